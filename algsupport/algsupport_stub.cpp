@@ -1,0 +1,1 @@
+// Placeholder until the algorithm support sources arrive.
