@@ -181,7 +181,7 @@ int NoiseEst::CalculateNoiseBrantixAlg(const QList<ushort> &bins, double &noiseL
         }
     }
 
-    std::vector<double> e(size_t(n));
+    std::vector<double> e(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         e[size_t(i)] = std::min(trackedToMean(b[size_t(i)]), m);
 
@@ -203,7 +203,7 @@ int NoiseEst::CalculateNoiseBrantixAlgModified(const QList<ushort> &bins, double
     for (int i = 0; i + 1 < n; ++i)
         b[size_t(i) + 1] = trackStep(b[size_t(i)], b[size_t(i)], bins.at(i + 1), jump);
 
-    std::vector<double> e(size_t(n));
+    std::vector<double> e(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         e[size_t(i)] = trackedToMean(b[size_t(i)]);
 
