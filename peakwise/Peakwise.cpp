@@ -251,13 +251,16 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
         const ushort u = bins.at(i);
         qint32 &value = correctedOf[u];
         if (value < 0) {
-            double f = std::pow(double(u), p) * ratio;
-            if (!(f > 0.0))
-                f = 0.0;
-            else if (f > 0.95)
-                f = 0.95;
+            // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited
+            // to 0.05 .. 1: 1 - 0.95 is not 0.05 in binary, and a capped
+            // count must come out as exactly 20 u, not 20 u - 1.
+            double keep = 1.0 - std::pow(double(u), p) * ratio;
+            if (!(keep < 1.0))
+                keep = 1.0;
+            else if (keep < 0.05)
+                keep = 0.05;
             // At most 20 x 65535: fits; saturate to the 16-bit bin.
-            value = std::min<qint32>(static_cast<qint32>(u / (1.0 - f)), 65535);
+            value = std::min<qint32>(static_cast<qint32>(u / keep), 65535);
         }
         corrected[i] = static_cast<ushort>(value);
         after += value;
