@@ -22,7 +22,7 @@ AlgLogger *AlgLogger::GetAlgLogger(const QString &logPath)
 
 bool AlgLogger::InitLogger(const QString &logPath)
 {
-    QMutexLocker locker(&m_writeMutex);
+    std::lock_guard<std::mutex> locker(m_writeMutex);
     if (m_logFile) {
         std::fclose(m_logFile);
         m_logFile = nullptr;

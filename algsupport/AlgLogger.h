@@ -4,12 +4,11 @@
 
 #include <QDate>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QTime>
 
 #include <cstdio>
+#include <mutex>
 
 // The library's hourly algorithm log: level-tagged lines appended to one
 // file. One process-wide object per library, owned by g_instanceLogger; it
@@ -31,7 +30,7 @@ public:
     void LogMessage(const QString &message, int level)
     {
         const QByteArray line = FormatMessage(message, level).toUtf8();
-        QMutexLocker locker(&m_writeMutex);
+        std::lock_guard<std::mutex> locker(m_writeMutex);
         if (!m_logFile)
             return;
         std::fprintf(m_logFile, "%s\n", line.constData());
@@ -55,5 +54,7 @@ public:
 private:
     FILE *m_logFile = nullptr;
     QList<QString> m_levelNames;
-    QMutex m_writeMutex;
+    // std::mutex, not QMutex: ThreadSanitizer cannot follow QMutex's slow
+    // path inside an uninstrumented Qt.
+    std::mutex m_writeMutex;
 };

@@ -1,1 +1,0 @@
-// Placeholder until the scan-signal pipeline arrives.
