@@ -390,6 +390,7 @@ private slots:
     void curveFittingDetails_data();
     void curveFittingDetails();
     void interpolateStandardCurve();
+    void standardSamples();
 
     // blending
     void zeroReplacement_data();
@@ -428,6 +429,8 @@ private slots:
     void sampleBackCalculation();
     void concentrationFlags_data();
     void concentrationFlags();
+    void failedExtrapolationNearTop_data();
+    void failedExtrapolationNearTop();
     void emptySampleList();
     void sampleListsTooShort();
     void standardsBackCalculation();
@@ -681,6 +684,24 @@ void tst_CurveModels::interpolateStandardCurve()
     QCOMPARE(model.InterpolateStandardCurve(points), 0);
     for (const QPointF &p : points)
         QUORIN_COMPARE_NUM(p.y(), logistic(curve, p.x()), 1e-14, 0.0);
+}
+
+void tst_CurveModels::standardSamples()
+{
+    CurveFitUni5PL model;
+    QList<double> des{1}, concs{2};
+    QList<unsigned char> counts{3};
+    QCOMPARE(model.GetStandardSamples(des, concs, counts), 0);
+    QVERIFY(des.isEmpty());
+    QVERIFY(concs.isEmpty());
+    QVERIFY(counts.isEmpty());
+
+    // The first response list comes back, not the blended one.
+    model.CacheStandardSamplesInfo({1, 2}, {3, 4}, {5, 6}, {0.001, 10}, {1, 1});
+    QCOMPARE(model.GetStandardSamples(des, concs, counts), 0);
+    QCOMPARE(des, (QList<double>{1, 2}));
+    QCOMPARE(concs, (QList<double>{0.001, 10}));
+    QCOMPARE(counts, (QList<unsigned char>{1, 1}));
 }
 
 void tst_CurveModels::zeroReplacement_data()
@@ -1418,6 +1439,42 @@ void tst_CurveModels::concentrationFlags()
     QCOMPARE(bc, (QList<BackCalcFlag>{BCF_CurveInverse}));
     QCOMPARE(intervals, (QList<std::pair<double, double>>{{0.0, 0.0}}));
     QUORIN_COMPARE_NUM(concs[0], logisticInverse(kProbeCurve, response), 1e-9, 0.0);
+}
+
+// With three cached levels the high-end line cannot be fitted: in the top
+// region the curve's value stands, and no recoveries are computed.
+void tst_CurveModels::failedExtrapolationNearTop_data()
+{
+    QTest::addColumn<double>("response");
+    QTest::addColumn<double>("conc");
+    QTest::addColumn<int>("bcFlag");
+    QTest::newRow("below the top") << 9500.0 << logisticInverse(kProbeCurve, 9500) << 0;
+    QTest::newRow("above the top") << 12000.0 << 1e7 << 2;
+}
+
+void tst_CurveModels::failedExtrapolationNearTop()
+{
+    QFETCH(double, response);
+    QFETCH(double, conc);
+    QFETCH(int, bcFlag);
+    Probe4PL model;
+    setUpProbe(model);
+    model.cacheStandards(probeResponses().mid(0, 9), kProbeConcs.mid(0, 9), {3, 3, 3});
+    QList<double> blended, concs;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fc;
+    QList<BackCalcFlag> bc;
+    LogWatch log(m_logPath);
+    QCOMPARE(model.ConcentrationByFittedCurve({1}, {response}, {-1}, 0.05, blended, concs, intervals, fc, bc), 0);
+    QUORIN_COMPARE_NUM(concs[0], conc, 1e-12, 0.0);
+    QCOMPARE(bc, (QList<BackCalcFlag>{static_cast<BackCalcFlag>(bcFlag)}));
+    QCOMPARE(log.count(QStringLiteral("Info"), QStringLiteral(" topLinearExtrapConc=1e+07 ")), 1);
+    QCOMPARE(log.count(QStringLiteral("Info"), QStringLiteral(" le_rr=nan sc_rr=nan bUnknownSameAsStandard=0")), 1);
+
+    // The standards path keeps the curve's value the same way.
+    QCOMPARE(model.ConcentrationByFittedCurve(probeResponses().mid(0, 9), concs), 0);
+    for (int i = 6; i < 9; ++i)
+        QUORIN_COMPARE_NUM(concs[i], logisticInverse(kProbeCurve, probeResponses()[i]), 1e-9, 0.0);
 }
 
 void tst_CurveModels::emptySampleList()
