@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Reference fits for tst_curvemodels, run by hand:
+"""Reference fits for tst_curvemodels, run by hand with a python3 that has
+numpy and scipy (Debian: python3-numpy, python3-scipy):
 
     python3 tests/curvemodels/make_reference_fits.py > tests/data/curvemodels/reference_fits.json
 
