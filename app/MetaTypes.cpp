@@ -1,0 +1,14 @@
+#include "MetaTypes.h"
+
+#include "ColumnSetting.h"
+#include "FlagDataRule.h"
+
+#include <QList>
+#include <QMetaType>
+
+void registerQuorinMetaTypes()
+{
+    qRegisterMetaType<FlagDataRule>("FlagDataRule");
+    qRegisterMetaType<QList<FlagDataRule>>();
+    qRegisterMetaType<ColumnSetting>("ColumnSetting");
+}
