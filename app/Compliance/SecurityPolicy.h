@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-class QByteArray;
 class QFile;
 class QWidget;
 

@@ -33,11 +33,11 @@ void CConfigurationFile::writeSettings(const QString &path)
     // The callers get no result; a file that cannot be written must at
     // least leave a trace.
     if (m_settings->status() != QSettings::NoError) {
-        qWarning().noquote() << QStringLiteral("CConfigurationFile::writeSettings: could not write the settings file %1 (%2)")
-                                    .arg(QDir::toNativeSeparators(m_settings->fileName()),
-                                         m_settings->status() == QSettings::AccessError
-                                             ? QStringLiteral("access error")
-                                             : QStringLiteral("format error"));
+        const QString reason = m_settings->status() == QSettings::AccessError ? QStringLiteral("access error")
+                                                                              : QStringLiteral("format error");
+        qWarning().noquote() << QStringLiteral("CConfigurationFile::writeSettings: could not synchronise the "
+                                               "settings file %1 (%2)")
+                                    .arg(QDir::toNativeSeparators(m_settings->fileName()), reason);
     }
 
     if (path.isEmpty() || path == m_settings->fileName())

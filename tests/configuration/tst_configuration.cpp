@@ -304,13 +304,13 @@ void tst_Configuration::instrumentAlgorithmPathFallback()
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(QDir(root.path()).mkpath("work/run"));
+    QVERIFY(QDir(root.path()).mkpath("install/bin"));
     const QString fallback = root.path() + "/brevon_data/alg_config.json";
     if (fallbackExists)
         QVERIFY(writeIni(fallback, "{}"));
 
     const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(root.path() + "/work/run"));
+    QVERIFY(QDir::setCurrent(root.path() + "/install/bin"));
     const CInstrumentConfigurationFile config;
     QDir::setCurrent(previous);
 
@@ -379,7 +379,7 @@ void tst_Configuration::failedSyncLogsWarning()
     CUserConfigurationFile config;
     config.readSettings();
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("could not write the settings file .*/regular/settings/"));
+                         QRegularExpression("could not synchronise the settings file .*/regular/settings/"));
     config.writeSettings(QString());
     QVERIFY(QFileInfo(regular).isFile());
 }
