@@ -1,0 +1,176 @@
+#include "CNoSecurityPolicy.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+CNoSecurityPolicy::CNoSecurityPolicy(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CNoSecurityPolicy::~CNoSecurityPolicy() = default;
+
+bool CNoSecurityPolicy::loginRequired()
+{
+    return false;
+}
+
+bool CNoSecurityPolicy::auditTrailRequired()
+{
+    return false;
+}
+
+void CNoSecurityPolicy::setConnectionString(const QString &)
+{
+}
+
+QString CNoSecurityPolicy::connectionString() const
+{
+    return QString();
+}
+
+bool CNoSecurityPolicy::testConnection(const QString &)
+{
+    return false;
+}
+
+bool CNoSecurityPolicy::login(const QString &, const QString &)
+{
+    return false;
+}
+
+bool CNoSecurityPolicy::logout()
+{
+    return false;
+}
+
+QString CNoSecurityPolicy::role() const
+{
+    return QString();
+}
+
+QString CNoSecurityPolicy::username() const
+{
+    // "USERNAME" is the Windows variable; Linux and macOS shells set "USER".
+    // Audit records must name a user, so fall back to it.
+    QString name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
+    return name;
+}
+
+bool CNoSecurityPolicy::hasPermission(int) const
+{
+    return true;
+}
+
+QString CNoSecurityPolicy::firstname() const
+{
+    return QString();
+}
+
+QString CNoSecurityPolicy::lastname() const
+{
+    return QString();
+}
+
+QString CNoSecurityPolicy::middlename() const
+{
+    return QString();
+}
+
+QString CNoSecurityPolicy::computerName() const
+{
+    return QString();
+}
+
+int CNoSecurityPolicy::lockScreenTimeoutMinutes() const
+{
+    return 0;
+}
+
+bool CNoSecurityPolicy::exists(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool CNoSecurityPolicy::postAuditMessage(const QString &description, const QString &source,
+                                         const QString &beforeValue, const QString &afterValue)
+{
+    qInfo() << description << " (source: " << source << " before: " << beforeValue << " after: " << afterValue
+            << ")";
+    return true;
+}
+
+QUrl CNoSecurityPolicy::getSaveFileUrl(QWidget *parent, const QString &caption, const QUrl &dir,
+                                       const QString &filter)
+{
+    const QUrl chosen = QFileDialog::getSaveFileUrl(parent, caption, dir, filter);
+    return QUrl(chosen.toString(), QUrl::TolerantMode);
+}
+
+QUrl CNoSecurityPolicy::getOpenFileUrl(QWidget *parent, const QString &caption, const QUrl &dir,
+                                       const QString &filter)
+{
+    const QUrl chosen = QFileDialog::getOpenFileUrl(parent, caption, dir, filter);
+    return QUrl(chosen.toString(), QUrl::TolerantMode);
+}
+
+QUrl CNoSecurityPolicy::defaultSaveOpenUrl() const
+{
+    return QUrl::fromUserInput(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+bool CNoSecurityPolicy::saveFile(const QUrl &url, const QByteArray &content)
+{
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool CNoSecurityPolicy::copyFile(const QUrl &url, QFile *source)
+{
+    const QString path = url.toLocalFile();
+    if (!source || path.isEmpty())
+        return false;
+    return source->copy(path);
+}
+
+QByteArray CNoSecurityPolicy::openFile(const QUrl &url)
+{
+    const QString path = url.scheme() == QLatin1String("qrc")
+        ? QLatin1Char(':') + url.path(QUrl::FullyDecoded)
+        : url.toLocalFile();
+    if (path.isEmpty())
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QFile *CNoSecurityPolicy::openAsLocalFile(const QUrl &url)
+{
+    // Parentless: the caller runs on a pool thread, where this object cannot
+    // be a parent, and it owns the file.
+    return new QFile(url.toLocalFile());
+}
+
+bool CNoSecurityPolicy::signFile(const QString &, const QString &, const QString &, const QString &)
+{
+    return false;
+}

@@ -1,0 +1,77 @@
+#include "CConfigurationFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+CConfigurationFile::CConfigurationFile(QObject *parent, const QString &applicationName, QSettings::Scope scope)
+    : QObject(parent)
+    , m_settings(new QSettings(QSettings::IniFormat, scope, QCoreApplication::organizationName(),
+                               applicationName, this))
+{
+}
+
+CConfigurationFile::~CConfigurationFile() = default;
+
+QString CConfigurationFile::getFileName() const
+{
+    return m_settings->fileName();
+}
+
+void CConfigurationFile::readSettings()
+{
+    loadConfigurationSettings();
+    storeConfigurationSettings();
+}
+
+void CConfigurationFile::writeSettings(const QString &path)
+{
+    storeConfigurationSettings();
+    qDebug() << "CConfigurationFile::writeSettings:syncing";
+    m_settings->sync();
+    // The callers get no result; a file that cannot be written must at
+    // least leave a trace.
+    if (m_settings->status() != QSettings::NoError) {
+        const QString reason = m_settings->status() == QSettings::AccessError ? QStringLiteral("access error")
+                                                                              : QStringLiteral("format error");
+        qWarning().noquote() << QStringLiteral("CConfigurationFile::writeSettings: could not synchronise the "
+                                               "settings file %1 (%2)")
+                                    .arg(QDir::toNativeSeparators(m_settings->fileName()), reason);
+    }
+
+    if (path.isEmpty() || path == m_settings->fileName())
+        return;
+    if (QFile::exists(path))
+        QFile::remove(path);
+    QFile::rename(m_settings->fileName(), path);
+}
+
+void CConfigurationFile::deleteSettingsFile()
+{
+    QFile::remove(getFileName());
+}
+
+bool CConfigurationFile::makeDirectory(QString path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+
+    QDir dir(QStringLiteral("/"));
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!dir.exists(part) && !dir.mkdir(part))
+            return false;
+        if (!dir.cd(part))
+            return false;
+    }
+    return true;
+}
+
+void CConfigurationFile::loadConfigurationSettings()
+{
+}
+
+void CConfigurationFile::storeConfigurationSettings()
+{
+}

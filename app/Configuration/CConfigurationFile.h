@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+// Base of the INI settings objects. Typed members of the subclasses move
+// between the file and memory as a whole through the two virtual operations;
+// nothing else touches the store.
+class CConfigurationFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CConfigurationFile(QObject *parent = nullptr,
+                                const QString &applicationName = QCoreApplication::applicationName(),
+                                QSettings::Scope scope = QSettings::UserScope);
+    ~CConfigurationFile() override;
+
+    QString getFileName() const;
+
+    // Loads the file into the members, then stores them back so that the
+    // next synchronisation writes a complete set of keys.
+    void readSettings();
+    // Stores the members and synchronises; a non-empty path other than the
+    // store's own file then receives the file under that name.
+    void writeSettings(const QString &path);
+    void deleteSettingsFile();
+    bool makeDirectory(QString path);
+
+    virtual void loadConfigurationSettings();
+    virtual void storeConfigurationSettings();
+
+protected:
+    QSettings *settings() const { return m_settings; }
+
+private:
+    QSettings *m_settings;
+};

@@ -1,0 +1,16 @@
+#include "MetaTypes.h"
+
+#include "ColumnSetting.h"
+#include "DataClassMetaTypes.h"
+#include "FlagDataRule.h"
+
+#include <QList>
+#include <QMetaType>
+
+void registerQuorinMetaTypes()
+{
+    qRegisterMetaType<FlagDataRule>("FlagDataRule");
+    qRegisterMetaType<QList<FlagDataRule>>();
+    qRegisterMetaType<ColumnSetting>("ColumnSetting");
+    registerDataClassMetaTypes();
+}
