@@ -2,6 +2,7 @@
 
 #include "ColumnSetting.h"
 #include "DataClassMetaTypes.h"
+#include "GenericMetaTypes.h"
 #include "FlagDataRule.h"
 
 #include <QList>
@@ -13,4 +14,5 @@ void registerQuorinMetaTypes()
     qRegisterMetaType<QList<FlagDataRule>>();
     qRegisterMetaType<ColumnSetting>("ColumnSetting");
     registerDataClassMetaTypes();
+    registerGenericMetaTypes();
 }

@@ -1,5 +1,8 @@
 #include "DataClassMetaTypes.h"
 
+#include "CCurveFit.h"
+#include "CCurveFitMap.h"
+#include "CCurveInfo.h"
 #include "CGroupData.h"
 #include "CWellData.h"
 #include "CWellLocation.h"
@@ -18,6 +21,10 @@ void registerDataClassMetaTypes()
         qRegisterMetaType<CGroupData::GroupType>();
         // The well clipboard looks the type up by this name.
         qRegisterMetaType<CWellData>("CWellData");
+        // Fit maps travel in the experiments manager's signals.
+        qRegisterMetaType<CCurveFitMap>();
+        qRegisterMetaType<CCurveFit::FitOption>();
+        qRegisterMetaType<CCurveInfo>();
         QMetaType::registerConverter<CWellLocation, QString>(
             [](const CWellLocation &location) { return location.toString(); });
         return true;
