@@ -3,7 +3,7 @@
 #include "Utils.h"
 #include "XMLFile.h"
 
-#include "StdoutCapture.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -137,9 +137,9 @@ void tst_LegacyReaders::pbc()
     PBCFile pbc;
     pbc.getSampleBins() = Bins{1, 2, 3};
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParsePbcFile(bytes, pbc);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QCOMPARE(parsed, ok);
     QCOMPARE(pbc.getSampleBins(), bins);
     QCOMPARE(output, ok ? QByteArray() : QByteArray("Failed to locate data starting val -21\n"));
@@ -200,9 +200,9 @@ void tst_LegacyReaders::pbcRandomBytes()
             }
         }
         PBCFile pbc;
-        StdoutCapture capture;
+        TestSupport::StreamCapture capture(stdout);
         const bool ok = utils.ParsePbcFile(bytes, pbc);
-        capture.text();
+        capture.finish();
         QCOMPARE(ok, expectedStart >= 0);
         const int records = expectedStart < 0 ? 0 : std::max(0, (size - expectedStart - 2) / 4);
         QCOMPARE(pbc.getSampleBins().size(), records);
@@ -286,9 +286,9 @@ void tst_LegacyReaders::xml()
     XMLFile xml;
     xml.m_sampleBins = Bins{7};
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseXmlFile(path, &xml);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QCOMPARE(parsed, ok);
     QCOMPARE(xml.m_sampleBins, bins);
     QCOMPARE(xml.m_temperature, temperature);
@@ -301,9 +301,9 @@ void tst_LegacyReaders::xmlMissingFile()
     const QString path = m_dir->filePath(QStringLiteral("absent.xml"));
     XMLFile xml;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseXmlFile(path, &xml);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(!parsed);
     QCOMPARE(output, "Failed to open the file: " + path.toUtf8() + '\n');
     QVERIFY(!utils.ParseXmlFile(path, nullptr));
@@ -327,9 +327,9 @@ void tst_LegacyReaders::xmlRandomBytes()
         }
         const QString path = writeFile(QStringLiteral("r%1.xml").arg(round), content);
         XMLFile xml;
-        StdoutCapture capture;
+        TestSupport::StreamCapture capture(stdout);
         const bool parsed = utils.ParseXmlFile(path, &xml);
-        const QByteArray output = capture.text();
+        const QByteArray output = capture.finish();
         // Whatever the damage: a definite answer, a message on failure.
         QVERIFY(parsed || !output.isEmpty());
         QVERIFY(xml.m_sampleBins.size() <= 4);
@@ -383,9 +383,9 @@ void tst_LegacyReaders::resultsText()
     const QString path = writeFile(QStringLiteral("results.txt"), content);
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseTxtFile(path, txt);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(parsed);
     QCOMPARE(txt.m_runIDs, runIds);
     QCOMPARE(txt.m_sampleAmounts, amounts);
@@ -405,9 +405,9 @@ void tst_LegacyReaders::resultsTextLongLine()
     const QString path = writeFile(QStringLiteral("long.txt"), content);
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseTxtFile(path, txt);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(parsed);
     QCOMPARE(txt.m_exptTypes, (QStringList{QString::fromLatin1(type), QStringLiteral("Unk")}));
     QCOMPARE(txt.m_runIDs, (QList<short>{9, 10}));
@@ -434,9 +434,9 @@ void tst_LegacyReaders::resultsTextFailures()
     const QString path = exists ? writeFile(QStringLiteral("r.txt"), content) : m_dir->filePath("none.txt");
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseTxtFile(path, txt);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(!parsed);
     QCOMPARE(output, message + path.toUtf8() + '\n');
     QVERIFY(txt.m_header.isEmpty());
@@ -479,16 +479,16 @@ void tst_LegacyReaders::standardCounts()
     TXTResFile txt;
     Utils utils;
     {
-        StdoutCapture capture;
+        TestSupport::StreamCapture capture(stdout);
         QVERIFY(utils.ParseTxtFile(path, txt));
     }
     Reals des{99};
     Reals eps{99};
     Reals outConcs{99};
     Counts outCounts{99};
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const int status = txt.getStdExpDEEPConc(QStringLiteral("Std"), des, eps, outConcs, outCounts);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QCOMPARE(status, result);
     QCOMPARE(outCounts, counts);
     QCOMPARE(txt.m_numReps, counts);
@@ -523,9 +523,9 @@ void tst_LegacyReaders::unknowns()
                                    resultsFile({{"Unk", 5}, {"Std", 10}, {"Unk", 7}, {"Unk\n", 7}}));
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     QVERIFY(utils.ParseTxtFile(path, txt));
-    capture.text();
+    capture.finish();
     Reals des{1};
     Reals eps{1};
     QCOMPARE(txt.getUnkwnExpDEEPs(QStringLiteral("Unk"), des, eps), 0);
@@ -541,9 +541,9 @@ void tst_LegacyReaders::missingColumns()
     const QString path = writeFile(QStringLiteral("cols.txt"), noEps);
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     QVERIFY(utils.ParseTxtFile(path, txt));
-    capture.text();
+    capture.finish();
     QCOMPARE(txt.m_DEs.size(), 2);
     QCOMPARE(txt.m_sampleAmounts.size(), 3);
     Reals des, eps, concs;
@@ -604,9 +604,9 @@ void tst_LegacyReaders::standardsExport()
     const QString path = writeFile(QStringLiteral("standards.csv"), content);
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseVordaneCSV(path, txt);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(parsed);
     QCOMPARE(txt.m_sampleAmounts, amounts);
     QCOMPARE(txt.m_DEs, responses);
@@ -645,9 +645,9 @@ void tst_LegacyReaders::standardsExportFailures()
     const QString path = exists ? writeFile(QStringLiteral("s.csv"), content) : m_dir->filePath("none.csv");
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     const bool parsed = utils.ParseVordaneCSV(path, txt);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QVERIFY(!parsed);
     QCOMPARE(output, message + path.toUtf8() + '\n');
 }
@@ -658,9 +658,9 @@ void tst_LegacyReaders::standardsCounts()
                                    "Standards\nPlate,Expected,Response,End\nP,10,1,\nP,10,2,\nP,20,3,\nP,10,4,\n");
     TXTResFile txt;
     Utils utils;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     QVERIFY(utils.ParseVordaneCSV(path, txt));
-    capture.text();
+    capture.finish();
     Reals des, eps, concs;
     Counts counts;
     QCOMPARE(txt.getVordaneStdDEEPConc(des, eps, concs, counts), 0);
@@ -676,12 +676,12 @@ void tst_LegacyReaders::standardsCounts()
     const QString bigPath = writeFile(QStringLiteral("big.csv"), big);
     TXTResFile many;
     {
-        StdoutCapture quiet;
+        TestSupport::StreamCapture quiet(stdout);
         QVERIFY(utils.ParseVordaneCSV(bigPath, many));
     }
-    StdoutCapture failure;
+    TestSupport::StreamCapture failure(stdout);
     const int status = many.getVordaneStdDEEPConc(des, eps, concs, counts);
-    const QByteArray output = failure.text();
+    const QByteArray output = failure.finish();
     QCOMPARE(status, -1);
     QCOMPARE(output, QByteArray("Failed: replicate level of more than 255 samples\n"));
     QVERIFY(des.isEmpty() && eps.isEmpty() && concs.isEmpty() && counts.isEmpty());
@@ -703,13 +703,13 @@ void tst_LegacyReaders::textReadersRandomBytes()
         TXTResFile txt;
         Reals des, eps, concs;
         Counts counts;
-        StdoutCapture capture;
+        TestSupport::StreamCapture capture(stdout);
         utils.ParseTxtFile(path, txt);
         utils.ParseVordaneCSV(path, txt);
         txt.getStdExpDEEPConc(QStringLiteral("Std"), des, eps, concs, counts);
         txt.getUnkwnExpDEEPs(QStringLiteral("Unk"), des, eps);
         txt.getVordaneStdDEEPConc(des, eps, concs, counts);
-        capture.text();
+        capture.finish();
         QCOMPARE(des.size(), concs.size());
         QCOMPARE(eps, des);
     }

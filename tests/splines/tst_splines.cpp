@@ -1,6 +1,5 @@
 #include "SplineRoutines.h"
 
-#include "StdoutCapture.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -78,10 +77,10 @@ FitResult runFit(const Vec &x, const Vec &y, const Vec &sd, const Vec &b, I64 nw
     r.values.assign(std::max<I64>(m, 1), 7.0);
     r.derivatives.assign(std::max<I64>(m, 1), 7.0);
     Vec w(std::max<I64>(nw, 1) * 5, -3.0);
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     dc2fit(x.data(), y.data(), sd.data(), n, b.data(), m, w.data(), nw, r.values.data(), r.derivatives.data(),
            &r.sigfac, &r.ierr);
-    r.output = capture.text();
+    r.output = capture.finish();
     return r;
 }
 
@@ -306,9 +305,9 @@ void tst_Splines::severityOffset()
     QVERIFY(loud.output.startsWith(header("DC2FIT", 100, "Require NB .ge. 2 and NXY .ge. NB+2")));
 
     // From 9000 on the offset stays and an empty report is shown.
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     ermset(10000);
-    const QByteArray empty = capture.text();
+    const QByteArray empty = capture.finish();
     QCOMPARE(empty, header(" ", 0, " "));
     QCOMPARE(m77err.idelta, I64(0));
     ermset(9998);
@@ -370,9 +369,9 @@ void tst_Splines::dbaccChecks()
     I64 irIo = ir;
     I64 jtprevIo = jtprev;
     I64 ierr = ierrIn;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     dbacc(g.data(), ldg, 4, &irIo, mt, jt, &jtprevIo, &ierr);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QCOMPARE(output, report);
     QCOMPARE(ierr, ierrOut);
     QCOMPARE(irIo, irOut);
@@ -416,9 +415,9 @@ void tst_Splines::dbsolZeroDiagonal()
     Vec x = {1, 2, 3, 4};
     double rnorm = -1.0;
     I64 ierr = 0;
-    StdoutCapture capture;
+    TestSupport::StreamCapture capture(stdout);
     dbsol(mode, g.data(), ldg, 2, 6, 5, x.data(), 4, &rnorm, &ierr);
-    const QByteArray output = capture.text();
+    const QByteArray output = capture.finish();
     QCOMPARE(ierr, index);
     QCOMPARE(output, header("DBSOL", index, "Singular matrix") + ival("MODE", mode)
                          + ival("Index of zero diag elt", index) + closing());
