@@ -3,6 +3,7 @@
 #include "AlgConfig.h"
 #include "AlgLogger.h"
 #include "CurveFit.h"
+#include "CurveFitCubicSpline.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
@@ -22,6 +23,8 @@ namespace {
 CurveFit *createModel(SCTypes scType)
 {
     switch (scType) {
+    case SC_CubicSpline:
+        return new CurveFitCubicSpline;
     case SC_Uni4PL:
         return new CurveFitUni4PL;
     case SC_Uni5PL:

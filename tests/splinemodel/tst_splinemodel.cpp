@@ -1,5 +1,6 @@
 #include "AlgLogger.h"
 #include "CurveFitCubicSpline.h"
+#include "QuantitativeAnalysis.h"
 #include "SplineRoutines.h"
 
 #include "testsupport.h"
@@ -91,6 +92,7 @@ private slots:
     void componentParameters();
     void neutralWithoutFit();
     void roundTrip();
+    void facadeRoundTrip();
     void linearObjective();
 
 private:
@@ -418,6 +420,67 @@ void tst_SplineModel::roundTrip()
         QVERIFY2(error <= step,
                  qPrintable(QStringLiteral("level %1 back %2 error %3 step %4").arg(level).arg(back[k]).arg(error).arg(step)));
     }
+}
+
+void tst_SplineModel::facadeRoundTrip()
+{
+    // Standards as the program hands them over: highest level first, a blank
+    // last, one response list as both DE and EP.
+    const auto curve = [](double x) { return 50.0 + 3.0 * x - 0.002 * x * x + 1e-6 * x * x * x; };
+    const Reals levels = {1000, 500, 200, 100, 50, 20, 10, 5, 2, 1, 0};
+    Reals responses;
+    Reals concs;
+    for (double level : levels) {
+        // The blank sits where the blending puts it (0.001), on the same curve.
+        const double at = level > 0 ? level : 0.001;
+        for (int r = 0; r < 3; ++r) {
+            responses.append(curve(at));
+            concs.append(level);
+        }
+    }
+    QuantitativeAnalysisParams params;
+    QuantitativeAnalysis facade;
+    QVERIFY(facade.initialize(QStringLiteral(DEFAULT_CONFIG_PATH), &params, false));
+
+    Reals sortedDEs, sortedEPs, sortedConcs, blended, back, cvs, recoveries;
+    QList<QPointF> points;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    const int status = facade.fitStandardCurve(QStringLiteral("spline"), responses, responses, concs, Counts(11, 3),
+                                               SC_CubicSpline, 50, sortedDEs, sortedEPs, sortedConcs, blended, back,
+                                               points, rSquared, lloq, slope, lod, cvs, recoveries);
+    QCOMPARE(status, 0);
+    QCOMPARE(back.size(), sortedConcs.size());
+    QCOMPARE(points.size(), 50);
+
+    int pieces = 0;
+    QList<Reals> params3;
+    QCOMPARE(facade.getFittedCurveParameters(QStringLiteral("spline"), pieces, params3), 0);
+    QCOMPARE(pieces, 3);
+    const Reals b = params3.value(0);
+    QCOMPARE(b, (Reals{0.001, 5, 50, 1000}));
+
+    for (int k = 0; k < sortedConcs.size(); ++k) {
+        const double level = sortedConcs[k];
+        if (level <= 0.001)
+            continue;
+        int i = 0;
+        while (i < 2 && level > b[i + 1])
+            ++i;
+        const double step = (std::ceil(std::log10(b[i + 1])) - std::floor(std::log10(b[i]))) / 99.0;
+        const double error = std::fabs(std::log10(back[k]) - std::log10(level));
+        QVERIFY2(error <= step,
+                 qPrintable(QStringLiteral("level %1 back %2 error %3 step %4").arg(level).arg(back[k]).arg(error).arg(step)));
+    }
+
+    QCOMPARE(facade.getFittedCurveParameters(QStringLiteral("absent"), pieces, params3), -2);
+
+    // Five levels are too few for four break points: nothing is kept.
+    const int few = facade.fitStandardCurve(QStringLiteral("few"), responses.mid(0, 15), responses.mid(0, 15),
+                                            concs.mid(0, 15), Counts(5, 3), SC_CubicSpline, 50, sortedDEs, sortedEPs,
+                                            sortedConcs, blended, back, points, rSquared, lloq, slope, lod, cvs,
+                                            recoveries);
+    QCOMPARE(few, -1);
+    QCOMPARE(facade.getFittedCurveParameters(QStringLiteral("few"), pieces, params3), -2);
 }
 
 void tst_SplineModel::linearObjective()
