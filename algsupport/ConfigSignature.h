@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The one digest routine behind configuration signatures, shared by
+// AlgConfig and the signing tool so that both always agree.
+namespace ConfigSignature {
+
+// Reads a file in text mode (line ends become a single line feed) and decodes
+// it as UTF-8. False when the file cannot be opened.
+bool readText(const QString &path, QString *text);
+
+// The configuration path less its last five characters, then ".sig"; a path
+// shorter than five characters stays whole.
+QString signaturePath(const QString &configPath);
+
+// 32 lower-case hex digits: MD5 over the first n bytes of the UTF-8 text,
+// n being its number of UTF-16 code units, followed by the passcode.
+QString digestHex(const QString &configText);
+
+} // namespace ConfigSignature

@@ -1,1 +1,0 @@
-// Placeholder until the algorithm support sources arrive.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fitwell_export.h"
+
+// Minimises a function of n real parameters by the Nelder-Mead downhill
+// simplex method, without derivatives. Built per fit, locally; owns its
+// vertices. The objective is a plain function of the parameter vector: the
+// models hand it their data through class-wide members.
+class FITWELL_EXPORT NelderMeadSimplex
+{
+public:
+    using Objective = double (*)(double *);
+
+    NelderMeadSimplex(int nParams, double *start, Objective func);
+    ~NelderMeadSimplex();
+
+    NelderMeadSimplex(const NelderMeadSimplex &) = delete;
+    NelderMeadSimplex &operator=(const NelderMeadSimplex &) = delete;
+
+    // A limit of 0 or less never stops the run by count. Returns 0.
+    int DoDownhillSimplex(double tolerance, int maxIterations);
+
+    // best points into the minimiser's storage (valid while it lives); the
+    // result is the stored objective value of the best vertex.
+    double GetNMResults(double *&best, double &tolReached, int &iterations);
+
+    double ExpandSimplex(double *out, double *a, double *b);
+    double ContractSimplex(double *out, double *a, double *b);
+    void ReplaceWorstPoint(double *point, double value, int index);
+    void CompressSimplex(int best);
+
+private:
+    void GenerateInitialSimplex(double *start);
+
+    int m_nParams;
+    double **m_simplex = nullptr;
+    double *m_values = nullptr;
+    Objective m_func;
+    int m_bestIndex = 0;
+    int m_iterations = 0;
+    double m_tolReached = 0.0;
+    double m_reflection = 1.0;
+    double m_expansion = 2.0;
+    double m_contraction = 0.5;
+    double m_shrink = 0.5;
+};
