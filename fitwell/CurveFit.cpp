@@ -1,0 +1,1103 @@
+#include "CurveFit.h"
+
+#include "FitLog.h"
+#include "Utils.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+using FitLog::num;
+
+QList<double> CurveFit::g_xConc;
+QList<double> CurveFit::g_yDEPp;
+double CurveFit::g_mConc = 0;
+CF_WeightMode CurveFit::g_weightMode = CF_WeightInverseYSquared;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFloatEpsilon = 1.1920928955078125e-7; // 2^-23
+constexpr double kMinConc = 1e-5;
+constexpr double kMaxConc = 1e7;
+
+qint64 sumCounts(QList<unsigned char> const &counts)
+{
+    qint64 total = 0;
+    for (unsigned char c : counts)
+        total += c;
+    return total;
+}
+
+} // namespace
+
+CurveFit::CurveFit()
+    : m_scType(static_cast<SCTypes>(0))
+    , m_lodRespMargin(0)
+    , m_xLOD(-1)
+    , m_xLLOQ(-1)
+    , m_xMDC(-1)
+    , m_fitMinValue(0)
+    , m_rSquared(0)
+    , m_stdError(0)
+    , m_params(nullptr)
+{
+}
+
+CurveFit::~CurveFit() = default;
+
+void CurveFit::SetQuantitativeAnalysisParams(QuantitativeAnalysisParams *params)
+{
+    m_params = params;
+}
+
+QuantitativeAnalysisParams const &CurveFit::analysisParams() const
+{
+    static const QuantitativeAnalysisParams defaults;
+    return m_params ? *m_params : defaults;
+}
+
+bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const
+{
+    if (sumCounts(m_stdNumReps) != responses.size())
+        return false;
+    bases.clear();
+    bases.reserve(responses.size());
+    qsizetype level = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < responses.size(); ++i) {
+        // Levels without samples own no response.
+        while (m_stdNumReps.at(level) == 0)
+            ++level;
+        const int count = m_stdNumReps.at(level);
+        double sum = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            sum += responses.at(j);
+        bases.append(sum / count);
+        if (i >= start + count - 1) {
+            start += count;
+            ++level;
+        }
+    }
+    return true;
+}
+
+bool CurveFit::cachedStandardsConsistent() const
+{
+    const qint64 total = sumCounts(m_stdNumReps);
+    return total == m_stdDEPs.size() && total == m_stdConcs.size();
+}
+
+int CurveFit::InterpolateStandardCurve(QList<QPointF> &points)
+{
+    for (QPointF &point : points)
+        point.setY(EvaluateFittedModel(point.x()));
+    return 0;
+}
+
+double CurveFit::CalculateFittingWeight(double w)
+{
+    const double d = w + 1e-10;
+    if (g_weightMode == CF_WeightInverseY)
+        return 1.0 / d;
+    return 1.0 / (d * d);
+}
+
+double CurveFit::ApplyConstrainsOnFittedParameters(double value, double bottomOffset)
+{
+    Q_UNUSED(bottomOffset)
+    return value;
+}
+
+int CurveFit::CacheStandardSamplesInfo(QList<double> const &DEs, QList<double> const &EPs,
+                                       QList<double> const &DEPs, QList<double> const &concs,
+                                       QList<unsigned char> const &numReps)
+{
+    m_stdDEs = DEs;
+    m_stdEPs = EPs;
+    m_stdDEPs = DEPs;
+    m_stdConcs = concs;
+    m_stdNumReps = numReps;
+    return 0;
+}
+
+int CurveFit::GetStandardSamples(QList<double> &DEs, QList<double> &concs, QList<unsigned char> &numReps)
+{
+    DEs = m_stdDEs;
+    concs = m_stdConcs;
+    numReps = m_stdNumReps;
+    return 0;
+}
+
+double CurveFit::ComputeMean(QList<double> values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+double CurveFit::ComputeVar(QList<double> values)
+{
+    const double mean = ComputeMean(values);
+    double sum = 0;
+    for (double v : values)
+        sum += (v - mean) * (v - mean);
+    return sum / static_cast<double>(values.size());
+}
+
+int CurveFit::CalculateInitialParameters(QList<double> const &responses, double &top, int &topIndex,
+                                         double &yBot, double &logBottomOffset, double &lowestBottom)
+{
+    yBot = 1e7;
+    top = 0;
+    topIndex = 0;
+    for (int i = 0; i < responses.size(); ++i) {
+        const double r = responses.at(i);
+        if (r > top) {
+            top = r;
+            topIndex = i;
+        }
+        if (r < yBot)
+            yBot = r;
+    }
+    lowestBottom = 0.6 * yBot;
+    logBottomOffset = yBot > 0.3 ? std::log10(yBot - lowestBottom) : std::log10(0.3);
+    return 0;
+}
+
+int CurveFit::InitializeParameters(QList<double> const &responses, int &topIndex, double &top,
+                                   double &yBot, double &lowestBottom, double &logBottomOffset)
+{
+    yBot = FLT_MAX;
+    top = -FLT_MAX;
+    topIndex = 0;
+    for (int i = 0; i < responses.size(); ++i) {
+        const double r = responses.at(i);
+        if (r > top) {
+            top = r;
+            topIndex = i;
+        }
+        if (r < yBot)
+            yBot = r;
+    }
+    lowestBottom = 0.6 * yBot;
+    logBottomOffset = yBot > 0.3 ? std::log10(yBot - lowestBottom) : std::log10(0.3);
+    return 0;
+}
+
+double CurveFit::determineMidConcentration(QList<double> const &responses, QList<double> const &concs,
+                                           double targetResponse)
+{
+    const int n = static_cast<int>(std::min(concs.size(), responses.size()));
+    QList<double> u;
+    QList<double> v;
+    u.reserve(n);
+    v.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double c = concs.at(i);
+        const double r = responses.at(i);
+        u.append(c > 0 ? std::log10(c) : -5.0);
+        v.append(r > 0 ? std::log10(r) : std::log10(0.3));
+    }
+    double intercept = 0;
+    double slope = 0;
+    FitLSLine(u, v, intercept, slope);
+    if (std::fabs(slope) >= 0.001)
+        return std::pow(10.0, (std::log10(targetResponse) - intercept) / slope);
+
+    int index = -1;
+    double best = 1e8;
+    for (int i = 0; i < n; ++i) {
+        const double distance = std::fabs(responses.at(i) - targetResponse);
+        if (distance < best) {
+            best = distance;
+            index = i;
+        }
+    }
+    if (index < 0)
+        index = n / 5;
+    return index < n ? concs.at(index) : kNaN;
+}
+
+int CurveFit::FitLSLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope)
+{
+    Utils utils;
+    if (y.size() < x.size())
+        return utils.FitLSLine(x.mid(0, y.size()), y, intercept, slope);
+    return utils.FitLSLine(x, y, intercept, slope);
+}
+
+FittedConcFlag CurveFit::concentrationFlag(double conc) const
+{
+    if (m_xLOD > 0 && conc < m_xLOD)
+        return FCF_BelowLOD;
+    if (m_xLLOQ < 0)
+        return FCF_BelowLLOQ;
+    if (m_xLLOQ > 0 && conc < m_xLLOQ)
+        return FCF_BelowLLOQ;
+    if (conc > kMaxConc)
+        return FCF_AboveMax;
+    return FCF_InRange;
+}
+
+int CurveFit::ConcentrationByFittedCurve(QList<double> const &responses, QList<double> &concs)
+{
+    if (m_scType == SC_Linear || m_scType == SC_CubicSpline)
+        return ConcentrationByFittedLine(responses, concs);
+
+    // The top-region decision reads the cached standard of every response.
+    if (!cachedStandardsConsistent() || responses.size() != m_stdConcs.size())
+        return -1;
+
+    const qsizetype n = responses.size();
+    concs.resize(n);
+    if (n == 0)
+        return 0;
+
+    double top = 0, bottom = 0, mConc = 0, mDEP = 0, mRatio = 0;
+    GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
+    const double topStd = m_stdConcs.last();
+    const double respLimit = 0.9 * top;
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const double y = responses.at(i);
+        const double ref = m_stdConcs.at(i);
+        double conc = 0;
+        if (std::fabs(ref - topStd) < kFloatEpsilon || y > respLimit) {
+            double curveValue = kMaxConc;
+            double extrapolated = -1;
+            double rrLE = kNaN;
+            double rrSC = kNaN;
+            if (y < top)
+                ConcentrationByFittedCurve(y, curveValue);
+            if (ConcentrationByOverflowMeasurement(y, extrapolated) != 0) {
+                conc = curveValue;
+            } else {
+                if (ref > 0) {
+                    rrLE = 100.0 * extrapolated / ref;
+                    rrSC = 100.0 * curveValue / ref;
+                } else {
+                    rrLE = 100;
+                    rrSC = 1000;
+                }
+                conc = std::fabs(rrLE - 100) > std::fabs(rrSC - 100) ? curveValue : extrapolated;
+            }
+            if (AlgLogger *log = FitLog::logger()) {
+                log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurve(Internal) LE VS SC for ci=") + num(ref)
+                                    + QStringLiteral(" bc conc= ") + num(conc)
+                                    + QStringLiteral(" topBFConc=") + num(curveValue)
+                                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
+                                    + QStringLiteral(" conc_ul=") + num(topStd)
+                                    + QStringLiteral(" resp_ll=") + num(respLimit)
+                                    + QStringLiteral(" uDEPp[i]=") + num(y)
+                                    + QStringLiteral(" top=") + num(top)
+                                    + QStringLiteral(" bottom=") + num(bottom)
+                                    + QStringLiteral(" le_rr=") + num(rrLE)
+                                    + QStringLiteral(" sc_rr=") + num(rrSC),
+                                FitLog::Info);
+            }
+        } else if (y <= bottom) {
+            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
+                conc = kMinConc;
+        } else if (y >= top) {
+            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
+                conc = kMaxConc;
+        } else {
+            ConcentrationByFittedCurve(y, conc);
+        }
+        concs[i] = conc;
+    }
+    return 0;
+}
+
+int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QList<double> &concs)
+{
+    Q_UNUSED(responses)
+    Q_UNUSED(concs)
+    return -1;
+}
+
+int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double> const &epPs,
+                                         QList<double> const &expectedConcs, double alpha,
+                                         QList<double> &blendedDEPs, QList<double> &xCEs,
+                                         QList<std::pair<double, double>> &intervals,
+                                         QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
+{
+    if (m_scType == SC_Linear || m_scType == SC_CubicSpline)
+        return ConcentrationByFittedLine(dePs, epPs, expectedConcs, alpha, blendedDEPs, xCEs, intervals,
+                                         FCFlags, BCFlags);
+
+    const qsizetype n = dePs.size();
+    if (epPs.size() < n || expectedConcs.size() < n)
+        return -1;
+    if (n > 0 && (!cachedStandardsConsistent() || m_stdConcs.isEmpty()))
+        return -1;
+
+    double top = 0, bottom = 0, mConc = 0, mDEP = 0, mRatio = 0;
+    GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
+
+    // The two-component models keep the mid level itself on the EP side.
+    const bool strictBelow = m_scType == SC_TwoComponent4PL || m_scType == SC_TwoComponent5PL;
+    QList<double> blended;
+    QList<double> lower;
+    QList<double> upper;
+    blended.reserve(n);
+    lower.reserve(n);
+    upper.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double de = dePs.at(i);
+        const double ep = epPs.at(i);
+        const double c = expectedConcs.at(i);
+        bool deRange;
+        if (c >= 0)
+            deRange = strictBelow ? c < mConc : c <= mConc;
+        else
+            deRange = strictBelow ? ep < mDEP : ep <= mDEP;
+        const double y = deRange ? de * mRatio : ep;
+        blended.append(y);
+        lower.append(y - std::sqrt(y));
+        upper.append(y + std::sqrt(y));
+    }
+    blendedDEPs.append(blended);
+
+    intervals.resize(n);
+    xCEs.resize(n);
+    FCFlags.resize(n);
+    BCFlags.resize(n);
+    if (n == 0)
+        return 0;
+
+    const double topStd = m_stdConcs.last();
+    const double respLimit = 0.9 * top;
+    const int lastStandard = static_cast<int>(m_stdDEPs.size()) - 1;
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const double y = blended.at(i);
+        const double c = expectedConcs.at(i);
+        BCFlags[i] = BCF_CurveInverse;
+        FCFlags[i] = FCF_InRange;
+        double lowConc = 0;
+        double highConc = 0;
+        ConcentrationByFittedCurve(lower.at(i), lowConc);
+        ConcentrationByFittedCurve(upper.at(i), highConc);
+        intervals[i] = std::make_pair(lowConc, highConc);
+
+        double curveValue = kMaxConc;
+        double extrapolated = -1;
+        const bool sameAsTop = c < 0 ? CheckWellResponseStdReplicates(y, lastStandard) : false;
+        double conc = 0;
+        if (std::fabs(c - topStd) < kFloatEpsilon || sameAsTop || y > respLimit) {
+            double rrLE = kNaN;
+            double rrSC = kNaN;
+            if (y < top)
+                ConcentrationByFittedCurve(y, curveValue);
+            if (ConcentrationByOverflowMeasurement(y, extrapolated) != 0) {
+                conc = curveValue;
+            } else {
+                if (c > 0) {
+                    rrLE = 100.0 * extrapolated / c;
+                    rrSC = 100.0 * curveValue / c;
+                } else if (sameAsTop) {
+                    rrLE = 100.0 * extrapolated / topStd;
+                    rrSC = 100.0 * curveValue / topStd;
+                } else {
+                    rrLE = 100;
+                    rrSC = 1000;
+                }
+                if (std::fabs(rrLE - 100) > std::fabs(rrSC - 100)) {
+                    conc = curveValue;
+                } else {
+                    conc = extrapolated;
+                    BCFlags[i] = BCF_TopExtrapolation;
+                }
+            }
+            if (y >= top)
+                BCFlags[i] = BCF_Overflow;
+            if (AlgLogger *log = FitLog::logger()) {
+                log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurve(FROM UI) LE VS SC for ci=") + num(c)
+                                    + QStringLiteral(" bc conc= ") + num(conc)
+                                    + QStringLiteral(" topBFConc=") + num(curveValue)
+                                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
+                                    + QStringLiteral(" conc_ul=") + num(topStd)
+                                    + QStringLiteral(" resp_ll=") + num(respLimit)
+                                    + QStringLiteral(" uDEPp[i]=") + num(y)
+                                    + QStringLiteral(" top=") + num(top)
+                                    + QStringLiteral(" bottom=") + num(bottom)
+                                    + QStringLiteral(" le_rr=") + num(rrLE)
+                                    + QStringLiteral(" sc_rr=") + num(rrSC)
+                                    + QStringLiteral(" bUnknownSameAsStandard=") + num(sameAsTop ? 1 : 0),
+                                FitLog::Info);
+            }
+        } else if (y <= bottom) {
+            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
+                conc = kMinConc;
+            BCFlags[i] = BCF_Underflow;
+        } else if (y >= top) {
+            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
+                conc = kMaxConc;
+            BCFlags[i] = BCF_Overflow;
+        } else {
+            ConcentrationByFittedCurve(y, conc);
+        }
+        xCEs[i] = conc;
+        FCFlags[i] = concentrationFlag(conc);
+    }
+    return 0;
+}
+
+int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QList<double> const &expectedConcs,
+                                            double alpha, QList<double> &concs,
+                                            QList<std::pair<double, double>> &intervals,
+                                            QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
+{
+    Q_UNUSED(responses)
+    Q_UNUSED(expectedConcs)
+    Q_UNUSED(alpha)
+    Q_UNUSED(concs)
+    Q_UNUSED(intervals)
+    Q_UNUSED(FCFlags)
+    Q_UNUSED(BCFlags)
+    return -1;
+}
+
+int CurveFit::ConcentrationByFittedLine(QList<double> const &responses, QList<double> &concs)
+{
+    concs.resize(responses.size());
+    for (qsizetype i = 0; i < responses.size(); ++i) {
+        double conc = 0;
+        ConcentrationByFittedCurve(responses.at(i), conc);
+        concs[i] = conc;
+    }
+    return 0;
+}
+
+int CurveFit::ConcentrationByFittedLine(QList<double> const &dePs, QList<double> const &epPs,
+                                        QList<double> const &expectedConcs, double alpha,
+                                        QList<double> &blendedDEPs, QList<double> &xCEs,
+                                        QList<std::pair<double, double>> &intervals,
+                                        QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
+{
+    Q_UNUSED(epPs)
+    Q_UNUSED(expectedConcs)
+    Q_UNUSED(alpha)
+    const qsizetype n = dePs.size();
+    intervals.resize(n);
+    xCEs.resize(n);
+    FCFlags.resize(n);
+    BCFlags.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double de = dePs.at(i);
+        blendedDEPs.append(de);
+        BCFlags[i] = BCF_CurveInverse;
+        intervals[i] = std::make_pair(0.0, 0.0);
+        double conc = 0;
+        ConcentrationByFittedCurve(de, conc);
+        xCEs[i] = conc;
+        FCFlags[i] = concentrationFlag(conc);
+    }
+    return 0;
+}
+
+bool CurveFit::CheckWellResponseStdReplicates(double response, int sampleIndex)
+{
+    qsizetype offset = 0;
+    for (unsigned char count : std::as_const(m_stdNumReps)) {
+        if (offset + count > sampleIndex) {
+            for (int j = 0; j < count; ++j) {
+                const qsizetype index = offset + j;
+                if (index >= m_stdDEPs.size())
+                    return false;
+                if (std::fabs(response - m_stdDEPs.at(index)) < 1e-4)
+                    return true;
+            }
+            return false;
+        }
+        offset += count;
+    }
+    return false;
+}
+
+int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
+{
+    conc = kMaxConc;
+    const qsizetype levels = m_stdNumReps.size();
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement not enough points: ") + num(levels)
+                                + QStringLiteral(" less than required ") + QStringLiteral("4"),
+                            FitLog::Info);
+        return -1;
+    }
+    if (!cachedStandardsConsistent()) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement replicate counts do not match the cached standards"),
+                            FitLog::Warning);
+        return -1;
+    }
+
+    // The three highest levels, top level first, each at its last entry.
+    QList<double> x;
+    QList<double> y;
+    qsizetype end = m_stdDEPs.size();
+    for (qsizetype k = levels - 1; k >= levels - 3; --k) {
+        const int count = m_stdNumReps.at(k);
+        const qsizetype start = end - count;
+        double sum = 0;
+        for (qsizetype j = start; j < end; ++j)
+            sum += m_stdDEPs.at(j);
+        x.append(end - 1 >= 0 ? m_stdConcs.at(end - 1) : kNaN);
+        y.append(sum / static_cast<double>(count));
+        end = start;
+    }
+    double intercept = 0;
+    double slope = 0;
+    FitLSLine(x, y, intercept, slope);
+    const double d = slope < 0 ? -1e-7 : 1e-7;
+    const double value = (response - intercept) / (slope + d);
+
+    auto details = [&]() {
+        return num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+            + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    };
+    // A level without samples makes the line undefined: report a failure so
+    // that callers take their fallback instead of a value that is not a number.
+    if (!std::isfinite(value)) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details(), FitLog::Warning);
+        return -1;
+    }
+    if (value > kMaxConc) {
+        conc = kMaxConc;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details(), FitLog::Warning);
+    } else if (value < kMinConc) {
+        conc = kMinConc;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement under min: ") + details(), FitLog::Warning);
+    } else {
+        conc = value;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details(), FitLog::Info);
+    }
+    return 0;
+}
+
+int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &conc)
+{
+    Q_UNUSED(response)
+    Q_UNUSED(conc)
+    return -1;
+}
+
+int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
+{
+    conc = kMinConc;
+    const qsizetype levels = m_stdNumReps.size();
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement not enough points: ") + num(levels)
+                                + QStringLiteral(" less than required ") + QStringLiteral("4"),
+                            FitLog::Info);
+        return -1;
+    }
+    if (!cachedStandardsConsistent()) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement replicate counts do not match the cached standards"),
+                            FitLog::Warning);
+        return -1;
+    }
+
+    // The three lowest levels, each at its first entry.
+    QList<double> x;
+    QList<double> y;
+    qsizetype start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int count = m_stdNumReps.at(k);
+        double sum = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            sum += m_stdDEPs.at(j);
+        x.append(start < m_stdConcs.size() ? m_stdConcs.at(start) : kNaN);
+        y.append(sum / static_cast<double>(count));
+        start += count;
+    }
+    double intercept = 0;
+    double slope = 0;
+    FitLSLine(x, y, intercept, slope);
+    const double value = slope > kFloatEpsilon ? (response - intercept) / slope : kMinConc;
+
+    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    if (value < kMinConc || value >= kMaxConc) {
+        conc = kMinConc;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurement under min or over max: ") + details,
+                            FitLog::Warning);
+    } else {
+        conc = value;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurement extrop: ") + details, FitLog::Info);
+    }
+    return 0;
+}
+
+int CurveFit::ConcentrationByUnderflowMeasurementCIA(double response, double &conc)
+{
+    Q_UNUSED(response)
+    Q_UNUSED(conc)
+    return -1;
+}
+
+int CurveFit::GetFittedCurveParameters(int &count, QList<QList<double>> &params)
+{
+    count = 1;
+    if (params.isEmpty())
+        params.append(QList<double>());
+    params.resize(1);
+    QList<double> &values = params[0];
+    values.resize(1);
+    double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
+    GetCurveParameters(top, bottom, ec50, slope, asym);
+    values << top << bottom << ec50 << slope << asym;
+    return 0;
+}
+
+int CurveFit::CalculateStdGoF(QList<double> const &responses, QList<double> const &concs,
+                              QList<double> const &backCalcConcs, QList<unsigned char> const &numReps,
+                              bool lloqTopDown, double firstNonblankConc, double &rSquared, double &lloq,
+                              QList<double> &cvList, QList<double> &recoveryList)
+{
+    const qsizetype n = responses.size();
+    const qint64 total = sumCounts(numReps);
+    if (concs.size() < n || total > concs.size() || total > backCalcConcs.size())
+        return -1;
+
+    // Coefficient of determination of the responses against the curve.
+    if (n < 1) {
+        rSquared = 1;
+    } else {
+        double mean = 0;
+        for (double y : responses)
+            mean += y;
+        mean /= static_cast<double>(n);
+        double ssTot = 0;
+        double ssRes = 0;
+        for (qsizetype j = 0; j < n; ++j) {
+            const double y = responses.at(j);
+            const double f = EvaluateFittedModel(concs.at(j));
+            ssTot += (y - mean) * (y - mean);
+            ssRes += (y - f) * (y - f);
+        }
+        rSquared = 1 - ssRes / (1e-10 + ssTot);
+    }
+    m_rSquared = rSquared;
+
+    const bool fivePL = m_scType == SC_Uni5PL || m_scType == SC_TwoComponent5PL || m_scType == SC_Robust5PL
+        || m_scType == SC_StdFormula5PL;
+    const int p = fivePL ? 5 : 4;
+    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+
+    // Precision and recovery of each level's back-calculated concentrations.
+    const qsizetype levels = numReps.size();
+    QList<double> levelCv;
+    QList<double> levelRec;
+    QList<qsizetype> levelStart;
+    levelCv.reserve(levels);
+    levelRec.reserve(levels);
+    levelStart.reserve(levels);
+    qsizetype s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        const int h = numReps.at(k);
+        double cv = kNaN;
+        double recovery = kNaN;
+        if (h > 0) {
+            double mean = 0;
+            for (qsizetype j = s; j < s + h; ++j)
+                mean += backCalcConcs.at(j);
+            mean /= h;
+            double sd = 0;
+            if (h > 1) {
+                double ss = 0;
+                for (qsizetype j = s; j < s + h; ++j)
+                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
+                sd = std::sqrt(ss / (h - 1));
+            }
+            cv = sd * 100 / mean;
+            recovery = mean * 100 / (concs.at(s) + 1e-10);
+        }
+        levelCv.append(cv);
+        levelRec.append(recovery);
+        levelStart.append(s);
+        cvList.append(cv);
+        recoveryList.append(recovery);
+        s += h;
+    }
+
+    const QuantitativeAnalysisParams &params = analysisParams();
+    const double recLow = 100.0 - params.lloqRecoveryBias;
+    const double recHigh = 100.0 + params.lloqRecoveryBias;
+    const double cvLimit = params.lloqCvLimit;
+    // A value that is not a number neither passes nor fails.
+    auto passes = [&](qsizetype k) {
+        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
+    };
+    auto fails = [&](qsizetype k) {
+        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
+    };
+
+    double result = -1;
+    bool found = false;
+    if (lloqTopDown) {
+        const qsizetype first = (!concs.isEmpty() && concs.at(0) >= firstNonblankConc) ? 0 : 1;
+        if (levels - 1 >= first) {
+            qsizetype i = levels - 1;
+            qsizetype j = concs.size() - 1;
+            while (j >= 0) {
+                if (!passes(i))
+                    break;
+                if (i == first || fails(i - 1)) {
+                    result = concs.at(j);
+                    found = true;
+                    break;
+                }
+                j -= numReps.at(i);
+                --i;
+            }
+        }
+    } else if (levels >= 2) {
+        for (qsizetype i = 1; i < levels; ++i) {
+            if (fails(i) || levelStart.at(i) >= concs.size())
+                continue;
+            const double candidate = concs.at(levelStart.at(i));
+            if (!found || candidate < result) {
+                result = candidate;
+                found = true;
+            }
+        }
+    }
+    lloq = found ? result : -1;
+    m_xLLOQ = lloq;
+
+    // An LLoQ below the limit of detection moves up to the first standard at
+    // or above it.
+    if (m_xLOD > 0 && lloq > 0 && m_xLOD > lloq) {
+        const double previous = lloq;
+        qsizetype i = 0;
+        while (i < concs.size() && !(concs.at(i) >= m_xLOD))
+            ++i;
+        if (i < concs.size())
+            lloq = concs.at(i);
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
+                                + num(previous) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=") + num(i),
+                            FitLog::Warning);
+        m_xLLOQ = lloq;
+    }
+    return 0;
+}
+
+int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> const &concs,
+                                 QList<double> const &backCalcConcs, QList<unsigned char> const &numReps,
+                                 bool lloqTopDown, double firstNonblankConc, double &rSquared, double &lloq,
+                                 QList<double> &cvList, QList<double> &recoveryList)
+{
+    Q_UNUSED(responses)
+    Q_UNUSED(concs)
+    Q_UNUSED(backCalcConcs)
+    Q_UNUSED(numReps)
+    Q_UNUSED(lloqTopDown)
+    Q_UNUSED(firstNonblankConc)
+    Q_UNUSED(rSquared)
+    Q_UNUSED(lloq)
+    Q_UNUSED(cvList)
+    Q_UNUSED(recoveryList)
+    return -1;
+}
+
+int CurveFit::CalculateCtrlGoF(QList<double> const &expectedConcs, QList<double> const &measuredConcs,
+                               QList<unsigned char> const &numReps, QList<double> &cvList,
+                               QList<double> &recoveryList)
+{
+    if (sumCounts(numReps) > measuredConcs.size() || measuredConcs.size() < expectedConcs.size())
+        return -1;
+
+    qsizetype s = 0;
+    for (unsigned char count : numReps) {
+        const int h = count;
+        double cv = kNaN;
+        if (h > 0) {
+            double mean = 0;
+            for (qsizetype j = s; j < s + h; ++j)
+                mean += measuredConcs.at(j);
+            mean /= h;
+            double sd = 0;
+            if (h > 1) {
+                double ss = 0;
+                for (qsizetype j = s; j < s + h; ++j)
+                    ss += (measuredConcs.at(j) - mean) * (measuredConcs.at(j) - mean);
+                sd = std::sqrt(ss / (h - 1));
+            }
+            cv = sd * 100 / mean;
+        }
+        cvList.append(cv);
+        s += h;
+    }
+    for (qsizetype i = 0; i < expectedConcs.size(); ++i)
+        recoveryList.append(measuredConcs.at(i) * 100 / (expectedConcs.at(i) + 1e-10));
+    return 0;
+}
+
+int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double> const &concs,
+                                     QList<unsigned char> const &numReps, double firstNonblankConc,
+                                     int thresholdDEs, double &lod, double &slopeDEs)
+{
+    lod = -1;
+    m_xLOD = -1;
+    m_xMDC = -1;
+    m_lodRespMargin = 0;
+    slopeDEs = -1;
+    const qsizetype levels = numReps.size();
+    const qint64 total = sumCounts(numReps);
+    if (total > deResps.size() || total > concs.size())
+        return -1;
+
+    // Without standards there is no blank to take statistics from.
+    if (levels == 0 || concs.isEmpty()) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    int qualified = 0;
+    QList<double> x;
+    QList<double> y;
+    qint64 lowestThree = 0;
+    qsizetype s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        const int h = numReps.at(k);
+        double sum = 0;
+        for (qsizetype j = s; j < s + h; ++j) {
+            sum += deResps.at(j);
+            x.append(concs.at(j));
+            y.append(deResps.at(j));
+        }
+        const double mean = sum / static_cast<double>(h);
+        if (thresholdDEs <= 0 || !(mean > thresholdDEs))
+            ++qualified;
+        if (k < 3)
+            lowestThree += h;
+        s += h;
+    }
+
+    const int blankCount = numReps.at(0);
+    double meanBlank = 0;
+    double sdBlank = 0;
+    if (blankCount > 0) {
+        for (int j = 0; j < blankCount; ++j)
+            meanBlank += deResps.at(j);
+        meanBlank /= blankCount;
+    }
+    if (blankCount > 1) {
+        double ss = 0;
+        for (int j = 0; j < blankCount; ++j)
+            ss += (deResps.at(j) - meanBlank) * (deResps.at(j) - meanBlank);
+        sdBlank = std::sqrt(ss / (blankCount - 1));
+    }
+
+    const QuantitativeAnalysisParams &params = analysisParams();
+    double mdc = -1;
+    ConcentrationByFittedCurve(meanBlank + params.mddCoefficient * sdBlank, mdc);
+    if (mdc >= kMaxConc || mdc <= kMinConc || concs.at(0) >= firstNonblankConc)
+        mdc = -1;
+    m_xMDC = mdc;
+
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    const qsizetype lodPoints = std::min<qsizetype>(lowestThree, x.size());
+    double lodInt = 0;
+    double lodSlope = 0;
+    FitLSLine(x.mid(0, lodPoints), y.mid(0, lodPoints), lodInt, lodSlope);
+    if (lodSlope < 0) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: LOD Slope is negative=") + num(lodSlope)
+                                + QStringLiteral(" intercept=") + num(lodInt),
+                            FitLog::Warning);
+    } else {
+        lod = (meanBlank + params.lodCoefficient * sdBlank - lodInt) / (1e-7 + lodSlope);
+    }
+    if (concs.at(0) >= firstNonblankConc || blankCount < 2 || lod < 0) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
+                                + QStringLiteral(" and/or the blank group has ") + num(blankCount)
+                                + QStringLiteral(" replicates less than required ") + QStringLiteral("2"),
+                            FitLog::Warning);
+        lod = -1;
+    }
+    m_xLOD = lod;
+    m_lodRespMargin = params.lodCoefficient * sdBlank;
+
+    if (qualified < 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough qualified pts=") + num(qualified)
+                                + QStringLiteral(" out of standards=") + num(levels),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    // The DE slope runs over the non-blank levels up to the qualified count.
+    qsizetype firstNonblankLevel = levels;
+    s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        if (s < concs.size() && concs.at(s) >= firstNonblankConc) {
+            firstNonblankLevel = k;
+            break;
+        }
+        s += numReps.at(k);
+    }
+    qint64 slopeSamples = 0;
+    for (qsizetype k = firstNonblankLevel; k < qualified; ++k)
+        slopeSamples += numReps.at(k);
+    qsizetype firstNonblankSample = 0;
+    while (firstNonblankSample < x.size() && !(x.at(firstNonblankSample) >= firstNonblankConc))
+        ++firstNonblankSample;
+    const qsizetype slopePoints = std::min<qsizetype>(x.size() - firstNonblankSample, slopeSamples);
+    double slopeInt = 0;
+    FitLSLine(x.mid(firstNonblankSample, slopePoints), y.mid(firstNonblankSample, slopePoints), slopeInt, slopeDEs);
+
+    if (AlgLogger *log = FitLog::logger()) {
+        log->LogMessage(QStringLiteral(" CurveFit::CalculatePlateLoDSlope: tol_stds=") + num(levels)
+                            + QStringLiteral(" eff Stds=") + num(qualified)
+                            + QStringLiteral(" thresholdDEs=") + num(thresholdDEs)
+                            + QStringLiteral(" lod_slope_pts=") + num(x.size())
+                            + QStringLiteral(" lod_pts=") + num(lowestThree)
+                            + QStringLiteral(" slope_std_pts=") + num(qualified)
+                            + QStringLiteral(" slope_rep_pts=") + num(slopeSamples)
+                            + QStringLiteral(" meanBlank=") + num(meanBlank)
+                            + QStringLiteral(" stdBlank=") + num(sdBlank)
+                            + QStringLiteral(" anchor or blank conc=") + num(concs.at(0))
+                            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
+                            + QStringLiteral(" slope_int=") + num(slopeInt)
+                            + QStringLiteral("\n")
+                            + QStringLiteral(" lodSlope=") + num(lodSlope)
+                            + QStringLiteral(" lod_int=") + num(lodInt)
+                            + QStringLiteral(" LOD=") + num(lod)
+                            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                            + QStringLiteral(" m_xMDC=") + num(m_xMDC),
+                        FitLog::Info);
+    }
+    return 0;
+}
+
+int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<double> const &concs,
+                                        QList<unsigned char> const &numReps, double firstNonblankConc,
+                                        double &lod, double &slopeDEs)
+{
+    Q_UNUSED(responses)
+    Q_UNUSED(concs)
+    Q_UNUSED(numReps)
+    Q_UNUSED(firstNonblankConc)
+    Q_UNUSED(lod)
+    Q_UNUSED(slopeDEs)
+    return -1;
+}
+
+int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<double> const &concs,
+                                     QList<unsigned char> const &numReps, double &lod, double &lowSlope,
+                                     double &curveSlope)
+{
+    lod = -1;
+    lowSlope = -1;
+    const qsizetype levels = numReps.size();
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
+                            FitLog::Warning);
+        return 0;
+    }
+    const qint64 total = sumCounts(numReps);
+    if (total > responses.size() || total > concs.size())
+        return -1;
+
+    // One point per level: its first concentration and its mean response.
+    QList<double> x;
+    QList<double> y;
+    qsizetype s = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int h = numReps.at(k);
+        double sum = 0;
+        for (qsizetype j = s; j < s + h; ++j)
+            sum += responses.at(j);
+        x.append(s < concs.size() ? concs.at(s) : kNaN);
+        y.append(sum / static_cast<double>(h));
+        s += h;
+    }
+    double intercept = 0;
+    FitLSLine(x, y, intercept, lowSlope);
+
+    const int blankCount = numReps.at(0);
+    if (concs.isEmpty() || concs.at(0) > 0.001) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral(" The first anchor standard pt is not blank with concentration ")
+                                + num(concs.isEmpty() ? kNaN : concs.at(0)),
+                            FitLog::Warning);
+        return 0;
+    }
+    if (blankCount < 2) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral(" The first anchor standard pt has  ") + num(blankCount)
+                                + QStringLiteral(" replicates less than required ") + QStringLiteral("2"),
+                            FitLog::Warning);
+        return 0;
+    }
+    double meanBlank = 0;
+    for (int j = 0; j < blankCount; ++j)
+        meanBlank += responses.at(j);
+    meanBlank /= blankCount;
+    double ss = 0;
+    for (int j = 0; j < blankCount; ++j)
+        ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
+    const double sdBlank = std::sqrt(ss / (blankCount - 1));
+    const double d = lowSlope < 0 ? -1e-7 : 1e-7;
+    lod = (meanBlank - intercept + 2 * sdBlank) / (lowSlope + d);
+    CalculateStandardCurveSlope(curveSlope);
+    return 0;
+}
+
+int CurveFit::CalculateStandardCurveSlope(double &slope)
+{
+    double top = 0, bottom = 0, ec50 = 0, hill = 0, asym = 0;
+    GetCurveParameters(top, bottom, ec50, hill, asym);
+    double value = (top - bottom) * hill / (4 * ec50);
+    const bool asymmetric = m_scType == SC_Uni5PL || m_scType == SC_TwoComponent5PL || m_scType == SC_Robust5PL;
+    if (asymmetric && asym != 1) {
+        const double e = asym + 1e-7;
+        const double b = hill + 1e-7;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const double factor = std::pow(2.0, -1 - 1 / e) * std::pow(std::pow(2.0, 1 / e) - 1, 1 - 1 / b);
+        const bool powerError = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW) != 0;
+        if (!powerError && std::isfinite(factor) && factor >= 0)
+            value *= factor;
+    }
+    slope = value;
+    return 0;
+}
+
+int CurveFit::FillCurveFittingDetails(FittedCurveDetails &details)
+{
+    GetCurveParameters(details.top, details.bottom, details.ic50, details.hillSlope, details.asymmetry);
+    details.rSquared = m_rSquared;
+    details.fitStdError = m_stdError;
+    details.lod = m_xLOD;
+    details.lloq = m_xLLOQ;
+    details.mdc = m_xMDC;
+    return 0;
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "QuantitativeAnalysisRecords.h"
+#include "fitwell_export.h"
+
+#include <QList>
+#include <QPointF>
+
+#include <utility>
+
+// Weight of a residual in the least-squares objectives: mode 1 weights by
+// 1/y, every other mode by 1/y^2.
+enum CF_WeightMode : int {
+    CF_WeightInverseY = 1,
+    CF_WeightInverseYSquared = 2
+};
+
+// The abstract standard-curve model. One subclass per model family; the
+// library uses a model only through the virtual operations below. The base
+// keeps the standards of the latest fit, the fit statistics and limits, and
+// implements everything that works on any model through evaluation and
+// inversion. The facade owns every model; a model never owns m_params.
+//
+// Fits hand their data to the minimiser's objective functions through
+// class-wide data, so only one fit may run in the process at a time.
+class FITWELL_EXPORT CurveFit
+{
+public:
+    CurveFit();
+
+    // The order of the virtual operations is part of the model interface.
+    virtual int Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol) = 0;
+    virtual int FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
+                                  double mConc, double mRatio, double mDEP) = 0;
+    virtual ~CurveFit();
+    virtual void SetQuantitativeAnalysisParams(QuantitativeAnalysisParams *params);
+    virtual int InterpolateStandardCurve(QList<QPointF> &points);
+
+    // Single-response inverse of the model.
+    virtual int ConcentrationByFittedCurve(double response, double &conc) = 0;
+    // Back-calculation of the cached standards.
+    virtual int ConcentrationByFittedCurve(QList<double> const &responses, QList<double> &concs);
+    virtual int ConcentrationByFittedCurveCIA(QList<double> const &responses, QList<double> &concs);
+    // Back-calculation of samples with counting intervals and flags.
+    virtual int ConcentrationByFittedCurve(QList<double> const &dePs, QList<double> const &epPs,
+                                           QList<double> const &expectedConcs, double alpha,
+                                           QList<double> &blendedDEPs, QList<double> &xCEs,
+                                           QList<std::pair<double, double>> &intervals,
+                                           QList<FittedConcFlag> &FCFlags,
+                                           QList<BackCalcFlag> &BCFlags);
+    virtual int ConcentrationByFittedCurveCIA(QList<double> const &responses, QList<double> const &expectedConcs,
+                                              double alpha, QList<double> &concs,
+                                              QList<std::pair<double, double>> &intervals,
+                                              QList<FittedConcFlag> &FCFlags,
+                                              QList<BackCalcFlag> &BCFlags);
+    virtual int ConcentrationByOverflowMeasurement(double response, double &conc);
+    virtual int ConcentrationByOverflowMeasurementCIA(double response, double &conc);
+    virtual int ConcentrationByUnderflowMeasurement(double response, double &conc);
+    virtual int ConcentrationByUnderflowMeasurementCIA(double response, double &conc);
+    virtual double EvaluateFittedModel(double conc) = 0;
+    // top, bottom, mid concentration, mid blended response, DE-to-EP ratio
+    virtual void GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio) = 0;
+    // top, bottom, C, B, E
+    virtual void GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym) = 0;
+    virtual int GetFittedCurveParameters(int &count, QList<QList<double>> &params);
+    virtual int CalculateStdGoF(QList<double> const &responses, QList<double> const &concs,
+                                QList<double> const &backCalcConcs, QList<unsigned char> const &numReps,
+                                bool lloqTopDown, double firstNonblankConc, double &rSquared, double &lloq,
+                                QList<double> &cvList, QList<double> &recoveryList);
+    virtual int CalculateStdGoFCIA(QList<double> const &responses, QList<double> const &concs,
+                                   QList<double> const &backCalcConcs, QList<unsigned char> const &numReps,
+                                   bool lloqTopDown, double firstNonblankConc, double &rSquared, double &lloq,
+                                   QList<double> &cvList, QList<double> &recoveryList);
+    virtual int CalculateCtrlGoF(QList<double> const &expectedConcs, QList<double> const &measuredConcs,
+                                 QList<unsigned char> const &numReps, QList<double> &cvList,
+                                 QList<double> &recoveryList);
+    virtual int CalculatePlateLoDSlope(QList<double> const &deResps, QList<double> const &concs,
+                                       QList<unsigned char> const &numReps, double firstNonblankConc,
+                                       int thresholdDEs, double &lod, double &slopeDEs);
+    virtual int CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<double> const &concs,
+                                          QList<unsigned char> const &numReps, double firstNonblankConc,
+                                          double &lod, double &slopeDEs);
+    virtual int CalculatePlateLoDSlope(QList<double> const &responses, QList<double> const &concs,
+                                       QList<unsigned char> const &numReps, double &lod, double &lowSlope,
+                                       double &curveSlope);
+    virtual int CalculateStandardCurveSlope(double &slope);
+    virtual int FillCurveFittingDetails(FittedCurveDetails &details);
+
+    static double CalculateFittingWeight(double w);
+    // The objectives' last step; returns the value unchanged.
+    static double ApplyConstrainsOnFittedParameters(double value, double bottomOffset);
+
+    int CacheStandardSamplesInfo(QList<double> const &DEs, QList<double> const &EPs,
+                                 QList<double> const &DEPs, QList<double> const &concs,
+                                 QList<unsigned char> const &numReps);
+    int GetStandardSamples(QList<double> &DEs, QList<double> &concs, QList<unsigned char> &numReps);
+    double ComputeMean(QList<double> values);
+    double ComputeVar(QList<double> values);
+
+    // Start values of the logistic fits.
+    int CalculateInitialParameters(QList<double> const &responses, double &top, int &topIndex,
+                                   double &yBot, double &logBottomOffset, double &lowestBottom);
+    // The same for the competitive-assay fits; note the argument order.
+    int InitializeParameters(QList<double> const &responses, int &topIndex, double &top,
+                             double &yBot, double &lowestBottom, double &logBottomOffset);
+    double determineMidConcentration(QList<double> const &responses, QList<double> const &concs,
+                                     double targetResponse);
+    int FitLSLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope);
+
+    // Straight-line and spline forms of the back-calculations.
+    int ConcentrationByFittedLine(QList<double> const &responses, QList<double> &concs);
+    int ConcentrationByFittedLine(QList<double> const &dePs, QList<double> const &epPs,
+                                  QList<double> const &expectedConcs, double alpha,
+                                  QList<double> &blendedDEPs, QList<double> &xCEs,
+                                  QList<std::pair<double, double>> &intervals,
+                                  QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags);
+    bool CheckWellResponseStdReplicates(double response, int sampleIndex);
+
+    // Data of the fit in progress, read by the objective functions.
+    static QList<double> g_xConc;
+    static QList<double> g_yDEPp;
+    static double g_mConc;
+    static CF_WeightMode g_weightMode;
+
+protected:
+    // Parameters to use when the caller handed none.
+    QuantitativeAnalysisParams const &analysisParams() const;
+    // True when the cached counts describe exactly the cached standards.
+    bool cachedStandardsConsistent() const;
+    FittedConcFlag concentrationFlag(double conc) const;
+    // One weight basis per response: the mean response of its replicate
+    // level (m_stdNumReps). False when the counts do not cover the responses.
+    bool groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const;
+
+    SCTypes m_scType;
+    double m_lodRespMargin;
+    double m_xLOD;
+    double m_xLLOQ;
+    double m_xMDC;
+    QList<double> m_stdDEs;
+    QList<double> m_stdEPs;
+    QList<double> m_stdDEPs;
+    QList<double> m_stdConcs;
+    QList<unsigned char> m_stdNumReps;
+    double m_fitMinValue;
+    double m_rSquared;
+    double m_stdError;
+    QuantitativeAnalysisParams *m_params;
+
+private:
+    Q_DISABLE_COPY(CurveFit)
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CurveFit.h"
+
+// Five-parameter logistic model (SCTypes 5):
+// y = A + (D - A) / (1 + (C / x)^B)^E, fitted by weighted least squares with
+// the downhill simplex over (log10(A - lowest bottom), D, C, B, E).
+class FITWELL_EXPORT CurveFitUni5PL : public CurveFit
+{
+public:
+    CurveFitUni5PL();
+
+    int Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol) override;
+    int FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
+                          double mRatio, double mDEP) override;
+    ~CurveFitUni5PL() override;
+    using CurveFit::ConcentrationByFittedCurve;
+    int ConcentrationByFittedCurve(double response, double &conc) override;
+    double EvaluateFittedModel(double conc) override;
+    void GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio) override;
+    void GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym) override;
+
+    // Objective of the minimiser; reads only the class-wide data of the fit.
+    static double nm_lc5p_func(double *p);
+
+    // Weight basis per response of the fit in progress.
+    static QList<double> g_yWeights;
+    // 0.6 x the smallest response of the fit in progress; the bottom stays above it.
+    static double g_lowestBottom;
+
+protected:
+    double m_maxTol;
+    int m_maxIters;
+    double m_mConc;
+    double m_mRatio;
+    double m_mDEP;
+    double m_top;
+    double m_bottom; // the log-bottom offset while fitting, A afterwards
+    double m_ec50;
+    double m_slope;
+    double m_asym;
+};
