@@ -6,7 +6,9 @@
 #include <QString>
 
 // The salt mixed into configuration signatures: 16 lower-case letters taken
-// from the build setting. Both libraries and the signing tool share it.
+// from the build setting. Both libraries and the signing tool share it. The
+// salted MD5 is an integrity check against accidental edits, not a security
+// control; the value is never printed.
 extern "C" ALGSUPPORT_EXPORT const char *passcode;
 
 // The library's algorithm configuration, loaded once from a signed JSON file

@@ -155,6 +155,36 @@ QByteArray signatureFailure(const QString &config, const QString &sig, const QBy
         + " and sig " + sigText + "\n";
 }
 
+template<typename T>
+StatSummary summarise(const QList<double> &values, bool *unchanged)
+{
+    std::vector<T> data;
+    for (double v : values)
+        data.push_back(static_cast<T>(v));
+    const std::vector<T> original = data;
+    StatSummary summary;
+    GetStatisticsSummary<T>(data.data(), static_cast<int>(data.size()), &summary);
+    *unchanged = data == original;
+    return summary;
+}
+
+template<typename T>
+void meanStdevOf(const QList<double> &values, double *mean, double *stdev)
+{
+    std::vector<T> data;
+    for (double v : values)
+        data.push_back(static_cast<T>(v));
+    GetMeanStdev<T>(data.data(), static_cast<int>(data.size()), mean, stdev);
+}
+
+QList<unsigned short> toUShorts(const QList<int> &list)
+{
+    QList<unsigned short> result;
+    for (int v : list)
+        result << static_cast<unsigned short>(v);
+    return result;
+}
+
 } // namespace
 
 class tst_Algsupport : public QObject
@@ -189,6 +219,30 @@ private slots:
     void logMissingFolder();
     void logSecondPathIgnoredAndAppends();
     void logConcurrentLinesStayWhole();
+
+    void statisticsSummary_data();
+    void statisticsSummary();
+    void meanStdev_data();
+    void meanStdev();
+    void sortIndexesByValue_data();
+    void sortIndexesByValue();
+    void nanSamplesStayInBounds();
+
+    void rebinning_data();
+    void rebinning();
+    void averages_data();
+    void averages();
+    void poissonMoments_data();
+    void poissonMoments();
+    void poissonAppends();
+    void histogramTBEs_data();
+    void histogramTBEs();
+    void spacedGrids_data();
+    void spacedGrids();
+    void fitLSLine_data();
+    void fitLSLine();
+    void fitLSQuadratic_data();
+    void fitLSQuadratic();
 
 private:
     QTemporaryDir m_dir;
@@ -792,6 +846,473 @@ void tst_Algsupport::logConcurrentLinesStayWhole()
         seen.insert(match.captured(1) + '/' + match.captured(2));
     }
     QCOMPARE(seen.size(), threads * linesPerThread);
+}
+
+void tst_Algsupport::statisticsSummary_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QList<double>>("values");
+    // min, max, mean, stdev, median, mad, p10, p33, q1, q3
+    QTest::addColumn<QList<double>>("expected");
+
+    const QStringList types = {"double", "float", "short", "int", "uchar", "ushort"};
+    const QStringList wholeTypes = {"short", "int", "uchar", "ushort"};
+    for (const QString &type : types) {
+        QTest::addRow("%s-odd-example", qPrintable(type))
+            << type << QList<double>{5, 1, 4, 2, 3}
+            << QList<double>{1, 5, 3, std::sqrt(2.5), 3, 1, 1, 2, 2, 4};
+        // Integer deviations 1, 0, 0, 1 are truncated: mad 0.5 instead of 1.
+        const double mad4 = wholeTypes.contains(type) ? 0.5 : 1.0;
+        QTest::addRow("%s-1-2-3-4", qPrintable(type))
+            << type << QList<double>{1, 2, 3, 4}
+            << QList<double>{1, 4, 2.5, std::sqrt(5.0 / 3.0), 2.5, mad4, 1, 2, 2, 4};
+        const double mad8 = wholeTypes.contains(type) ? 1.5 : 2.0;
+        QTest::addRow("%s-eight-positions", qPrintable(type))
+            << type << QList<double>{8, 7, 6, 5, 4, 3, 2, 1}
+            << QList<double>{1, 8, 4.5, std::sqrt(6.0), 4.5, mad8, 1, 3, 3, 7};
+        QTest::addRow("%s-single-value", qPrintable(type))
+            << type << QList<double>{7} << QList<double>{7, 7, 7, kNaN, 7, 0, 7, 7, 7, 7};
+        QTest::addRow("%s-empty-all-nan", qPrintable(type))
+            << type << QList<double>{} << QList<double>(10, kNaN);
+    }
+
+    QTest::newRow("int-two-billion-median")
+        << "int" << QList<double>{2100000000, 2000000000, 1, 2000000000}
+        << QList<double>{1, 2100000000, 1525000000.25, 1017758975.5520049, 2000000000, 50000000, 1,
+                         2000000000, 2000000000, 2100000000};
+    QTest::newRow("ushort-middle-pair-beyond-16-bits")
+        << "ushort" << QList<double>{65535, 65535, 0, 1}
+        << QList<double>{0, 65535, 32767.75, 37836.36121841, 32768, 32767, 0, 1, 1, 65535};
+    QTest::newRow("short-extreme-deviations")
+        << "short" << QList<double>{-32768, 32767}
+        << QList<double>{-32768, 32767, -0.5, 46340.24290506039, -0.5, 32767, -32768, -32768, -32768, 32767};
+    QTest::newRow("uchar-skewed")
+        << "uchar" << QList<double>{0, 255, 255}
+        << QList<double>{0, 255, 170, 147.22431864335456, 255, 0, 0, 255, 0, 255};
+    // 2^24 + 2^24 + 2 rounds to 2^25 in single precision.
+    QTest::newRow("float-middle-pair-single-precision")
+        << "float" << QList<double>{16777216, 16777218}
+        << QList<double>{16777216, 16777218, 16777217, std::sqrt(2.0), 16777216, 1, 16777216, 16777216,
+                         16777216, 16777218};
+    QTest::newRow("double-middle-pair-double-precision")
+        << "double" << QList<double>{16777216, 16777218}
+        << QList<double>{16777216, 16777218, 16777217, std::sqrt(2.0), 16777217, 1, 16777216, 16777216,
+                         16777216, 16777218};
+    QTest::newRow("double-fractional-deviations-kept")
+        << "double" << QList<double>{0.5, 1.25, 4.0}
+        << QList<double>{0.5, 4.0, 1.9166666666666667, 1.8427786989579984, 1.25, 0.75, 0.5, 1.25, 0.5, 4.0};
+}
+
+void tst_Algsupport::statisticsSummary()
+{
+    QFETCH(QString, type);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, expected);
+
+    bool unchanged = false;
+    StatSummary s;
+    if (type == "double")
+        s = summarise<double>(values, &unchanged);
+    else if (type == "float")
+        s = summarise<float>(values, &unchanged);
+    else if (type == "short")
+        s = summarise<short>(values, &unchanged);
+    else if (type == "int")
+        s = summarise<int>(values, &unchanged);
+    else if (type == "uchar")
+        s = summarise<unsigned char>(values, &unchanged);
+    else
+        s = summarise<unsigned short>(values, &unchanged);
+    QVERIFY(unchanged);
+
+    const QList<double> actual = {s.min, s.max, s.mean, s.stdev, s.median, s.mad, s.p10, s.p33, s.q1, s.q3};
+    const char *names[] = {"min", "max", "mean", "stdev", "median", "mad", "p10", "p33", "q1", "q3"};
+    for (int i = 0; i < 10; ++i) {
+        QString message;
+        QVERIFY2(TestSupport::fuzzyCompare(actual.at(i), expected.at(i), 1e-12, 0.0, &message),
+                 qPrintable(QString::fromLatin1(names[i]) + ": " + message));
+    }
+}
+
+void tst_Algsupport::meanStdev_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("stdev");
+
+    QTest::newRow("double-example") << "double" << QList<double>{5, 1, 4, 2, 3} << 3.0 << std::sqrt(2.5);
+    QTest::newRow("ushort-example") << "ushort" << QList<double>{5, 1, 4, 2, 3} << 3.0 << std::sqrt(2.5);
+    QTest::newRow("int-sum-beyond-32-bits") << "int" << QList<double>{2000000000, 2000000000, 2000000000}
+                                            << 2000000000.0 << 0.0;
+    QTest::newRow("float-single") << "float" << QList<double>{2.5} << 2.5 << kNaN;
+    QTest::newRow("uchar-empty") << "uchar" << QList<double>{} << kNaN << -0.0;
+}
+
+void tst_Algsupport::meanStdev()
+{
+    QFETCH(QString, type);
+    QFETCH(QList<double>, values);
+    QFETCH(double, mean);
+    QFETCH(double, stdev);
+
+    double m = 123.0;
+    double sd = 456.0;
+    if (type == "double")
+        meanStdevOf<double>(values, &m, &sd);
+    else if (type == "float")
+        meanStdevOf<float>(values, &m, &sd);
+    else if (type == "int")
+        meanStdevOf<int>(values, &m, &sd);
+    else if (type == "uchar")
+        meanStdevOf<unsigned char>(values, &m, &sd);
+    else
+        meanStdevOf<unsigned short>(values, &m, &sd);
+    QUORIN_COMPARE_NUM(m, mean, 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(sd, stdev, 1e-12, 0.0);
+    if (!std::isnan(stdev))
+        QCOMPARE(std::signbit(sd), std::signbit(stdev));
+}
+
+void tst_Algsupport::sortIndexesByValue_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("three") << QList<double>{3.0, 1.0, 2.0} << QList<int>{1, 2, 0};
+    QTest::newRow("empty") << QList<double>{} << QList<int>{};
+    QTest::newRow("negative-and-descending") << QList<double>{4, -1, 3, -7, 0} << QList<int>{3, 1, 4, 2, 0};
+}
+
+void tst_Algsupport::sortIndexesByValue()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QList<int>, expected);
+
+    const std::vector<std::size_t> order = SortIndexesByValue(std::vector<double>(values.cbegin(), values.cend()));
+    QList<int> actual;
+    for (std::size_t i : order)
+        actual << static_cast<int>(i);
+    QCOMPARE(actual, expected);
+}
+
+void tst_Algsupport::nanSamplesStayInBounds()
+{
+    // The order is undefined with NaN, but the sort must stay inside the data.
+    std::vector<double> values;
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(i % 3 == 0 ? kNaN : static_cast<double>((i * 7919) % 1000));
+    const std::vector<std::size_t> order = SortIndexesByValue(values);
+    QCOMPARE(order.size(), values.size());
+    QSet<std::size_t> seen(order.cbegin(), order.cend());
+    QCOMPARE(seen.size(), qsizetype(values.size()));
+
+    StatSummary s;
+    GetStatisticsSummary<double>(values.data(), static_cast<int>(values.size()), &s);
+    std::vector<float> floats(values.cbegin(), values.cend());
+    GetStatisticsSummary<float>(floats.data(), static_cast<int>(floats.size()), &s);
+}
+
+void tst_Algsupport::rebinning_data()
+{
+    QTest::addColumn<QList<int>>("bins");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QList<int> seven = {1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("by-3-drops-partial-group") << seven << 3 << QList<int>{} << QList<int>{6, 15};
+    QTest::newRow("by-3-appends") << seven << 3 << QList<int>{42} << QList<int>{42, 6, 15};
+    QTest::newRow("by-1-copies") << seven << 1 << QList<int>{} << seven;
+    QTest::newRow("by-1-replaces-old-content") << seven << 1 << QList<int>{9, 9} << seven;
+    QTest::newRow("by-0-copies") << seven << 0 << QList<int>{9} << seven;
+    QTest::newRow("factor-beyond-size") << QList<int>{1, 2} << 5 << QList<int>{} << QList<int>{};
+    QTest::newRow("sums-saturate-at-65535")
+        << QList<int>{40000, 40000, 65535, 0, 65535, 1, 1, 2} << 2 << QList<int>{}
+        << QList<int>{65535, 65535, 65535, 3};
+}
+
+void tst_Algsupport::rebinning()
+{
+    QFETCH(QList<int>, bins);
+    QFETCH(int, factor);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, expected);
+
+    QList<unsigned short> out = toUShorts(before);
+    QCOMPARE(Utils().Rebinning(toUShorts(bins), factor, out), 0);
+    QCOMPARE(out, toUShorts(expected));
+}
+
+void tst_Algsupport::averages_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<double>>("other");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("average") << "Average" << QList<double>{1, 2, 3, 4} << QList<double>{} << 0 << 2.5;
+    QTest::newRow("average-empty") << "Average" << QList<double>{} << QList<double>{} << 0 << 0.0;
+    QTest::newRow("robust-drops-one-each-end") << "RobustAverage" << QList<double>{1, 2, 3, 10} << QList<double>{} << 0 << 2.5;
+    QTest::newRow("robust-negative") << "RobustAverage" << QList<double>{-5, -3, -1} << QList<double>{} << 0 << -3.0;
+    QTest::newRow("robust-ties") << "RobustAverage" << QList<double>{5, 5, 5, 9} << QList<double>{} << 0 << 5.0;
+    QTest::newRow("robust-two-values") << "RobustAverage" << QList<double>{4, 8} << QList<double>{} << 0 << 0.0;
+    QTest::newRow("weighted-not-normalised") << "WeightedAverage" << QList<double>{2, 4} << QList<double>{1, 1} << 0 << 6.0;
+    QTest::newRow("weighted-fractions") << "WeightedAverage" << QList<double>{2, 4} << QList<double>{0.25, 0.75} << 0 << 3.5;
+    QTest::newRow("weighted-empty") << "WeightedAverage" << QList<double>{} << QList<double>{} << 0 << 0.0;
+    QTest::newRow("top-two-largest") << "TopAverage" << QList<double>{1, 5, 3} << QList<double>{0.5, 0.25} << 2 << 3.25;
+    QTest::newRow("top-all") << "TopAverage" << QList<double>{1, 5, 3} << QList<double>{1, 1, 1} << 3 << 9.0;
+    QTest::newRow("top-k-zero") << "TopAverage" << QList<double>{1, 5, 3} << QList<double>{1, 1, 1} << 0 << 0.0;
+    QTest::newRow("conditioned-example") << "ConditionedTopAverage" << QList<double>{1, 2, 4} << QList<double>{1, 1, 1} << 2 << 1.5;
+    QTest::newRow("conditioned-largest-ratios") << "ConditionedTopAverage" << QList<double>{10, 20, 30} << QList<double>{50, 20, 90} << 2 << 20.0;
+    QTest::newRow("conditioned-k-all") << "ConditionedTopAverage" << QList<double>{1, 2, 4} << QList<double>{1, 1, 1} << 3 << 7.0 / 3.0;
+    QTest::newRow("conditioned-k-above") << "ConditionedTopAverage" << QList<double>{1, 2, 4} << QList<double>{1, 1, 1} << 4 << 0.0;
+    QTest::newRow("conditioned-k-zero") << "ConditionedTopAverage" << QList<double>{1, 2, 4} << QList<double>{1, 1, 1} << 0 << kNaN;
+}
+
+void tst_Algsupport::averages()
+{
+    QFETCH(QString, op);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, other);
+    QFETCH(int, k);
+    QFETCH(double, expected);
+
+    Utils utils;
+    double actual = 0.0;
+    if (op == "Average")
+        actual = utils.Average(values);
+    else if (op == "RobustAverage")
+        actual = utils.RobustAverage(values);
+    else if (op == "WeightedAverage")
+        actual = utils.WeightedAverage(values, other);
+    else if (op == "TopAverage")
+        actual = utils.TopAverage(values, k, other);
+    else
+        actual = utils.ConditionedTopAverage(values, other, k);
+    QUORIN_COMPARE_NUM(actual, expected, 1e-14, 0.0);
+}
+
+void tst_Algsupport::poissonMoments_data()
+{
+    QTest::addColumn<int>("lambda");
+    QTest::newRow("lambda-1") << 1;
+    QTest::newRow("lambda-4") << 4;
+    QTest::newRow("lambda-20") << 20;
+}
+
+void tst_Algsupport::poissonMoments()
+{
+    QFETCH(int, lambda);
+
+    const int n = 100000;
+    QList<unsigned short> draws;
+    QCOMPARE(Utils().GeneratePoissonRnds(n, lambda, draws), 0);
+    QCOMPARE(draws.size(), n);
+
+    double sum = 0.0;
+    for (unsigned short d : draws)
+        sum += d;
+    const double mean = sum / n;
+    double squares = 0.0;
+    for (unsigned short d : draws)
+        squares += (d - mean) * (d - mean);
+    const double variance = squares / (n - 1);
+
+    // Five standard errors: the sample mean has variance lambda / n, the
+    // sample variance (mu4 - sigma^4) / n = (lambda + 2 lambda^2) / n.
+    const double meanBound = 5.0 * std::sqrt(double(lambda) / n);
+    const double varianceBound = 5.0 * std::sqrt((lambda + 2.0 * lambda * lambda) / n);
+    QVERIFY2(std::fabs(mean - lambda) < meanBound, qPrintable(QString::number(mean)));
+    QVERIFY2(std::fabs(variance - lambda) < varianceBound, qPrintable(QString::number(variance)));
+}
+
+void tst_Algsupport::poissonAppends()
+{
+    Utils utils;
+    QList<unsigned short> draws{999};
+    QCOMPARE(utils.GeneratePoissonRnds(10, 3, draws), 0);
+    QCOMPARE(draws.size(), 11);
+    QCOMPARE(draws.first(), 999);
+    QCOMPARE(utils.GeneratePoissonRnds(0, 3, draws), 0);
+    QCOMPARE(utils.GeneratePoissonRnds(-5, 3, draws), 0);
+    QCOMPARE(draws.size(), 11);
+}
+
+void tst_Algsupport::histogramTBEs_data()
+{
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<int>("bins");
+    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QList<double>>("edges");
+    QTest::addColumn<QList<int>>("smallCounts");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("stdev");
+
+    QTest::newRow("example") << QList<int>{3, 4, 5, 9} << 3 << 2 << 0 << QList<int>{2, 1, 1}
+                             << QList<double>{5, 7, 9} << QList<int>{0, 0} << 5.25 << std::sqrt(5.1875);
+    QTest::newRow("small-counts") << QList<int>{1, 1, 2, 5} << 2 << 3 << 0 << QList<int>{3, 1}
+                                  << QList<double>{3, 5} << QList<int>{2, 1, 0} << 2.25 << std::sqrt(2.6875);
+    QTest::newRow("all-equal-in-bin-0") << QList<int>{5, 5, 5} << 2 << 0 << 0 << QList<int>{3, 0}
+                                        << QList<double>{5, 5} << QList<int>{} << 5.0 << 0.0;
+    QTest::newRow("single-value") << QList<int>{7} << 3 << 2 << -1 << QList<int>{} << QList<double>{}
+                                  << QList<int>{} << 0.0 << 0.0;
+    QTest::newRow("no-values") << QList<int>{} << 3 << 2 << -1 << QList<int>{} << QList<double>{}
+                               << QList<int>{} << 0.0 << 0.0;
+    QTest::newRow("zero-bins") << QList<int>{3, 4, 5} << 0 << 2 << -1 << QList<int>{} << QList<double>{}
+                               << QList<int>{} << 0.0 << 0.0;
+    QTest::newRow("negative-bins") << QList<int>{3, 4, 5} << -2 << 2 << -1 << QList<int>{} << QList<double>{}
+                                   << QList<int>{} << 0.0 << 0.0;
+}
+
+void tst_Algsupport::histogramTBEs()
+{
+    QFETCH(QList<int>, values);
+    QFETCH(int, bins);
+    QFETCH(int, small);
+    QFETCH(int, result);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<double>, edges);
+    QFETCH(QList<int>, smallCounts);
+    QFETCH(double, mean);
+    QFETCH(double, stdev);
+
+    // Outputs hold old content: counts are replaced, edges appended.
+    QList<int> actualCounts{99};
+    QList<double> actualEdges{-1.0};
+    QList<int> actualSmall{98};
+    double actualMean = 123.0;
+    double actualStdev = 456.0;
+    QCOMPARE(Utils().HistogramTBEs(values, bins, small, actualCounts, actualEdges, actualSmall, actualMean, actualStdev),
+             result);
+    if (result != 0) {
+        QCOMPARE(actualCounts, QList<int>{99});
+        QCOMPARE(actualEdges, QList<double>{-1.0});
+        QCOMPARE(actualSmall, QList<int>{98});
+        QCOMPARE(actualMean, 123.0);
+        QCOMPARE(actualStdev, 456.0);
+        return;
+    }
+    QCOMPARE(actualCounts, counts);
+    QCOMPARE(actualEdges, QList<double>{-1.0} + edges);
+    QCOMPARE(actualSmall, smallCounts);
+    QUORIN_COMPARE_NUM(actualMean, mean, 1e-14, 0.0);
+    QUORIN_COMPARE_NUM(actualStdev, stdev, 1e-14, 0.0);
+}
+
+void tst_Algsupport::spacedGrids_data()
+{
+    QTest::addColumn<bool>("logarithmic");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<double>>("before");
+    QTest::addColumn<QList<double>>("expected");
+
+    QTest::newRow("linear") << false << 0.0 << 1.0 << 5 << QList<double>(5, -1.0)
+                            << QList<double>{0, 0.25, 0.5, 0.75, 1};
+    QTest::newRow("log") << true << -1.0 << 2.0 << 4 << QList<double>(4, -1.0) << QList<double>{0.1, 1, 10, 100};
+    QTest::newRow("linear-descending") << false << 3.0 << -1.0 << 3 << QList<double>(3, 0.0)
+                                       << QList<double>{3, 1, -1};
+    QTest::newRow("linear-count-1-nan") << false << 2.0 << 5.0 << 1 << QList<double>{0.0} << QList<double>{kNaN};
+    QTest::newRow("log-count-1-nan") << true << 2.0 << 2.0 << 1 << QList<double>{0.0} << QList<double>{kNaN};
+    QTest::newRow("count-0-writes-nothing") << false << 0.0 << 1.0 << 0 << QList<double>{7, 7}
+                                            << QList<double>{7, 7};
+    QTest::newRow("longer-list-keeps-tail") << false << 0.0 << 1.0 << 3 << QList<double>{9, 9, 9, 9}
+                                            << QList<double>{0, 0.5, 1, 9};
+    QTest::newRow("short-list-grows") << false << 0.0 << 1.0 << 3 << QList<double>{} << QList<double>{0, 0.5, 1};
+}
+
+void tst_Algsupport::spacedGrids()
+{
+    QFETCH(bool, logarithmic);
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(int, count);
+    QFETCH(QList<double>, before);
+    QFETCH(QList<double>, expected);
+
+    QList<double> points = before;
+    Utils utils;
+    if (logarithmic)
+        utils.logSpace(start, stop, count, points);
+    else
+        utils.linearSpace(start, stop, count, points);
+    QCOMPARE(points.size(), expected.size());
+    for (qsizetype i = 0; i < points.size(); ++i)
+        QUORIN_COMPARE_NUM(points.at(i), expected.at(i), 1e-14, 0.0);
+}
+
+void tst_Algsupport::fitLSLine_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<double>("intercept");
+    QTest::addColumn<double>("slope");
+
+    // Sxy / (Sxx + 1e-7): just under the exact least-squares slope.
+    const double exact = 4.0 / (2.0 + 1e-7);
+    QTest::newRow("through-origin") << QList<double>{1, 2, 3} << QList<double>{2, 4, 6} << 4.0 - 2.0 * exact << exact;
+    const double scattered = 8.0 / (10.0 + 1e-7);
+    QTest::newRow("scattered") << QList<double>{0, 1, 2, 3, 4} << QList<double>{1, 3, 2, 5, 4}
+                               << 3.0 - 2.0 * scattered << scattered;
+    QTest::newRow("equal-x") << QList<double>{3, 3, 3} << QList<double>{1, 5, 9} << 5.0 << 0.0;
+    QTest::newRow("one-point") << QList<double>{2} << QList<double>{7} << 7.0 << 0.0;
+    QTest::newRow("no-points") << QList<double>{} << QList<double>{} << kNaN << 0.0;
+}
+
+void tst_Algsupport::fitLSLine()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(double, intercept);
+    QFETCH(double, slope);
+
+    double a = 0.0;
+    double b = 0.0;
+    QCOMPARE(Utils().FitLSLine(x, y, a, b), 0);
+    QUORIN_COMPARE_NUM(b, slope, 1e-14, 0.0);
+    QUORIN_COMPARE_NUM(a, intercept, 1e-12, 1e-14);
+    if (slope != 0.0)
+        QVERIFY(std::fabs(b) < 2.0);
+}
+
+void tst_Algsupport::fitLSQuadratic_data()
+{
+    QTest::addColumn<QList<double>>("x");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<QList<double>>("expected");
+
+    QTest::newRow("exact-1-2-3") << QList<double>{0, 1, 2, 3, 4} << QList<double>{1, 6, 17, 34, 57}
+                                 << QList<double>{1, 2, 3};
+    QTest::newRow("exact-downward") << QList<double>{-2, -1, 0, 1, 2} << QList<double>{-2, 1, 2, 1, -2}
+                                    << QList<double>{2, 0, -1};
+    // Least squares of 0, 1, 0, 1 at x = 0..3: normal equations give
+    // a0 = 0.2, a1 = 0.2, a2 = 0 (the parabola term cancels).
+    QTest::newRow("least-squares") << QList<double>{0, 1, 2, 3} << QList<double>{0, 1, 0, 1}
+                                   << QList<double>{0.2, 0.2, 0.0};
+}
+
+void tst_Algsupport::fitLSQuadratic()
+{
+    QFETCH(QList<double>, x);
+    QFETCH(QList<double>, y);
+    QFETCH(QList<double>, expected);
+
+    double a0 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+    QCOMPARE(Utils().FitLSQuadratic(x, y, a0, a1, a2), 0);
+    QUORIN_COMPARE_NUM(a0, expected.at(0), 1e-9, 1e-12);
+    QUORIN_COMPARE_NUM(a1, expected.at(1), 1e-9, 1e-12);
+    QUORIN_COMPARE_NUM(a2, expected.at(2), 1e-9, 1e-12);
+
+    // Two distinct x values leave the system singular: no finite answer.
+    QCOMPARE(Utils().FitLSQuadratic({1, 1, 2, 2}, {1, 2, 3, 4}, a0, a1, a2), 0);
+    QVERIFY(!(std::isfinite(a0) && std::isfinite(a1) && std::isfinite(a2)));
 }
 
 QTEST_GUILESS_MAIN(tst_Algsupport)
