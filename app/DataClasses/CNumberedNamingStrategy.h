@@ -1,0 +1,11 @@
+#pragma once
+
+#include "NamingStrategy.h"
+
+// Counts a trailing number up ("Plate 1" continues with "Plate 2"), or
+// appends " 1" when the name does not end in the counter.
+class CNumberedNamingStrategy : public NamingStrategy
+{
+public:
+    QString getUniqueName(const QString &name, const QList<QString> &namesInUse) const override;
+};

@@ -1,0 +1,239 @@
+#include "CTestDataManager.h"
+
+#include "CNumberedNamingStrategy.h"
+#include "CTestData.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+namespace {
+
+constexpr int MAX_NAME_LENGTH = 100;
+
+} // namespace
+
+CTestDataManager::CTestDataManager(QObject *parent)
+    : QObject(parent)
+    , m_nextId(1)
+    , m_namingStrategy(new CNumberedNamingStrategy)
+{
+}
+
+CTestDataManager::~CTestDataManager()
+{
+    qDeleteAll(m_items);
+    delete m_namingStrategy;
+}
+
+CTestData *CTestDataManager::at(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.at(index);
+}
+
+CTestData *CTestDataManager::find(int id) const
+{
+    return at(indexOf(id));
+}
+
+int CTestDataManager::indexOf(QString name) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i)->name() == name)
+            return i;
+    }
+    return -1;
+}
+
+int CTestDataManager::indexOf(int id) const
+{
+    return int(m_ids.indexOf(id));
+}
+
+int CTestDataManager::idAt(int index) const
+{
+    if (index < 0 || index >= m_ids.size())
+        return -1;
+    return m_ids.at(index);
+}
+
+int CTestDataManager::add()
+{
+    return add(defaultName());
+}
+
+int CTestDataManager::add(QString name)
+{
+    CTestData *data = createData();
+    data->setName(m_namingStrategy->getUniqueName(name, currentNames()));
+    const int id = takeNextId();
+    m_items.append(data);
+    m_ids.append(id);
+    emit dataAdded(int(m_items.size()) - 1);
+    return id;
+}
+
+int CTestDataManager::insert(int index, const QString &name)
+{
+    if (index < 0 || index > m_items.size())
+        return -1;
+    CTestData *data = createData();
+    data->setName(m_namingStrategy->getUniqueName(name.isEmpty() ? defaultName() : name, currentNames()));
+    const int id = takeNextId();
+    m_items.insert(index, data);
+    m_ids.insert(index, id);
+    emit dataAdded(index);
+    return id;
+}
+
+void CTestDataManager::removeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    emit aboutToRemoveData(index);
+    delete m_items.takeAt(index);
+    m_ids.removeAt(index);
+    emit dataRemoved();
+}
+
+void CTestDataManager::remove(int id)
+{
+    removeAt(indexOf(id));
+}
+
+bool CTestDataManager::rename(int id, const QString &name, bool force)
+{
+    if (!force) {
+        if (name.size() < 1 || name.size() > MAX_NAME_LENGTH)
+            return false;
+        if (currentNames().contains(name))
+            return false;
+    }
+    CTestData *data = find(id);
+    if (!data)
+        return false;
+    data->setName(name);
+    emit nameChanged(id);
+    return true;
+}
+
+void CTestDataManager::clear()
+{
+    for (int i = int(m_items.size()) - 1; i >= 0; --i)
+        removeAt(i);
+}
+
+void CTestDataManager::changeDescription(int id, QString description)
+{
+    CTestData *data = find(id);
+    if (!data || data->description() == description)
+        return;
+    data->setDescription(description);
+    emit descriptionChanged(id);
+}
+
+void CTestDataManager::setCreatedBy(int id, QString createdBy)
+{
+    CTestData *data = find(id);
+    if (data && data->createdBy() != createdBy)
+        data->setCreatedBy(createdBy);
+}
+
+void CTestDataManager::setCreatedOn(int id, QDateTime createdOn)
+{
+    CTestData *data = find(id);
+    if (data && data->createdOn() != createdOn)
+        data->setCreatedOn(createdOn);
+}
+
+QString CTestDataManager::defaultName() const
+{
+    return QStringLiteral("New Data");
+}
+
+CTestData *CTestDataManager::createData()
+{
+    return new CTestData;
+}
+
+int CTestDataManager::size() const
+{
+    return int(m_items.size());
+}
+
+QStringList CTestDataManager::currentNames() const
+{
+    QStringList names;
+    names.reserve(m_items.size());
+    for (const CTestData *data : m_items)
+        names.append(data->name());
+    return names;
+}
+
+QList<int> CTestDataManager::ids() const
+{
+    return m_ids;
+}
+
+int CTestDataManager::insertData(int index, CTestData *data)
+{
+    if (!data || index < 0 || index > m_items.size())
+        return -1;
+    const int id = takeNextId();
+    m_items.insert(index, data);
+    m_ids.insert(index, id);
+    return id;
+}
+
+QString CTestDataManager::nextAvailableName(const QString &name) const
+{
+    return m_namingStrategy->getUniqueName(name, currentNames());
+}
+
+void CTestDataManager::setNameGenerator(NamingStrategy *strategy)
+{
+    if (!strategy || strategy == m_namingStrategy)
+        return;
+    delete m_namingStrategy;
+    m_namingStrategy = strategy;
+}
+
+QUndoStack *CTestDataManager::undoStack() const
+{
+    return m_undoStack;
+}
+
+void CTestDataManager::setUndoStack(QUndoStack *undoStack)
+{
+    m_undoStack = undoStack;
+}
+
+QAuditTrail *CTestDataManager::auditTrail() const
+{
+    return m_auditTrail;
+}
+
+void CTestDataManager::setAuditTrail(QAuditTrail *auditTrail)
+{
+    m_auditTrail = auditTrail;
+}
+
+void CTestDataManager::doCommand(QUndoCommand *command)
+{
+    if (!command)
+        return;
+    if (m_undoStack) {
+        m_undoStack->push(command);
+        return;
+    }
+    command->redo();
+    delete command;
+}
+
+int CTestDataManager::takeNextId()
+{
+    // Tests are built on pool threads; the counter is atomic so that an id
+    // is never handed out twice.
+    return m_nextId.fetchAndAddOrdered(1);
+}
