@@ -3,6 +3,12 @@
 #include "AlgConfig.h"
 #include "AlgLogger.h"
 #include "CurveFit.h"
+#include "CurveFit4PL.h"
+#include "CurveFit5PL.h"
+#include "CurveFit5PLStdFormula.h"
+#include "CurveFitLinear.h"
+#include "CurveFitRobust4PL.h"
+#include "CurveFitRobust5PL.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
@@ -22,10 +28,23 @@ namespace {
 CurveFit *createModel(SCTypes scType)
 {
     switch (scType) {
+    case SC_Linear:
+        return new CurveFitLinear;
     case SC_Uni4PL:
         return new CurveFitUni4PL;
     case SC_Uni5PL:
         return new CurveFitUni5PL;
+    case SC_TwoComponent4PL:
+        return new CurveFit4PL;
+    case SC_TwoComponent5PL:
+        return new CurveFit5PL;
+    case SC_Robust4PL:
+        return new CurveFitRobust4PL;
+    case SC_Robust5PL:
+        return new CurveFitRobust5PL;
+    case SC_StdFormula4PL:
+    case SC_StdFormula5PL:
+        return new CurveFit5PLStdFormula;
     default:
         return nullptr;
     }
