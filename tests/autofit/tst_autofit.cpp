@@ -2,6 +2,8 @@
 
 #include "AlgConfig.h"
 #include "AlgLogger.h"
+#include "CandidateChoice.h"
+#include "CurveFit.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -81,7 +83,140 @@ void textbookLine(QList<double> const &x, QList<double> const &y, double &interc
     intercept = (sy - slope * sx) / n;
 }
 
+// Standards as the program passes them: highest concentration first, the
+// blank last, one replicate count per level.
+struct Standards {
+    QList<double> yResps;
+    QList<double> xCs;
+    QList<unsigned char> reps;
+};
+
+struct Logistic {
+    double a; // bottom
+    double b; // slope
+    double c; // mid-point
+    double d; // top
+};
+
+double respond(Logistic const &k, double x)
+{
+    return k.a + (k.d - k.a) / (1 + std::pow(k.c / (x + 1e-10), k.b));
+}
+
+const Logistic kRising{50, 1.1, 150, 25000};
+const Logistic kFalling{25000, 1.1, 150, 50};
+
+// A few percent of fixed, seed-free noise: the same on every run.
+double noise(int i, double amount)
+{
+    return 1 + amount * std::sin(1.7 * i + 0.3);
+}
+
+// levels non-blank levels in 3-fold dilution from 1000, then the blank;
+// counts per level highest first (the last is the blank's).
+Standards dilution(Logistic const &k, Counts const &counts, double amount = 0.02)
+{
+    Standards s;
+    double conc = 1000;
+    int i = 0;
+    for (qsizetype level = 0; level < counts.size(); ++level) {
+        const bool blank = level == counts.size() - 1;
+        const double x = blank ? 0 : conc;
+        for (int r = 0; r < counts.at(level); ++r, ++i) {
+            s.yResps << respond(k, x) * noise(i, amount);
+            s.xCs << x;
+        }
+        s.reps << static_cast<unsigned char>(counts.at(level));
+        conc /= 3;
+    }
+    return s;
+}
+
+// Eight levels of three: seven in dilution and the blank.
+Standards eightByThree(Logistic const &k = kRising)
+{
+    return dilution(k, {3, 3, 3, 3, 3, 3, 3, 3});
+}
+
+// Every output of one fitStandardCurve call.
+struct Fit {
+    int status = 99;
+    QList<double> sortedDEs;
+    QList<double> sortedEPs;
+    QList<double> sortedConcs;
+    QList<double> blendedDEPs;
+    QList<double> backCalcConcs;
+    QList<QPointF> curve;
+    double rSquared = 77;
+    double lloq = 77;
+    double slope = 77;
+    double lod = 77;
+    QList<double> cvList;
+    QList<double> recoveryList;
+};
+
+Fit fitOnce(QuantitativeAnalysis &qa, QString const &id, Standards const &s, SCTypes type, int nPoints = 50)
+{
+    Fit f;
+    f.status = qa.fitStandardCurve(id, s.yResps, s.yResps, s.xCs, s.reps, type, nPoints, f.sortedDEs, f.sortedEPs,
+                                   f.sortedConcs, f.blendedDEPs, f.backCalcConcs, f.curve, f.rSquared, f.lloq, f.slope,
+                                   f.lod, f.cvList, f.recoveryList);
+    return f;
+}
+
+// Sets candidate tables for one test and puts them back afterwards.
+class TableGuard
+{
+public:
+    TableGuard()
+    {
+        std::copy(std::begin(QuantitativeAnalysis::AutoFitCurves), std::end(QuantitativeAnalysis::AutoFitCurves),
+                  m_auto);
+        std::copy(std::begin(QuantitativeAnalysis::BestFitCurves), std::end(QuantitativeAnalysis::BestFitCurves),
+                  m_best);
+        m_autoNum = QuantitativeAnalysis::AutoFitCurvesNum;
+        m_bestNum = QuantitativeAnalysis::BestFitCurvesNum;
+    }
+    ~TableGuard()
+    {
+        std::copy(std::begin(m_auto), std::end(m_auto), QuantitativeAnalysis::AutoFitCurves);
+        std::copy(std::begin(m_best), std::end(m_best), QuantitativeAnalysis::BestFitCurves);
+        QuantitativeAnalysis::AutoFitCurvesNum = m_autoNum;
+        QuantitativeAnalysis::BestFitCurvesNum = m_bestNum;
+    }
+
+private:
+    SCTypes m_auto[2];
+    SCTypes m_best[4];
+    int m_autoNum;
+    int m_bestNum;
+};
+
+QStringList keysStartingWith(QuantitativeAnalysis const &qa, QString const &prefix)
+{
+    QStringList keys;
+    for (auto it = qa.m_curveFits.cbegin(); it != qa.m_curveFits.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            keys << it.key();
+    }
+    return keys;
+}
+
+CandidateChoice::Figures figures(double lloq, double rSquared, QList<double> cv = {}, QList<double> recovery = {},
+                                 QList<double> sortedConcs = {})
+{
+    CandidateChoice::Figures f;
+    f.lloq = lloq;
+    f.rSquared = rSquared;
+    f.cvList = cv;
+    f.recoveryList = recovery;
+    f.sortedConcs = sortedConcs;
+    return f;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<CandidateChoice::Figures>)
 
 class tst_Autofit : public QObject
 {
@@ -116,6 +251,18 @@ private slots:
     void pruningByLocalLine();
     void pruningAtLLOQOfTopOrNone_data();
     void pruningAtLLOQOfTopOrNone();
+
+    void candidateChoice_data();
+    void candidateChoice();
+    void optFitWLSKeepsTheChosenCandidate();
+    void optFitWLSTables_data();
+    void optFitWLSTables();
+    void optFitWLSWithoutAnyLLOQ();
+    void optFitWLSTopLLOQLeavesItToRSquared();
+    void bestCurveFitKeepsChoiceUnderIdentifier();
+    void bestCurveFitWithoutChoice_data();
+    void bestCurveFitWithoutChoice();
+    void bestCurveFitOnFallingStandards();
 
 private:
     QString logText() const;
@@ -686,6 +833,401 @@ void tst_Autofit::pruningAtLLOQOfTopOrNone()
     // The top level (1000, 1010, 990) loses one.
     QVERIFY(around <= 2);
     QCOMPARE(aroundReps, toReps({2, 3, 4, 2}));
+}
+
+void tst_Autofit::candidateChoice_data()
+{
+    QTest::addColumn<QList<CandidateChoice::Figures>>("candidates");
+    QTest::addColumn<Counts>("counts");
+    QTest::addColumn<int>("expected");
+
+    // Levels at 0 (blank), 1, 12 and 30 in duplicate, as the fits sort them.
+    const QList<double> sorted{0, 0, 1, 1, 12, 12, 30, 30};
+    const Counts pairs{2, 2, 2, 2};
+    const QList<double> exact{100, 100, 100, 100};
+
+    QTest::newRow("lowest-lloq") << QList<CandidateChoice::Figures>{figures(0.5, 0.9, {}, {}, sorted),
+                                                                    figures(0.8, 0.99, {}, {}, sorted)}
+                                 << pairs << 0;
+    // 12 and 12 tie; only the level above 12 counts (the first would win if
+    // the LLOQ level itself were scored).
+    QTest::newRow("tie-decided-by-levels-above") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 0, 1, 9}, exact, sorted), figures(-1, 1, {}, {}, sorted),
+        figures(12, 0.8, {0, 0, 20, 2}, exact, sorted), figures(30, 1, {}, {}, sorted)}
+                                                 << pairs << 2;
+    QTest::newRow("tie-recovery-bias-counts") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 0, 0, 1}, {100, 100, 100, 90}, sorted),
+        figures(12, 0.8, {0, 0, 0, 1}, {100, 100, 100, 105}, sorted)}
+                                              << pairs << 1;
+    QTest::newRow("equal-sums-higher-rsquared") << QList<CandidateChoice::Figures>{
+        figures(12, 0.98, {0, 0, 0, 5}, exact, sorted), figures(12, 0.99, {0, 0, 0, 5}, exact, sorted)}
+                                                << pairs << 1;
+    QTest::newRow("all-equal-first-wins") << QList<CandidateChoice::Figures>{
+        figures(12, 0.98, {0, 0, 0, 5}, exact, sorted), figures(12, 0.98, {0, 0, 0, 5}, exact, sorted)}
+                                          << pairs << 0;
+    QTest::newRow("lone-eligible-poor-rsquared") << QList<CandidateChoice::Figures>{
+        figures(-1, 0.99), figures(30, 0.2, {}, {}, sorted), figures(-1, 0.99)}
+                                                 << pairs << 1;
+    // The third shares the LLOQ and would win on everything, but only the
+    // first tie is judged.
+    QTest::newRow("only-first-tie-judged") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 0, 0, 5}, exact, sorted), figures(12, 0.8, {0, 0, 0, 5}, exact, sorted),
+        figures(12, 1, {0, 0, 0, 0}, exact, sorted)}
+                                           << pairs << 0;
+    // At the top standard nothing above is scored: R squared decides even
+    // though the first is far better at every lower level.
+    QTest::newRow("lloq-at-top-rsquared-decides") << QList<CandidateChoice::Figures>{
+        figures(30, 0.9, {0, 0, 0, 0}, exact, sorted), figures(30, 0.95, {50, 50, 50, 0}, exact, sorted)}
+                                                  << pairs << 1;
+    QTest::newRow("not-a-number-sum-keeps-first") << QList<CandidateChoice::Figures>{
+        figures(12, 0.5, {0, 0, 0, kNaN}, exact, sorted), figures(12, 0.99, {0, 0, 0, 0}, exact, sorted)}
+                                                  << pairs << 0;
+    QTest::newRow("huge-lloq-never") << QList<CandidateChoice::Figures>{figures(1e10, 1), figures(2e10, 1)} << pairs
+                                     << -1;
+    QTest::newRow("nan-lloq-not-eligible") << QList<CandidateChoice::Figures>{figures(kNaN, 1), figures(5, 0.5)}
+                                           << pairs << 1;
+    QTest::newRow("all-negative") << QList<CandidateChoice::Figures>{figures(-1, 1), figures(-1, 1)} << pairs << -1;
+    QTest::newRow("empty") << QList<CandidateChoice::Figures>{} << pairs << -1;
+
+    // Unequal counts, highest level first: 4 at 25, 2 at 5, 2 at 1, a blank
+    // of 3. Walking down from 25 by each level's own count stops at 1, so
+    // levels 25 and 5 are scored; a walk by the counts in the caller's order
+    // would score level 1 as well and choose the other candidate.
+    const QList<double> uneven{0, 0, 0, 1, 1, 5, 5, 25, 25, 25, 25};
+    const Counts unevenCounts{4, 2, 2, 3};
+    QTest::newRow("unequal-counts-first") << QList<CandidateChoice::Figures>{
+        figures(1, 0.9, {0, 50, 1, 1}, exact, uneven), figures(1, 0.9, {0, 0, 5, 5}, exact, uneven)}
+                                          << unevenCounts << 0;
+    QTest::newRow("unequal-counts-second") << QList<CandidateChoice::Figures>{
+        figures(1, 0.9, {0, 0, 5, 5}, exact, uneven), figures(1, 0.9, {0, 50, 1, 1}, exact, uneven)}
+                                           << unevenCounts << 1;
+
+    // Lists that end early stop the walk; what was scored decides.
+    QTest::newRow("counts-shorter-than-levels") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 0, 0, 0}, exact, sorted), figures(12, 0.95, {0, 0, 0, 9}, exact, sorted)}
+                                                << Counts{2, 2} << 1;
+    QTest::newRow("concentrations-end-early") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 9, 9, 1}, exact, {30}), figures(12, 0.95, {0, 0, 0, 5}, exact, {30})}
+                                              << pairs << 0;
+    QTest::newRow("tie-lists-shorter") << QList<CandidateChoice::Figures>{
+        figures(12, 0.9, {0, 0, 0, 0}, exact, sorted), figures(12, 0.95, {0, 0}, {100, 100}, sorted)}
+                                       << pairs << 1;
+}
+
+void tst_Autofit::candidateChoice()
+{
+    QFETCH(QList<CandidateChoice::Figures>, candidates);
+    QFETCH(Counts, counts);
+    QFETCH(int, expected);
+    QCOMPARE(CandidateChoice::choose(candidates, toReps(counts)), expected);
+}
+
+void tst_Autofit::optFitWLSKeepsTheChosenCandidate()
+{
+    const Standards s = eightByThree();
+    QVERIFY(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Linear).status == 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+
+    QString id = QStringLiteral("untouched");
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    QCOMPARE(m_qa->optFitWLS(QStringLiteral("X"), s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq,
+                             slope, lod),
+             0);
+
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Blending scID=X_0_type_4 and scType=4 ")));
+    QVERIFY(log.contains(QStringLiteral("Blending scID=X_1_type_5 and scType=5 ")));
+    QVERIFY2(id == QLatin1String("X_0_type_4") || id == QLatin1String("X_1_type_5"), qPrintable(id));
+    QCOMPARE(type, id.endsWith(QLatin1String("_4")) ? SC_Uni4PL : SC_Uni5PL);
+    QCOMPARE(keysStartingWith(*m_qa, QStringLiteral("X")), QStringList{id});
+    QCOMPARE(m_qa->m_curveFits.value(QStringLiteral("keep")), kept);
+
+    // The same fits made one by one, and the rule applied to them.
+    const Fit f4 = fitOnce(*m_qa, QStringLiteral("ref4"), s, SC_Uni4PL);
+    const Fit f5 = fitOnce(*m_qa, QStringLiteral("ref5"), s, SC_Uni5PL);
+    QVERIFY(f4.lloq >= 0 && f5.lloq >= 0);
+    const int expected = CandidateChoice::choose(
+        {figures(f4.lloq, f4.rSquared, f4.cvList, f4.recoveryList, f4.sortedConcs),
+         figures(f5.lloq, f5.rSquared, f5.cvList, f5.recoveryList, f5.sortedConcs)},
+        s.reps);
+    QCOMPARE(type, expected == 0 ? SC_Uni4PL : SC_Uni5PL);
+    Fit const &ref = expected == 0 ? f4 : f5;
+    QCOMPARE(curve, ref.curve);
+    QCOMPARE(rSquared, ref.rSquared);
+    QCOMPARE(lloq, ref.lloq);
+    QCOMPARE(slope, ref.slope);
+    QCOMPARE(lod, ref.lod);
+}
+
+void tst_Autofit::optFitWLSTables_data()
+{
+    QTest::addColumn<QList<int>>("table");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expectedID");
+    QTest::addColumn<QString>("critical");
+
+    // The unsupported type 7 fails and is never chosen; the status is the
+    // chosen candidate's.
+    QTest::newRow("second-fails") << QList<int>{4, 7} << 2 << "X_0_type_4"
+                                  << "[Critical] X_1_type_7: rsq=-1,lloq=-1,slope=0,lod=-1";
+    QTest::newRow("first-fails") << QList<int>{7, 4} << 2 << "X_1_type_4"
+                                 << "[Critical] X_0_type_7: rsq=-1,lloq=-1,slope=0,lod=-1";
+    // Identical candidates tie on everything: the first stays.
+    QTest::newRow("identical-candidates") << QList<int>{4, 4} << 2 << "X_0_type_4" << QString();
+    // A count beyond the table's storage reads only the table.
+    QTest::newRow("count-beyond-table") << QList<int>{4, 4} << 5 << "X_0_type_4" << QString();
+    QTest::newRow("count-one") << QList<int>{4, 7} << 1 << "X_0_type_4" << QString();
+}
+
+void tst_Autofit::optFitWLSTables()
+{
+    QFETCH(QList<int>, table);
+    QFETCH(int, count);
+    QFETCH(QString, expectedID);
+    QFETCH(QString, critical);
+
+    TableGuard guard;
+    QuantitativeAnalysis::AutoFitCurves[0] = static_cast<SCTypes>(table.at(0));
+    QuantitativeAnalysis::AutoFitCurves[1] = static_cast<SCTypes>(table.at(1));
+    QuantitativeAnalysis::AutoFitCurvesNum = count;
+
+    const Standards s = eightByThree();
+    QString id;
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    QCOMPARE(m_qa->optFitWLS(QStringLiteral("X"), s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq,
+                             slope, lod),
+             0);
+    QCOMPARE(id, expectedID);
+    QCOMPARE(type, SC_Uni4PL);
+    QCOMPARE(keysStartingWith(*m_qa, QStringLiteral("X")), QStringList{expectedID});
+
+    const Fit ref = fitOnce(*m_qa, QStringLiteral("ref"), s, SC_Uni4PL);
+    QCOMPARE(curve, ref.curve);
+    QCOMPARE(lloq, ref.lloq);
+    QCOMPARE(rSquared, ref.rSquared);
+
+    const QString log = logText();
+    if (!critical.isEmpty())
+        QVERIFY2(log.contains(critical + QLatin1Char('\n')), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("X_2_type")));
+    QCOMPARE(log.count(QStringLiteral("Blending scID=X_")), count == 1 ? 1 : 2);
+}
+
+void tst_Autofit::optFitWLSWithoutAnyLLOQ()
+{
+    struct Case {
+        char const *name;
+        QList<int> table;
+        int count;
+        int cvLimit;
+        int status;
+    };
+    // No level passes a CV limit below 0; an empty table fits nothing; two
+    // failing candidates return the last failure.
+    const QList<Case> cases{{"no-level-passes", {4, 5}, 2, -1, 0},
+                            {"empty-table", {4, 5}, 0, 20, 0},
+                            {"all-fail", {7, 7}, 2, 20, -2}};
+    const Standards s = eightByThree();
+    for (Case const &c : cases) {
+        TableGuard guard;
+        QuantitativeAnalysis::AutoFitCurves[0] = static_cast<SCTypes>(c.table.at(0));
+        QuantitativeAnalysis::AutoFitCurves[1] = static_cast<SCTypes>(c.table.at(1));
+        QuantitativeAnalysis::AutoFitCurvesNum = c.count;
+        m_params.lloqCvLimit = c.cvLimit;
+
+        const QString stem = QLatin1String(c.name);
+        QString id = QStringLiteral("untouched");
+        SCTypes type = SC_Linear;
+        const QList<QPointF> before{{1, 2}};
+        QList<QPointF> curve = before;
+        double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+        QCOMPARE(m_qa->optFitWLS(stem, s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq, slope, lod),
+                 c.status);
+        QCOMPARE(id, QStringLiteral("untouched"));
+        QCOMPARE(type, SC_Linear);
+        QCOMPARE(curve, before);
+        QCOMPARE(rSquared, -1.0);
+        QCOMPARE(lloq, -1.0);
+        QCOMPARE(slope, -1.0);
+        QCOMPARE(lod, -1.0);
+        QVERIFY(keysStartingWith(*m_qa, stem).isEmpty());
+        QVERIFY2(logText().contains(QStringLiteral("[Warning] ") + stem
+                                    + QStringLiteral(": Not able to find an optimal model out of all available "
+                                                     "models\n")),
+                 c.name);
+    }
+}
+
+// Identical top replicates back-calculate to one value (CV 0) while every
+// lower level scatters by more than 1 %: with a CV limit of 1 % only the top
+// passes, both
+// candidates share the top as LLOQ, nothing above it is scored and the
+// higher R squared must win.
+void tst_Autofit::optFitWLSTopLLOQLeavesItToRSquared()
+{
+    Standards s = eightByThree();
+    s.yResps[1] = s.yResps[0];
+    s.yResps[2] = s.yResps[0];
+    m_params.lloqCvLimit = 1;
+
+    const Fit f4 = fitOnce(*m_qa, QStringLiteral("ref4"), s, SC_Uni4PL);
+    const Fit f5 = fitOnce(*m_qa, QStringLiteral("ref5"), s, SC_Uni5PL);
+    QCOMPARE(f4.lloq, 1000.0);
+    QCOMPARE(f5.lloq, 1000.0);
+    QVERIFY(f4.rSquared != f5.rSquared);
+
+    QString id;
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    QCOMPARE(m_qa->optFitWLS(QStringLiteral("X"), s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq,
+                             slope, lod),
+             0);
+    QCOMPARE(type, f4.rSquared > f5.rSquared ? SC_Uni4PL : SC_Uni5PL);
+    QCOMPARE(rSquared, std::max(f4.rSquared, f5.rSquared));
+    QCOMPARE(lloq, 1000.0);
+}
+
+void tst_Autofit::bestCurveFitKeepsChoiceUnderIdentifier()
+{
+    const Standards s = eightByThree();
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("S7"), s, SC_Linear).status, 0);
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("other"), s, SC_Uni4PL).status, 0);
+    CurveFit *old = m_qa->m_curveFits.value(QStringLiteral("S7"));
+    CurveFit *other = m_qa->m_curveFits.value(QStringLiteral("other"));
+
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    QCOMPARE(m_qa->bestCurveFit(QStringLiteral("S7"), s.yResps, s.xCs, s.reps, 50, type, curve, rSquared, lloq, slope,
+                                lod),
+             0);
+
+    const QString log = logText();
+    const QList<int> types{4, 5, 9, 10};
+    for (int i = 0; i < types.size(); ++i) {
+        QVERIFY(log.contains(QStringLiteral("Blending scID=S7_%1_type_%2 and scType=%2 ").arg(i).arg(types.at(i))));
+    }
+    QVERIFY(log.contains(QStringLiteral("checkCompetitativeAssay_18: rsq=")));
+    QVERIFY(keysStartingWith(*m_qa, QStringLiteral("S7_")).isEmpty());
+    QVERIFY(m_qa->m_curveFits.value(QStringLiteral("S7")) != old);
+    QCOMPARE(m_qa->m_curveFits.value(QStringLiteral("other")), other);
+
+    // The model kept under S7 is the one whose curve came back.
+    QList<double> xs;
+    for (QPointF const &p : curve)
+        xs << p.x();
+    QList<double> ys;
+    QCOMPARE(m_qa->evaluateFittedModel(QStringLiteral("S7"), xs, ys), 0);
+    for (qsizetype i = 0; i < curve.size(); ++i)
+        QUORIN_COMPARE_NUM(ys.at(i), curve.at(i).y(), 1e-12, 1e-12);
+
+    // The choice by the rule over the four fits made one by one.
+    QList<CandidateChoice::Figures> all;
+    QList<Fit> refs;
+    for (int t : types) {
+        refs << fitOnce(*m_qa, QStringLiteral("ref%1").arg(t), s, static_cast<SCTypes>(t));
+        Fit const &f = refs.last();
+        all << figures(f.lloq, f.rSquared, f.cvList, f.recoveryList, f.sortedConcs);
+    }
+    const int expected = CandidateChoice::choose(all, s.reps);
+    QVERIFY(expected >= 0);
+    QCOMPARE(static_cast<int>(type), types.at(expected));
+    QCOMPARE(curve, refs.at(expected).curve);
+    QCOMPARE(lloq, refs.at(expected).lloq);
+    QCOMPARE(rSquared, refs.at(expected).rSquared);
+    QCOMPARE(lod, refs.at(expected).lod);
+    QCOMPARE(slope, refs.at(expected).slope);
+}
+
+void tst_Autofit::bestCurveFitWithoutChoice_data()
+{
+    QTest::addColumn<QList<int>>("table");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("cvLimit");
+    QTest::addColumn<QString>("critical");
+
+    QTest::newRow("no-level-passes") << QList<int>{4, 5, 9, 10} << 4 << -1 << QString();
+    QTest::newRow("empty-table") << QList<int>{4, 5, 9, 10} << 0 << 20 << QString();
+    QTest::newRow("all-fail") << QList<int>{7, 7, 7, 7} << 4 << 20
+                              << "[Critical] S7_3_type_7 bestCurveFit: rsq=-1,lloq=-1,slope=0,lod=-1\n";
+}
+
+void tst_Autofit::bestCurveFitWithoutChoice()
+{
+    QFETCH(QList<int>, table);
+    QFETCH(int, count);
+    QFETCH(int, cvLimit);
+    QFETCH(QString, critical);
+
+    TableGuard guard;
+    for (int i = 0; i < 4; ++i)
+        QuantitativeAnalysis::BestFitCurves[i] = static_cast<SCTypes>(table.at(i));
+    QuantitativeAnalysis::BestFitCurvesNum = count;
+
+    const Standards s = eightByThree();
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("S7"), s, SC_Linear).status, 0);
+    CurveFit *old = m_qa->m_curveFits.value(QStringLiteral("S7"));
+    m_params.lloqCvLimit = cvLimit;
+
+    SCTypes type = SC_Linear;
+    const QList<QPointF> before{{1, 2}};
+    QList<QPointF> curve = before;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    QCOMPARE(m_qa->bestCurveFit(QStringLiteral("S7"), s.yResps, s.xCs, s.reps, 50, type, curve, rSquared, lloq, slope,
+                                lod),
+             -1);
+    QCOMPARE(type, SC_Linear);
+    QCOMPARE(curve, before);
+    QCOMPARE(rSquared, -1.0);
+    QCOMPARE(lloq, -1.0);
+    QCOMPARE(slope, -1.0);
+    QCOMPARE(lod, -1.0);
+    QCOMPARE(m_qa->m_curveFits.value(QStringLiteral("S7")), old);
+    QVERIFY(keysStartingWith(*m_qa, QStringLiteral("S7_")).isEmpty());
+    QVERIFY(!m_qa->m_curveFits.contains(QString()));
+
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("[Warning] bestCurveFit for S7: Not able to find an optimal model out of all "
+                                        "available models\n")));
+    QVERIFY(log.contains(QStringLiteral("[Critical] bestCurveFit: Internal state is wrong with optSC object not "
+                                        "found in the map with name \n")));
+    if (!critical.isEmpty())
+        QVERIFY2(log.contains(critical), qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("Blending scID=S7_")), count == 0 ? 0 : 4);
+}
+
+void tst_Autofit::bestCurveFitOnFallingStandards()
+{
+    const Standards s = eightByThree(kFalling);
+
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 77, lloq = 77, slope = 77, lod = 77;
+    const int status = m_qa->bestCurveFit(QStringLiteral("A"), s.yResps, s.xCs, s.reps, 50, type, curve, rSquared,
+                                          lloq, slope, lod);
+    QVERIFY(logText().contains(QStringLiteral("bCIAssay=1")));
+
+    SCTypes twinType = SC_Linear;
+    QList<QPointF> twinCurve;
+    double twinRSquared = 77, twinLLOQ = 77, twinSlope = 77, twinLOD = 77;
+    const int twinStatus = m_qa->bestCurveFitCIA(QStringLiteral("B"), s.yResps, s.xCs, s.reps, 50, twinType,
+                                                 twinCurve, twinRSquared, twinLLOQ, twinSlope, twinLOD);
+    QCOMPARE(status, twinStatus);
+    QCOMPARE(status, 0);
+    QCOMPARE(type, twinType);
+    QVERIFY(static_cast<int>(type) >= 16 && static_cast<int>(type) <= 19);
+    QCOMPARE(curve, twinCurve);
+    QCOMPARE(rSquared, twinRSquared);
+    QCOMPARE(lloq, twinLLOQ);
+    QCOMPARE(slope, twinSlope);
+    QCOMPARE(lod, twinLOD);
+    QVERIFY(m_qa->m_curveFits.contains(QStringLiteral("A")));
+    QVERIFY(keysStartingWith(*m_qa, QStringLiteral("A_")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Autofit)
