@@ -458,7 +458,8 @@ void tst_Autofit::cleanup()
 
 QString tst_Autofit::logText() const
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
+    const QString dir
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
     const QStringList logs = QDir(dir).entryList({QStringLiteral("*--autofit.log")}, QDir::Files);
     if (logs.size() != 1)
         return QString();
@@ -1537,13 +1538,16 @@ void tst_Autofit::searchBudgets()
     QCOMPARE(autoFit(*m_qa, QStringLiteral("AF"), s).status, 0);
 
     const QString log = logText();
-    const QRegularExpression identify(QStringLiteral("\\[Info\\] identifyCurveOutliers after first OptFit: LLOQ=\\S+ "
-                                                     "RSquared=\\S+ LOD=\\S+ slopeCurve=\\S+ ")
-                                      + QRegularExpression::escape(identifyBudgets) + QStringLiteral(" resid-med=\\S+\n"));
-    QVERIFY2(identify.match(log).hasMatch(), qPrintable(log.mid(log.indexOf(QStringLiteral("after first OptFit")), 300)));
+    const QString figures = QStringLiteral("LLOQ=\\S+ RSquared=\\S+ LOD=\\S+ slopeCurve=\\S+ ");
+    const QRegularExpression identify(QStringLiteral("\\[Info\\] identifyCurveOutliers after first OptFit: ") + figures
+                                      + QRegularExpression::escape(identifyBudgets)
+                                      + QStringLiteral(" resid-med=\\S+\n"));
+    QVERIFY2(identify.match(log).hasMatch(),
+             qPrintable(log.mid(log.indexOf(QStringLiteral("after first OptFit")), 300)));
     const QRegularExpression automatic(QStringLiteral("\\[Info\\] autoFitStandardCurve: before remove global "
-                                                      "outliers: LLOQ=\\S+ RSquared=\\S+ LOD=\\S+ slopeCurve=\\S+ ")
-                                       + QRegularExpression::escape(autoBudgets) + QStringLiteral(" resid-med=\\S+\n"));
+                                                      "outliers: ")
+                                       + figures + QRegularExpression::escape(autoBudgets)
+                                       + QStringLiteral(" resid-med=\\S+\n"));
     QVERIFY2(automatic.match(log).hasMatch(),
              qPrintable(log.mid(log.indexOf(QStringLiteral("before remove global")), 300)));
 }
