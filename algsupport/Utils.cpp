@@ -22,13 +22,17 @@ int Utils::Rebinning(QList<unsigned short> const &bins, int factor, QList<unsign
         return 0;
     }
     const qsizetype groups = bins.size() / factor;
-    rebinned.reserve(rebinned.size() + groups);
+    const qsizetype start = rebinned.size();
+    rebinned.resize(start + groups);
+    const unsigned short *in = bins.constData();
+    unsigned short *out = rebinned.data() + start;
     for (qsizetype g = 0; g < groups; ++g) {
         qint64 sum = 0;
-        for (qsizetype i = g * factor; i < (g + 1) * factor; ++i)
-            sum += bins.at(i);
+        for (int i = 0; i < factor; ++i)
+            sum += in[i];
+        in += factor;
         // A 16-bit bin cannot hold more; a wrapped count would read as dim.
-        rebinned.append(static_cast<unsigned short>(std::min<qint64>(sum, 65535)));
+        out[g] = static_cast<unsigned short>(std::min<qint64>(sum, 65535));
     }
     return 0;
 }

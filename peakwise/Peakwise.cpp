@@ -317,18 +317,21 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
     const double ratio = params->DeadTimeInNanoSec / (t * 1000.0);
 
     // The power is the costliest step of the pipeline per bin: compute it once
-    // per distinct count. -1 marks a count not seen yet.
+    // per distinct count. -1 marks a count not seen yet. Sums of whole counts
+    // are exact in double whatever their order.
+    const ushort *in = bins.constData();
     ushort maxCount = 0;
-    double before = 0.0;
-    for (ushort u : bins) {
-        before += u;
-        maxCount = std::max(maxCount, u);
+    qint64 before = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        before += in[i];
+        maxCount = std::max(maxCount, in[i]);
     }
     std::vector<qint32> correctedOf(n > 0 ? size_t(maxCount) + 1 : 0, -1);
 
-    double after = 0.0;
+    ushort *out = corrected.data();
+    qint64 after = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const ushort u = bins.at(i);
+        const ushort u = in[i];
         qint32 &value = correctedOf[u];
         if (value < 0) {
             // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited
@@ -342,14 +345,14 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
             // At most 20 x 65535: fits; saturate to the 16-bit bin.
             value = std::min<qint32>(static_cast<qint32>(u / keep), 65535);
         }
-        corrected[i] = static_cast<ushort>(value);
+        out[i] = static_cast<ushort>(value);
         after += value;
     }
 
     if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
         const double seconds = double(n) * t / 1e6;
-        const double rateBefore = before / seconds;
-        const double rateAfter = after / seconds;
+        const double rateBefore = double(before) / seconds;
+        const double rateAfter = double(after) / seconds;
         logger->LogMessage(QLatin1String("DT: acq_bt=") + num(t) + QLatin1String(", tts=") + num(seconds)
                                + QLatin1String(",pcr_bc=") + num(rateBefore) + QLatin1String(",pcr_ac=")
                                + num(rateAfter) + QLatin1String(",corr ratio=") + num(rateAfter / rateBefore),

@@ -159,7 +159,7 @@ int SignalExtraction::estimateBkgNoiseLevel(const QList<ushort> &bins, double &n
     else if (!config->NivoBkgDistNoiseEst)
         result = estimator.EstimateNivoBackgroundNoise(bins, level, spread, noiseLevels, scaleBinTime, acqBinTime);
     else
-        result = estimator.EstimateNivoBkgPoissonianNoise(bins, level, spread, noiseLevels);
+        result = estimator.poissonianNoise(bins, level, nullptr, noiseLevels);
 
     if (result >= 0) {
         noiseLevel = estimator.CalculateEffectiveBaseline(level);
