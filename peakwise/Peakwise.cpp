@@ -489,15 +489,13 @@ int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort
                                          QList<int> &eventPositions, DetectedDefects &defects,
                                          BrantixExtractedDEEPs &deeps, RawSignalCharateristics &rawStats)
 {
-    // With the switch on, the slice arithmetic needs an acquisition bin time
-    // that divides 40 us and a second; anything else is refused as bad data.
-    if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0
-        || (nivoSignalDetection && !acqBinTimeUsable(params->AcqBinTime))) {
-        logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
-        return -1;
-    }
-
     if (nivoSignalDetection) {
+        // The slice arithmetic needs an acquisition bin time that divides
+        // 40 us and a second; anything else is refused as bad data.
+        if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0 || !acqBinTimeUsable(params->AcqBinTime)) {
+            logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+            return -1;
+        }
         analysisBinTime = 0;
         double eventThreshold = 0.0;
         double eventPhotons = 0.0;
@@ -515,8 +513,12 @@ int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort
     }
 
     // The legacy path writes legacyStats and may rewrite the shared bin
-    // times: one well at a time.
+    // times: one well at a time, the bin-time check included.
     std::lock_guard<std::mutex> locker(m_legacyMutex);
+    if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
+        logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+        return -1;
+    }
     double deCount = 0.0;
     double dePhotons = 0.0;
     double epPhotons = 0.0;
