@@ -17,6 +17,36 @@ namespace {
 // The multiscale detector's window: 1 ms.
 constexpr int kMsdBinTime = 1000;
 
+// What the multiscale thresholds use of the filtered windows' summary:
+// the same elements of the sorted values as a full summary takes, found by
+// selection rather than sorting.
+struct WindowSummary
+{
+    double mean = 0.0;
+    double stdev = 0.0;
+    double median = 0.0;
+    double q1 = 0.0;
+    double q3 = 0.0;
+};
+
+WindowSummary summarise(const QList<double> &values)
+{
+    WindowSummary s;
+    const size_t n = size_t(values.size());
+    GetMeanStdev<double>(const_cast<double *>(values.constData()), int(n), &s.mean, &s.stdev);
+    std::vector<double> work(values.cbegin(), values.cend());
+    // NaN last, as the summary sorts; a strict weak order either way.
+    const auto less = [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); };
+    const auto element = [&](size_t position) {
+        std::nth_element(work.begin(), work.begin() + std::ptrdiff_t(position), work.end(), less);
+        return work[position];
+    };
+    s.median = (element(n / 2) + element((n - 1) / 2)) * 0.5;
+    s.q1 = element(n / 4);
+    s.q3 = element((3 * n) / 4);
+    return s;
+}
+
 void logMessage(const QString &message, int level)
 {
     if (AlgLogger *logger = AlgLogger::GetAlgLogger())
@@ -236,8 +266,7 @@ int AdjustSampleBins::DetectMultiscaleDefects(const QList<ushort> &bins, int bin
     DetectDeeps deeps(params);
     QList<double> filtered;
     deeps.AdaptiveLFilter(sums, std::max(config->LFilterWidth, 0), config->LFilterWCoef, sd * sd, filtered, 0);
-    StatSummary s;
-    GetStatisticsSummary<double>(filtered.data(), int(filtered.size()), &s);
+    const WindowSummary s = summarise(filtered);
 
     const double a = coefs.at(0);
     const double bCoef = coefs.at(1);

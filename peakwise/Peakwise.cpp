@@ -326,27 +326,44 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
         before += in[i];
         maxCount = std::max(maxCount, in[i]);
     }
+    const auto correct = [&](ushort u) {
+        // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited to
+        // 0.05 .. 1: 1 - 0.95 is not 0.05 in binary, and a capped count must
+        // come out as exactly 20 u, not 20 u - 1.
+        double keep = 1.0 - std::pow(double(u), p) * ratio;
+        if (!(keep < 1.0))
+            keep = 1.0;
+        else if (keep < 0.05)
+            keep = 0.05;
+        // At most 20 x 65535: fits; saturate to the 16-bit bin.
+        return std::min<qint32>(static_cast<qint32>(u / keep), 65535);
+    };
+    // Every count up to the largest when that is cheap, else each count
+    // when first met (-1 marks one not met yet).
+    const bool allCounts = n > 0 && qsizetype(maxCount) <= std::max<qsizetype>(n / 4, 256);
     std::vector<qint32> correctedOf(n > 0 ? size_t(maxCount) + 1 : 0, -1);
+    if (allCounts) {
+        for (size_t u = 0; u < correctedOf.size(); ++u)
+            correctedOf[u] = correct(ushort(u));
+    }
 
     ushort *out = corrected.data();
+    const qint32 *table = correctedOf.data();
     qint64 after = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const ushort u = in[i];
-        qint32 &value = correctedOf[u];
-        if (value < 0) {
-            // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited
-            // to 0.05 .. 1: 1 - 0.95 is not 0.05 in binary, and a capped
-            // count must come out as exactly 20 u, not 20 u - 1.
-            double keep = 1.0 - std::pow(double(u), p) * ratio;
-            if (!(keep < 1.0))
-                keep = 1.0;
-            else if (keep < 0.05)
-                keep = 0.05;
-            // At most 20 x 65535: fits; saturate to the 16-bit bin.
-            value = std::min<qint32>(static_cast<qint32>(u / keep), 65535);
+    if (allCounts) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint32 value = table[in[i]];
+            out[i] = static_cast<ushort>(value);
+            after += value;
         }
-        out[i] = static_cast<ushort>(value);
-        after += value;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            qint32 &value = correctedOf[in[i]];
+            if (value < 0)
+                value = correct(in[i]);
+            out[i] = static_cast<ushort>(value);
+            after += value;
+        }
     }
 
     if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
