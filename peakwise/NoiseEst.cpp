@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -88,12 +89,41 @@ StatSummary summaryOf(std::vector<ushort> &values)
 // lambda - ln(i!)): a product or recurrence started from exp(-lambda) would
 // underflow above lambda of about 745. The terms do not depend on the path,
 // so a carried sum equals a fresh one bit for bit.
+} // namespace
+
+// ln(i!) for the terms of the Poisson sums, each computed once however many
+// searches of one estimate ask for it (the mean changes from search to
+// search, the factorials do not).
+class LogFactorials
+{
+public:
+    double at(int i)
+    {
+        if (qsizetype(m_values.size()) <= i)
+            m_values.resize(size_t(i) + 1, std::numeric_limits<double>::quiet_NaN());
+        double &value = m_values[size_t(i)];
+        if (std::isnan(value)) {
+            // lgamma_r: plain lgamma writes the global signgam, a data race
+            // when wells run on many threads.
+            int sign = 0;
+            value = ::lgamma_r(i + 1.0, &sign);
+        }
+        return value;
+    }
+
+private:
+    std::vector<double> m_values;
+};
+
+namespace {
+
 class PoissonPartialSum
 {
 public:
-    explicit PoissonPartialSum(double lambda)
+    PoissonPartialSum(double lambda, LogFactorials &logFactorials)
         : m_lambda(lambda)
         , m_logLambda(std::log(lambda))
+        , m_logFactorials(logFactorials)
     {
         m_sums.push_back(0.0);
         // Below the mode the log terms rise with i; those under -760 give
@@ -130,18 +160,13 @@ public:
 private:
     static constexpr double kVanishing = -760.0;
 
-    double logTerm(int i) const
-    {
-        // lgamma_r: plain lgamma writes the global signgam, a data race when
-        // wells run on many threads.
-        int sign = 0;
-        return i * m_logLambda - m_lambda - ::lgamma_r(i + 1.0, &sign);
-    }
+    double logTerm(int i) { return i * m_logLambda - m_lambda - m_logFactorials.at(i); }
 
-    double term(int i) const { return std::exp(logTerm(i)); }
+    double term(int i) { return std::exp(logTerm(i)); }
 
     double m_lambda;
     double m_logLambda;
+    LogFactorials &m_logFactorials;
     int m_firstTerm = 1;
     std::vector<double> m_sums;
 };
@@ -414,10 +439,17 @@ double NoiseEst::ComputePoissonCDF(double lambda, int k)
 {
     if (k <= 0)
         return 0.0;
-    return PoissonPartialSum(lambda).upTo(k);
+    LogFactorials logFactorials;
+    return PoissonPartialSum(lambda, logFactorials).upTo(k);
 }
 
 int NoiseEst::calculateInvPoissonCDF(double lambda, double p, int &k)
+{
+    LogFactorials logFactorials;
+    return inversePoisson(lambda, p, k, logFactorials);
+}
+
+int NoiseEst::inversePoisson(double lambda, double p, int &k, LogFactorials &logFactorials)
 {
     int start;
     if (p >= 0.5)
@@ -432,7 +464,7 @@ int NoiseEst::calculateInvPoissonCDF(double lambda, double p, int &k)
     int low = start;
     int high = start;
     int position = start;
-    PoissonPartialSum cdf(lambda);
+    PoissonPartialSum cdf(lambda, logFactorials);
     if (start <= 100000) {
         double previous = 2.0;
         int lowBound = start;
@@ -481,7 +513,8 @@ int NoiseEst::calculateInvPoissonCDF(double lambda, double p, int &k)
 
 int NoiseEst::fineSearchInvPoissonCDF(double lambda, double p, double previous, int low, int high, int &k)
 {
-    PoissonPartialSum cdf(lambda);
+    LogFactorials logFactorials;
+    PoissonPartialSum cdf(lambda, logFactorials);
     return fineSearch(cdf, p, previous, low, high, k);
 }
 
@@ -553,6 +586,7 @@ int NoiseEst::poissonianNoise(const QList<ushort> &bins, double &noiseLevel, dou
         sumUpTo[v] = runningSum;
     }
 
+    LogFactorials logFactorials;
     int cap = largest;
     double previousSpread = 1e10;
     double previousMean = 1e10;
@@ -564,7 +598,7 @@ int NoiseEst::poissonianNoise(const QList<ushort> &bins, double &noiseLevel, dou
         currentMean = mu;
 
         int k = 0;
-        calculateInvPoissonCDF(mu, 0.88, k);
+        inversePoisson(mu, 0.88, k, logFactorials);
 
         const double spread = std::sqrt(mu) / mu;
         if (std::fabs(spread - previousSpread) / previousSpread < 1e-5) {
