@@ -264,7 +264,7 @@ void registerCases()
                     .c_str(),
                 BM_Throughput, wells, threads)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(2)
+                ->Iterations(5)
                 ->UseRealTime();
         }
     }
