@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class LogFactorials;
+
 // Background (noise) estimators for a series of 16-bit photon counts. Built on
 // the stack of the step that needs one estimate, on that step's private copy
 // of AnalysisParams (not owned), and never shared.
@@ -41,6 +43,14 @@ public:
     double irqMultiple = -1.0;
 
 private:
+    friend class SignalExtraction;
+
+    // The Poisson-quantile estimate; the spread, a pass of its own, only
+    // when asked for (the multiscale extraction discards it).
+    int poissonianNoise(const QList<ushort> &bins, double &noiseLevel, double *noiseSD, QList<double> &noiseLevels);
+    // The quantile search, on factorials shared by the searches of one estimate.
+    int inversePoisson(double lambda, double p, int &k, LogFactorials &logFactorials);
+
     NoiseEst(const NoiseEst &) = delete;
     NoiseEst &operator=(const NoiseEst &) = delete;
 };
