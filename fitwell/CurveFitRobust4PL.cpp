@@ -1,0 +1,153 @@
+#include "CurveFitRobust4PL.h"
+
+#include "FitLog.h"
+#include "GroupMedianBases.h"
+#include "RestartedSimplex.h"
+
+#include <algorithm>
+#include <cmath>
+
+using FitLog::num;
+
+QList<double> CurveFitRobust4PL::g_yWeights;
+double CurveFitRobust4PL::g_lowestBottom = 0;
+
+CurveFitRobust4PL::CurveFitRobust4PL()
+    : m_maxTol(0)
+    , m_maxIters(0)
+    , m_mConc(0)
+    , m_mRatio(0)
+    , m_mDEP(0)
+    , m_top(0)
+    , m_bottom(0)
+    , m_ec50(0)
+    , m_slope(0)
+{
+    m_scType = SC_Robust4PL;
+}
+
+CurveFitRobust4PL::~CurveFitRobust4PL() = default;
+
+int CurveFitRobust4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
+{
+    g_weightMode = weightMode;
+    m_maxTol = maxTol;
+    m_maxIters = maxIters;
+    m_scType = scType;
+    return 0;
+}
+
+double CurveFitRobust4PL::lad_lc4p_func(double *p)
+{
+    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double d = p[1];
+    const double c = p[2];
+    const double b = p[3];
+    const double *x = g_xConc.constData();
+    const double *y = g_yDEPp.constData();
+    const double *w = g_yWeights.constData();
+    const qsizetype n = g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double f = a + (d - a) / (1 + std::pow(c / (x[i] + 1e-10), b));
+        sum += std::fabs(f - y[i]) * CalculateFittingWeight(w[i]);
+    }
+    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+}
+
+int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
+                                         double mRatio, double mDEP)
+{
+    // The objective reads responses, concentrations and weight bases in step.
+    QList<double> bases;
+    if (responses.isEmpty() || concs.size() != responses.size()
+        || !groupMedianBases(responses, m_stdNumReps, bases)) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFitRobust4PL::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
+                            FitLog::Critical);
+        return -1;
+    }
+
+    int topIndex = 0;
+    double yBot = 0;
+    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
+    const double topConc = concs.at(topIndex);
+    m_ec50 = std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+    m_slope = 1;
+
+    AlgLogger *log = FitLog::logger();
+    if (log) {
+        log->LogMessage(QStringLiteral("CurveFitRobust4PL::FitLogisticCurves initial values: yBot=") + num(yBot)
+                            + QStringLiteral(" Bot=") + num(m_bottom) + QStringLiteral(" Top=") + num(m_top)
+                            + QStringLiteral(" EC50DE=") + num(m_ec50) + QStringLiteral(" sDE=") + num(m_slope)
+                            + QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
+                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters)
+                            + QStringLiteral(" maxTol=") + num(m_maxTol),
+                        FitLog::Info);
+    }
+
+    m_mRatio = mRatio;
+    m_mDEP = mDEP;
+    m_mConc = mConc;
+    g_mConc = mConc;
+    g_yDEPp = responses;
+    g_xConc = concs;
+    g_yWeights = bases;
+
+    double params[4] = {m_bottom, m_top, m_ec50, m_slope};
+    const RestartedSimplex::Result fit = RestartedSimplex::Run(4, params, &CurveFitRobust4PL::lad_lc4p_func,
+                                                               m_maxTol, m_maxIters);
+    m_fitMinValue = fit.minimum;
+
+    const double offset = std::pow(10.0, params[0]);
+    m_bottom = g_lowestBottom + offset;
+    m_top = params[1];
+    m_ec50 = params[2];
+    m_slope = params[3];
+
+    if (log) {
+        log->LogMessage(QStringLiteral("CurveFitRobust4PL::FitLogisticCurves fitted min value ") + num(fit.minimum)
+                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
+                            + num(fit.iterations) + QStringLiteral(" LowestB=") + num(g_lowestBottom)
+                            + QStringLiteral(" CalBot=") + num(offset) + QStringLiteral(" Bot=") + num(m_bottom)
+                            + QStringLiteral(" Top=") + num(m_top) + QStringLiteral(" EC50DEP=") + num(m_ec50)
+                            + QStringLiteral(" sDEP=") + num(m_slope),
+                        FitLog::Info);
+    }
+    return 0;
+}
+
+int CurveFitRobust4PL::ConcentrationByFittedCurve(double response, double &conc)
+{
+    if (response <= m_bottom)
+        conc = 1e-5;
+    else if (response >= m_top)
+        conc = 1e7;
+    else
+        conc = m_ec50
+            * std::pow((m_top - m_bottom) / (response - m_bottom + 1e-10) - 1, -1 / m_slope) - 1e-10;
+    return 0;
+}
+
+double CurveFitRobust4PL::EvaluateFittedModel(double conc)
+{
+    return m_bottom + (m_top - m_bottom) / (1 + std::pow(m_ec50 / (conc + 1e-10), m_slope));
+}
+
+void CurveFitRobust4PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
+{
+    top = m_top;
+    bottom = m_bottom;
+    mConc = m_mConc;
+    mDEP = m_mDEP;
+    mRatio = m_mRatio;
+}
+
+void CurveFitRobust4PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)
+{
+    top = m_top;
+    bottom = m_bottom;
+    ec50 = m_ec50;
+    slope = m_slope;
+    asym = 1.0;
+}

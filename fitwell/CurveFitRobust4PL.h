@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CurveFit.h"
+
+// Robust 4-parameter logistic model (SCTypes 9): the curve of CurveFitUni4PL
+// fitted by weighted least absolute deviations, each absolute residual
+// weighted by the median response of its replicate level, with the downhill
+// simplex over (log10(A - lowest bottom), D, C, B).
+class FITWELL_EXPORT CurveFitRobust4PL : public CurveFit
+{
+public:
+    CurveFitRobust4PL();
+
+    int Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol) override;
+    int FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
+                          double mRatio, double mDEP) override;
+    ~CurveFitRobust4PL() override;
+    using CurveFit::ConcentrationByFittedCurve;
+    int ConcentrationByFittedCurve(double response, double &conc) override;
+    double EvaluateFittedModel(double conc) override;
+    void GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio) override;
+    void GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym) override;
+
+    // Objective of the minimiser; reads only the class-wide data of the fit.
+    static double lad_lc4p_func(double *p);
+
+    // Weight basis per response of the fit in progress: its level's median.
+    static QList<double> g_yWeights;
+    // 0.6 x the smallest response of the fit in progress; the bottom stays above it.
+    static double g_lowestBottom;
+
+protected:
+    double m_maxTol;
+    int m_maxIters;
+    double m_mConc;
+    double m_mRatio;
+    double m_mDEP;
+    double m_top;
+    double m_bottom; // the log-bottom offset while fitting, A afterwards
+    double m_ec50;
+    double m_slope;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "QuantitativeAnalysisRecords.h"
+#include "fitwell_export.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class AlgConfig;
+class AlgLogger;
+class CurveFit;
+
+// The best fit found so far by an automatic-fit or outlier search. The LLOQ
+// starts at the largest single-precision value so that any real LLOQ beats a
+// fresh candidate; the searches fill every other field before reading it.
+struct CurveFitCandidate {
+    QString curveId;
+    SCTypes type = static_cast<SCTypes>(0);
+    QList<QPointF> curvePoints;
+    QList<int> outliers;
+    double lloq = 3.4028234663852886e+38;
+    double slope = -1;
+    double lod = -1;
+    double rSquared = -1;
+};
+
+// libFitwell's facade: fits standard curves under caller-chosen identifiers,
+// keeps the fitted models, and evaluates and inverts them. The program's
+// curve-fitting adapter owns one; the facade owns every model in
+// m_curveFits. Not reentrant: fits hand their data to the objective functions
+// through class-wide data, so the library serves one call at a time in the
+// process; the caller holds the lock.
+class FITWELL_EXPORT QuantitativeAnalysis
+{
+public:
+    QuantitativeAnalysis();
+    virtual ~QuantitativeAnalysis();
+
+    // Loads the algorithm configuration and, when enableLog is set, opens the
+    // library's hourly log. Runs once: later calls return true and ignore
+    // their arguments. The caller keeps params alive as long as the facade.
+    bool initialize(QString configPath, QuantitativeAnalysisParams *params, bool enableLog);
+    // Destroys every kept model.
+    void cleanUp();
+
+    // Blends the standards (given from the highest concentration down), fits a
+    // model of scType and keeps it under scID, replacing the one kept there.
+    // 0 on success, -1 when a step fails (nothing kept changes), -2 for an
+    // unsupported type.
+    int fitStandardCurve(QString scID, QList<double> const &stdDEs, QList<double> const &stdEPs,
+                         QList<double> stdConcs, QList<unsigned char> numReps, SCTypes scType, int numPoints,
+                         QList<double> &sortedDEs, QList<double> &sortedEPs, QList<double> &sortedConcs,
+                         QList<double> &blendedDEPs, QList<double> &backCalcConcs, QList<QPointF> &curvePoints,
+                         double &rSquared, double &lloq, double &slope, double &lod, QList<double> &cvList,
+                         QList<double> &recoveryList);
+
+    // Back-calculates concentrations on the model kept under scID, with
+    // counting intervals and both flags per response. -2 for an unknown scID.
+    int estimateConcentration(QString scID, QList<double> const &dePs, QList<double> const &epPs,
+                              QList<double> const &expectedConcs, double alpha, QList<double> &blendedDEPs,
+                              QList<double> &xCEs, QList<std::pair<double, double>> &intervals,
+                              QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags);
+    // The responses of the model kept under scID at each concentration.
+    int evaluateFittedModel(QString scID, QList<double> const &concs, QList<double> &responses);
+
+    int getFittedCurveParameters(QString scID, int &count, QList<QList<double>> &params);
+
+    static AlgConfig *GetAlgConfig();
+    static AlgLogger *GetAlgLogger();
+
+    // Positions 0 ... n-1 ordered so that their values descend, not-a-number
+    // values last; not stable.
+    static std::vector<std::size_t> SortIndexesByValueDescending(std::vector<double> const &values);
+
+    // Candidate model types of the model-choice operations; writable, so a
+    // program that loads the library can change the candidates.
+    static SCTypes BestFitCurves[4];
+    static int BestFitCurvesNum;
+    static SCTypes AutoFitCurves[2];
+    static int AutoFitCurvesNum;
+
+    // The program reads m_fitDetails directly after each fit.
+    QuantitativeAnalysisParams *m_params;
+    FittedCurveDetails m_fitDetails;
+    bool m_initialized;
+    QMap<QString, CurveFit *> m_curveFits;
+
+private:
+    // The Fatal line (or, when stdErrFallback is set and no log exists, the
+    // standard-error line) for an identifier without a model.
+    static void reportMissingModel(QString const &scID, bool stdErrFallback);
+
+    Q_DISABLE_COPY(QuantitativeAnalysis)
+};
+
+// Candidate model types of the competitive-assay model choice.
+extern FITWELL_EXPORT SCTypes AutoFitCurvesCIA[2];
+extern FITWELL_EXPORT int AutoFitCurvesCIANum;
+extern FITWELL_EXPORT SCTypes BestFitCurvesCIA[4];
+extern FITWELL_EXPORT int BestFitCurvesCIANum;
