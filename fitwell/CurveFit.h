@@ -94,6 +94,8 @@ public:
                                  QList<double> const &DEPs, QList<double> const &concs,
                                  QList<unsigned char> const &numReps);
     int GetStandardSamples(QList<double> &DEs, QList<double> &concs, QList<unsigned char> &numReps);
+    // The type Initialization was given; the similarity test compares it.
+    SCTypes GetCurveType() const { return m_scType; }
     double ComputeMean(QList<double> values);
     double ComputeVar(QList<double> values);
 

@@ -1,0 +1,797 @@
+#include "AlgConfig.h"
+#include "AlgLogger.h"
+#include "CurveFitUni4PL.h"
+#include "CurveFitUni5PL.h"
+#include "CurveSimilarity.h"
+#include "StudentT.h"
+#include "SuitabilityTesting.h"
+#include "Utils.h"
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Standards as a fitted model caches them: ascending concentrations, the
+// replicates of a group adjacent, one count per group.
+struct Standards {
+    QList<double> responses;
+    QList<double> concs;
+    QList<unsigned char> reps;
+};
+
+// y = scale * (shift * c)^slope on two-fold dilutions from 0.5, so the test
+// curve with shift k is the reference moved by a factor k in concentration.
+Standards powerLaw(int groups, int reps, double slope, double shift = 1.0, double noise = 0.0, quint32 seed = 1)
+{
+    Standards s;
+    // Deterministic noise without a random engine's platform dependence.
+    quint32 state = seed;
+    auto uniform = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return double(state) / 4294967296.0 - 0.5;
+    };
+    for (int g = 0; g < groups; ++g) {
+        const double conc = 0.5 * std::pow(2.0, g);
+        for (int r = 0; r < reps; ++r) {
+            s.concs.append(conc);
+            s.responses.append(1000.0 * std::pow(shift * conc, slope) * (1.0 + noise * uniform()));
+        }
+        s.reps.append(static_cast<unsigned char>(reps));
+    }
+    return s;
+}
+
+std::unique_ptr<CurveFit> makeModel(Standards const &s, SCTypes type = SC_Uni4PL)
+{
+    std::unique_ptr<CurveFit> model;
+    if (type == SC_Uni5PL)
+        model.reset(new CurveFitUni5PL);
+    else
+        model.reset(new CurveFitUni4PL);
+    model->Initialization(CF_WeightInverseYSquared, type, 100, 1e-5);
+    model->CacheStandardSamplesInfo(s.responses, s.responses, s.responses, s.concs, s.reps);
+    return model;
+}
+
+// A record whose every field shows whether it was written.
+SuitabilityTesting sentinelRecord()
+{
+    SuitabilityTesting r;
+    r.suitable = true;
+    r.parallelism = 7.0;
+    r.relativePotency = 8.0;
+    r.potencyLowerLimit = 9.0;
+    r.potencyUpperLimit = 10.0;
+    r.auxiliary1 = 11;
+    r.auxiliary2 = 12;
+    r.auxiliary3 = 13;
+    return r;
+}
+
+QList<double> toDoubles(QJsonValue const &v)
+{
+    QList<double> out;
+    for (QJsonValue const &e : v.toArray())
+        out.append(e.toDouble());
+    return out;
+}
+
+Standards standardsFromJson(QJsonObject const &o)
+{
+    Standards s;
+    s.responses = toDoubles(o.value(QStringLiteral("responses")));
+    s.concs = toDoubles(o.value(QStringLiteral("concs")));
+    for (QJsonValue const &e : o.value(QStringLiteral("reps")).toArray())
+        s.reps.append(static_cast<unsigned char>(e.toInt()));
+    return s;
+}
+
+QJsonObject fixture()
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/similarity/similarity_cases.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("similarity fixture missing");
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Configuration states a test can ask for.
+constexpr double kNoConfig = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+Q_DECLARE_METATYPE(Standards)
+
+class tst_Similarity : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Outcome {
+        int status = 99;
+        double potency = 42.0;
+        SuitabilityTesting record;
+        QString log;
+    };
+
+    // Loads a freshly signed configuration with this coefficient (NaN: none).
+    bool useCoefficient(double coefficient);
+    // New log text since the last call.
+    QString takeLog();
+    Outcome assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial = sentinelRecord(),
+                   QString const &refId = QStringLiteral("ref"), QString const &testId = QStringLiteral("test"));
+
+    QTemporaryDir m_dir;
+    QHash<QString, QString> m_configs;
+    qint64 m_logOffset = 0;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void recordDefaults();
+    void edqmWorkedExample();
+    void selectLinearRange_data();
+    void selectLinearRange();
+    void windowAtLargeDifferenceNeverChosen();
+    void slopeIntervalOfIdenticalSegments();
+    void varianceOfExactLines();
+
+    void shiftedPowerLaw();
+    void selfComparison();
+    void equivalenceMargins_data();
+    void equivalenceMargins();
+    void groupCounts_data();
+    void groupCounts();
+    void refused_data();
+    void refused();
+    void missingIdentifier_data();
+    void missingIdentifier();
+    void notParallelKeepsLimits();
+    void differentDilutionSeries();
+    void summaryMessage();
+    void recomputedPairs_data();
+    void recomputedPairs();
+    void sameResultsWithoutLog();
+};
+
+bool tst_Similarity::useCoefficient(double coefficient)
+{
+    AlgConfig::CleanAlgConfigObj();
+    if (std::isnan(coefficient))
+        return AlgConfig::GetAlgConfig() == nullptr;
+
+    const QString key = QString::number(coefficient, 'g', 17);
+    QString path = m_configs.value(key);
+    if (path.isEmpty()) {
+        path = m_dir.filePath(QStringLiteral("config_%1.json").arg(m_configs.size()));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("{\n \"Version\": \"1.0\",\n \"LogFile\": \"similarity.log\",\n"
+                                  " \"CurveFitting Parameters\": { \"ParallelEquivForRP\": %1 }\n}\n")
+                       .arg(key)
+                       .toUtf8());
+        file.close();
+        QString error;
+        if (!TestSupport::signConfig(path, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        m_configs.insert(key, path);
+    }
+    AlgConfig *config = AlgConfig::GetAlgConfig(path);
+    return config && config->ParallelEquivForRP == coefficient;
+}
+
+QString tst_Similarity::takeLog()
+{
+    QFile file(m_dir.filePath(QStringLiteral("similarity.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    file.seek(m_logOffset);
+    const QByteArray text = file.readAll();
+    m_logOffset += text.size();
+    return QString::fromUtf8(text);
+}
+
+tst_Similarity::Outcome tst_Similarity::assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial,
+                                               QString const &refId, QString const &testId)
+{
+    QMap<QString, CurveFit *> curves;
+    if (reference)
+        curves.insert(QStringLiteral("ref"), reference);
+    if (test)
+        curves.insert(QStringLiteral("test"), test);
+    Outcome out;
+    out.record = initial;
+    takeLog();
+    out.status = CurveSimilarity::assessCurvesSimilarity(curves, refId, testId, out.potency, out.record);
+    out.log = takeLog();
+    return out;
+}
+
+void tst_Similarity::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(AlgLogger::GetAlgLogger(m_dir.filePath(QStringLiteral("similarity.log"))));
+}
+
+void tst_Similarity::cleanupTestCase()
+{
+    AlgConfig::CleanAlgConfigObj();
+}
+
+void tst_Similarity::recordDefaults()
+{
+    const SuitabilityTesting r;
+    QCOMPARE(r.suitable, false);
+    QCOMPARE(r.parallelism, -1.0);
+    QCOMPARE(r.relativePotency, -1.0);
+    QCOMPARE(r.potencyLowerLimit, -1.0);
+    QCOMPARE(r.potencyUpperLimit, -1.0);
+    QCOMPARE(r.auxiliary1, qint64(0));
+    QCOMPARE(r.auxiliary2, qint64(0));
+    QCOMPARE(r.auxiliary3, qint32(0));
+    static_assert(sizeof(r.auxiliary1) == 8 && sizeof(r.auxiliary3) == 4, "field widths are part of the record");
+}
+
+void tst_Similarity::edqmWorkedExample()
+{
+    // Ph. Eur. parallel-line assay, Example 8 (hepatitis A immunoglobulin,
+    // ELISA): x = ln dose, y = sqrt(response), 4 doses in 3 replicates.
+    const QJsonObject edqm = fixture().value(QStringLiteral("edqm")).toObject();
+    QList<double> sx = toDoubles(edqm.value(QStringLiteral("x")));
+    QList<double> sy = toDoubles(edqm.value(QStringLiteral("standard")));
+    QList<double> tx = sx;
+    QList<double> ty = toDoubles(edqm.value(QStringLiteral("test")));
+    QCOMPARE(sx.size(), 12);
+
+    Utils utils;
+    double aS = 0, bS = 0, aT = 0, bT = 0;
+    utils.FitLSLine(sx, sy, aS, bS);
+    utils.FitLSLine(tx, ty, aT, bT);
+    QUORIN_COMPARE_NUM(bS, -0.250439, 0.0, 5e-7);
+    QUORIN_COMPARE_NUM(bT, -0.249326, 0.0, 5e-7);
+    // Their mean is the published common slope, and the published
+    // non-parallelism sum of squares is delta^2 * Sxx / 2.
+    QUORIN_COMPARE_NUM((bS + bT) / 2.0, -0.249882, 0.0, 5e-7);
+    QUORIN_COMPARE_NUM(bT - bS, 0.0011126, 0.0, 5e-8);
+    QUORIN_COMPARE_NUM((bT - bS) * (bT - bS) * 7.206795 / 2.0, 4.46096e-06, 2e-6, 0.0);
+
+    QList<unsigned char> sc(4, 3);
+    QList<unsigned char> tc(4, 3);
+    const QList<double> sx0 = sx, sy0 = sy, ty0 = ty;
+    QCOMPARE(CurveSimilarity::SelectLinearRange(4, sc, sx, sy, tc, tx, ty), 0);
+    QCOMPARE(sc, QList<unsigned char>(4, 3));
+    QCOMPARE(tc, QList<unsigned char>(4, 3));
+    QCOMPARE(sx, sx0);
+    QCOMPARE(sy, sy0);
+    QCOMPARE(ty, ty0);
+
+    double lower = 0, upper = 0;
+    QCOMPARE(CurveSimilarity::FindConfIntervalSlopeDiff(sx, sy, bS, tx, ty, bT, lower, upper), 0);
+    QUORIN_COMPARE_NUM((lower + upper) / 2.0, 0.0011126, 0.0, 5e-8);
+    QUORIN_COMPARE_NUM((lower + upper) / 2.0, std::fabs(bS - bT), 1e-12, 0.0);
+    QUORIN_COMPARE_NUM((upper - lower) / 2.0, edqm.value(QStringLiteral("halfWidth")).toDouble(), 1e-12, 0.0);
+
+    // Separate-line variances against scipy.stats.linregress.
+    double varAS = 0, varBS = 0, varAT = 0, varBT = 0;
+    QCOMPARE(CurveSimilarity::CalculateVarianceOfEstimators(sx, sy, aS, bS, tx, ty, aT, bT, varAS, varBS, varAT, varBT), 0);
+    const QList<double> refS = toDoubles(edqm.value(QStringLiteral("standardVariances")));
+    const QList<double> refT = toDoubles(edqm.value(QStringLiteral("testVariances")));
+    QUORIN_COMPARE_NUM(varAS, refS[0], 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(varBS, refS[1], 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(varAT, refT[0], 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(varBT, refT[1], 1e-9, 0.0);
+}
+
+void tst_Similarity::selectLinearRange_data()
+{
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("refReps");
+    QTest::addColumn<int>("testReps");
+    QTest::addColumn<int>("minGroups");
+    QTest::addColumn<QList<int>>("bentTestGroups");
+    QTest::addColumn<int>("expectedFront");
+    QTest::addColumn<int>("expectedEnd");
+
+    QTest::newRow("fewer groups than the window") << 3 << 2 << 2 << 4 << QList<int>{0} << 0 << 0;
+    QTest::newRow("exactly one window") << 4 << 3 << 3 << 4 << QList<int>{0} << 0 << 0;
+    QTest::newRow("identical segments") << 8 << 3 << 3 << 3 << QList<int>{} << 0 << 0;
+    // Every later window ties at d = 0: fewer end groups win, then fewer front groups.
+    QTest::newRow("front group off the line") << 8 << 3 << 3 << 3 << QList<int>{0} << 1 << 0;
+    QTest::newRow("end group off the line") << 8 << 3 << 3 << 3 << QList<int>{7} << 0 << 1;
+    QTest::newRow("both ends off the line") << 8 << 3 << 3 << 3 << QList<int>{0, 7} << 1 << 1;
+    QTest::newRow("two end groups off the line") << 8 << 2 << 2 << 4 << QList<int>{6, 7} << 0 << 2;
+    QTest::newRow("counts differ per curve") << 7 << 3 << 2 << 3 << QList<int>{1, 5} << 2 << 2;
+}
+
+void tst_Similarity::selectLinearRange()
+{
+    QFETCH(int, groups);
+    QFETCH(int, refReps);
+    QFETCH(int, testReps);
+    QFETCH(int, minGroups);
+    QFETCH(QList<int>, bentTestGroups);
+    QFETCH(int, expectedFront);
+    QFETCH(int, expectedEnd);
+
+    // Both curves on y = 0.3 + 0.7 x, the test's bent groups lifted off it.
+    QList<unsigned char> rc, tc;
+    QList<double> rx, ry, tx, ty;
+    for (int g = 0; g < groups; ++g) {
+        const double x = -2.0 + 0.75 * g;
+        rc.append(static_cast<unsigned char>(refReps));
+        tc.append(static_cast<unsigned char>(testReps));
+        for (int r = 0; r < refReps; ++r) {
+            rx.append(x);
+            ry.append(0.3 + 0.7 * x + 0.01 * r);
+        }
+        for (int r = 0; r < testReps; ++r) {
+            tx.append(x);
+            // Unequal lifts, so that no window's lifts cancel in its slope.
+            ty.append(0.3 + 0.7 * x + 0.01 * r + (bentTestGroups.contains(g) ? 0.5 + 0.2 * g : 0.0));
+        }
+    }
+    const int kept = groups - expectedFront - expectedEnd;
+    const QList<double> wantRx = rx.mid(expectedFront * refReps, kept * refReps);
+    const QList<double> wantRy = ry.mid(expectedFront * refReps, kept * refReps);
+    const QList<double> wantTx = tx.mid(expectedFront * testReps, kept * testReps);
+    const QList<double> wantTy = ty.mid(expectedFront * testReps, kept * testReps);
+
+    QCOMPARE(CurveSimilarity::SelectLinearRange(minGroups, rc, rx, ry, tc, tx, ty), 0);
+    QCOMPARE(rc.size(), kept);
+    QCOMPARE(tc.size(), kept);
+    QCOMPARE(rx, wantRx);
+    QCOMPARE(ry, wantRy);
+    QCOMPARE(tx, wantTx);
+    QCOMPARE(ty, wantTy);
+}
+
+void tst_Similarity::windowAtLargeDifferenceNeverChosen()
+{
+    // d = 1e6 on every window: none is chosen and nothing is cut.
+    QList<unsigned char> rc(6, 2), tc(6, 2);
+    QList<double> rx, ry, tx, ty;
+    for (int g = 0; g < 6; ++g) {
+        for (int r = 0; r < 2; ++r) {
+            rx.append(g);
+            ry.append(1.0);
+            tx.append(g);
+            ty.append(1e6 * g + r);
+        }
+    }
+    const QList<double> rx0 = rx, ty0 = ty;
+    CurveSimilarity::SelectLinearRange(3, rc, rx, ry, tc, tx, ty);
+    QCOMPARE(rc.size(), 6);
+    QCOMPARE(tc.size(), 6);
+    QCOMPARE(rx, rx0);
+    QCOMPARE(ty, ty0);
+}
+
+void tst_Similarity::slopeIntervalOfIdenticalSegments()
+{
+    // Exact line with n points: Syy = b^2 Sxx, so q = b^2 / (n (n - 1)) and
+    // the interval of two identical segments is [-h, h], h = 2|b| sqrt(2 / (n (n - 1))).
+    const double b = -0.8;
+    QList<double> x, y;
+    for (int i = 0; i < 24; ++i) {
+        x.append(0.25 * (i / 3));
+        y.append(1.5 + b * x.last());
+    }
+    const double h = 2.0 * std::fabs(b) * std::sqrt(2.0 / (24.0 * 23.0));
+    double lower = 0, upper = 0;
+    QCOMPARE(CurveSimilarity::FindConfIntervalSlopeDiff(x, y, b, x, y, b, lower, upper), 0);
+    QUORIN_COMPARE_NUM(upper, h, 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(lower, -h, 1e-12, 0.0);
+}
+
+void tst_Similarity::varianceOfExactLines()
+{
+    // Dyadic data on y = 2 + 0.5 x: residuals exactly 0, so both variances 0;
+    // lifting one point makes them grow.
+    QList<double> x{0, 1, 2, 3, 4, 5}, y, lifted;
+    for (double v : x)
+        y.append(2.0 + 0.5 * v);
+    lifted = y;
+    lifted[2] += 0.25;
+    double va1 = -1, vb1 = -1, va2 = -1, vb2 = -1;
+    CurveSimilarity::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, y, 2.0, 0.5, va1, vb1, va2, vb2);
+    QCOMPARE(va1, 0.0);
+    QCOMPARE(vb1, 0.0);
+    QCOMPARE(va2, 0.0);
+    QCOMPARE(vb2, 0.0);
+    CurveSimilarity::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, lifted, 2.0, 0.5, va1, vb1, va2, vb2);
+    QCOMPARE(va1, 0.0);
+    // s^2 = 0.0625 / 4, Sxx = 17.5, sum x^2 = 55.
+    QUORIN_COMPARE_NUM(vb2, 0.0625 / 4.0 / 17.5, 1e-15, 0.0);
+    QUORIN_COMPARE_NUM(va2, 0.0625 / 4.0 / 17.5 * 55.0 / 6.0, 1e-15, 0.0);
+}
+
+void tst_Similarity::shiftedPowerLaw()
+{
+    QVERIFY(useCoefficient(0.0));
+    auto reference = makeModel(powerLaw(10, 3, 0.8));
+    auto test = makeModel(powerLaw(10, 3, 0.8, 2.0));
+    const Outcome out = assess(reference.get(), test.get(), SuitabilityTesting());
+    QCOMPARE(out.status, 0);
+    QVERIFY(out.record.suitable);
+    QUORIN_COMPARE_NUM(out.record.relativePotency, 2.0, 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.potency, 2.0, 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.record.parallelism, 1.0, 1e-6, 0.0);
+    // Exact lines: no spread, so the limits close on the estimate.
+    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit, 2.0, 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, 2.0, 1e-6, 0.0);
+    QCOMPARE(out.record.auxiliary1, qint64(0));
+    QCOMPARE(out.record.auxiliary3, qint32(0));
+}
+
+void tst_Similarity::selfComparison()
+{
+    QVERIFY(useCoefficient(0.5));
+    auto model = makeModel(powerLaw(10, 3, 0.8, 1.0, 0.04, 7));
+    const Outcome out = assess(model.get(), model.get(), SuitabilityTesting(), QStringLiteral("ref"),
+                               QStringLiteral("ref"));
+    QCOMPARE(out.status, 0);
+    QVERIFY(out.record.suitable);
+    QCOMPARE(out.record.relativePotency, 1.0);
+    QCOMPARE(out.record.parallelism, 1.0);
+    QVERIFY(out.record.potencyLowerLimit < 1.0);
+    QVERIFY(out.record.potencyUpperLimit > 1.0);
+    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit * out.record.potencyUpperLimit, 1.0, 1e-12, 0.0);
+}
+
+void tst_Similarity::equivalenceMargins_data()
+{
+    QTest::addColumn<double>("coefficient");
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<bool>("parallel");
+    QTest::addColumn<QString>("margins");
+    QTest::addColumn<QString>("warning");
+
+    // Exact power laws: the half-width is 2|b| sqrt(2 / (n (n - 1))) whatever
+    // the window (0.012 to 0.025 for b = 0.1, 0.1 to 0.2 for b = 0.8).
+    const QString none;
+    QTest::newRow("c=1") << 1.0 << 0.1 << false << "adjustedLL=-0.006 adjustedUL=0.006" << none;
+    QTest::newRow("c=1.5") << 1.5 << 0.1 << false << "adjustedLL=-0.006 adjustedUL=0.006" << none;
+    QTest::newRow("c=0.9") << 0.9 << 0.1 << true << "adjustedLL=-0.06 adjustedUL=0.06" << none;
+    QTest::newRow("c=0.9 steep") << 0.9 << 0.8 << false << "adjustedLL=-0.06 adjustedUL=0.06" << none;
+    QTest::newRow("c=0.7") << 0.7 << 0.1 << true << "adjustedLL=-0.18 adjustedUL=0.18" << none;
+    QTest::newRow("c=1-2^-24 no comparison") << 1.0 - std::ldexp(1.0, -24) << 0.8 << true
+                                             << "adjustedLL=-3.57628e-08 adjustedUL=3.57628e-08" << none;
+    QTest::newRow("c=0") << 0.0 << 0.8 << true << "adjustedLL=0 adjustedUL=0"
+                         << "testEquivalenceSimilarity:: parallelEquivCoef=0 <= 0, pair counted as parallel without comparison";
+    QTest::newRow("c=-0.3") << -0.3 << 0.8 << true << "adjustedLL=0 adjustedUL=0"
+                            << "testEquivalenceSimilarity:: parallelEquivCoef=-0.3 <= 0, pair counted as parallel without comparison";
+    QTest::newRow("no configuration") << kNoConfig << 0.8 << true << "adjustedLL=0 adjustedUL=0"
+                                      << "testEquivalenceSimilarity:: parallelEquivCoef=0 <= 0, pair counted as parallel without comparison";
+}
+
+void tst_Similarity::equivalenceMargins()
+{
+    QFETCH(double, coefficient);
+    QFETCH(double, slope);
+    QFETCH(bool, parallel);
+    QFETCH(QString, margins);
+    QFETCH(QString, warning);
+
+    QVERIFY(useCoefficient(coefficient));
+    auto reference = makeModel(powerLaw(10, 3, slope));
+    auto test = makeModel(powerLaw(10, 3, slope, 2.0));
+    const Outcome out = assess(reference.get(), test.get(), SuitabilityTesting());
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.record.suitable, parallel);
+    QVERIFY2(out.log.contains(margins), qPrintable(out.log));
+    if (warning.isEmpty())
+        QVERIFY(!out.log.contains(QStringLiteral("[Warning]")));
+    else
+        QVERIFY2(out.log.contains(QStringLiteral("[Warning] ") + warning), qPrintable(out.log));
+    if (parallel) {
+        QUORIN_COMPARE_NUM(out.potency, 2.0, 1e-6, 0.0);
+        QUORIN_COMPARE_NUM(out.record.parallelism, 1.0, 1e-6, 0.0);
+    } else {
+        QCOMPARE(out.potency, -1.0);
+        QCOMPARE(out.record.parallelism, 0.0);
+    }
+}
+
+void tst_Similarity::groupCounts_data()
+{
+    QTest::addColumn<int>("refGroups");
+    QTest::addColumn<int>("testGroups");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString tooLow = QStringLiteral(
+        "[Critical] testEquivalenceSimilarity:: Not suitable because no. of parallel groups from two curves is too low.\n");
+    QTest::newRow("4 groups") << 4 << 4 << -1
+                              << tooLow + "ei_rep=4,si_rep=2 shorterGrps=4 Min groups=3 para groups=2\n";
+    QTest::newRow("5 groups") << 5 << 5 << 0 << QString();
+    QTest::newRow("14 groups") << 14 << 14 << 0 << QString();
+    QTest::newRow("15 groups") << 15 << 15 << -1
+                               << tooLow + "ei_rep=15,si_rep=2 shorterGrps=15 Min groups=4 para groups=13\n";
+    QTest::newRow("15 against 14: the smaller counts")
+        << 15 << 14 << 0 << QStringLiteral("[Warning] testEquivalenceSimilarity:: different dilution sequence or replicate pattern.\nref samples=30,test samples=28\n\n");
+    QTest::newRow("4 against 10: the smaller counts")
+        << 4 << 10 << -1 << tooLow + "ei_rep=4,si_rep=2 shorterGrps=4 Min groups=3 para groups=2\n";
+}
+
+void tst_Similarity::groupCounts()
+{
+    QFETCH(int, refGroups);
+    QFETCH(int, testGroups);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QVERIFY(useCoefficient(0.0));
+    auto reference = makeModel(powerLaw(refGroups, 2, 0.8));
+    auto test = makeModel(powerLaw(testGroups, 2, 0.8, 1.5));
+    const Outcome out = assess(reference.get(), test.get());
+    QCOMPARE(out.status, status);
+    if (!message.isEmpty())
+        QVERIFY2(out.log.contains(message), qPrintable(out.log));
+    if (status == 0) {
+        QUORIN_COMPARE_NUM(out.potency, 1.5, 1e-6, 0.0);
+    } else {
+        QVERIFY(out.log.contains(QStringLiteral(
+            "[Warning] accessCurvesSimilarity:: Failed to test for similarity between refID=ref testID=test")));
+        QCOMPARE(out.potency, -1.0);
+        QCOMPARE(out.record.suitable, false);
+        QCOMPARE(out.record.parallelism, -1.0);
+    }
+}
+
+void tst_Similarity::refused_data()
+{
+    QTest::addColumn<Standards>("reference");
+    QTest::addColumn<Standards>("test");
+    QTest::addColumn<int>("testType");
+    QTest::addColumn<QString>("warning");
+
+    const Standards plain = powerLaw(8, 3, 0.8);
+    const QString notPositive = QStringLiteral(
+        "testEquivalenceSimilarity:: Not suitable due to non-positive or non-finite concentration or response");
+
+    QTest::newRow("different curve types") << plain << plain << int(SC_Uni5PL)
+                                           << "testEquivalenceSimilarity:: Not suitable due to different curve types: ref=4 test=5";
+    QTest::newRow("flat reference") << powerLaw(8, 3, 0.0) << plain << int(SC_Uni4PL)
+                                    << "testEquivalenceSimilarity:: flat reference sample slope ref_a1=0";
+
+    // Background-subtracted responses reach 0 or below; wells 6.. are group 2 on.
+    Standards zero = plain;
+    zero.responses[10] = 0.0;
+    QTest::newRow("zero response in the test segment") << plain << zero << int(SC_Uni4PL) << notPositive;
+    Standards negative = plain;
+    negative.responses[6] = -3.0;
+    QTest::newRow("negative response in the reference segment") << negative << plain << int(SC_Uni4PL) << notPositive;
+    Standards infinite = plain;
+    infinite.responses[23] = std::numeric_limits<double>::infinity();
+    QTest::newRow("infinite response") << plain << infinite << int(SC_Uni4PL) << notPositive;
+    Standards zeroConc = plain;
+    zeroConc.concs[7] = 0.0;
+    QTest::newRow("zero concentration in a segment") << zeroConc << plain << int(SC_Uni4PL) << notPositive;
+    Standards nanConc = plain;
+    nanConc.concs[20] = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("NaN concentration") << plain << nanConc << int(SC_Uni4PL) << notPositive;
+    Standards shortCounts = plain;
+    shortCounts.reps[5] = 200;
+    QTest::newRow("counts beyond the standards") << plain << shortCounts << int(SC_Uni4PL)
+                                                 << "testEquivalenceSimilarity:: Not suitable because the replicate counts do not match the standards";
+}
+
+void tst_Similarity::refused()
+{
+    QFETCH(Standards, reference);
+    QFETCH(Standards, test);
+    QFETCH(int, testType);
+    QFETCH(QString, warning);
+
+    QVERIFY(useCoefficient(0.0));
+    auto ref = makeModel(reference);
+    auto tst = makeModel(test, SCTypes(testType));
+    const Outcome out = assess(ref.get(), tst.get());
+    QCOMPARE(out.status, -1);
+    QVERIFY2(out.log.contains(QStringLiteral("[Warning] ") + warning), qPrintable(out.log));
+    QVERIFY(out.log.contains(QStringLiteral(
+        "[Warning] accessCurvesSimilarity:: Failed to test for similarity between refID=ref testID=test")));
+    QVERIFY(!out.log.contains(QStringLiteral("[Info]")));
+    QCOMPARE(out.potency, -1.0);
+    QCOMPARE(out.record.suitable, false);
+    QCOMPARE(out.record.parallelism, -1.0);
+    // Nothing further is written, so no NaN reaches the record.
+    QCOMPARE(out.record.relativePotency, 8.0);
+    QCOMPARE(out.record.potencyLowerLimit, 9.0);
+    QCOMPARE(out.record.potencyUpperLimit, 10.0);
+}
+
+void tst_Similarity::missingIdentifier_data()
+{
+    QTest::addColumn<QString>("refId");
+    QTest::addColumn<QString>("testId");
+    QTest::addColumn<QString>("reported");
+
+    QTest::newRow("reference missing") << "nope" << "test" << "nope";
+    QTest::newRow("test missing") << "ref" << "nope" << "nope";
+    QTest::newRow("both missing: reference reported") << "first" << "second" << "first";
+    QTest::newRow("keys are case-sensitive") << "REF" << "test" << "REF";
+}
+
+void tst_Similarity::missingIdentifier()
+{
+    QFETCH(QString, refId);
+    QFETCH(QString, testId);
+    QFETCH(QString, reported);
+
+    QVERIFY(useCoefficient(0.0));
+    auto reference = makeModel(powerLaw(8, 3, 0.8));
+    auto test = makeModel(powerLaw(8, 3, 0.8, 2.0));
+    const Outcome out = assess(reference.get(), test.get(), sentinelRecord(), refId, testId);
+    QCOMPARE(out.status, -2);
+    QVERIFY2(out.log.contains(QStringLiteral("[Critical] accessCurvesSimilarity:: No standard curve object found for scID=")
+                              + reported + QLatin1Char('\n')),
+             qPrintable(out.log));
+    QCOMPARE(out.log.count(QLatin1Char('\n')), 1);
+    QCOMPARE(out.potency, 42.0);
+    QCOMPARE(out.record.suitable, true);
+    QCOMPARE(out.record.parallelism, 7.0);
+    QCOMPARE(out.record.relativePotency, 8.0);
+    QCOMPARE(out.record.potencyLowerLimit, 9.0);
+    QCOMPARE(out.record.potencyUpperLimit, 10.0);
+    QCOMPARE(out.record.auxiliary1, qint64(11));
+    QCOMPARE(out.record.auxiliary2, qint64(12));
+    QCOMPARE(out.record.auxiliary3, qint32(13));
+}
+
+void tst_Similarity::notParallelKeepsLimits()
+{
+    QVERIFY(useCoefficient(0.9));
+    auto reference = makeModel(powerLaw(10, 3, 0.8, 1.0, 0.02, 3));
+    auto test = makeModel(powerLaw(10, 3, 0.8, 2.0, 0.02, 4));
+    const Outcome out = assess(reference.get(), test.get());
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.record.suitable, false);
+    QCOMPARE(out.record.parallelism, 0.0);
+    QCOMPARE(out.record.relativePotency, -1.0);
+    QCOMPARE(out.potency, -1.0);
+    QCOMPARE(out.record.potencyLowerLimit, 9.0);
+    QCOMPARE(out.record.potencyUpperLimit, 10.0);
+    QCOMPARE(out.record.auxiliary2, qint64(12));
+    QVERIFY2(out.log.contains(QStringLiteral(" altParallelism=0 suitable=0\nrelativePotency=-1 rp_ll=9 rp_ul=10\n"
+                                             "D=0 v11=0 v12=0 v22=0 theta1=0 theta2=0 f0=0 f1=0 f2=0 r1=0 r2=0 tc=0 p=0, df=0\n")),
+             qPrintable(out.log));
+}
+
+void tst_Similarity::differentDilutionSeries()
+{
+    QVERIFY(useCoefficient(0.0));
+    Standards shifted = powerLaw(10, 3, 0.8, 2.0);
+    // One concentration one unit in the last place away: compared bit for bit.
+    shifted.concs[29] = std::nextafter(shifted.concs[29], 1e9);
+    auto reference = makeModel(powerLaw(10, 3, 0.8));
+    auto same = makeModel(powerLaw(10, 3, 0.8, 2.0));
+    auto test = makeModel(shifted);
+
+    Outcome out = assess(reference.get(), same.get());
+    QCOMPARE(out.status, 0);
+    QVERIFY(!out.log.contains(QStringLiteral("different dilution")));
+
+    out = assess(reference.get(), test.get());
+    QCOMPARE(out.status, 0);
+    QVERIFY2(out.log.contains(QStringLiteral("[Warning] testEquivalenceSimilarity:: different dilution sequence or "
+                                             "replicate pattern.\nref samples=30,test samples=30\n\n")),
+             qPrintable(out.log));
+    QUORIN_COMPARE_NUM(out.potency, 2.0, 1e-6, 0.0);
+}
+
+void tst_Similarity::summaryMessage()
+{
+    QVERIFY(useCoefficient(0.5));
+    auto reference = makeModel(powerLaw(12, 3, 0.8, 1.0, 0.02, 5));
+    auto test = makeModel(powerLaw(12, 3, 0.8, 3.0, 0.02, 6));
+    const Outcome out = assess(reference.get(), test.get());
+    QCOMPARE(out.status, 0);
+    QVERIFY(out.record.suitable);
+
+    const QString num = QStringLiteral("(-?[0-9.e+-]+|-?nan|-?inf)");
+    const QRegularExpression summary(
+        QStringLiteral("\\[Info\\] testEquivalenceSimilarity:: ci_ll=%1 rci_ll=%1 ci_ul=%1 rci_ul=%1 rdiff_slope=%1 "
+                       "parallelEquivCoef=0.5 adjustedLL=-0.3 adjustedUL=0.3\nparallel segment len=([0-9]+)\n"
+                       "((?: rc\\[[0-9]+\\]=\\S+, rr\\[[0-9]+\\]=\\S+ tr\\[[0-9]+\\]=\\S+)+)\n"
+                       "test_a0=%1 test_a1=%1 ref_a0=%1 ref_a1=%1 parallelism=%1 altParallelism=%1 suitable=1\n"
+                       "relativePotency=%1 rp_ll=%1 rp_ul=%1\n"
+                       "D=%1 v11=%1 v12=%1 v22=%1 theta1=%1 theta2=%1 f0=%1 f1=%1 f2=%1 r1=%1 r2=%1 tc=%1 p=0.975, df=([0-9]+)\n")
+            .arg(num));
+    const QRegularExpressionMatch m = summary.match(out.log);
+    QVERIFY2(m.hasMatch(), qPrintable(out.log));
+    const int segment = m.captured(6).toInt();
+    // Equal counts: both segments hold as many points, df = 2 * len - 2.
+    QCOMPARE(m.captured(m.lastCapturedIndex()).toInt(), 2 * segment - 2);
+    QCOMPARE(m.captured(7).count(QStringLiteral(" rc[")), segment);
+    QVERIFY(m.captured(7).startsWith(QStringLiteral(" rc[0]=")));
+    QCOMPARE(m.captured(14).toDouble(), QString::number(out.record.relativePotency, 'g', 6).toDouble());
+}
+
+void tst_Similarity::recomputedPairs_data()
+{
+    QTest::addColumn<double>("coefficient");
+    QTest::addColumn<Standards>("reference");
+    QTest::addColumn<Standards>("test");
+    QTest::addColumn<QJsonObject>("expected");
+
+    for (QJsonValue const &c : fixture().value(QStringLiteral("cases")).toArray()) {
+        const QJsonObject o = c.toObject();
+        QTest::newRow(qPrintable(o.value(QStringLiteral("name")).toString()))
+            << o.value(QStringLiteral("coefficient")).toDouble()
+            << standardsFromJson(o.value(QStringLiteral("reference")).toObject())
+            << standardsFromJson(o.value(QStringLiteral("test")).toObject())
+            << o.value(QStringLiteral("expected")).toObject();
+    }
+}
+
+void tst_Similarity::recomputedPairs()
+{
+    QFETCH(double, coefficient);
+    QFETCH(Standards, reference);
+    QFETCH(Standards, test);
+    QFETCH(QJsonObject, expected);
+
+    QVERIFY(useCoefficient(coefficient));
+    auto ref = makeModel(reference);
+    auto tst = makeModel(test);
+    const Outcome out = assess(ref.get(), tst.get(), SuitabilityTesting());
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.record.suitable, expected.value(QStringLiteral("suitable")).toBool());
+    QUORIN_COMPARE_NUM(out.record.parallelism, expected.value(QStringLiteral("parallelism")).toDouble(), 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(out.record.relativePotency, expected.value(QStringLiteral("relativePotency")).toDouble(), 1e-9, 0.0);
+    QCOMPARE(out.potency, out.record.relativePotency);
+    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit, expected.value(QStringLiteral("lower")).toDouble(), 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, expected.value(QStringLiteral("upper")).toDouble(), 1e-9, 0.0);
+
+    if (out.record.suitable) {
+        const int df = expected.value(QStringLiteral("df")).toInt();
+        QVERIFY2(out.log.contains(QStringLiteral(", df=%1\n").arg(df)), qPrintable(out.log));
+        // The limits above rest on the library's own quantile matching SciPy's here.
+        QUORIN_COMPARE_NUM(StudentTQuantile(0.975, df), expected.value(QStringLiteral("t")).toDouble(), 1e-9, 0.0);
+    }
+    const bool sameSeries = reference.concs == test.concs;
+    QCOMPARE(out.log.contains(QStringLiteral("different dilution")), !sameSeries);
+}
+
+void tst_Similarity::sameResultsWithoutLog()
+{
+    QVERIFY(useCoefficient(0.5));
+    auto reference = makeModel(powerLaw(9, 3, 0.7, 1.0, 0.03, 8));
+    auto test = makeModel(powerLaw(9, 3, 0.7, 1.4, 0.03, 9));
+    const Outcome logged = assess(reference.get(), test.get());
+    QVERIFY(!logged.log.isEmpty());
+
+    AlgLogger *logger = AlgLogger::g_instanceLogger;
+    AlgLogger::g_instanceLogger = nullptr;
+    const Outcome silent = assess(reference.get(), test.get());
+    AlgLogger::g_instanceLogger = logger;
+
+    QCOMPARE(silent.log, QString());
+    QCOMPARE(silent.status, logged.status);
+    QCOMPARE(silent.potency, logged.potency);
+    QCOMPARE(silent.record.suitable, logged.record.suitable);
+    QCOMPARE(silent.record.parallelism, logged.record.parallelism);
+    QCOMPARE(silent.record.relativePotency, logged.record.relativePotency);
+    QCOMPARE(silent.record.potencyLowerLimit, logged.record.potencyLowerLimit);
+    QCOMPARE(silent.record.potencyUpperLimit, logged.record.potencyUpperLimit);
+}
+
+QTEST_GUILESS_MAIN(tst_Similarity)
+#include "tst_similarity.moc"
