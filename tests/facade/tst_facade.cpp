@@ -963,6 +963,20 @@ void tst_Facade::lodFollowsCallerRecord()
     QUORIN_COMPARE_NUM(first.lod, expectedLod(2.5), 1e-9, 0.0);
     QUORIN_COMPARE_NUM(qa.m_fitDetails.mdc, expectedMdc(qa.m_fitDetails, 2.5), 1e-9, 0.0);
 
+    // A response just above the blank: below the LOD and, with no LLOQ or a
+    // higher one, below the LLOQ too; the LOD flag wins.
+    QList<double> blended, xCEs;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fc;
+    QList<BackCalcFlag> bc;
+    const double nearBlank = meanBlank + 0.5 * sdBlank;
+    QCOMPARE(qa.estimateConcentration(QStringLiteral("lod"), {nearBlank}, {nearBlank}, {-1}, 0.05, blended, xCEs,
+                                      intervals, fc, bc),
+             0);
+    QVERIFY(xCEs.value(0) < first.lod);
+    QVERIFY(first.lloq < 0 || xCEs.value(0) < first.lloq);
+    QCOMPARE(fc, QList<FittedConcFlag>{FCF_BelowLOD});
+
     m_params.lodCoefficient = 6;
     m_params.mddCoefficient = 4;
     m_params.reserved = 12345;
