@@ -313,9 +313,57 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &responses, QList<d
 
 int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QList<double> &concs)
 {
-    Q_UNUSED(responses)
-    Q_UNUSED(concs)
-    return -1;
+    if (m_scType == SC_Linear || m_scType == SC_CubicSpline)
+        return ConcentrationByFittedLine(responses, concs);
+
+    const qsizetype n = responses.size();
+    concs.resize(n);
+    double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
+    GetCurveParameters(top, bottom, ec50, slope, asym);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double y = responses.at(i);
+        double fitted = -1;
+        double extrapolated = -1;
+        BackCalcFlag flag = BCF_CurveInverse;
+        concs[i] = competitiveConcentration(y, top, bottom, fitted, extrapolated, flag);
+        logUnresolvedCompetitive(i, y, concs.at(i), fitted, extrapolated);
+    }
+    return 0;
+}
+
+double CurveFit::competitiveConcentration(double response, double top, double bottom, double &fitted,
+                                          double &extrapolated, BackCalcFlag &flag)
+{
+    // On a falling curve a response above the top lies below the lowest
+    // standard, one below the bottom above the highest.
+    if (bottom < response && response < top) {
+        ConcentrationByFittedCurve(response, fitted);
+        flag = BCF_CurveInverse;
+        return fitted;
+    }
+    if (response >= top) {
+        flag = BCF_Overflow;
+        return ConcentrationByOverflowMeasurementCIA(response, extrapolated) == 0 ? extrapolated : kMinConc;
+    }
+    flag = BCF_Underflow;
+    return ConcentrationByUnderflowMeasurementCIA(response, extrapolated) == 0 ? extrapolated : kMaxConc;
+}
+
+void CurveFit::logUnresolvedCompetitive(qsizetype index, double response, double conc, double fitted,
+                                        double extrapolated) const
+{
+    if (fitted != -1 || extrapolated != -1)
+        return;
+    AlgLogger *log = FitLog::logger();
+    if (!log)
+        return;
+    // The responses need not be the cached standards.
+    const double expected = index < m_stdConcs.size() ? m_stdConcs.at(index) : kNaN;
+    log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurveCIA: i=") + num(static_cast<qint64>(index))
+                        + QStringLiteral(" expected conc=") + num(expected) + QStringLiteral(" Resp=") + num(response)
+                        + QStringLiteral(" bc conc=") + num(conc) + QStringLiteral(" LinearExtrapConc=")
+                        + num(extrapolated) + QStringLiteral(" FittedConc=") + num(fitted),
+                    FitLog::Info);
 }
 
 int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double> const &epPs,
@@ -451,14 +499,48 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
                                             QList<std::pair<double, double>> &intervals,
                                             QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
 {
-    Q_UNUSED(responses)
-    Q_UNUSED(expectedConcs)
-    Q_UNUSED(alpha)
-    Q_UNUSED(concs)
-    Q_UNUSED(intervals)
-    Q_UNUSED(FCFlags)
-    Q_UNUSED(BCFlags)
-    return -1;
+    if (m_scType == SC_Linear || m_scType == SC_CubicSpline) {
+        QList<double> blended;
+        return ConcentrationByFittedLine(responses, responses, expectedConcs, alpha, blended, concs, intervals,
+                                         FCFlags, BCFlags);
+    }
+
+    const qsizetype n = responses.size();
+    QList<double> lower;
+    QList<double> upper;
+    lower.reserve(n);
+    upper.reserve(n);
+    for (double y : responses) {
+        lower.append(y - std::sqrt(y));
+        upper.append(y + std::sqrt(y));
+    }
+    double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
+    GetCurveParameters(top, bottom, ec50, slope, asym);
+
+    intervals.resize(n);
+    concs.resize(n);
+    FCFlags.resize(n);
+    BCFlags.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double y = responses.at(i);
+        BCFlags[i] = BCF_CurveInverse;
+        FCFlags[i] = FCF_InRange;
+        // On a falling curve the lower response gives the larger concentration.
+        double fromLower = 0;
+        double fromUpper = 0;
+        ConcentrationByFittedCurve(lower.at(i), fromLower);
+        ConcentrationByFittedCurve(upper.at(i), fromUpper);
+        intervals[i] = std::make_pair(fromLower, fromUpper);
+
+        double fitted = -1;
+        double extrapolated = -1;
+        BackCalcFlag flag = BCF_CurveInverse;
+        concs[i] = competitiveConcentration(y, top, bottom, fitted, extrapolated, flag);
+        BCFlags[i] = flag;
+        logUnresolvedCompetitive(i, y, concs.at(i), fitted, extrapolated);
+        FCFlags[i] = concentrationFlag(concs.at(i));
+    }
+    return 0;
 }
 
 int CurveFit::ConcentrationByFittedLine(QList<double> const &responses, QList<double> &concs)
@@ -585,9 +667,42 @@ int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
 
 int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &conc)
 {
-    Q_UNUSED(response)
-    Q_UNUSED(conc)
-    return -1;
+    conc = kMinConc;
+    const qsizetype levels = m_stdNumReps.size();
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA not enough points: ")
+                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
+                                + QStringLiteral("4"),
+                            FitLog::Info);
+        return -1;
+    }
+    if (!cachedStandardsConsistent()) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA replicate counts do not match the cached standards"),
+                            FitLog::Warning);
+        return -1;
+    }
+
+    // Every sample of the three lowest levels.
+    const qsizetype points = qsizetype(m_stdNumReps.at(0)) + m_stdNumReps.at(1) + m_stdNumReps.at(2);
+    double intercept = 0;
+    double slope = 0;
+    FitLSLine(m_stdConcs.mid(0, points), m_stdDEPs.mid(0, points), intercept, slope);
+    const double value = std::fabs(slope) > kFloatEpsilon ? (response - intercept) / slope : kMinConc;
+
+    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    if (value >= kMinConc && value <= kMaxConc) {
+        conc = value;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details, FitLog::Info);
+    } else {
+        conc = kMinConc;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details, FitLog::Warning);
+    }
+    return 0;
 }
 
 int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
@@ -643,9 +758,55 @@ int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
 
 int CurveFit::ConcentrationByUnderflowMeasurementCIA(double response, double &conc)
 {
-    Q_UNUSED(response)
-    Q_UNUSED(conc)
-    return -1;
+    conc = kMinConc;
+    const qsizetype levels = m_stdNumReps.size();
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA not enough points: ")
+                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
+                                + QStringLiteral("4"),
+                            FitLog::Info);
+        return -1;
+    }
+    if (!cachedStandardsConsistent()) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA replicate counts do not match the cached standards"),
+                            FitLog::Warning);
+        return -1;
+    }
+
+    // Every sample of the three highest levels, taken from the end.
+    QList<double> x;
+    QList<double> y;
+    const qsizetype last = m_stdDEPs.size() - 1;
+    qsizetype taken = 0;
+    for (qsizetype g = levels - 1; g >= levels - 3; --g) {
+        const int count = m_stdNumReps.at(g);
+        for (int j = 0; j < count; ++j) {
+            x.append(m_stdConcs.at(last - (taken + j)));
+            y.append(m_stdDEPs.at(last - (taken + j)));
+        }
+        taken += count;
+    }
+    double intercept = 0;
+    double slope = 0;
+    FitLSLine(x, y, intercept, slope);
+    const bool sloped = std::fabs(slope) > kFloatEpsilon;
+    const double value = sloped ? (response - intercept) / slope : kMaxConc;
+
+    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    if (sloped && value >= kMinConc && value < kMaxConc) {
+        conc = value;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurementCIA extrop: ") + details, FitLog::Info);
+    } else {
+        conc = kMaxConc;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurementCIA under min or over max: ") + details,
+                            FitLog::Warning);
+    }
+    return 0;
 }
 
 int CurveFit::GetFittedCurveParameters(int &count, QList<QList<double>> &params)
@@ -802,17 +963,161 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
                                  bool lloqTopDown, double firstNonblankConc, double &rSquared, double &lloq,
                                  QList<double> &cvList, QList<double> &recoveryList)
 {
-    Q_UNUSED(responses)
-    Q_UNUSED(concs)
-    Q_UNUSED(backCalcConcs)
-    Q_UNUSED(numReps)
-    Q_UNUSED(lloqTopDown)
-    Q_UNUSED(firstNonblankConc)
-    Q_UNUSED(rSquared)
-    Q_UNUSED(lloq)
-    Q_UNUSED(cvList)
-    Q_UNUSED(recoveryList)
-    return -1;
+    const qsizetype n = responses.size();
+    const qsizetype levels = numReps.size();
+    if (levels == 0 || sumCounts(numReps) != n || concs.size() != n || backCalcConcs.size() != n) {
+        rSquared = -1;
+        lloq = -1;
+        m_rSquared = -1;
+        m_xLLOQ = -1;
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoFCIA: replicate counts do not cover the standards, levels=")
+                                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
+                                + num(static_cast<qint64>(n)),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    if (n < 1) {
+        rSquared = 1;
+    } else {
+        double mean = 0;
+        for (double y : responses)
+            mean += y;
+        mean /= static_cast<double>(n);
+        double ssTot = 0;
+        double ssRes = 0;
+        for (qsizetype j = 0; j < n; ++j) {
+            const double y = responses.at(j);
+            const double f = EvaluateFittedModel(concs.at(j));
+            ssTot += (y - mean) * (y - mean);
+            ssRes += (y - f) * (y - f);
+        }
+        rSquared = 1 - ssRes / (ssTot + 1e-10);
+    }
+    m_rSquared = rSquared;
+
+    const int p = m_scType == SC_CIA5PL || m_scType == SC_CIARobust5PL ? 5 : 4;
+    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+
+    // Per level; the search below reads these rather than the caller's
+    // lists, which are only appended to.
+    QList<double> levelCv;
+    QList<double> levelRec;
+    QList<qsizetype> levelStart;
+    levelCv.reserve(levels);
+    levelRec.reserve(levels);
+    levelStart.reserve(levels);
+    qsizetype s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        const int h = numReps.at(k);
+        double cv = kNaN;
+        double recovery = kNaN;
+        if (h > 0) {
+            double mean = 0;
+            for (qsizetype j = s; j < s + h; ++j)
+                mean += backCalcConcs.at(j);
+            mean /= h;
+            double sd = 0;
+            if (h > 1) {
+                double ss = 0;
+                for (qsizetype j = s; j < s + h; ++j)
+                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
+                sd = std::sqrt(ss / (h - 1));
+            }
+            cv = sd * 100 / mean;
+            recovery = mean * 100 / (concs.at(s) + 1e-10);
+        }
+        levelCv.append(cv);
+        levelRec.append(recovery);
+        levelStart.append(s);
+        s += h;
+    }
+    cvList.append(levelCv);
+    recoveryList.append(levelRec);
+
+    const QuantitativeAnalysisParams &params = analysisParams();
+    const double recLow = 100.0 - params.lloqRecoveryBias;
+    const double recHigh = 100.0 + params.lloqRecoveryBias;
+    const double cvLimit = params.lloqCvLimit;
+    // A value that is not a number fails the first test and passes the second.
+    auto passes = [&](qsizetype k) {
+        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
+    };
+    auto fails = [&](qsizetype k) {
+        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
+    };
+
+    double result = -1;
+    bool found = false;
+    if (lloqTopDown) {
+        const qsizetype first = concs.at(0) >= firstNonblankConc ? 0 : 1;
+        if (AlgLogger *log = FitLog::logger()) {
+            QString message = QStringLiteral("CurveFit::CalculateStdGoFCIA: nonBlankIdx=") + num(static_cast<qint64>(first))
+                + QStringLiteral(", nbc=") + num(firstNonblankConc) + QStringLiteral("\n");
+            qsizetype j = n - 1;
+            for (qsizetype i = levels - 1; i >= first; --i) {
+                message += QStringLiteral("i=") + num(static_cast<qint64>(i)) + QStringLiteral(" rsp=")
+                    + num(static_cast<qint64>(j)) + QStringLiteral(" xConc[rsp]=")
+                    + num(j >= 0 ? concs.at(j) : kNaN) + QStringLiteral(" xFitedc[rsp]=")
+                    + num(j >= 0 ? backCalcConcs.at(j) : kNaN) + QStringLiteral(" CV=") + num(levelCv.at(i))
+                    + QStringLiteral(" StdRecv=") + num(levelRec.at(i)) + QStringLiteral(" numReps[i]=")
+                    + num(int(numReps.at(i))) + QStringLiteral("\n");
+                j -= numReps.at(i);
+            }
+            log->LogMessage(message, FitLog::Info);
+        }
+        if (levels - 1 >= first) {
+            qsizetype i = levels - 1;
+            qsizetype j = n - 1;
+            while (j >= 0) {
+                if (!passes(i))
+                    break;
+                if (i == first || fails(i - 1)) {
+                    result = concs.at(j);
+                    found = true;
+                    break;
+                }
+                j -= numReps.at(i);
+                --i;
+            }
+        }
+    } else if (levels >= 2) {
+        for (qsizetype i = 1; i < levels; ++i) {
+            if (fails(i) || levelStart.at(i) >= n)
+                continue;
+            const double candidate = concs.at(levelStart.at(i));
+            if (!found || candidate < result) {
+                result = candidate;
+                found = true;
+            }
+        }
+    }
+    lloq = found ? result : -1;
+    m_xLLOQ = lloq;
+
+    // An LLoQ below the limit of detection moves up to the first standard at
+    // or above it.
+    if (m_xLOD > 0 && lloq > 0 && m_xLOD > lloq) {
+        qsizetype i = 0;
+        while (i < n && !(concs.at(i) >= m_xLOD))
+            ++i;
+        if (i < n)
+            lloq = concs.at(i);
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
+                                + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=")
+                                + num(static_cast<qint64>(i)),
+                            FitLog::Warning);
+    } else if (AlgLogger *log = FitLog::logger()) {
+        log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoFCIA with LLOQ >= LOD: ") + QStringLiteral(" pre LLOQ=")
+                            + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                            + QStringLiteral(" new LLOQ=") + num(lloq),
+                        FitLog::Info);
+    }
+    m_xLLOQ = lloq;
+    return 0;
 }
 
 int CurveFit::CalculateCtrlGoF(QList<double> const &expectedConcs, QList<double> const &measuredConcs,
@@ -999,13 +1304,103 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
                                         QList<unsigned char> const &numReps, double firstNonblankConc,
                                         double &lod, double &slopeDEs)
 {
-    Q_UNUSED(responses)
-    Q_UNUSED(concs)
-    Q_UNUSED(numReps)
-    Q_UNUSED(firstNonblankConc)
-    Q_UNUSED(lod)
-    Q_UNUSED(slopeDEs)
-    return -1;
+    lod = -1;
+    m_xLOD = -1;
+    m_xMDC = -1;
+    m_lodRespMargin = 0;
+    slopeDEs = std::numeric_limits<double>::infinity();
+
+    const qsizetype levels = numReps.size();
+    const qsizetype n = responses.size();
+    if (levels == 0 || n == 0 || sumCounts(numReps) != n || concs.size() != n) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: replicate counts do not cover the standards, levels=")
+                                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
+                                + num(static_cast<qint64>(n)),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    const int blankCount = numReps.at(0);
+    qsizetype lowPoints = 0;
+    for (qsizetype k = 0; k < std::min<qsizetype>(levels, 3); ++k)
+        lowPoints += numReps.at(k);
+    double meanBlank = 0;
+    if (blankCount > 0) {
+        for (int j = 0; j < blankCount; ++j)
+            meanBlank += responses.at(j);
+        meanBlank /= blankCount;
+    }
+    double stdBlank = 0;
+    if (blankCount > 1) {
+        double ss = 0;
+        for (int j = 0; j < blankCount; ++j)
+            ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
+        stdBlank = std::sqrt(ss / (blankCount - 1));
+    }
+
+    // Falling curve: the detectable response lies below the blank.
+    const QuantitativeAnalysisParams &params = analysisParams();
+    double mdc = -1;
+    ConcentrationByFittedCurve(meanBlank - params.mddCoefficient * stdBlank, mdc);
+    if (!(mdc < kMaxConc && mdc > kMinConc) || concs.at(0) >= firstNonblankConc)
+        mdc = -1;
+    m_xMDC = mdc;
+
+    if (levels <= 3) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: not enough standard points=")
+                                + num(static_cast<qint64>(levels)),
+                            FitLog::Warning);
+        return 0;
+    }
+
+    const double allowedStdBlank = params.lodCoefficient * stdBlank;
+    double lodInt = 0;
+    double lodSlope = 0;
+    FitLSLine(concs.mid(0, lowPoints), responses.mid(0, lowPoints), lodInt, lodSlope);
+    if (lodSlope >= 0) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: LOD Slope is non-negative=")
+                                + num(lodSlope) + QStringLiteral(" intercept=") + num(lodInt),
+                            FitLog::Warning);
+    } else {
+        lod = (meanBlank - allowedStdBlank - lodInt) / (lodSlope - 1e-7);
+        if (concs.at(0) >= firstNonblankConc || lod < 0 || blankCount < 2) {
+            if (AlgLogger *log = FitLog::logger())
+                log->LogMessage(QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
+                                    + QStringLiteral(" and/or the blank group has ") + num(blankCount)
+                                    + QStringLiteral(" replicates less than required ") + QStringLiteral("2")
+                                    + QStringLiteral(" computed LOD=") + num(lod),
+                                FitLog::Warning);
+            lod = -1;
+            m_xLOD = -1;
+        } else {
+            m_xLOD = lod;
+        }
+    }
+
+    double slopeInt = 0;
+    FitLSLine(concs, responses, slopeInt, slopeDEs);
+
+    if (AlgLogger *log = FitLog::logger()) {
+        log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA for tol_stds=") + num(static_cast<qint64>(levels))
+                            + QStringLiteral(" lod_slope_pts=") + num(static_cast<qint64>(n))
+                            + QStringLiteral(" lod_pts=") + num(static_cast<qint64>(lowPoints))
+                            + QStringLiteral(" meanBlank=") + num(meanBlank)
+                            + QStringLiteral(" stdBlank=") + num(stdBlank)
+                            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
+                            + QStringLiteral(" slope_intercept=") + num(slopeInt)
+                            + QStringLiteral("\n")
+                            + QStringLiteral(" lodSlope=") + num(lodSlope)
+                            + QStringLiteral(" lod_int=") + num(lodInt)
+                            + QStringLiteral(" allowedStdBlank=") + num(allowedStdBlank)
+                            + QStringLiteral(" LOD=") + num(lod)
+                            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                            + QStringLiteral(" m_xMDC=") + num(m_xMDC),
+                        FitLog::Info);
+    }
+    return 0;
 }
 
 int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<double> const &concs,

@@ -133,6 +133,16 @@ protected:
     // One weight basis per response: the mean response of its replicate
     // level (m_stdNumReps). False when the counts do not cover the responses.
     bool groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const;
+    // One response on a competitive-assay curve: the inverse strictly between
+    // bottom and top, else the extrapolation of the end it lies beyond, with
+    // the fixed end when that fails. fitted and extrapolated receive what was
+    // tried (they stay as given otherwise).
+    double competitiveConcentration(double response, double top, double bottom, double &fitted,
+                                    double &extrapolated, BackCalcFlag &flag);
+    // The Info line for a response that neither the inverse nor an
+    // extrapolation resolved.
+    void logUnresolvedCompetitive(qsizetype index, double response, double conc, double fitted,
+                                  double extrapolated) const;
 
     SCTypes m_scType;
     double m_lodRespMargin;

@@ -71,6 +71,54 @@ public:
 
     int getFittedCurveParameters(QString scID, int &count, QList<QList<double>> &params);
 
+    // Competitive assays: standard curves whose response falls as the
+    // concentration rises (types 16 to 19, also 2).
+
+    // Sorts the standards (given from the highest concentration down) and
+    // fits a competitive model of scType under scID, replacing the one kept
+    // there. Back-calculated standards come in ascending-concentration
+    // order; CVs and recoveries are appended per level. 0 on success, -1
+    // when a step fails (nothing kept changes), -2 for an unsupported type.
+    int fitStandardCurveCIA(QString scID, QList<double> const &responses, QList<double> concs,
+                            QList<unsigned char> numReps, SCTypes scType, int numPoints,
+                            QList<double> &backCalcConcs, QList<QPointF> &curvePoints, double &rSquared,
+                            double &lloq, double &slope, double &lod, QList<double> &cvList,
+                            QList<double> &recoveryList);
+    // Appends the standards in ascending-concentration order, the counts
+    // reversed to match (callers pass them highest level first), blanks at a
+    // small positive concentration; firstNonblankConc receives the smallest
+    // positive concentration (at most 100000). -1, appending nothing, when
+    // the response and concentration lists differ in length.
+    static int DetectFirstNonBlankConc(QList<double> const &responses, QList<double> const &concs,
+                                       QList<unsigned char> const &numReps, QList<double> &sortedResponses,
+                                       QList<double> &sortedConcs, QList<unsigned char> &sortedNumReps,
+                                       double &firstNonblankConc);
+    // Back-calculates concentrations on the competitive curve kept under
+    // scID, with counting intervals and both flags. Refreshes m_fitDetails
+    // from that curve. -2 for an unknown scID.
+    int estimateConcentrationCIA(QString scID, QList<double> const &responses, QList<double> const &expectedConcs,
+                                 double alpha, QList<double> &concs, QList<std::pair<double, double>> &intervals,
+                                 QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags);
+    // One trial robust competitive fit, kept under "checkCompetitativeAssay_18":
+    // true when it succeeds and both the Hill slope and the standards' slope
+    // are negative.
+    bool checkCompetitativeAssay(QList<double> const &responses, QList<double> concs,
+                                 QList<unsigned char> numReps);
+    // Appends keys in ascending order and their companions alongside; the
+    // outputs are not cleared. -1, appending nothing, for lists of
+    // different lengths.
+    static int sortConsResps(QList<double> const &keys, QList<double> const &companions, QList<double> &sortedKeys,
+                             QList<double> &sortedCompanions);
+    // Fits every type of AutoFitCurvesCIA and keeps the one with the lowest
+    // LLOQ under its candidate identifier (optScID); the others are removed.
+    int optFitWLSCIA(QString scID, QList<double> const &responses, QList<double> const &concs,
+                     QList<unsigned char> const &numReps, int numPoints, QString &optScID, SCTypes &optType,
+                     QList<QPointF> &curvePoints, double &rSquared, double &lloq, double &slope, double &lod);
+    // The same choice over BestFitCurvesCIA; the chosen model ends under scID.
+    int bestCurveFitCIA(QString scID, QList<double> const &responses, QList<double> concs,
+                        QList<unsigned char> numReps, int numPoints, SCTypes &type, QList<QPointF> &curvePoints,
+                        double &rSquared, double &lloq, double &slope, double &lod);
+
     static AlgConfig *GetAlgConfig();
     static AlgLogger *GetAlgLogger();
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cmath>
+
+// The falling logistic curve shared by the two competitive-assay models:
+// y = D + (A - D) / (1 + (x / C)^B)^E. Nothing is added to x: with B < 0 a
+// concentration of 0 gives the top D.
+namespace CompetitiveLogistic {
+
+inline double evaluate(double a, double b, double c, double d, double e, double x)
+{
+    return (a - d) / std::pow(std::pow(x / c, b) + 1, e) + d;
+}
+
+// Responses outside the fitted range take the fixed ends: at or below the
+// bottom the highest concentration, at or above the top the lowest.
+inline double inverse(double a, double b, double c, double d, double e, double y)
+{
+    if (y <= a)
+        return 1e7;
+    if (y >= d)
+        return 1e-5;
+    return c * std::pow(std::pow((a - d) / (y - d + 1e-10), 1 / e) - 1, 1 / b);
+}
+
+} // namespace CompetitiveLogistic

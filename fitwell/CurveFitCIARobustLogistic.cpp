@@ -1,0 +1,159 @@
+#include "CurveFitCIARobustLogistic.h"
+
+#include "CompetitiveLogistic.h"
+#include "FitLog.h"
+#include "GroupMedianBases.h"
+#include "RestartedSimplex.h"
+
+#include <cmath>
+
+using FitLog::num;
+
+QList<double> CurveFitCIARobustLogistic::g_yWeights;
+double CurveFitCIARobustLogistic::g_lowestBottom = 0;
+SCTypes CurveFitCIARobustLogistic::g_scType = SC_CIARobust4PL;
+
+CurveFitCIARobustLogistic::CurveFitCIARobustLogistic()
+    : m_maxTol(0)
+    , m_maxIters(0)
+    , m_mConc(0)
+    , m_mRatio(0)
+    , m_mDEP(0)
+    , m_bottom(0)
+    , m_top(0)
+    , m_ec50(0)
+    , m_slope(0)
+    , m_asym(1)
+{
+    m_scType = SC_CIARobust4PL;
+}
+
+CurveFitCIARobustLogistic::~CurveFitCIARobustLogistic() = default;
+
+int CurveFitCIARobustLogistic::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
+{
+    g_weightMode = weightMode;
+    m_maxTol = maxTol;
+    m_maxIters = maxIters;
+    m_scType = scType;
+    g_scType = scType;
+    return 0;
+}
+
+double CurveFitCIARobustLogistic::lad_lc_func(double *p)
+{
+    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double b = p[1];
+    const double c = p[2];
+    const double d = p[3];
+    const bool five = g_scType == SC_CIARobust5PL;
+    const double e = five ? p[4] : 1.0;
+    const double *x = g_xConc.constData();
+    const double *y = g_yDEPp.constData();
+    const double *w = g_yWeights.constData();
+    const qsizetype n = g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double base = std::pow(x[i] / c, b) + 1;
+        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
+        const double basis = y[i] >= 0.3 ? y[i] : w[i];
+        sum += std::fabs(f - y[i]) * CalculateFittingWeight(basis);
+    }
+    return sum;
+}
+
+int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
+                                           double mConc, double mRatio, double mDEP)
+{
+    // The objective reads responses, concentrations and weight bases in step.
+    QList<double> bases;
+    if (responses.isEmpty() || concs.size() != responses.size()
+        || !groupMedianBases(responses, m_stdNumReps, bases)) {
+        if (AlgLogger *log = FitLog::logger())
+            log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
+                            FitLog::Critical);
+        return -1;
+    }
+
+    const bool five = g_scType == SC_CIARobust5PL;
+    int topIndex = 0;
+    double offset = 0;
+    InitializeParameters(responses, topIndex, m_top, m_bottom, g_lowestBottom, offset);
+    m_ec50 = determineMidConcentration(responses, concs, (m_top + m_bottom) * 0.5);
+    m_slope = -1;
+    m_asym = 1;
+
+    AlgLogger *log = FitLog::logger();
+    if (log) {
+        log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves initial values: yBot=")
+                            + num(offset)
+                            + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
+                            + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+                            + QStringLiteral(" g=") + num(m_asym) + QStringLiteral(" Cm=") + num(mConc)
+                            + QStringLiteral(" mRatio=") + num(mRatio) + QStringLiteral(" mDEP=") + num(mDEP)
+                            + QStringLiteral(" maxIters=") + num(m_maxIters) + QStringLiteral(" maxTol=")
+                            + num(m_maxTol),
+                        FitLog::Info);
+    }
+
+    m_mRatio = mRatio;
+    m_mDEP = mDEP;
+    m_mConc = mConc;
+    g_mConc = mConc;
+    g_yDEPp = responses;
+    g_xConc = concs;
+    g_yWeights = bases;
+
+    double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
+    const RestartedSimplex::Result fit = RestartedSimplex::Run(
+        five ? 5 : 4, params, &CurveFitCIARobustLogistic::lad_lc_func, m_maxTol, m_maxIters);
+    m_fitMinValue = fit.minimum;
+
+    m_bottom = g_lowestBottom + std::pow(10.0, params[0]);
+    m_slope = params[1];
+    m_ec50 = params[2];
+    m_top = params[3];
+    m_asym = five ? params[4] : 1.0;
+
+    if (log) {
+        log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves fitted min value ")
+                            + num(fit.minimum)
+                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
+                            + num(fit.iterations) + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=")
+                            + num(m_top) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=")
+                            + num(m_slope) + QStringLiteral(" g=") + num(m_asym),
+                        FitLog::Info);
+    }
+    return 0;
+}
+
+int CurveFitCIARobustLogistic::ConcentrationByFittedCurve(double response, double &conc)
+{
+    conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
+    return 0;
+}
+
+double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
+{
+    return CompetitiveLogistic::evaluate(m_bottom, m_slope, m_ec50, m_top, m_asym, conc);
+}
+
+void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
+                                             double &mRatio)
+{
+    top = m_top;
+    bottom = m_bottom;
+    mConc = m_mConc;
+    mDEP = m_mDEP;
+    mRatio = m_mRatio;
+}
+
+void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,
+                                             double &asym)
+{
+    top = m_top;
+    bottom = m_bottom;
+    ec50 = m_ec50;
+    slope = m_slope;
+    asym = m_asym;
+}
