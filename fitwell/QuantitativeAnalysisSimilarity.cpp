@@ -1,4 +1,4 @@
-#include "CurveSimilarity.h"
+#include "QuantitativeAnalysis.h"
 
 #include "AlgConfig.h"
 #include "CurveFit.h"
@@ -102,16 +102,16 @@ void logLine(QString const &message, int level)
 
 } // namespace
 
-int CurveSimilarity::assessCurvesSimilarity(QMap<QString, CurveFit *> const &curveFits, QString refId,
-                                            QString testId, double &relativePotency, SuitabilityTesting &result)
+int QuantitativeAnalysis::assessCurvesSimilarity(QString refId, QString testId, double &relativePotency,
+                                                 SuitabilityTesting &result)
 {
-    CurveFit *reference = curveFits.value(refId, nullptr);
+    CurveFit *reference = m_curveFits.value(refId, nullptr);
     if (!reference) {
         logLine(QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + refId,
                 FitLog::Critical);
         return -2;
     }
-    CurveFit *test = curveFits.value(testId, nullptr);
+    CurveFit *test = m_curveFits.value(testId, nullptr);
     if (!test) {
         logLine(QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + testId,
                 FitLog::Critical);
@@ -132,7 +132,7 @@ int CurveSimilarity::assessCurvesSimilarity(QMap<QString, CurveFit *> const &cur
     return 0;
 }
 
-int CurveSimilarity::testEquivalenceSimilarity(CurveFit *reference, CurveFit *test, SuitabilityTesting &result)
+int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFit *test, SuitabilityTesting &result)
 {
     result.suitable = false;
     AlgConfig *config = AlgConfig::GetAlgConfig();
@@ -331,9 +331,9 @@ int CurveSimilarity::testEquivalenceSimilarity(CurveFit *reference, CurveFit *te
     return 0;
 }
 
-int CurveSimilarity::SelectLinearRange(int minGroups, QList<unsigned char> &refCounts, QList<double> &refX,
-                                       QList<double> &refY, QList<unsigned char> &testCounts, QList<double> &testX,
-                                       QList<double> &testY)
+int QuantitativeAnalysis::SelectLinearRange(int minGroups, QList<unsigned char> &refCounts, QList<double> &refX,
+                                            QList<double> &refY, QList<unsigned char> &testCounts,
+                                            QList<double> &testX, QList<double> &testY)
 {
     const qsizetype groups = std::min(refCounts.size(), testCounts.size());
     const qsizetype window = minGroups;
@@ -365,9 +365,9 @@ int CurveSimilarity::SelectLinearRange(int minGroups, QList<unsigned char> &refC
     return 0;
 }
 
-int CurveSimilarity::FindConfIntervalSlopeDiff(QList<double> const &x1, QList<double> const &y1, double slope1,
-                                               QList<double> const &x2, QList<double> const &y2, double slope2,
-                                               double &lower, double &upper)
+int QuantitativeAnalysis::FindConfIntervalSlopeDiff(QList<double> const &x1, QList<double> const &y1,
+                                                    double slope1, QList<double> const &x2, QList<double> const &y2,
+                                                    double slope2, double &lower, double &upper)
 {
     auto q = [](QList<double> const &x, QList<double> const &y) {
         const qsizetype n = y.size();
@@ -392,10 +392,10 @@ int CurveSimilarity::FindConfIntervalSlopeDiff(QList<double> const &x1, QList<do
     return 0;
 }
 
-int CurveSimilarity::CalculateVarianceOfEstimators(QList<double> const &x1, QList<double> const &y1, double a1,
-                                                   double b1, QList<double> const &x2, QList<double> const &y2,
-                                                   double a2, double b2, double &varA1, double &varB1, double &varA2,
-                                                   double &varB2)
+int QuantitativeAnalysis::CalculateVarianceOfEstimators(QList<double> const &x1, QList<double> const &y1,
+                                                        double a1, double b1, QList<double> const &x2,
+                                                        QList<double> const &y2, double a2, double b2, double &varA1,
+                                                        double &varB1, double &varA2, double &varB2)
 {
     auto variances = [](QList<double> const &x, QList<double> const &y, double a, double b, double &varA,
                         double &varB) {

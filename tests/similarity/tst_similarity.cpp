@@ -2,7 +2,7 @@
 #include "AlgLogger.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
-#include "CurveSimilarity.h"
+#include "QuantitativeAnalysis.h"
 #include "StudentT.h"
 #include "SuitabilityTesting.h"
 #include "Utils.h"
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -132,8 +133,13 @@ private:
     QString takeLog();
     Outcome assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial = sentinelRecord(),
                    QString const &refId = QStringLiteral("ref"), QString const &testId = QStringLiteral("test"));
+    // Fits both standards (passed highest concentration first, as the
+    // program does) through a facade and compares the fitted curves.
+    bool assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out);
 
     QTemporaryDir m_dir;
+    QString m_configPath;
+    QuantitativeAnalysisParams m_params;
     QHash<QString, QString> m_configs;
     qint64 m_logOffset = 0;
 
@@ -150,7 +156,10 @@ private slots:
     void varianceOfExactLines();
 
     void shiftedPowerLaw();
+    void fittedShiftedPowerLaw_data();
+    void fittedShiftedPowerLaw();
     void selfComparison();
+    void fittedSelfComparison();
     void equivalenceMargins_data();
     void equivalenceMargins();
     void groupCounts_data();
@@ -181,7 +190,8 @@ bool tst_Similarity::useCoefficient(double coefficient)
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(QStringLiteral("{\n \"Version\": \"1.0\",\n \"LogFile\": \"similarity.log\",\n"
-                                  " \"CurveFitting Parameters\": { \"ParallelEquivForRP\": %1 }\n}\n")
+                                  " \"CurveFitting Parameters\": { \"CurveFittingMaxIters\": 2000,"
+                                  " \"CurveFittingMaxTol\": 1e-5, \"ParallelEquivForRP\": %1 }\n}\n")
                        .arg(key)
                        .toUtf8());
         file.close();
@@ -193,6 +203,7 @@ bool tst_Similarity::useCoefficient(double coefficient)
         m_configs.insert(key, path);
     }
     AlgConfig *config = AlgConfig::GetAlgConfig(path);
+    m_configPath = path;
     return config && config->ParallelEquivForRP == coefficient;
 }
 
@@ -210,17 +221,44 @@ QString tst_Similarity::takeLog()
 tst_Similarity::Outcome tst_Similarity::assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial,
                                                QString const &refId, QString const &testId)
 {
-    QMap<QString, CurveFit *> curves;
+    QuantitativeAnalysis qa;
     if (reference)
-        curves.insert(QStringLiteral("ref"), reference);
+        qa.m_curveFits.insert(QStringLiteral("ref"), reference);
     if (test)
-        curves.insert(QStringLiteral("test"), test);
+        qa.m_curveFits.insert(QStringLiteral("test"), test);
     Outcome out;
     out.record = initial;
     takeLog();
-    out.status = CurveSimilarity::assessCurvesSimilarity(curves, refId, testId, out.potency, out.record);
+    out.status = qa.assessCurvesSimilarity(refId, testId, out.potency, out.record);
     out.log = takeLog();
+    // The models belong to the caller here; the facade must not destroy them.
+    qa.m_curveFits.clear();
     return out;
+}
+
+bool tst_Similarity::assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out)
+{
+    QuantitativeAnalysis qa;
+    if (!qa.initialize(m_configPath, &m_params, false))
+        return false;
+    for (auto const &[id, s] : {std::pair{QStringLiteral("ref"), reference}, std::pair{QStringLiteral("test"), test}}) {
+        QList<double> responses(s.responses.crbegin(), s.responses.crend());
+        QList<double> concs(s.concs.crbegin(), s.concs.crend());
+        QList<unsigned char> reps(s.reps.crbegin(), s.reps.crend());
+        QList<double> sortedDEs, sortedEPs, sortedConcs, blended, backCalc, cvs, recoveries;
+        QList<QPointF> points;
+        double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+        if (qa.fitStandardCurve(id, responses, responses, concs, reps, type, 10, sortedDEs, sortedEPs, sortedConcs,
+                                blended, backCalc, points, rSquared, lloq, slope, lod, cvs, recoveries)
+            != 0) {
+            qWarning("fit of %s failed", qPrintable(id));
+            return false;
+        }
+    }
+    takeLog();
+    out.status = qa.assessCurvesSimilarity(QStringLiteral("ref"), QStringLiteral("test"), out.potency, out.record);
+    out.log = takeLog();
+    return true;
 }
 
 void tst_Similarity::initTestCase()
@@ -274,7 +312,7 @@ void tst_Similarity::edqmWorkedExample()
     QList<unsigned char> sc(4, 3);
     QList<unsigned char> tc(4, 3);
     const QList<double> sx0 = sx, sy0 = sy, ty0 = ty;
-    QCOMPARE(CurveSimilarity::SelectLinearRange(4, sc, sx, sy, tc, tx, ty), 0);
+    QCOMPARE(QuantitativeAnalysis::SelectLinearRange(4, sc, sx, sy, tc, tx, ty), 0);
     QCOMPARE(sc, QList<unsigned char>(4, 3));
     QCOMPARE(tc, QList<unsigned char>(4, 3));
     QCOMPARE(sx, sx0);
@@ -282,14 +320,14 @@ void tst_Similarity::edqmWorkedExample()
     QCOMPARE(ty, ty0);
 
     double lower = 0, upper = 0;
-    QCOMPARE(CurveSimilarity::FindConfIntervalSlopeDiff(sx, sy, bS, tx, ty, bT, lower, upper), 0);
+    QCOMPARE(QuantitativeAnalysis::FindConfIntervalSlopeDiff(sx, sy, bS, tx, ty, bT, lower, upper), 0);
     QUORIN_COMPARE_NUM((lower + upper) / 2.0, 0.0011126, 0.0, 5e-8);
     QUORIN_COMPARE_NUM((lower + upper) / 2.0, std::fabs(bS - bT), 1e-12, 0.0);
     QUORIN_COMPARE_NUM((upper - lower) / 2.0, edqm.value(QStringLiteral("halfWidth")).toDouble(), 1e-12, 0.0);
 
     // Separate-line variances against scipy.stats.linregress.
     double varAS = 0, varBS = 0, varAT = 0, varBT = 0;
-    QCOMPARE(CurveSimilarity::CalculateVarianceOfEstimators(sx, sy, aS, bS, tx, ty, aT, bT, varAS, varBS, varAT, varBT), 0);
+    QCOMPARE(QuantitativeAnalysis::CalculateVarianceOfEstimators(sx, sy, aS, bS, tx, ty, aT, bT, varAS, varBS, varAT, varBT), 0);
     const QList<double> refS = toDoubles(edqm.value(QStringLiteral("standardVariances")));
     const QList<double> refT = toDoubles(edqm.value(QStringLiteral("testVariances")));
     QUORIN_COMPARE_NUM(varAS, refS[0], 1e-9, 0.0);
@@ -352,7 +390,7 @@ void tst_Similarity::selectLinearRange()
     const QList<double> wantTx = tx.mid(expectedFront * testReps, kept * testReps);
     const QList<double> wantTy = ty.mid(expectedFront * testReps, kept * testReps);
 
-    QCOMPARE(CurveSimilarity::SelectLinearRange(minGroups, rc, rx, ry, tc, tx, ty), 0);
+    QCOMPARE(QuantitativeAnalysis::SelectLinearRange(minGroups, rc, rx, ry, tc, tx, ty), 0);
     QCOMPARE(rc.size(), kept);
     QCOMPARE(tc.size(), kept);
     QCOMPARE(rx, wantRx);
@@ -375,7 +413,7 @@ void tst_Similarity::windowAtLargeDifferenceNeverChosen()
         }
     }
     const QList<double> rx0 = rx, ty0 = ty;
-    CurveSimilarity::SelectLinearRange(3, rc, rx, ry, tc, tx, ty);
+    QuantitativeAnalysis::SelectLinearRange(3, rc, rx, ry, tc, tx, ty);
     QCOMPARE(rc.size(), 6);
     QCOMPARE(tc.size(), 6);
     QCOMPARE(rx, rx0);
@@ -394,7 +432,7 @@ void tst_Similarity::slopeIntervalOfIdenticalSegments()
     }
     const double h = 2.0 * std::fabs(b) * std::sqrt(2.0 / (24.0 * 23.0));
     double lower = 0, upper = 0;
-    QCOMPARE(CurveSimilarity::FindConfIntervalSlopeDiff(x, y, b, x, y, b, lower, upper), 0);
+    QCOMPARE(QuantitativeAnalysis::FindConfIntervalSlopeDiff(x, y, b, x, y, b, lower, upper), 0);
     QUORIN_COMPARE_NUM(upper, h, 1e-12, 0.0);
     QUORIN_COMPARE_NUM(lower, -h, 1e-12, 0.0);
 }
@@ -409,12 +447,12 @@ void tst_Similarity::varianceOfExactLines()
     lifted = y;
     lifted[2] += 0.25;
     double va1 = -1, vb1 = -1, va2 = -1, vb2 = -1;
-    CurveSimilarity::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, y, 2.0, 0.5, va1, vb1, va2, vb2);
+    QuantitativeAnalysis::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, y, 2.0, 0.5, va1, vb1, va2, vb2);
     QCOMPARE(va1, 0.0);
     QCOMPARE(vb1, 0.0);
     QCOMPARE(va2, 0.0);
     QCOMPARE(vb2, 0.0);
-    CurveSimilarity::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, lifted, 2.0, 0.5, va1, vb1, va2, vb2);
+    QuantitativeAnalysis::CalculateVarianceOfEstimators(x, y, 2.0, 0.5, x, lifted, 2.0, 0.5, va1, vb1, va2, vb2);
     QCOMPARE(va1, 0.0);
     // s^2 = 0.0625 / 4, Sxx = 17.5, sum x^2 = 55.
     QUORIN_COMPARE_NUM(vb2, 0.0625 / 4.0 / 17.5, 1e-15, 0.0);
@@ -437,6 +475,61 @@ void tst_Similarity::shiftedPowerLaw()
     QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, 2.0, 1e-6, 0.0);
     QCOMPARE(out.record.auxiliary1, qint64(0));
     QCOMPARE(out.record.auxiliary3, qint32(0));
+}
+
+void tst_Similarity::fittedShiftedPowerLaw_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("straight line") << int(SC_Linear);
+    QTest::newRow("4PL") << int(SC_Uni4PL);
+    QTest::newRow("5PL") << int(SC_Uni5PL);
+    QTest::newRow("robust 4PL") << int(SC_Robust4PL);
+}
+
+void tst_Similarity::fittedShiftedPowerLaw()
+{
+    QFETCH(int, type);
+    QVERIFY(useCoefficient(0.0));
+    Outcome out;
+    QVERIFY(assessFitted(powerLaw(10, 3, 0.8), powerLaw(10, 3, 0.8, 2.0), SCTypes(type), out));
+    QCOMPARE(out.status, 0);
+    QVERIFY(out.record.suitable);
+    QUORIN_COMPARE_NUM(out.potency, 2.0, 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.record.relativePotency, 2.0, 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.record.parallelism, 1.0, 1e-6, 0.0);
+}
+
+void tst_Similarity::fittedSelfComparison()
+{
+    QVERIFY(useCoefficient(0.5));
+    const Standards s = powerLaw(10, 3, 0.8, 1.0, 0.04, 11);
+    QuantitativeAnalysis qa;
+    QVERIFY(qa.initialize(m_configPath, &m_params, false));
+    QList<double> responses(s.responses.crbegin(), s.responses.crend());
+    QList<double> concs(s.concs.crbegin(), s.concs.crend());
+    QList<unsigned char> reps(s.reps.crbegin(), s.reps.crend());
+    QList<double> sortedDEs, sortedEPs, sortedConcs, blended, backCalc, cvs, recoveries;
+    QList<QPointF> points;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(qa.fitStandardCurve(QStringLiteral("std"), responses, responses, concs, reps, SC_Uni4PL, 10, sortedDEs,
+                                 sortedEPs, sortedConcs, blended, backCalc, points, rSquared, lloq, slope, lod, cvs,
+                                 recoveries),
+             0);
+    double potency = 0;
+    SuitabilityTesting record;
+    QCOMPARE(qa.assessCurvesSimilarity(QStringLiteral("std"), QStringLiteral("std"), potency, record), 0);
+    QVERIFY(record.suitable);
+    QCOMPARE(potency, 1.0);
+    QCOMPARE(record.relativePotency, 1.0);
+    QCOMPARE(record.parallelism, 1.0);
+    QVERIFY(record.potencyLowerLimit < 1.0);
+    QUORIN_COMPARE_NUM(record.potencyLowerLimit * record.potencyUpperLimit, 1.0, 1e-12, 0.0);
+    // Comparing again changes nothing: the models are only read.
+    SuitabilityTesting again;
+    double potencyAgain = 0;
+    QCOMPARE(qa.assessCurvesSimilarity(QStringLiteral("std"), QStringLiteral("std"), potencyAgain, again), 0);
+    QCOMPARE(again.potencyLowerLimit, record.potencyLowerLimit);
+    QCOMPARE(again.potencyUpperLimit, record.potencyUpperLimit);
 }
 
 void tst_Similarity::selfComparison()
@@ -730,14 +823,21 @@ void tst_Similarity::recomputedPairs_data()
     QTest::addColumn<Standards>("reference");
     QTest::addColumn<Standards>("test");
     QTest::addColumn<QJsonObject>("expected");
+    QTest::addColumn<int>("fitType");
 
+    // Each pair once as cached standards handed to the test directly, and
+    // once through the facade: fitted (straight line and 4PL), then compared.
     for (QJsonValue const &c : fixture().value(QStringLiteral("cases")).toArray()) {
         const QJsonObject o = c.toObject();
-        QTest::newRow(qPrintable(o.value(QStringLiteral("name")).toString()))
-            << o.value(QStringLiteral("coefficient")).toDouble()
-            << standardsFromJson(o.value(QStringLiteral("reference")).toObject())
-            << standardsFromJson(o.value(QStringLiteral("test")).toObject())
-            << o.value(QStringLiteral("expected")).toObject();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        for (int type : {0, int(SC_Linear), int(SC_Uni4PL)}) {
+            const QString row = type == 0 ? QStringLiteral("cached: ") + name
+                                          : QStringLiteral("fitted type %1: ").arg(type) + name;
+            QTest::newRow(qPrintable(row)) << o.value(QStringLiteral("coefficient")).toDouble()
+                                           << standardsFromJson(o.value(QStringLiteral("reference")).toObject())
+                                           << standardsFromJson(o.value(QStringLiteral("test")).toObject())
+                                           << o.value(QStringLiteral("expected")).toObject() << type;
+        }
     }
 }
 
@@ -747,11 +847,17 @@ void tst_Similarity::recomputedPairs()
     QFETCH(Standards, reference);
     QFETCH(Standards, test);
     QFETCH(QJsonObject, expected);
+    QFETCH(int, fitType);
 
     QVERIFY(useCoefficient(coefficient));
-    auto ref = makeModel(reference);
-    auto tst = makeModel(test);
-    const Outcome out = assess(ref.get(), tst.get(), SuitabilityTesting());
+    Outcome out;
+    if (fitType == 0) {
+        auto ref = makeModel(reference);
+        auto tst = makeModel(test);
+        out = assess(ref.get(), tst.get(), SuitabilityTesting());
+    } else {
+        QVERIFY(assessFitted(reference, test, SCTypes(fitType), out));
+    }
     QCOMPARE(out.status, 0);
     QCOMPARE(out.record.suitable, expected.value(QStringLiteral("suitable")).toBool());
     QUORIN_COMPARE_NUM(out.record.parallelism, expected.value(QStringLiteral("parallelism")).toDouble(), 1e-9, 0.0);
