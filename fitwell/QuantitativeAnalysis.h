@@ -158,6 +158,78 @@ public:
     static SCTypes AutoFitCurves[2];
     static int AutoFitCurvesNum;
 
+    // Automatic fit, outlier search and model choice. Standards come highest
+    // concentration first, the blank last, one replicate count per level.
+    // Working curves live in m_curveFits under identifiers that end their
+    // prefix with "$@!" and are gone again when a call returns.
+
+    // Chooses the model type and the outliers that bring the LLOQ down to the
+    // lowest non-blank level; the chosen model ends up under scID.
+    int autoFitStandardCurve(QString scID, QList<double> const &yResps, QList<double> xCs,
+                             QList<unsigned char> reps, int nPoints, SCTypes &scFittedType, QList<QPointF> &curve,
+                             QList<int> &outliers, double &RSquared, double &LLOQ, double &slopeCurve, double &LOD);
+    int autoFitStandardCurveCIA(QString scID, QList<double> const &yResps, QList<double> xCs,
+                                QList<unsigned char> reps, int nPoints, SCTypes &scFittedType,
+                                QList<QPointF> &curve, QList<int> &outliers, double &RSquared, double &LLOQ,
+                                double &slopeCurve, double &LOD);
+    // Fits every type of AutoFitCurves under scID + "_" + i + "_type_" + t and
+    // keeps only the one with the lowest LLOQ, under fittedID.
+    int optFitWLS(QString scID, QList<double> const &yResps, QList<double> const &xCs,
+                  QList<unsigned char> const &reps, int nPoints, QString &fittedID, SCTypes &scFittedType,
+                  QList<QPointF> &curve, double &RSquared, double &LLOQ, double &slopeCurve, double &LOD);
+    // The input positions of the standards to exclude for a curve of type.
+    int identifyCurveOutliers(QList<double> const &yResps, QList<double> xCs, QList<unsigned char> reps,
+                              SCTypes type, QList<int> &outliers);
+    int identifyCurveOutliersCIA(QList<double> const &yResps, QList<double> xCs, QList<unsigned char> reps,
+                                 SCTypes type, QList<int> &outliers);
+    // Fits every type of BestFitCurves and keeps the one with the lowest LLOQ
+    // under scID.
+    int bestCurveFit(QString scID, QList<double> const &yResps, QList<double> xCs, QList<unsigned char> reps,
+                     int nPoints, SCTypes &scFittedType, QList<QPointF> &curve, double &RSquared, double &LLOQ,
+                     double &slopeCurve, double &LOD);
+
+    // Divide each residual by its level's mean or median value, or by the
+    // sample's own value (floored at 2^-23). -1, nothing changed, when the
+    // counts do not cover the values or the lists differ in length.
+    int ApplyWeigtingMean(QList<double> const &values, QList<unsigned char> const &reps, QList<double> &residuals);
+    int ApplyWeigtingRobust(QList<double> const &values, QList<unsigned char> const &reps,
+                            QList<double> &residuals);
+    int ApplyWeigting(QList<double> const &values, QList<unsigned char> const &reps, QList<double> &residuals);
+
+    // The outlier map takes (concentration, response) back to the input
+    // position; note the responses-first argument order.
+    int GetOutlierIndex(QList<double> const &yResps, QList<double> const &xCs, int idx,
+                        QMap<std::pair<double, double>, int> &olMap);
+    int UpdateOutlierIndex(QList<double> const &yResps, QList<double> const &xCs, int idx,
+                           QMap<std::pair<double, double>, int> &olMap, QList<int> &outliers);
+    bool IsOutlierVisited(QList<double> const &yResps, QList<double> const &xCs, int idx, QList<int> &visited,
+                          QMap<std::pair<double, double>, int> &olMap);
+    int FindRepsIndexFromLinearIndex(QList<unsigned char> const &reps, int numSamples, int idx);
+    int FindLinearIndexFromRepIndex(QList<unsigned char> const &reps, int numSamples, int repIdx);
+    int FindLinearIndexFromConc(QList<double> const &xCs, double conc);
+    int findNextOutlier(QList<double> const &residuals, QList<unsigned char> const &reps,
+                        QList<unsigned char> const &curReps, QList<int> const &visited, int idx, int numCandidates);
+
+    // The lists reversed (increasing concentration) by front insertion, with
+    // the input position of each reversed entry.
+    void ReverseXConsYRespsReps(QList<double> const &xCs, QList<double> const &yResps,
+                                QList<unsigned char> const &reps, QList<double> &incXCs, QList<double> &incYResps,
+                                QList<unsigned char> &incReps, QList<int> &origIdx);
+    // The concentration of the second-lowest level; -1 without one.
+    int FindAcceptableLLOQ(QList<double> const &xCs, QList<unsigned char> const &reps, int stdPts,
+                           double &acceptableLLOQ);
+    bool CheckCurLLOQForAcceptance(double curLLOQ, double acceptableLLOQ);
+    // Remove one replicate next to the LLOQ level (or at the top of the
+    // curve) and return its input position; -1, outputs untouched, when
+    // none can go.
+    int pruneReplicatesAroundCurrentLLOQ(QList<double> const &yResps, QList<double> const &xCs,
+                                         QList<unsigned char> const &reps, double curLLOQ,
+                                         QList<double> &prunedYResps, QList<double> &prunedXCs,
+                                         QList<unsigned char> &prunedReps);
+    int pruneReplicatesAtTOC(QList<double> const &yResps, QList<double> const &xCs,
+                             QList<unsigned char> const &reps, double curLLOQ, QList<double> &prunedYResps,
+                             QList<double> &prunedXCs, QList<unsigned char> &prunedReps);
+
     // The program reads m_fitDetails directly after each fit.
     QuantitativeAnalysisParams *m_params;
     FittedCurveDetails m_fitDetails;
