@@ -3,7 +3,6 @@
 #include "CInstrumentConfigurationFile.h"
 #include "CUserConfigurationFile.h"
 #include "CWellData.h"
-#include "CurveSimilarity.h"
 #include "QuantitativeAnalysis.h"
 #include "SuitabilityTesting.h"
 
@@ -31,27 +30,16 @@ QMutex &libraryMutex()
     return mutex;
 }
 
-// The library operations below are not offered by every libFitwell build the
-// program is built against yet. Each stands for exactly one library call and
-// answers -1 with its outputs untouched until the library offers it.
-
 int libraryFitCompetitive(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
                           const QList<double> &concentrations, const QList<unsigned char> &replicateCounts,
                           SCTypes code, QList<QPointF> &curvePoints, double &rSquared, double &lloq, double &slope,
                           double &lod)
 {
-    Q_UNUSED(analysis);
-    Q_UNUSED(curveId);
-    Q_UNUSED(responses);
-    Q_UNUSED(concentrations);
-    Q_UNUSED(replicateCounts);
-    Q_UNUSED(code);
-    Q_UNUSED(curvePoints);
-    Q_UNUSED(rSquared);
-    Q_UNUSED(lloq);
-    Q_UNUSED(slope);
-    Q_UNUSED(lod);
-    return -1;
+    QList<double> backCalculated;
+    QList<double> cvs;
+    QList<double> recoveries;
+    return analysis.fitStandardCurveCIA(curveId, responses, concentrations, replicateCounts, code, CURVE_POINTS,
+                                        backCalculated, curvePoints, rSquared, lloq, slope, lod, cvs, recoveries);
 }
 
 int libraryEstimateCompetitive(QuantitativeAnalysis &analysis, const QString &curveId,
@@ -59,27 +47,26 @@ int libraryEstimateCompetitive(QuantitativeAnalysis &analysis, const QString &cu
                                QList<double> &concentrations, QList<FittedConcFlag> &fittedFlags,
                                QList<BackCalcFlag> &backCalcFlags)
 {
-    Q_UNUSED(analysis);
-    Q_UNUSED(curveId);
-    Q_UNUSED(responses);
-    Q_UNUSED(expected);
-    Q_UNUSED(concentrations);
-    Q_UNUSED(fittedFlags);
-    Q_UNUSED(backCalcFlags);
-    return -1;
+    QList<std::pair<double, double>> intervals;
+    return analysis.estimateConcentrationCIA(curveId, responses, expected, CONFIDENCE_LEVEL, concentrations,
+                                             intervals, fittedFlags, backCalcFlags);
 }
 
 int libraryBestFit(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
                    const QList<double> &concentrations, const QList<unsigned char> &replicateCounts, SCTypes &code)
 {
-    Q_UNUSED(analysis);
-    Q_UNUSED(curveId);
-    Q_UNUSED(responses);
-    Q_UNUSED(concentrations);
-    Q_UNUSED(replicateCounts);
-    Q_UNUSED(code);
-    return -1;
+    QList<QPointF> curvePoints;
+    double rSquared = 0;
+    double lloq = 0;
+    double slope = 0;
+    double lod = 0;
+    return analysis.bestCurveFit(curveId, responses, concentrations, replicateCounts, CURVE_POINTS, code, curvePoints,
+                                 rSquared, lloq, slope, lod);
 }
+
+// The two library operations below are not offered by every libFitwell build
+// the program is built against yet. Each stands for exactly one library call
+// and answers -1 with its outputs untouched until the library offers it.
 
 int libraryAutoFit(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
                    const QList<double> &concentrations, const QList<unsigned char> &replicateCounts, SCTypes &code,
@@ -106,14 +93,6 @@ int libraryIdentifyOutliers(QuantitativeAnalysis &analysis, const QList<double> 
     Q_UNUSED(code);
     Q_UNUSED(outliers);
     return -1;
-}
-
-// The similarity test over the models the facade keeps, reference first.
-int librarySimilarity(QuantitativeAnalysis &analysis, const QString &referenceId, const QString &testId,
-                      double &relativePotency, SuitabilityTesting &result)
-{
-    return CurveSimilarity::assessCurvesSimilarity(analysis.m_curveFits, referenceId, testId, relativePotency,
-                                                   result);
 }
 
 bool isNotANumber(const QPointF &point)
@@ -400,7 +379,7 @@ bool CurveFittingApi::assessCurvesSimilarity(const QString &referenceId, const Q
     if (!m_initialized)
         return false;
     QMutexLocker locker(&libraryMutex());
-    return librarySimilarity(*m_analysis, referenceId, testId, relativePotency, result) == 0;
+    return m_analysis->assessCurvesSimilarity(referenceId, testId, relativePotency, result) == 0;
 }
 
 ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &well, const QString &curveId,

@@ -76,6 +76,8 @@ private slots:
     void competitiveDetection_data();
     void competitiveDetection();
     void competitiveCurveUsesCompetitiveCode();
+    void fitCompetitive();
+    void bestModel();
     void nothingFitted_data();
     void nothingFitted();
     void parameterCounts_data();
@@ -257,6 +259,56 @@ void tst_CurveFitting::competitiveCurveUsesCompetitiveCode()
     normal.run(*m_api, standardSeries(), CCurveFit::FourPL);
     QVERIFY(!normal.competitive);
     QVERIFY(!m_api->isCompetitive(normal.curveId));
+}
+
+void tst_CurveFitting::fitCompetitive()
+{
+    // y = D + (A - D) / (1 + (x / C)^B) with a negative B: the response falls
+    // from D towards A as the concentration rises.
+    const double a = 50, b = -1.1, c = 150, d = 25000;
+    const auto competitive = [=](double x) { return d + (a - d) / (1 + std::pow(x / c, b)); };
+    Standards s;
+    double x = 30000;
+    for (int level = 0; level < 10; ++level, x /= 3) {
+        s.responses << competitive(x) << competitive(x);
+        s.concentrations << x << x;
+        s.counts << 2;
+        s.locations << CWellLocation(0, level) << CWellLocation(1, level);
+    }
+
+    Fit out;
+    out.run(*m_api, s, CCurveFit::FourPL);
+    QVERIFY(out.competitive);
+    QVERIFY(m_api->isCompetitive(out.curveId));
+    QCOMPARE(out.parameters.size(), 4);
+    QVERIFY(out.parameters.at(1) < 0);
+    QVERIFY(out.rSquared > 0.99);
+    QCOMPARE(out.plotPoints.size(), 1 + 20);
+
+    // Estimates come from the competitive curve, in its own form.
+    const double fa = out.parameters.at(0), fb = out.parameters.at(1), fc = out.parameters.at(2),
+                 fd = out.parameters.at(3);
+    for (double level : {30.0, 150.0, 700.0}) {
+        const double response = competitive(level);
+        const double inverse = fc * std::pow((fa - fd) / (response - fd) - 1, 1 / fb);
+        const CWellData well = makeWell(CGroupData::Control, 1, response, level);
+        const ConcentrationEstimate estimate = m_api->estimateConcentration(well, out.curveId, 1, false);
+        QVERIFY(estimate.valid);
+        QUORIN_COMPARE_NUM(estimate.value, inverse, 1e-6, 0);
+        QUORIN_COMPARE_NUM(estimate.value, level, 0.2, 0);
+        QCOMPARE(estimate.fittedConcFlags.size(), 1);
+    }
+}
+
+void tst_CurveFitting::bestModel()
+{
+    const Standards s = standardSeries();
+    const CCurveFit::FitOption best = m_api->optimizeCurveFit(s.responses, s.concentrations, s.counts);
+    QVERIFY(QList<CCurveFit::FitOption>({CCurveFit::FourPL, CCurveFit::FivePL, CCurveFit::Robust4PL,
+                                         CCurveFit::Robust5PL})
+                .contains(best));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No model found for the standards of curve \\d+; using 4PL$")));
+    QCOMPARE(m_api->optimizeCurveFit({5, 5, 5, 5}, {10, 10, 1, 1}, {2, 2}), CCurveFit::FourPL);
 }
 
 void tst_CurveFitting::nothingFitted_data()
