@@ -71,6 +71,8 @@ private slots:
 
     void uninitialisedAdapterDoesNothing();
     void consecutiveIdentifiers();
+    void analysisParameters();
+    void nullSettingsAreCreated();
     void conversionTable_data();
     void conversionTable();
     void competitiveDetection_data();
@@ -182,6 +184,47 @@ void tst_CurveFitting::consecutiveIdentifiers()
     QVERIFY(id >= 100);
     QCOMPARE(second.curveId, QString::number(id + 1));
     QCOMPARE(third.curveId, QString::number(id + 2));
+}
+
+void tst_CurveFitting::analysisParameters()
+{
+    // The record starts from the user's settings and the setters change
+    // what the library uses from the next fit on.
+    const Standards s = standardSeries();
+    Fit standard;
+    standard.run(*m_api, s, CCurveFit::FourPL);
+    QVERIFY(standard.lod > 0);
+    QVERIFY(standard.mdd > 0);
+
+    auto settings = m_fixture->userSettings();
+    settings->setAnalysisParameters(20, 20, 6.0, 7.0);
+    auto wider = m_fixture->makeAdapter();
+    settings->setAnalysisParameters(20, 20, 2.5, 2.5);
+    Fit fromSettings;
+    fromSettings.run(*wider, s, CCurveFit::FourPL);
+    QVERIFY(fromSettings.lod > standard.lod);
+    QVERIFY(fromSettings.mdd > standard.mdd);
+
+    auto adapter = m_fixture->makeAdapter();
+    adapter->setLodCoefficient(6.0);
+    adapter->setMddCoefficient(7.0);
+    adapter->setLLoqParameters(20, 20);
+    Fit fromSetters;
+    fromSetters.run(*adapter, s, CCurveFit::FourPL);
+    QCOMPARE(fromSetters.lod, fromSettings.lod);
+    QCOMPARE(fromSetters.mdd, fromSettings.mdd);
+    QCOMPARE(fromSetters.parameters, fromSettings.parameters);
+}
+
+void tst_CurveFitting::nullSettingsAreCreated()
+{
+    // Without settings the adapter reads its own; the library keeps the
+    // configuration it loaded first, so this one is initialised too.
+    CurveFittingApi adapter{QSharedPointer<CInstrumentConfigurationFile>(), QSharedPointer<CUserConfigurationFile>()};
+    QVERIFY(adapter.algorithmsInitialized());
+    Fit out;
+    out.run(adapter, standardSeries(), CCurveFit::FourPL);
+    QCOMPARE(out.parameters.size(), 4);
 }
 
 void tst_CurveFitting::conversionTable_data()

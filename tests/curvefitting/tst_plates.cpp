@@ -347,6 +347,13 @@ void tst_Plates::renameGroupSignals()
     const CGroupData renamed = test.plates.groupDataWithName(QStringLiteral("Standards"));
     QCOMPARE(test.plates.plate(plate)->wellsForGroup(renamed), wells({"A1", "A2"}));
     QVERIFY(!test.plates.plate(plate)->containsGroup(QStringLiteral("Std")));
+
+    // A group whose wells left it behind the manager's back: no plate to
+    // rename it on, so nothing changes.
+    test.plates.plate(plate)->ungroupWells(wells({"B1"}));
+    QVERIFY(!test.plates.renameGroup(QStringLiteral("Ctrl"), QStringLiteral("Controls")));
+    QCOMPARE(test.plates.localGroupNames(), (QList<QString>{"Standards", "Ctrl"}));
+    QCOMPARE(log.take(), QStringList());
 }
 
 void tst_Plates::resetAndRemoveSignals()
