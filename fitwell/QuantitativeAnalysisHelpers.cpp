@@ -449,9 +449,9 @@ int QuantitativeAnalysis::pruneReplicatesAroundCurrentLLOQ(QList<double> const &
                 FitLog::Warning);
         return -1;
     }
-    const QString byDesign = QStringLiteral("pruneReplicatesAroundCurrentLLOQ: It should find one by design, so fix it! ")
-        + QStringLiteral("reps[repIdx]=") + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=")
-        + num(countOf(incReps, r - 1));
+    const QString byDesign
+        = QStringLiteral("pruneReplicatesAroundCurrentLLOQ: It should find one by design, so fix it! reps[repIdx]=")
+        + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=") + num(countOf(incReps, r - 1));
     if (r <= 0) {
         logLine(byDesign, FitLog::Critical);
         return -1;

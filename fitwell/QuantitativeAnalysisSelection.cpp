@@ -6,7 +6,6 @@
 #include "FitLog.h"
 
 #include <algorithm>
-#include <iterator>
 
 using FitLog::num;
 
@@ -160,7 +159,8 @@ int QuantitativeAnalysis::bestCurveFit(QString scID, QList<double> const &yResps
         m_curveFits.insert(scID, model);
     } else {
         status = -1;
-        logLine(QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with name ")
+        logLine(QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with "
+                               "name ")
                     + chosenID,
                 FitLog::Critical);
     }

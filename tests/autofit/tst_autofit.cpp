@@ -4,10 +4,12 @@
 #include "AlgLogger.h"
 #include "CandidateChoice.h"
 #include "CurveFit.h"
+#include "WeightedResiduals.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +216,138 @@ CandidateChoice::Figures figures(double lloq, double rSquared, QList<double> cv 
     return f;
 }
 
+// The fixtures of the outlier searches, each named for the decision it
+// shows. Planted samples sit in the lowest non-blank level, where they push
+// the LLOQ one level up.
+
+// One gross outlier (x1.5) in a level of three among 21 non-blank samples:
+// the quartile test finds it and the global pass removes it.
+Standards grossOutlier()
+{
+    Standards s = eightByThree();
+    s.yResps[19] *= 1.5;
+    return s;
+}
+
+// Nine non-blank samples: no global budget, so the local loop prunes the
+// outlier next to the LLOQ level.
+Standards prunedReplicate()
+{
+    Standards s = dilution(kRising, {1, 1, 1, 3, 3, 2});
+    s.yResps[7] *= 1.5;
+    return s;
+}
+
+// Two gross outliers in the same level of three: the global pass may take
+// only one of them.
+Standards twoInOneLevel()
+{
+    Standards s = eightByThree();
+    s.yResps[18] *= 1.6;
+    s.yResps[19] *= 1.5;
+    return s;
+}
+
+// Two gross outliers in different levels: both are candidates.
+Standards twoLevelsHit()
+{
+    Standards s = eightByThree();
+    s.yResps[16] *= 1.5;
+    s.yResps[19] *= 1.5;
+    return s;
+}
+
+// Duplicates only: the outlier sits in a level of two, which the global
+// pass never reduces.
+Standards outlierInPair()
+{
+    Standards s = dilution(kRising, {2, 2, 2, 2, 2, 2, 2, 2, 2});
+    s.yResps[14] *= 1.5;
+    return s;
+}
+
+// Two pairs of identical samples (same concentration and response) in a
+// level of four: both pairs map to their later index.
+Standards duplicatePairs()
+{
+    Standards s = dilution(kRising, {1, 1, 1, 2, 4, 2});
+    const double v = s.yResps[5];
+    s.yResps[6] = v;
+    s.yResps[7] = 1.6 * v;
+    s.yResps[8] = 1.6 * v;
+    return s;
+}
+
+// A blank of zero responses: its weighted residuals divide by zero.
+Standards zeroBlank()
+{
+    Standards s = eightByThree();
+    s.yResps[21] = s.yResps[22] = s.yResps[23] = 0;
+    return s;
+}
+
+Standards fixture(QString const &name)
+{
+    if (name == QLatin1String("grossOutlier"))
+        return grossOutlier();
+    if (name == QLatin1String("prunedReplicate"))
+        return prunedReplicate();
+    if (name == QLatin1String("twoInOneLevel"))
+        return twoInOneLevel();
+    if (name == QLatin1String("twoLevelsHit"))
+        return twoLevelsHit();
+    if (name == QLatin1String("outlierInPair"))
+        return outlierInPair();
+    if (name == QLatin1String("duplicatePairs"))
+        return duplicatePairs();
+    if (name == QLatin1String("zeroBlank"))
+        return zeroBlank();
+    if (name == QLatin1String("falling"))
+        return eightByThree(kFalling);
+    return eightByThree();
+}
+
+// The outputs of one automatic fit, pre-set to values no call writes.
+struct AutoFit {
+    int status = 99;
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve{{-7, -7}};
+    QList<int> outliers{42};
+    double rSquared = 77;
+    double lloq = 77;
+    double slope = 77;
+    double lod = 77;
+};
+
+AutoFit autoFit(QuantitativeAnalysis &qa, QString const &id, Standards const &s)
+{
+    AutoFit a;
+    a.status = qa.autoFitStandardCurve(id, s.yResps, s.xCs, s.reps, 50, a.type, a.curve, a.outliers, a.rSquared,
+                                       a.lloq, a.slope, a.lod);
+    return a;
+}
+
+Standards without(Standards const &s, QList<int> const &removed)
+{
+    Standards reduced;
+    qsizetype start = 0;
+    for (unsigned char count : s.reps) {
+        int kept = 0;
+        for (qsizetype i = start; i < start + count; ++i) {
+            if (removed.contains(static_cast<int>(i)))
+                continue;
+            reduced.yResps << s.yResps.at(i);
+            reduced.xCs << s.xCs.at(i);
+            ++kept;
+        }
+        reduced.reps << static_cast<unsigned char>(kept);
+        start += count;
+    }
+    return reduced;
+}
+
+const QString kIdentifyPrefix = QStringLiteral("identifyCurveOutliers$autoInternalTemp$@!");
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<CandidateChoice::Figures>)
@@ -264,7 +398,27 @@ private slots:
     void bestCurveFitWithoutChoice();
     void bestCurveFitOnFallingStandards();
 
+    void weightedResidualTest_data();
+    void weightedResidualTest();
+    void outlierSearches_data();
+    void outlierSearches();
+    void searchBudgets_data();
+    void searchBudgets();
+    void acceptableAtOnce();
+    void globalPhaseLimits_data();
+    void globalPhaseLimits();
+    void firstFitWithoutLLOQ();
+    void failuresLeaveNoWorkingCurves_data();
+    void failuresLeaveNoWorkingCurves();
+    void staleWorkingCurvesRemoved();
+    void duplicatePairsGetDistinctIdentifiers();
+    void zeroMeanLevel();
+    void competitiveHandOver();
+
 private:
+    // No identifier of a search's working curves is left, and the curve kept
+    // under "keep" before the search is still the same one.
+    void verifyCleanMap(QString const &prefix, CurveFit *kept);
     QString logText() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -304,7 +458,8 @@ void tst_Autofit::cleanup()
 
 QString tst_Autofit::logText() const
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
+    const QString dir
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
     const QStringList logs = QDir(dir).entryList({QStringLiteral("*--autofit.log")}, QDir::Files);
     if (logs.size() != 1)
         return QString();
@@ -1228,6 +1383,428 @@ void tst_Autofit::bestCurveFitOnFallingStandards()
     QCOMPARE(lod, twinLOD);
     QVERIFY(m_qa->m_curveFits.contains(QStringLiteral("A")));
     QVERIFY(keysStartingWith(*m_qa, QStringLiteral("A_")).isEmpty());
+}
+
+void tst_Autofit::verifyCleanMap(QString const &prefix, CurveFit *kept)
+{
+    QVERIFY2(keysStartingWith(*m_qa, prefix).isEmpty(), qPrintable(m_qa->m_curveFits.keys().join(QLatin1Char(' '))));
+    QCOMPARE(m_qa->m_curveFits.value(QStringLiteral("keep")), kept);
+}
+
+void tst_Autofit::weightedResidualTest_data()
+{
+    QTest::addColumn<QList<double>>("yResps");
+    QTest::addColumn<Counts>("counts");
+    QTest::addColumn<QList<double>>("fitted");
+    QTest::addColumn<double>("fence");
+    QTest::addColumn<QList<int>>("candidates");
+    QTest::addColumn<QList<int>>("largestFirst");
+
+    // Responses of 1 make each weighted residual |1 - fitted|: 0.01, 0.02,
+    // 0.02, 0.03, 0.02, 0.01, 0.5, 0.02. Sorted, Q1 is at 8/4 = 2 (0.02), Q3
+    // at 6 (0.03), so the fence is 0.03 + 1.5 x 0.01.
+    const QList<double> ones(8, 1.0);
+    QTest::newRow("fence-example") << ones << Counts{4, 4}
+                                   << QList<double>{0.99, 0.98, 0.98, 0.97, 0.98, 0.99, 0.5, 0.98} << 0.045
+                                   << QList<int>{6} << QList<int>{6};
+    // Q1 = Q3 = 0.25: residuals equal to the fence are not candidates.
+    QTest::newRow("equal-to-fence") << ones << Counts{8}
+                                    << QList<double>{0.75, 0.75, 0.75, 0.25, 0.75, 0.75, 0.75, 0.75} << 0.25
+                                    << QList<int>{3} << QList<int>{3};
+    QTest::newRow("largest-first") << QList<double>(10, 1.0) << Counts{5, 5}
+                                   << QList<double>{1, 1, 0.7, 1, 1, 1, 1, 0.4, 1, 1} << 0.0 << QList<int>{2, 7}
+                                   << QList<int>{7, 2};
+    // The zero-mean level gives inf and NaN; the quartiles come from the
+    // eight finite values (0.1 x 7, 0.8), and only index 9 is beyond.
+    QTest::newRow("zero-mean-level") << QList<double>{0, 0, 1, 1, 1, 1, 1, 1, 1, 1} << Counts{2, 8}
+                                     << QList<double>{1, 0, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.2} << 0.1
+                                     << QList<int>{9} << QList<int>{9};
+    QTest::newRow("no-finite-value") << QList<double>{0, 0} << Counts{2} << QList<double>{1, 1} << kNaN
+                                     << QList<int>{} << QList<int>{};
+    QTest::newRow("empty") << QList<double>{} << Counts{} << QList<double>{} << kNaN << QList<int>{} << QList<int>{};
+}
+
+void tst_Autofit::weightedResidualTest()
+{
+    QFETCH(QList<double>, yResps);
+    QFETCH(Counts, counts);
+    QFETCH(QList<double>, fitted);
+    QFETCH(double, fence);
+    QFETCH(QList<int>, candidates);
+    QFETCH(QList<int>, largestFirst);
+
+    WeightedResiduals test;
+    QCOMPARE(test.compute(*m_qa, yResps, toReps(counts), fitted), 0);
+    if (std::isnan(fence))
+        QVERIFY(std::isnan(test.fence));
+    else
+        QUORIN_COMPARE_NUM(test.fence, fence, 1e-12, 1e-12);
+    QCOMPARE(test.candidates, candidates);
+    QCOMPARE(test.candidatesLargestFirst(), largestFirst);
+}
+
+// Each search finds the planted sample; the automatic fit's result is what
+// an independent fit of the standards without it gives, and no worse than
+// the fit of all standards.
+void tst_Autofit::outlierSearches_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<QString>("workingFit");
+
+    QTest::newRow("global-pass-finds-outlier") << "grossOutlier" << QList<int>{19} << "-gOLs=1";
+    QTest::newRow("local-loop-prunes-replicate") << "prunedReplicate" << QList<int>{7} << "-locOLs7";
+}
+
+void tst_Autofit::outlierSearches()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QList<int>, expected);
+    QFETCH(QString, workingFit);
+
+    const Standards s = fixture(fixtureName);
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Uni4PL).status, 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+
+    QList<int> outliers{42};
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    QCOMPARE(outliers, expected);
+    verifyCleanMap(kIdentifyPrefix, kept);
+    QVERIFY(logText().contains(QStringLiteral("Blending scID=") + kIdentifyPrefix + workingFit));
+
+    // Without the planted sample the standards reach their lowest level.
+    const double lowest = s.xCs.at(s.xCs.size() - s.reps.last() - 1);
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+    QCOMPARE(a.outliers, expected);
+    QCOMPARE(a.lloq, lowest);
+    verifyCleanMap(QStringLiteral("AFautoInternalTemp$@!"), kept);
+    QCOMPARE(m_qa->m_curveFits.count(QStringLiteral("AF")), 1);
+    QVERIFY(logText().contains(QStringLiteral("Blending scID=AFautoInternalTemp$@!") + workingFit));
+
+    QString id;
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(m_qa->optFitWLS(QStringLiteral("all"), s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq,
+                             slope, lod),
+             0);
+    QVERIFY2(lloq > a.lloq, qPrintable(QStringLiteral("%1 against %2").arg(lloq).arg(a.lloq)));
+
+    const Fit reduced = fitOnce(*m_qa, QStringLiteral("reduced"), without(s, expected), a.type);
+    QCOMPARE(reduced.lloq, a.lloq);
+    QCOMPARE(reduced.rSquared, a.rSquared);
+    QCOMPARE(reduced.curve, a.curve);
+
+    // The model kept under the caller's identifier is the one described.
+    QList<double> xs;
+    for (QPointF const &p : a.curve)
+        xs << p.x();
+    QList<double> ys;
+    QCOMPARE(m_qa->evaluateFittedModel(QStringLiteral("AF"), xs, ys), 0);
+    for (qsizetype i = 0; i < a.curve.size(); ++i)
+        QUORIN_COMPARE_NUM(ys.at(i), a.curve.at(i).y(), 1e-12, 1e-12);
+}
+
+void tst_Autofit::searchBudgets_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("identifyBudgets");
+    QTest::addColumn<QString>("autoBudgets");
+
+    // 21 non-blank: cap ceil(5.25) = 6, global floor(2.1) = 2 (the quartile
+    // test flags at least two).
+    QTest::newRow("24-in-8-levels-gross-outlier")
+        << "grossOutlier" << "nonblank_pts=21 tot std pts=8 max_removals=6 global_ols_rem=2 local_ols=4"
+        << "nonblank_pts=21 tot std pts=8 max_removals=6 global_ols_rem=2 local_ols=4";
+    QTest::newRow("24-in-8-levels-two-candidates")
+        << "twoLevelsHit" << "nonblank_pts=21 tot std pts=8 max_removals=6 global_ols_rem=2 local_ols=4"
+        << "nonblank_pts=21 tot std pts=8 max_removals=6 global_ols_rem=2 local_ols=4";
+    // Nine non-blank: cap ceil(2.25) = 3, global floor(0.9) = 0.
+    QTest::newRow("nine-nonblank") << "prunedReplicate"
+                                   << "nonblank_pts=9 tot std pts=6 max_removals=3 global_ols_rem=0 local_ols=3"
+                                   << "nonblank_pts=9 tot std pts=6 max_removals=3 global_ols_rem=0 local_ols=3";
+}
+
+void tst_Autofit::searchBudgets()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, identifyBudgets);
+    QFETCH(QString, autoBudgets);
+
+    const Standards s = fixture(fixtureName);
+    QList<int> outliers;
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    QCOMPARE(autoFit(*m_qa, QStringLiteral("AF"), s).status, 0);
+
+    const QString log = logText();
+    const QString figures = QStringLiteral("LLOQ=\\S+ RSquared=\\S+ LOD=\\S+ slopeCurve=\\S+ ");
+    const QRegularExpression identify(QStringLiteral("\\[Info\\] identifyCurveOutliers after first OptFit: ") + figures
+                                      + QRegularExpression::escape(identifyBudgets)
+                                      + QStringLiteral(" resid-med=\\S+\n"));
+    QVERIFY2(identify.match(log).hasMatch(),
+             qPrintable(log.mid(log.indexOf(QStringLiteral("after first OptFit")), 300)));
+    const QRegularExpression automatic(QStringLiteral("\\[Info\\] autoFitStandardCurve: before remove global "
+                                                      "outliers: ")
+                                       + figures + QRegularExpression::escape(autoBudgets)
+                                       + QStringLiteral(" resid-med=\\S+\n"));
+    QVERIFY2(automatic.match(log).hasMatch(),
+             qPrintable(log.mid(log.indexOf(QStringLiteral("before remove global")), 300)));
+}
+
+void tst_Autofit::acceptableAtOnce()
+{
+    const Standards s = eightByThree();
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Uni4PL).status, 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+
+    QList<int> outliers{42};
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    QCOMPARE(outliers, QList<int>{42});
+    verifyCleanMap(kIdentifyPrefix, kept);
+    QVERIFY(logText().contains(QStringLiteral("[Info] identifyCurveOutliers: found optimal curve with curveType=4 ")));
+    QVERIFY(!logText().contains(QStringLiteral("-gOLs=")));
+
+    // The selection's choice, moved under the caller's identifier.
+    QString id;
+    SCTypes type = SC_Linear;
+    QList<QPointF> curve;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(m_qa->optFitWLS(QStringLiteral("ref"), s.yResps, s.xCs, s.reps, 50, id, type, curve, rSquared, lloq,
+                             slope, lod),
+             0);
+    QCOMPARE(lloq, s.xCs.at(18));
+
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+    QCOMPARE(a.outliers, QList<int>{42});
+    QCOMPARE(a.type, type);
+    QCOMPARE(a.curve, curve);
+    QCOMPARE(a.rSquared, rSquared);
+    QCOMPARE(a.lloq, lloq);
+    QCOMPARE(a.slope, slope);
+    QCOMPARE(a.lod, lod);
+    verifyCleanMap(QStringLiteral("AFautoInternalTemp$@!"), kept);
+    QVERIFY(m_qa->m_curveFits.value(QStringLiteral("AF")));
+    QVERIFY(logText().contains(QStringLiteral("[Info] autoFitStandardCurve: without removing any points, found "
+                                              "optimal curve with curveType=")));
+}
+
+void tst_Autofit::globalPhaseLimits_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("globalFit");
+    QTest::addColumn<QList<int>>("neverRemoved");
+    QTest::addColumn<QList<int>>("removed");
+
+    // The candidate's level keeps two: skipped, yet the refit runs with 0.
+    QTest::newRow("level-of-two-never-loses") << "outlierInPair" << "-gOLs=0" << QList<int>{14} << QList<int>{};
+    // The larger of two candidates in one level of three goes; the level
+    // then keeps two, so the second stays.
+    QTest::newRow("level-of-three-loses-one") << "twoInOneLevel" << "-gOLs=1" << QList<int>{19} << QList<int>{18};
+}
+
+void tst_Autofit::globalPhaseLimits()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, globalFit);
+    QFETCH(QList<int>, neverRemoved);
+    QFETCH(QList<int>, removed);
+
+    const Standards s = fixture(fixtureName);
+    QList<int> outliers;
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Blending scID=") + kIdentifyPrefix + globalFit + QLatin1Char(' ')));
+    QVERIFY(log.contains(QStringLiteral("Blending scID=AFautoInternalTemp$@!") + globalFit + QLatin1Char('_')));
+    QCOMPARE(log.count(QStringLiteral("-gOLs=")) > 0, true);
+    for (int index : neverRemoved) {
+        QVERIFY(!outliers.contains(index));
+        QVERIFY(!a.outliers.contains(index));
+    }
+    for (int index : removed) {
+        QVERIFY(outliers.contains(index));
+        QVERIFY(a.outliers.contains(index));
+    }
+}
+
+void tst_Autofit::firstFitWithoutLLOQ()
+{
+    // No level passes a CV limit below 0, so no candidate has an LLOQ.
+    m_params.lloqCvLimit = -1;
+    const Standards s = grossOutlier();
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Uni4PL).status, 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+    QCOMPARE(a.lloq, -1.0);
+    QCOMPARE(a.type, SC_Uni4PL);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("[Info] autoFitStandardCurve: Redo the first fit for: "
+                                        "AFautoInternalTemp$@!-firstFit curveType=4 mapLen=")));
+    QVERIFY(log.contains(QStringLiteral("Blending scID=AFautoInternalTemp$@!-firstFit and scType=4 ")));
+    QVERIFY(log.contains(QStringLiteral("[Info] autoFitStandardCurve: Never found better SC by removing any "
+                                        "outliers, so scFittedType=4,LLOQ=-1,")));
+    verifyCleanMap(QStringLiteral("AFautoInternalTemp$@!"), kept);
+    QVERIFY(m_qa->m_curveFits.value(QStringLiteral("AF")));
+    QVERIFY(!m_qa->m_curveFits.contains(QString()));
+}
+
+void tst_Autofit::failuresLeaveNoWorkingCurves_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("critical");
+
+    QTest::newRow("auto-unsupported-table") << "auto" << "unsupported" << -2
+                                            << "autoFitStandardCurve: failed to do first optFitWLS for sanity check "
+                                               "and locating global outliers of AF";
+    QTest::newRow("auto-invalid-counts") << "auto" << "invalidCounts" << -1
+                                         << "autoFitStandardCurve: failed to do first optFitWLS for sanity check and "
+                                            "locating global outliers of AF";
+    // The refit of a first fit without LLOQ fails with the unsupported type.
+    QTest::newRow("auto-refit-fails") << "auto" << "refitUnsupported" << -2
+                                      << "autoFitStandardCurve: Failed to do the first fit for: "
+                                         "AFautoInternalTemp$@!-firstFit with std-pts=8 mapLen=";
+    QTest::newRow("identify-unsupported-type") << "identify" << "unsupported" << -2
+                                               << "identifyCurveOutliers: Failed to do the first fit for: "
+                                                  "identifyCurveOutliers$autoInternalTemp$@!-firstFit with std-pts=8 "
+                                                  "mapLen=";
+    QTest::newRow("identify-invalid-counts") << "identify" << "invalidCounts" << -1
+                                             << "identifyCurveOutliers: Failed to do the first fit for: "
+                                                "identifyCurveOutliers$autoInternalTemp$@!-firstFit with std-pts=7 "
+                                                "mapLen=";
+}
+
+void tst_Autofit::failuresLeaveNoWorkingCurves()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(QString, critical);
+
+    TableGuard guard;
+    Standards s = grossOutlier();
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Uni4PL).status, 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+    SCTypes type = SC_Uni4PL;
+    if (setup == QLatin1String("unsupported")) {
+        QuantitativeAnalysis::AutoFitCurves[0] = static_cast<SCTypes>(7);
+        QuantitativeAnalysis::AutoFitCurves[1] = static_cast<SCTypes>(7);
+        type = static_cast<SCTypes>(7);
+    } else if (setup == QLatin1String("refitUnsupported")) {
+        QuantitativeAnalysis::AutoFitCurves[0] = static_cast<SCTypes>(7);
+        QuantitativeAnalysis::AutoFitCurvesNum = 0;
+    } else {
+        s.reps.removeLast();
+    }
+
+    if (operation == QLatin1String("auto")) {
+        const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.outliers, QList<int>{42});
+        QVERIFY(!m_qa->m_curveFits.contains(QStringLiteral("AF")));
+        verifyCleanMap(QStringLiteral("AFautoInternalTemp$@!"), kept);
+    } else {
+        QList<int> outliers{42};
+        QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, type, outliers), status);
+        QCOMPARE(outliers, QList<int>{42});
+        verifyCleanMap(kIdentifyPrefix, kept);
+    }
+    QVERIFY2(logText().contains(QStringLiteral("[Critical] ") + critical), qPrintable(critical));
+}
+
+// Working curves an earlier search left behind go with the next search.
+void tst_Autofit::staleWorkingCurvesRemoved()
+{
+    const Standards s = grossOutlier();
+    QCOMPARE(fitOnce(*m_qa, kIdentifyPrefix + QStringLiteral("-locOLs3"), s, SC_Uni4PL).status, 0);
+    QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_Uni4PL).status, 0);
+    CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
+    QList<int> outliers;
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    verifyCleanMap(kIdentifyPrefix, kept);
+}
+
+// The pairs (v, v) and (1.6v, 1.6v) each map to their later index. Both of
+// one pair are pruned in turn, so the same input position names two local
+// refits: the second gets an identifier of its own, and the curve handed to
+// the caller is the one described by the returned figures.
+void tst_Autofit::duplicatePairsGetDistinctIdentifiers()
+{
+    const Standards s = duplicatePairs();
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+    QCOMPARE(a.outliers, (QList<int>{6, 6}));
+
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Blending scID=AFautoInternalTemp$@!-locOLs6_0_type_4 ")));
+    QVERIFY(log.contains(QStringLiteral("Blending scID=AFautoInternalTemp$@!-locOLs6-1_0_type_4 ")));
+    verifyCleanMap(QStringLiteral("AFautoInternalTemp$@!"), nullptr);
+
+    const Fit reduced = fitOnce(*m_qa, QStringLiteral("reduced"), without(s, {5, 6}), a.type);
+    QCOMPARE(reduced.lloq, a.lloq);
+    QCOMPARE(reduced.curve, a.curve);
+    QList<double> xs;
+    for (QPointF const &p : a.curve)
+        xs << p.x();
+    QList<double> ys;
+    QCOMPARE(m_qa->evaluateFittedModel(QStringLiteral("AF"), xs, ys), 0);
+    for (qsizetype i = 0; i < a.curve.size(); ++i)
+        QUORIN_COMPARE_NUM(ys.at(i), a.curve.at(i).y(), 1e-12, 1e-12);
+}
+
+// A blank of zero responses makes its weighted residuals infinite: no crash,
+// a finite fence and never a blank sample among the outliers.
+void tst_Autofit::zeroMeanLevel()
+{
+    const Standards s = zeroBlank();
+    QList<int> outliers;
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), 0);
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, 0);
+    for (int blank : {21, 22, 23}) {
+        QVERIFY(!outliers.contains(blank));
+        QVERIFY(!a.outliers.contains(blank));
+    }
+
+    const QString log = logText();
+    const QRegularExpression fence(QStringLiteral("\\[Info\\] ResThre=(\\S+) ruq="));
+    auto it = fence.globalMatch(log);
+    int dumps = 0;
+    while (it.hasNext()) {
+        bool ok = false;
+        const double value = it.next().captured(1).toDouble(&ok);
+        QVERIFY(ok && std::isfinite(value));
+        ++dumps;
+    }
+    QCOMPARE(dumps, 2);
+    QVERIFY(log.contains(QStringLiteral("(0,0,")));
+    QVERIFY(!log.contains(QStringLiteral("GOL=21")));
+}
+
+// Falling standards go to the competitive twins, which leave every output
+// alone until they are filled.
+void tst_Autofit::competitiveHandOver()
+{
+    const Standards s = eightByThree(kFalling);
+    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
+    QCOMPARE(a.status, -1);
+    QCOMPARE(a.type, SC_Linear);
+    QCOMPARE(a.outliers, QList<int>{42});
+    QCOMPARE(a.curve, (QList<QPointF>{{-7, -7}}));
+    QCOMPARE(a.lloq, 77.0);
+    QList<int> outliers{42};
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), -1);
+    QCOMPARE(outliers, QList<int>{42});
+    QVERIFY(logText().contains(QStringLiteral("bCIAssay=1")));
+    QVERIFY(!logText().contains(QStringLiteral("autoFitStandardCurve: STARTING")));
+    QVERIFY(!logText().contains(QStringLiteral("identifyCurveOutliers: STARTING")));
 }
 
 QTEST_GUILESS_MAIN(tst_Autofit)
