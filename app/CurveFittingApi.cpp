@@ -52,6 +52,8 @@ int libraryEstimateCompetitive(QuantitativeAnalysis &analysis, const QString &cu
                                              intervals, fittedFlags, backCalcFlags);
 }
 
+// The searches fit curves of their own; only the model code they report
+// (and the outliers) are used, their curves and figures are dropped.
 int libraryBestFit(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
                    const QList<double> &concentrations, const QList<unsigned char> &replicateCounts, SCTypes &code)
 {
@@ -64,35 +66,24 @@ int libraryBestFit(QuantitativeAnalysis &analysis, const QString &curveId, const
                                  rSquared, lloq, slope, lod);
 }
 
-// The two library operations below are not offered by every libFitwell build
-// the program is built against yet. Each stands for exactly one library call
-// and answers -1 with its outputs untouched until the library offers it.
-
 int libraryAutoFit(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
                    const QList<double> &concentrations, const QList<unsigned char> &replicateCounts, SCTypes &code,
                    QList<int> &outliers)
 {
-    Q_UNUSED(analysis);
-    Q_UNUSED(curveId);
-    Q_UNUSED(responses);
-    Q_UNUSED(concentrations);
-    Q_UNUSED(replicateCounts);
-    Q_UNUSED(code);
-    Q_UNUSED(outliers);
-    return -1;
+    QList<QPointF> curvePoints;
+    double rSquared = 0;
+    double lloq = 0;
+    double slope = 0;
+    double lod = 0;
+    return analysis.autoFitStandardCurve(curveId, responses, concentrations, replicateCounts, CURVE_POINTS, code,
+                                         curvePoints, outliers, rSquared, lloq, slope, lod);
 }
 
 int libraryIdentifyOutliers(QuantitativeAnalysis &analysis, const QList<double> &responses,
                             const QList<double> &concentrations, const QList<unsigned char> &replicateCounts,
                             SCTypes code, QList<int> &outliers)
 {
-    Q_UNUSED(analysis);
-    Q_UNUSED(responses);
-    Q_UNUSED(concentrations);
-    Q_UNUSED(replicateCounts);
-    Q_UNUSED(code);
-    Q_UNUSED(outliers);
-    return -1;
+    return analysis.identifyCurveOutliers(responses, concentrations, replicateCounts, code, outliers);
 }
 
 bool isNotANumber(const QPointF &point)

@@ -80,6 +80,8 @@ private slots:
     void competitiveCurveUsesCompetitiveCode();
     void fitCompetitive();
     void bestModel();
+    void automaticFitAndOutliers_data();
+    void automaticFitAndOutliers();
     void nothingFitted_data();
     void nothingFitted();
     void parameterCounts_data();
@@ -352,6 +354,51 @@ void tst_CurveFitting::bestModel()
                 .contains(best));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No model found for the standards of curve \\d+; using 4PL$")));
     QCOMPARE(m_api->optimizeCurveFit({5, 5, 5, 5}, {10, 10, 1, 1}, {2, 2}), CCurveFit::FourPL);
+}
+
+void tst_CurveFitting::automaticFitAndOutliers_data()
+{
+    QTest::addColumn<bool>("rising");
+    QTest::addColumn<int>("planted");
+
+    // The searches drop standards that keep the LLOQ up: the planted
+    // sample sits in the lowest non-blank level (wells 18 to 20).
+    QTest::newRow("clean") << true << -1;
+    QTest::newRow("outlier-in-lowest-level") << true << 19;
+}
+
+void tst_CurveFitting::automaticFitAndOutliers()
+{
+    QFETCH(bool, rising);
+    QFETCH(int, planted);
+
+    // Seven levels of three in 3-fold dilution from 1000 and a blank, with a
+    // few percent of fixed noise.
+    const Logistic curve = rising ? kCurve : Logistic{25000, 1.1, 150, 40};
+    Standards s;
+    double x = 1000;
+    for (int level = 0; level < 8; ++level, x /= 3) {
+        for (int r = 0; r < 3; ++r) {
+            const int i = 3 * level + r;
+            s.responses << curve(level == 7 ? 0.001 : x) * (1 + 0.02 * std::sin(1.7 * i + 0.3));
+            s.concentrations << (level == 7 ? 0.0 : x);
+            s.locations << CWellLocation(r, level);
+        }
+        s.counts << 3;
+    }
+    if (planted >= 0)
+        s.responses[planted] *= 1.5;
+    QCOMPARE(m_api->isCompetitive(s.responses, s.counts), !rising);
+
+    CCurveFit::FitOption fit = CCurveFit::CubicSpline;
+    QList<int> outliers{99};
+    m_api->autoFitStandardCurve(s.responses, s.concentrations, s.counts, fit, outliers);
+    QVERIFY(fit == CCurveFit::FourPL || fit == CCurveFit::FivePL);
+    const QList<int> found =
+        m_api->optimizeOutliers(s.responses, s.concentrations, s.counts, CCurveFit::FourPL, !rising);
+    const QList<int> expected = planted >= 0 ? QList<int>{planted} : QList<int>{};
+    QCOMPARE(outliers, expected);
+    QCOMPARE(found, expected);
 }
 
 void tst_CurveFitting::nothingFitted_data()
