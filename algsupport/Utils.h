@@ -4,6 +4,11 @@
 
 #include <QList>
 
+class PBCFile;
+class QString;
+class TXTResFile;
+class XMLFile;
+
 // Small numeric routines of both libraries: rebinning of 16-bit photon-count
 // bins, averages, Poisson random counts, the time-between-events histogram,
 // spaced grids and least-squares line and parabola fits. Stateless: callers
@@ -38,4 +43,14 @@ public:
 
     int FitLSLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope);
     int FitLSQuadratic(QList<double> const &x, QList<double> const &y, double &a0, double &a1, double &a2);
+
+    // Readers of the instrument's legacy side files; their messages go to
+    // stdout. Defined in UtilsLegacyReaders.cpp.
+    bool ParsePbcFile(QList<unsigned char> &bytes, PBCFile &pbc);
+    // Offset just after the first 0xFF 0xEB at an even offset, or -1.
+    int seekData(QList<unsigned char> &bytes);
+    short getShort(unsigned char high, unsigned char low);
+    bool ParseXmlFile(QString path, XMLFile *xml);
+    bool ParseTxtFile(QString path, TXTResFile &txt);
+    bool ParseVordaneCSV(QString path, TXTResFile &txt);
 };

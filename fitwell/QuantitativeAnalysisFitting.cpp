@@ -6,6 +6,7 @@
 #include "CurveFit4PL.h"
 #include "CurveFit5PL.h"
 #include "CurveFit5PLStdFormula.h"
+#include "CurveFitCubicSpline.h"
 #include "CurveFitLinear.h"
 #include "CurveFitRobust4PL.h"
 #include "CurveFitRobust5PL.h"
@@ -30,6 +31,8 @@ CurveFit *createModel(SCTypes scType)
     switch (scType) {
     case SC_Linear:
         return new CurveFitLinear;
+    case SC_CubicSpline:
+        return new CurveFitCubicSpline;
     case SC_Uni4PL:
         return new CurveFitUni4PL;
     case SC_Uni5PL:
