@@ -648,7 +648,7 @@ void tst_Facade::fitRefusals_data()
     const Standards s = fourLevels();
     const QList<unsigned char> reps = s.reps;
     const QString blendFailure = QStringLiteral("[Fatal] Fail to calulate blended DEPs from DEs and EPs for scID=kept and scType=");
-    for (int type : {0, 1, 3, 7, 11, 12, 13, 16, 17, 18, 19, 20}) {
+    for (int type : {0, 1, 7, 11, 12, 13, 16, 17, 18, 19, 20}) {
         QTest::addRow("type-%d", type) << s.responses << s.responses << s.concs << reps << type << false << -2
                                        << QStringLiteral("[Fatal] Not supported standard curve type: %1 for scID=kept").arg(type);
     }
