@@ -464,6 +464,9 @@ void tst_CurveFitting::parameterCounts_data()
     QTest::newRow("Robust 4PL") << CCurveFit::Robust4PL << 4;
     QTest::newRow("Robust 5PL") << CCurveFit::Robust5PL << 5;
     QTest::newRow("Linear") << CCurveFit::Linear << 4;
+    // The library's spline has four break points: 3 pieces, then the break
+    // points, the values and the slopes there.
+    QTest::newRow("Cubic Spline") << CCurveFit::CubicSpline << 1 + 3 * 4;
 }
 
 void tst_CurveFitting::parameterCounts()
@@ -477,6 +480,12 @@ void tst_CurveFitting::parameterCounts()
     for (double p : std::as_const(out.parameters))
         QVERIFY(std::isfinite(p));
     QVERIFY(out.mdd != 77.0);
+    if (fit == CCurveFit::CubicSpline) {
+        QCOMPARE(out.parameters.at(0), 3.0);
+        // Break points on standard levels, from the lowest concentration up.
+        QCOMPARE(out.parameters.at(4), 1000.0);
+        QVERIFY(out.parameters.at(1) < out.parameters.at(2));
+    }
     if (fit == CCurveFit::Linear) {
         // Intercept, two zeros, slope.
         QCOMPARE(out.parameters.at(1), 0.0);

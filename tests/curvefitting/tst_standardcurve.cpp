@@ -322,6 +322,14 @@ void tst_StandardCurve::fittedThroughAdapter()
     QVERIFY(curve.mdd() > 0);
     QVERIFY(curve.equation().startsWith(QStringLiteral("y = ")));
     QVERIFY(curve.texEquation().startsWith(QStringLiteral("$$y = {")));
+
+    // The library's spline has four break points, the one size with an equation.
+    StandardCurve spline(seriesPlate(), QStringLiteral("Std"), CCurveFit::CubicSpline, kAnalyte);
+    spline.calculateCurvePoints(m_api);
+    QCOMPARE(spline.params().size(), 13);
+    QVERIFY(spline.equation().startsWith(QStringLiteral("kx = (")));
+    QVERIFY(spline.equation().contains(QStringLiteral(") ky = (")));
+    QCOMPARE(spline.texEquation(), QStringLiteral("N/A"));
 }
 
 void tst_StandardCurve::equations_data()
