@@ -10,7 +10,6 @@
 
 #include <QDebug>
 #include <QMultiMap>
-#include <QSet>
 
 namespace {
 

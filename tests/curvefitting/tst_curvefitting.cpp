@@ -434,7 +434,6 @@ void tst_CurveFitting::nothingFitted()
         s.locations << CWellLocation(0, i);
     }
 
-    const QString before = QString::number(m_api->isCompetitive(QString()));
     Fit out;
     out.competitive = !competitive;
     out.run(*m_api, s, fit);
@@ -449,7 +448,6 @@ void tst_CurveFitting::nothingFitted()
     QCOMPARE(out.curvePoints, QList<QPointF>{QPointF(7, 7)});
     QCOMPARE(out.plotPoints, QList<QPointF>{QPointF(7, 7)});
     QCOMPARE(out.plotLocations, QList<CWellLocation>{CWellLocation(7, 7)});
-    Q_UNUSED(before);
 }
 
 void tst_CurveFitting::parameterCounts_data()
@@ -564,8 +562,7 @@ void tst_CurveFitting::fitOracle4PL()
             continue;
         const CWellData well =
             makeWell(CGroupData::StandardCurve, 2, s.responses.at(i), s.concentrations.at(i));
-        CWellData asAnalyte2 = well;
-        const ConcentrationEstimate estimate = m_api->estimateConcentration(asAnalyte2, out.curveId, 2, false);
+        const ConcentrationEstimate estimate = m_api->estimateConcentration(well, out.curveId, 2, false);
         QVERIFY2(estimate.valid, qPrintable(QString::number(i)));
         QUORIN_COMPARE_NUM(estimate.value, s.concentrations.at(i), 1e-2, 0);
         QCOMPARE(estimate.fittedConcFlags.size(), 1);
