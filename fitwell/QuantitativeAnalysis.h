@@ -72,30 +72,6 @@ public:
 
     int getFittedCurveParameters(QString scID, int &count, QList<QList<double>> &params);
 
-    // Tests the curves kept under refId and testId for parallelism on the
-    // standards each cached at its last fit and, for a parallel pair, gives
-    // the potency of the test against the reference with confidence limits.
-    // 0 when the test ran (see result.suitable), -1 when the pair cannot be
-    // tested, -2 when an identifier names no model.
-    int assessCurvesSimilarity(QString refId, QString testId, double &relativePotency, SuitabilityTesting &result);
-
-    // Steps of the similarity test. 0 when the parallelism decision was made,
-    // -1 when the pair cannot be tested.
-    static int testEquivalenceSimilarity(CurveFit *reference, CurveFit *test, SuitabilityTesting &result);
-    // Trims both segments to the run of groups on which their log-log slopes
-    // differ least; always 0.
-    static int SelectLinearRange(int minGroups, QList<unsigned char> &refCounts, QList<double> &refX,
-                                 QList<double> &refY, QList<unsigned char> &testCounts, QList<double> &testX,
-                                 QList<double> &testY);
-    // Interval for |slope1 - slope2|, centred on it; always 0.
-    static int FindConfIntervalSlopeDiff(QList<double> const &x1, QList<double> const &y1, double slope1,
-                                         QList<double> const &x2, QList<double> const &y2, double slope2,
-                                         double &lower, double &upper);
-    // Variances of the intercepts and slopes of two fitted lines; always 0.
-    static int CalculateVarianceOfEstimators(QList<double> const &x1, QList<double> const &y1, double a1, double b1,
-                                             QList<double> const &x2, QList<double> const &y2, double a2, double b2,
-                                             double &varA1, double &varB1, double &varA2, double &varB2);
-
     // Competitive assays: standard curves whose response falls as the
     // concentration rises (types 16 to 19, also 2).
 
@@ -143,6 +119,30 @@ public:
     int bestCurveFitCIA(QString scID, QList<double> const &responses, QList<double> concs,
                         QList<unsigned char> numReps, int numPoints, SCTypes &type, QList<QPointF> &curvePoints,
                         double &rSquared, double &lloq, double &slope, double &lod);
+
+    // Tests the curves kept under refId and testId for parallelism on the
+    // standards each cached at its last fit and, for a parallel pair, gives
+    // the potency of the test against the reference with confidence limits.
+    // 0 when the test ran (see result.suitable), -1 when the pair cannot be
+    // tested, -2 when an identifier names no model.
+    int assessCurvesSimilarity(QString refId, QString testId, double &relativePotency, SuitabilityTesting &result);
+
+    // Steps of the similarity test. 0 when the parallelism decision was made,
+    // -1 when the pair cannot be tested.
+    static int testEquivalenceSimilarity(CurveFit *reference, CurveFit *test, SuitabilityTesting &result);
+    // Trims both segments to the run of groups on which their log-log slopes
+    // differ least; always 0.
+    static int SelectLinearRange(int minGroups, QList<unsigned char> &refCounts, QList<double> &refX,
+                                 QList<double> &refY, QList<unsigned char> &testCounts, QList<double> &testX,
+                                 QList<double> &testY);
+    // Interval for |slope1 - slope2|, centred on it; always 0.
+    static int FindConfIntervalSlopeDiff(QList<double> const &x1, QList<double> const &y1, double slope1,
+                                         QList<double> const &x2, QList<double> const &y2, double slope2,
+                                         double &lower, double &upper);
+    // Variances of the intercepts and slopes of two fitted lines; always 0.
+    static int CalculateVarianceOfEstimators(QList<double> const &x1, QList<double> const &y1, double a1, double b1,
+                                             QList<double> const &x2, QList<double> const &y2, double a2, double b2,
+                                             double &varA1, double &varB1, double &varA2, double &varB2);
 
     static AlgConfig *GetAlgConfig();
     static AlgLogger *GetAlgLogger();
