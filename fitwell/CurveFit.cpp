@@ -225,8 +225,6 @@ double CurveFit::determineMidConcentration(QList<double> const &responses, QList
 int CurveFit::FitLSLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope)
 {
     Utils utils;
-    if (y.size() < x.size())
-        return utils.FitLSLine(x.mid(0, y.size()), y, intercept, slope);
     return utils.FitLSLine(x, y, intercept, slope);
 }
 
