@@ -27,10 +27,13 @@ public:
 
     // One line = one locked write followed by a flush, so lines written from
     // many threads never interleave and each has reached the system on return.
+    // The time stamp is taken under the lock too: lines stay in time order,
+    // and the C library's time-zone state is read by one thread at a time as
+    // ThreadSanitizer can see.
     void LogMessage(const QString &message, int level)
     {
-        const QByteArray line = FormatMessage(message, level).toUtf8();
         std::lock_guard<std::mutex> locker(m_writeMutex);
+        const QByteArray line = FormatMessage(message, level).toUtf8();
         if (!m_logFile)
             return;
         std::fprintf(m_logFile, "%s\n", line.constData());

@@ -65,6 +65,83 @@ void meanStdev(const T *data, int n, double *mean, double *stdev)
     *stdev = std::sqrt(squares / (n - 1));
 }
 
+// Order statistics of a sample of small whole numbers from a histogram
+// instead of a sort: each statistic is the same element of the sorted
+// sample, so the results are identical, at the cost of one pass and the
+// value range. Used when that range is small against the sample.
+class CountedSample
+{
+public:
+    CountedSample(long long smallest, std::vector<std::size_t> counts)
+        : m_smallest(smallest)
+        , m_cumulative(std::move(counts))
+    {
+        std::partial_sum(m_cumulative.begin(), m_cumulative.end(), m_cumulative.begin());
+    }
+
+    // The element at a 0-based position of the sorted sample.
+    long long at(std::size_t position) const
+    {
+        const auto it = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), position);
+        return m_smallest + static_cast<long long>(it - m_cumulative.begin());
+    }
+
+    double middle(std::size_t n) const
+    {
+        return static_cast<double>(at(n / 2) + at((n - 1) / 2)) * 0.5;
+    }
+
+private:
+    long long m_smallest;
+    std::vector<std::size_t> m_cumulative;
+};
+
+template<typename T>
+bool summaryFromCounts(const T *data, int n, StatSummary *summary)
+{
+    if constexpr (std::is_integral_v<T> && sizeof(T) <= 2) {
+        const auto [minIt, maxIt] = std::minmax_element(data, data + n);
+        const long long smallest = *minIt;
+        const long long largest = *maxIt;
+        const std::size_t range = static_cast<std::size_t>(largest - smallest) + 1;
+        const std::size_t count = static_cast<std::size_t>(n);
+        if (range > 8 * count + 256)
+            return false;
+
+        std::vector<std::size_t> counts(range, 0);
+        for (int i = 0; i < n; ++i)
+            ++counts[static_cast<std::size_t>(data[i] - smallest)];
+
+        // Whole-number deviations from the median, truncated as in the sort
+        // path; none exceeds the range.
+        const CountedSample sample(smallest, counts);
+        const double median = sample.middle(count);
+        std::vector<std::size_t> deviations(range, 0);
+        for (std::size_t v = 0; v < range; ++v) {
+            if (counts[v] == 0)
+                continue;
+            const long long deviation = absoluteDeviation<long long>(smallest + static_cast<long long>(v), median);
+            deviations[static_cast<std::size_t>(deviation)] += counts[v];
+        }
+
+        summary->min = static_cast<double>(smallest);
+        summary->max = static_cast<double>(largest);
+        summary->median = median;
+        summary->p10 = static_cast<double>(sample.at(count / 10));
+        summary->p33 = static_cast<double>(sample.at(count / 3));
+        summary->q1 = static_cast<double>(sample.at(count / 4));
+        summary->q3 = static_cast<double>(sample.at((3 * count) / 4));
+        meanStdev(data, n, &summary->mean, &summary->stdev);
+        summary->mad = CountedSample(0, std::move(deviations)).middle(count);
+        return true;
+    } else {
+        Q_UNUSED(data)
+        Q_UNUSED(n)
+        Q_UNUSED(summary)
+        return false;
+    }
+}
+
 } // namespace
 
 template<typename T>
@@ -75,6 +152,8 @@ void GetStatisticsSummary(T *data, int n, StatSummary *summary)
         *summary = StatSummary{nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
         return;
     }
+    if (summaryFromCounts(data, n, summary))
+        return;
 
     std::vector<Work<T>> work(data, data + n);
     sortAscending(work);

@@ -22,13 +22,28 @@ int Utils::Rebinning(QList<unsigned short> const &bins, int factor, QList<unsign
         return 0;
     }
     const qsizetype groups = bins.size() / factor;
-    rebinned.reserve(rebinned.size() + groups);
-    for (qsizetype g = 0; g < groups; ++g) {
-        qint64 sum = 0;
-        for (qsizetype i = g * factor; i < (g + 1) * factor; ++i)
-            sum += bins.at(i);
-        // A 16-bit bin cannot hold more; a wrapped count would read as dim.
-        rebinned.append(static_cast<unsigned short>(std::min<qint64>(sum, 65535)));
+    const qsizetype start = rebinned.size();
+    rebinned.resize(start + groups);
+    const unsigned short *in = bins.constData();
+    unsigned short *out = rebinned.data() + start;
+    // A 16-bit bin cannot hold more; a wrapped count would read as dim. The
+    // common factors have loops of their own, which the compiler vectorises.
+    if (factor == 2) {
+        for (qsizetype g = 0; g < groups; ++g)
+            out[g] = static_cast<unsigned short>(std::min(int(in[2 * g]) + int(in[2 * g + 1]), 65535));
+    } else if (factor == 4) {
+        for (qsizetype g = 0; g < groups; ++g) {
+            const int sum = int(in[4 * g]) + int(in[4 * g + 1]) + int(in[4 * g + 2]) + int(in[4 * g + 3]);
+            out[g] = static_cast<unsigned short>(std::min(sum, 65535));
+        }
+    } else {
+        for (qsizetype g = 0; g < groups; ++g) {
+            qint64 sum = 0;
+            for (int i = 0; i < factor; ++i)
+                sum += in[i];
+            in += factor;
+            out[g] = static_cast<unsigned short>(std::min<qint64>(sum, 65535));
+        }
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 using PeakwiseHelpers::num;
@@ -81,11 +82,12 @@ StatSummary summaryOf(std::vector<ushort> &values)
     return summary;
 }
 
-// P(1 <= X <= k) built up term by term, so that a search walking upwards pays
+// P(1 <= X <= k) built up term by term and kept for every k reached, so that
+// a search walking upwards, and the fine search after the coarse one, pay
 // for each term once. Each term comes from log space, exp(i ln(lambda) -
 // lambda - ln(i!)): a product or recurrence started from exp(-lambda) would
-// underflow above lambda of about 745. The terms do not depend on the path, so
-// a carried sum equals a fresh one bit for bit.
+// underflow above lambda of about 745. The terms do not depend on the path,
+// so a carried sum equals a fresh one bit for bit.
 class PoissonPartialSum
 {
 public:
@@ -93,37 +95,58 @@ public:
         : m_lambda(lambda)
         , m_logLambda(std::log(lambda))
     {
+        m_sums.push_back(0.0);
+        // Below the mode the log terms rise with i; those under -760 give
+        // exp() == 0 exactly and leave the sum at 0, so they need not be
+        // computed. Find the first term that may not vanish.
+        if (lambda > 1.0 && logTerm(1) < kVanishing) {
+            int low = 1;
+            int high = lambda < double(INT_MAX) ? int(lambda) : INT_MAX;
+            if (logTerm(high) >= kVanishing) {
+                while (high - low > 1) {
+                    const int mid = low + (high - low) / 2;
+                    if (logTerm(mid) < kVanishing)
+                        low = mid;
+                    else
+                        high = mid;
+                }
+                m_firstTerm = high;
+            }
+        }
     }
 
     double upTo(int k)
     {
         if (k <= 0)
             return 0.0;
-        if (k < m_last) {
-            m_last = 0;
-            m_sum = 0.0;
+        while (qsizetype(m_sums.size()) <= k) {
+            const int i = int(m_sums.size());
+            const double previous = m_sums.back();
+            m_sums.push_back(i < m_firstTerm ? previous : previous + term(i));
         }
-        while (m_last < k) {
-            ++m_last;
-            m_sum += term(m_last);
-        }
-        return m_sum;
+        return m_sums[size_t(k)];
     }
 
 private:
-    double term(int i) const
+    static constexpr double kVanishing = -760.0;
+
+    double logTerm(int i) const
     {
         // lgamma_r: plain lgamma writes the global signgam, a data race when
         // wells run on many threads.
         int sign = 0;
-        return std::exp(i * m_logLambda - m_lambda - ::lgamma_r(i + 1.0, &sign));
+        return i * m_logLambda - m_lambda - ::lgamma_r(i + 1.0, &sign);
     }
+
+    double term(int i) const { return std::exp(logTerm(i)); }
 
     double m_lambda;
     double m_logLambda;
-    int m_last = 0;
-    double m_sum = 0.0;
+    int m_firstTerm = 1;
+    std::vector<double> m_sums;
 };
+
+int fineSearch(PoissonPartialSum &cdf, double p, double previous, int low, int high, int &k);
 
 void logMessage(const QString &message, int level)
 {
@@ -409,8 +432,8 @@ int NoiseEst::calculateInvPoissonCDF(double lambda, double p, int &k)
     int low = start;
     int high = start;
     int position = start;
+    PoissonPartialSum cdf(lambda);
     if (start <= 100000) {
-        PoissonPartialSum cdf(lambda);
         double previous = 2.0;
         int lowBound = start;
         for (;;) {
@@ -452,16 +475,23 @@ int NoiseEst::calculateInvPoissonCDF(double lambda, double p, int &k)
                    2);
         return -1;
     }
-    fineSearchInvPoissonCDF(lambda, p, startValue, low, high, k);
+    fineSearch(cdf, p, startValue, low, high, k);
     return 0;
 }
 
 int NoiseEst::fineSearchInvPoissonCDF(double lambda, double p, double previous, int low, int high, int &k)
 {
+    PoissonPartialSum cdf(lambda);
+    return fineSearch(cdf, p, previous, low, high, k);
+}
+
+namespace {
+
+int fineSearch(PoissonPartialSum &cdf, double p, double previous, int low, int high, int &k)
+{
     int position = low < INT_MAX ? low + 1 : low;
     double value = previous;
     if (low < high) {
-        PoissonPartialSum cdf(lambda);
         for (;;) {
             value = cdf.upTo(position);
             if (std::fabs(value - previous) < 1e-6) {
@@ -493,22 +523,44 @@ int NoiseEst::fineSearchInvPoissonCDF(double lambda, double p, double previous, 
     return 0;
 }
 
+} // namespace
+
 int NoiseEst::EstimateNivoBkgPoissonianNoise(const QList<ushort> &bins, double &noiseLevel, double &noiseSD,
                                              QList<double> &noiseLevels)
 {
+    return poissonianNoise(bins, noiseLevel, &noiseSD, noiseLevels);
+}
+
+int NoiseEst::poissonianNoise(const QList<ushort> &bins, double &noiseLevel, double *noiseSD,
+                              QList<double> &noiseLevels)
+{
     if (bins.isEmpty())
         return -1;
-    std::vector<ushort> working(bins.cbegin(), bins.cend());
+    // Every pass keeps the bins at or below a whole-number limit, so the
+    // working set is always "the bins up to some cap", in input order: its
+    // size and (exact, whole-number) sum come from a histogram.
+    const ushort largest = *std::max_element(bins.cbegin(), bins.cend());
+    std::vector<qint64> countUpTo(size_t(largest) + 1, 0);
+    for (ushort x : bins)
+        ++countUpTo[x];
+    std::vector<qint64> sumUpTo(countUpTo.size(), 0);
+    qint64 runningCount = 0;
+    qint64 runningSum = 0;
+    for (size_t v = 0; v < countUpTo.size(); ++v) {
+        runningSum += qint64(v) * countUpTo[v];
+        runningCount += countUpTo[v];
+        countUpTo[v] = runningCount;
+        sumUpTo[v] = runningSum;
+    }
+
+    int cap = largest;
     double previousSpread = 1e10;
     double previousMean = 1e10;
     double currentMean = 0.0;
     int iterations = 0;
     while (iterations < 100) {
         const double meanBefore = previousMean;
-        double sum = 0.0;
-        for (ushort x : working)
-            sum += x;
-        const double mu = sum / double(working.size());
+        const double mu = double(sumUpTo[size_t(cap)]) / double(countUpTo[size_t(cap)]);
         currentMean = mu;
 
         int k = 0;
@@ -520,30 +572,58 @@ int NoiseEst::EstimateNivoBkgPoissonianNoise(const QList<ushort> &bins, double &
             break;
         }
 
-        std::vector<ushort> next;
-        next.reserve(working.size());
-        for (ushort x : working) {
-            if (int(x) <= k)
-                next.push_back(x);
-        }
         // A pass that would drop every bin keeps the set it had.
-        if (!next.empty())
-            working.swap(next);
+        if (k >= 0) {
+            const int next = std::min(cap, k);
+            if (countUpTo[size_t(next)] > 0)
+                cap = next;
+        }
         previousSpread = spread;
         previousMean = mu;
         ++iterations;
     }
 
-    const StatSummary summary = summaryOf(working);
-    const double medianLessMad = summary.median - summary.mad;
+    // Summary of the kept bins: the order statistics from the histogram, the
+    // spread summed over the kept bins in input order, as a summary of the
+    // kept list itself would.
+    const qint64 kept = countUpTo[size_t(cap)];
+    const auto valueAt = [&](qint64 position) {
+        return double(std::upper_bound(countUpTo.cbegin(), countUpTo.cbegin() + cap + 1, position)
+                      - countUpTo.cbegin());
+    };
+    const double median = (valueAt(kept / 2) + valueAt((kept - 1) / 2)) * 0.5;
+    std::vector<qint64> deviationCount(size_t(cap) + 1, 0);
+    for (int v = 0; v <= cap; ++v) {
+        const qint64 c = countUpTo[size_t(v)] - (v > 0 ? countUpTo[size_t(v) - 1] : 0);
+        if (c > 0)
+            deviationCount[size_t(std::trunc(std::fabs(v - median)))] += c;
+    }
+    std::partial_sum(deviationCount.begin(), deviationCount.end(), deviationCount.begin());
+    const auto deviationAt = [&](qint64 position) {
+        return double(std::upper_bound(deviationCount.cbegin(), deviationCount.cend(), position)
+                      - deviationCount.cbegin());
+    };
+    const double mad = (deviationAt(kept / 2) + deviationAt((kept - 1) / 2)) * 0.5;
+    if (noiseSD) {
+        const double keptMean = double(sumUpTo[size_t(cap)]) / double(kept);
+        double squares = 0.0;
+        for (ushort x : bins) {
+            if (int(x) <= cap) {
+                const double d = x - keptMean;
+                squares += d * d;
+            }
+        }
+        *noiseSD = std::sqrt(squares / double(kept - 1));
+    }
+    const double lowerQuartile = valueAt(kept / 4);
+    const double medianLessMad = median - mad;
     noiseLevel = medianLessMad * 0.4 + currentMean * 0.6;
-    noiseSD = summary.stdev;
     for (double &level : noiseLevels)
         level = noiseLevel;
 
     if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
         logger->LogMessage(QLatin1String("iters=") + num(iterations) + QLatin1String(" medmad=")
-                               + num(medianLessMad) + QLatin1String(" lq=") + num(summary.q1)
+                               + num(medianLessMad) + QLatin1String(" lq=") + num(lowerQuartile)
                                + QLatin1String("  bkgNoise=") + num(noiseLevel) + QLatin1String(" cur_nl=")
                                + num(currentMean),
                            4);

@@ -41,6 +41,12 @@ public:
     double irqMultiple = -1.0;
 
 private:
+    friend class SignalExtraction;
+
+    // The Poisson-quantile estimate; the spread, a pass of its own, only
+    // when asked for (the multiscale extraction discards it).
+    int poissonianNoise(const QList<ushort> &bins, double &noiseLevel, double *noiseSD, QList<double> &noiseLevels);
+
     NoiseEst(const NoiseEst &) = delete;
     NoiseEst &operator=(const NoiseEst &) = delete;
 };

@@ -1,8 +1,13 @@
 #include "Peakwise.h"
 
+#include "AdjustSampleBins.h"
 #include "AlgConfig.h"
 #include "AlgLogger.h"
+#include "DetectDeeps.h"
+#include "NoiseEst.h"
 #include "PeakwiseHelpers.h"
+#include "SignalExtraction.h"
+#include "Utils.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +54,105 @@ int countDefectBins(const DetectedDefects &defects)
             ++count;
     }
     return count;
+}
+
+void logMessage(const QString &message, int level)
+{
+    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
+        logger->LogMessage(message, level);
+}
+
+// The defect report series and the multiscale extraction's reported scale.
+constexpr int kReportBinTime = 40;
+// Slices shorter than this (in microseconds) are not analysed.
+constexpr int kMinimumSliceTime = 100000;
+
+// The slice arithmetic needs an acquisition bin time that divides the report
+// bin time and a second.
+bool acqBinTimeUsable(int acqBinTime)
+{
+    return acqBinTime > 0 && kReportBinTime % acqBinTime == 0 && 1000000 % acqBinTime == 0;
+}
+
+void appendBins(QList<ushort> &out, const QList<ushort> &bins, qsizetype first, qsizetype count)
+{
+    const ushort *data = bins.constData() + first;
+    const qsizetype old = out.size();
+    out.resize(old + count);
+    std::copy(data, data + count, out.data() + old);
+}
+
+// The legacy path's defect settings: the configured detector switches and
+// thresholds with fixed phase-disturbance filter values (AdjustSampleBins
+// refills them all from the configuration).
+DefectParams legacyDefectParams()
+{
+    DefectParams defectParams;
+    if (const AlgConfig *config = AlgConfig::GetAlgConfig()) {
+        defectParams.DetectBead = config->DetectBead;
+        defectParams.DetectPhaseDist = config->DetectPhaseDist;
+        defectParams.BeadThr_EFF1 = config->BeadThr_EFF1;
+        defectParams.BeadThr_EFF2 = config->BeadThr_EFF2;
+        defectParams.BeadCountThreshold = config->BeadCountThreshold;
+        defectParams.AvgFilterWidth = config->AvgFilterWidth;
+        defectParams.GuardBandWidth = config->GuardBandWidth;
+    }
+    defectParams.PhaseDistThr = 0.2;
+    defectParams.LFilterWidth = 5;
+    defectParams.LFilterWCoef = -1.0;
+    return defectParams;
+}
+
+// Field-by-field mean of the slices' statistics: doubles averaged, counts
+// averaged with integer division, the over-limit flag set by any slice.
+RawSignalCharateristics meanOfRecords(const QList<RawSignalCharateristics> &records)
+{
+    RawSignalCharateristics mean;
+    mean.deCV = 0.0;
+    const qsizetype k = records.size();
+    if (k == 0)
+        return mean;
+    const auto meanOf = [&](double RawSignalCharateristics::*field) {
+        double sum = 0.0;
+        for (const RawSignalCharateristics &record : records)
+            sum += record.*field;
+        return sum / double(k);
+    };
+    const auto intMeanOf = [&](qint32 RawSignalCharateristics::*field) {
+        qint64 sum = 0;
+        for (const RawSignalCharateristics &record : records)
+            sum += record.*field;
+        return qint32(sum / k);
+    };
+    mean.noiseLevel = meanOf(&RawSignalCharateristics::noiseLevel);
+    mean.photonsPerEvent = meanOf(&RawSignalCharateristics::photonsPerEvent);
+    mean.noiseStdDev = meanOf(&RawSignalCharateristics::noiseStdDev);
+    mean.snr = meanOf(&RawSignalCharateristics::snr);
+    mean.meanLocalSNR = meanOf(&RawSignalCharateristics::meanLocalSNR);
+    mean.pctLocalSNRAtLeast2 = meanOf(&RawSignalCharateristics::pctLocalSNRAtLeast2);
+    mean.pctLocalSNRBelow1 = meanOf(&RawSignalCharateristics::pctLocalSNRBelow1);
+    mean.eventCount = intMeanOf(&RawSignalCharateristics::eventCount);
+    mean.defectBins = intMeanOf(&RawSignalCharateristics::defectBins);
+    mean.defectRatio = meanOf(&RawSignalCharateristics::defectRatio);
+    mean.defectScore = meanOf(&RawSignalCharateristics::defectScore);
+    mean.deSlopeChange = meanOf(&RawSignalCharateristics::deSlopeChange);
+    mean.deCV = meanOf(&RawSignalCharateristics::deCV);
+    mean.meanTBE = meanOf(&RawSignalCharateristics::meanTBE);
+    mean.nearbyDEs = intMeanOf(&RawSignalCharateristics::nearbyDEs);
+    mean.photonRate = meanOf(&RawSignalCharateristics::photonRate);
+    for (const RawSignalCharateristics &record : records)
+        mean.photonRateOverLimit = mean.photonRateOverLimit || record.photonRateOverLimit;
+    return mean;
+}
+
+double meanOfList(const QList<double> &values)
+{
+    if (values.isEmpty())
+        return 0.0;
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return sum / double(values.size());
 }
 
 QString timestampPrefix()
@@ -176,30 +280,6 @@ void Peakwise::updateAnalysisParameters(int seconds)
         params->NormalizeWellScanTimeInSeconds = seconds;
 }
 
-int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
-                                         double &noiseSD, int &analysisBinTime, double &signal,
-                                         QList<int> &eventPositions, DetectedDefects &defects,
-                                         BrantixExtractedDEEPs &deeps, RawSignalCharateristics &rawStats)
-{
-    Q_UNUSED(sampleBins)
-    Q_UNUSED(noiseLevel)
-    Q_UNUSED(noiseSD)
-    Q_UNUSED(analysisBinTime)
-    Q_UNUSED(signal)
-    Q_UNUSED(eventPositions)
-    Q_UNUSED(defects)
-    Q_UNUSED(deeps)
-    Q_UNUSED(rawStats)
-
-    if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-            logger->LogMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
-        return -1;
-    }
-    // The per-well pipeline is not part of the library yet: every well fails.
-    return -1;
-}
-
 bool Peakwise::CheckRebinAllowed(int acqBinTime, int targetBinTime)
 {
     if (acqBinTime <= 0)
@@ -237,39 +317,59 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
     const double ratio = params->DeadTimeInNanoSec / (t * 1000.0);
 
     // The power is the costliest step of the pipeline per bin: compute it once
-    // per distinct count. -1 marks a count not seen yet.
+    // per distinct count. -1 marks a count not seen yet. Sums of whole counts
+    // are exact in double whatever their order.
+    const ushort *in = bins.constData();
     ushort maxCount = 0;
-    double before = 0.0;
-    for (ushort u : bins) {
-        before += u;
-        maxCount = std::max(maxCount, u);
-    }
-    std::vector<qint32> correctedOf(n > 0 ? size_t(maxCount) + 1 : 0, -1);
-
-    double after = 0.0;
+    qint64 before = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const ushort u = bins.at(i);
-        qint32 &value = correctedOf[u];
-        if (value < 0) {
-            // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited
-            // to 0.05 .. 1: 1 - 0.95 is not 0.05 in binary, and a capped
-            // count must come out as exactly 20 u, not 20 u - 1.
-            double keep = 1.0 - std::pow(double(u), p) * ratio;
-            if (!(keep < 1.0))
-                keep = 1.0;
-            else if (keep < 0.05)
-                keep = 0.05;
-            // At most 20 x 65535: fits; saturate to the 16-bit bin.
-            value = std::min<qint32>(static_cast<qint32>(u / keep), 65535);
+        before += in[i];
+        maxCount = std::max(maxCount, in[i]);
+    }
+    const auto correct = [&](ushort u) {
+        // f = u^p x ratio limited to 0 .. 0.95, applied as 1 - f limited to
+        // 0.05 .. 1: 1 - 0.95 is not 0.05 in binary, and a capped count must
+        // come out as exactly 20 u, not 20 u - 1.
+        double keep = 1.0 - std::pow(double(u), p) * ratio;
+        if (!(keep < 1.0))
+            keep = 1.0;
+        else if (keep < 0.05)
+            keep = 0.05;
+        // At most 20 x 65535: fits; saturate to the 16-bit bin.
+        return std::min<qint32>(static_cast<qint32>(u / keep), 65535);
+    };
+    // Every count up to the largest when that is cheap, else each count
+    // when first met (-1 marks one not met yet).
+    const bool allCounts = n > 0 && qsizetype(maxCount) <= std::max<qsizetype>(n / 4, 256);
+    std::vector<qint32> correctedOf(n > 0 ? size_t(maxCount) + 1 : 0, -1);
+    if (allCounts) {
+        for (size_t u = 0; u < correctedOf.size(); ++u)
+            correctedOf[u] = correct(ushort(u));
+    }
+
+    ushort *out = corrected.data();
+    const qint32 *table = correctedOf.data();
+    qint64 after = 0;
+    if (allCounts) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint32 value = table[in[i]];
+            out[i] = static_cast<ushort>(value);
+            after += value;
         }
-        corrected[i] = static_cast<ushort>(value);
-        after += value;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            qint32 &value = correctedOf[in[i]];
+            if (value < 0)
+                value = correct(in[i]);
+            out[i] = static_cast<ushort>(value);
+            after += value;
+        }
     }
 
     if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
         const double seconds = double(n) * t / 1e6;
-        const double rateBefore = before / seconds;
-        const double rateAfter = after / seconds;
+        const double rateBefore = double(before) / seconds;
+        const double rateAfter = double(after) / seconds;
         logger->LogMessage(QLatin1String("DT: acq_bt=") + num(t) + QLatin1String(", tts=") + num(seconds)
                                + QLatin1String(",pcr_bc=") + num(rateBefore) + QLatin1String(",pcr_ac=")
                                + num(rateAfter) + QLatin1String(",corr ratio=") + num(rateAfter / rateBefore),
@@ -377,4 +477,830 @@ int Peakwise::CalculateLocalSNR(const QList<ushort> &bins, double noise, const Q
         legacyStats.pctLocalSNRBelow1 = 100.0 * below1 / events;
     }
     return 0;
+}
+
+AnalysisParams Peakwise::privateParams(bool minimumFromConfig) const
+{
+    AnalysisParams copy;
+    copy.AnalysisBinTime = params->AnalysisBinTime;
+    copy.BaselineNoise = params->BaselineNoise;
+    copy.NormalizeWellScanTimeInSeconds = params->NormalizeWellScanTimeInSeconds;
+    if (const AlgConfig *config = AlgConfig::GetAlgConfig()) {
+        copy.NumOfSigma = config->NumOfSigma;
+        copy.SampleNoiseWeight = config->SampleNoiseWeight;
+        copy.DeadTimeInNanoSec = config->DeadTimeInNanoSec;
+        if (minimumFromConfig)
+            copy.MinimumNumBins = config->MinimumNumBins;
+    } else {
+        copy.NumOfSigma = params->NumOfSigma;
+        copy.SampleNoiseWeight = params->SampleNoiseWeight;
+        copy.DeadTimeInNanoSec = params->DeadTimeInNanoSec;
+        if (minimumFromConfig)
+            copy.MinimumNumBins = params->MinimumNumBins;
+    }
+    return copy;
+}
+
+int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                         double &noiseSD, int &analysisBinTime, double &signal,
+                                         QList<int> &eventPositions, DetectedDefects &defects,
+                                         BrantixExtractedDEEPs &deeps, RawSignalCharateristics &rawStats)
+{
+    if (nivoSignalDetection) {
+        // The slice arithmetic needs an acquisition bin time that divides
+        // 40 us and a second; anything else is refused as bad data.
+        if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0 || !acqBinTimeUsable(params->AcqBinTime)) {
+            logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+            return -1;
+        }
+        analysisBinTime = 0;
+        double eventThreshold = 0.0;
+        double eventPhotons = 0.0;
+        QList<int> list1;
+        QList<int> list2;
+        const int result = processVordaneRawBinsWorkerTS(bins, sampleBins, noiseLevel, noiseSD, analysisBinTime,
+                                                         signal, eventThreshold, eventPhotons, eventPositions,
+                                                         list1, list2, defects, rawStats);
+        deeps.DEs = signal;
+        deeps.EPs = signal;
+        deeps.dePhotons = eventPhotons;
+        deeps.deThreshold = eventThreshold;
+        deeps.dePositions = eventPositions;
+        return result;
+    }
+
+    // The legacy path writes legacyStats and may rewrite the shared bin
+    // times: one well at a time, the bin-time check included.
+    std::lock_guard<std::mutex> locker(m_legacyMutex);
+    if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
+        logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+        return -1;
+    }
+    double deCount = 0.0;
+    double dePhotons = 0.0;
+    double epPhotons = 0.0;
+    double deThreshold = 0.0;
+    const int result = processTavenRawBins(bins, sampleBins, noiseLevel, noiseSD, deeps.noiseLevels, deCount,
+                                           dePhotons, deeps.dePositions, epPhotons, deThreshold,
+                                           deeps.thresholdTrace, defects);
+    deeps.DEs = deCount;
+    deeps.dePhotons = dePhotons;
+    deeps.EPs = epPhotons;
+    deeps.deThreshold = deThreshold;
+    logMessage(QStringLiteral("extractSignalVordaneWellTS: is using old Brantix extraction like for KELVOR data."),
+               1);
+    return result;
+}
+
+int Peakwise::extractSignalVordaneWell(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                       double &noiseSD, int &analysisBinTime, double &signal,
+                                       QList<int> &eventPositions, DetectedDefects &defects,
+                                       BrantixExtractedDEEPs &deeps)
+{
+    if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
+        logMessage(QStringLiteral("extractSignalVordaneWell was passed with bad data."), 2);
+        return -1;
+    }
+
+    if (nivoSignalDetection) {
+        analysisBinTime = 0;
+        double eventThreshold = 0.0;
+        double eventPhotons = 0.0;
+        QList<int> list1;
+        QList<int> list2;
+        const int result = processVordaneRawBins(bins, sampleBins, noiseLevel, noiseSD, analysisBinTime, signal,
+                                                 eventThreshold, eventPhotons, eventPositions, list1, list2,
+                                                 defects);
+        deeps.DEs = signal;
+        deeps.EPs = signal;
+        deeps.dePhotons = eventPhotons;
+        deeps.deThreshold = eventThreshold;
+        deeps.dePositions = eventPositions;
+        return result;
+    }
+
+    double deCount = 0.0;
+    double dePhotons = 0.0;
+    double epPhotons = 0.0;
+    double deThreshold = 0.0;
+    const int result = processTavenRawBins(bins, sampleBins, noiseLevel, noiseSD, deeps.noiseLevels, deCount,
+                                           dePhotons, deeps.dePositions, epPhotons, deThreshold,
+                                           deeps.thresholdTrace, defects);
+    deeps.DEs = deCount;
+    deeps.dePhotons = dePhotons;
+    deeps.EPs = epPhotons;
+    deeps.deThreshold = deThreshold;
+    return result;
+}
+
+int Peakwise::processVordaneRawBinsWorkerTS(const QList<ushort> &bins, QList<ushort> &sampleBins,
+                                            double &noiseLevel, double &noiseSD, int &analysisBinTime,
+                                            double &signal, double &eventThreshold, double &eventPhotons,
+                                            QList<int> &eventPositions, QList<int> &list1, QList<int> &list2,
+                                            DetectedDefects &defects, RawSignalCharateristics &rawStats)
+{
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    const int a = params->AcqBinTime;
+    if (!acqBinTimeUsable(a)) {
+        logMessage(QLatin1String("processVordaneRawBinsWorkerTS was passed with bad data: AcqBinTime=") + num(a),
+                   2);
+        return -1;
+    }
+    const int temporal = config ? config->TemporalAnalysisResolution : 0;
+    if (temporal < 1) {
+        return processVordaneRawBinsTS(bins, sampleBins, noiseLevel, noiseSD, analysisBinTime, signal,
+                                       eventThreshold, eventPhotons, eventPositions, list1, list2, defects,
+                                       rawStats);
+    }
+
+    const qsizetype n = bins.size();
+    const qint64 wellSeconds = qint64(n) * a / 1000000;
+    const qsizetype perSlice = qsizetype(1000000 / a) * temporal;
+    const qsizetype minimum = kMinimumSliceTime / a;
+
+    QList<double> sliceSignals;
+    QList<double> thresholds;
+    QList<double> photons;
+    QList<double> noises;
+    QList<double> spreads;
+    QList<RawSignalCharateristics> records;
+
+    qsizetype cur = 0;
+    for (; cur < n; cur += perSlice) {
+        const qsizetype length = std::min(perSlice, n - cur);
+        if (length < minimum)
+            break;
+        const QList<ushort> slice = bins.mid(cur, length);
+        const int result = processVordaneRawBinsTS(slice, sampleBins, noiseLevel, noiseSD, analysisBinTime,
+                                                   signal, eventThreshold, eventPhotons, eventPositions, list1,
+                                                   list2, defects, rawStats);
+        if (result != 0) {
+            logMessage(QLatin1String("processVordaneRawBinsWorkerTS: failed at cur_bin=") + QString::number(cur)
+                           + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
+                           + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=")
+                           + num(temporal),
+                       2);
+            return result;
+        }
+        sliceSignals.append(signal);
+        thresholds.append(eventThreshold);
+        photons.append(eventPhotons);
+        noises.append(noiseLevel);
+        spreads.append(noiseSD);
+        records.append(rawStats);
+    }
+
+    signal = meanOfList(sliceSignals);
+    eventThreshold = meanOfList(thresholds);
+    eventPhotons = meanOfList(photons);
+    noiseLevel = meanOfList(noises);
+    noiseSD = meanOfList(spreads);
+    rawStats = meanOfRecords(records);
+
+    logMessage(QLatin1String("processVordaneRawBinsWorkerTS: Finished cur_bin=") + QString::number(cur)
+                   + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
+                   + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=") + num(temporal)
+                   + QLatin1String(" numSamples=") + QString::number(records.size())
+                   + QLatin1String(" bins_per_sample=") + QString::number(perSlice)
+                   + QLatin1String(" min_bins_analysis=") + QString::number(minimum),
+               2);
+    return 0;
+}
+
+int Peakwise::processVordaneRawBinsTS(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                      double &, int &analysisBinTime, double &signal, double &eventThreshold,
+                                      double &eventPhotons, QList<int> &eventPositions, QList<int> &,
+                                      QList<int> &, DetectedDefects &defects, RawSignalCharateristics &rawStats)
+{
+    const int a = params->AcqBinTime;
+    const qsizetype n = bins.size();
+    logMessage(QLatin1String("processVordaneRawBinsTS: acquisition binsize=") + num(a) + QLatin1String(", tot bins=")
+                   + QString::number(n),
+               4);
+    if (!acqBinTimeUsable(a)) {
+        logMessage(QLatin1String("processVordaneRawBinsTS was passed with bad data: AcqBinTime=") + num(a), 2);
+        return -1;
+    }
+
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    QList<int> scales = config ? config->MultiscaleExtractionScales : QList<int>();
+    ushort baseScale = 10;
+    const int prepared =
+        prepareSampleBinForMultiscaleExtractionTS(bins, a, scales, sampleBins, baseScale, defects, rawStats);
+    analysisBinTime = params->AnalysisBinTime;
+    if (prepared != 0)
+        return prepared;
+
+    AnalysisParams sliceParams = privateParams(true);
+    SignalExtraction extraction(&sliceParams);
+    if (!config || !config->MultiscaleSignalExtraction) {
+        logMessage(QStringLiteral("processVordaneRawBinsTS is not enabled for old Brantix extraction."), 2);
+        return -1;
+    }
+
+    int rawEvents = 0;
+    const int extracted = extraction.extractMultiscaleSignal(sampleBins, scales, baseScale, signal, noiseLevel,
+                                                             eventThreshold, eventPhotons, rawEvents, eventPositions);
+    rawStats.eventCount = rawEvents;
+    analysisBinTime = kReportBinTime;
+    if (extracted != 0) {
+        logMessage(QStringLiteral("extractMultiscaleSignal failed to extract sample signal."), 2);
+        return -1;
+    }
+
+    const int factor = kReportBinTime / a;
+    const int analysed = int(n / factor);
+    QList<ushort> rebinned;
+    Utils().Rebinning(sampleBins, factor, rebinned);
+    VordaneRawSignalStatsTS(rebinned, kReportBinTime, eventPhotons, noiseLevel, eventThreshold, defects, analysed,
+                            rawStats, eventPositions);
+    return 0;
+}
+
+int Peakwise::processVordaneRawBins(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                    double &noiseSD, int &analysisBinTime, double &signal, double &eventThreshold,
+                                    double &eventPhotons, QList<int> &eventPositions, QList<int> &list1,
+                                    QList<int> &list2, DetectedDefects &defects)
+{
+    const int b = params->AnalysisBinTime;
+    const qsizetype n = bins.size();
+    logMessage(QLatin1String("processVordaneRawBins: acquisition binsize=") + num(b) + QLatin1String(", tot bins=")
+                   + QString::number(n),
+               4);
+
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    QList<int> scales = config ? config->MultiscaleExtractionScales : QList<int>();
+    ushort baseScale = 10;
+    const int prepared = prepareSampleBinForMultiscaleExtraction(bins, b, scales, sampleBins, baseScale, defects);
+    analysisBinTime = params->AnalysisBinTime;
+    if (prepared != 0)
+        return prepared;
+
+    AnalysisParams sampleParams = privateParams(true);
+    SignalExtraction extraction(&sampleParams);
+    int rawEvents = 0;
+    if (!config || !config->MultiscaleSignalExtraction) {
+        analysisBinTime = 0;
+        if (extraction.extractSampleSignal(sampleBins, noiseLevel, noiseSD, legacyStats.snr, eventPhotons,
+                                           eventPositions, list1, list2)
+            != 0) {
+            logMessage(QStringLiteral("extractSampleSignal failed to extract sample signal."), 2);
+            return -1;
+        }
+    } else {
+        const int extracted = extraction.extractMultiscaleSignal(sampleBins, scales, baseScale, signal, noiseLevel,
+                                                                 eventThreshold, eventPhotons, rawEvents,
+                                                                 eventPositions);
+        legacyStats.eventCount = rawEvents;
+        analysisBinTime = kReportBinTime;
+        if (extracted != 0) {
+            logMessage(QStringLiteral("extractMultiscaleSignal failed to extract sample signal."), 2);
+            return -1;
+        }
+    }
+    legacyStats.eventCount = rawEvents;
+
+    const qsizetype m = sampleBins.size();
+    qint64 total = 0;
+    double squares = 0.0;
+    for (ushort v : std::as_const(sampleBins)) {
+        total += v;
+        squares += (v - noiseLevel) * (v - noiseLevel);
+    }
+    const double seconds = params->AnalysisBinTime * double(m) / 1e6;
+    legacyStats.noiseLevel = noiseLevel;
+    legacyStats.noiseStdDev = std::sqrt(squares / double(m - 1));
+    legacyStats.photonsPerEvent =
+        legacyStats.eventCount >= 1 ? eventPhotons * seconds / legacyStats.eventCount : 0.0;
+    legacyStats.snr = legacyStats.photonsPerEvent / legacyStats.noiseStdDev;
+    legacyStats.photonRate = double(total) / seconds;
+    legacyStats.photonRateOverLimit = legacyStats.photonRate > 2.457e7;
+    // An analysis bin time above 40 us has no whole number of bins per report
+    // bin: count the bins themselves rather than divide by zero.
+    const int perReport = kReportBinTime / b;
+    const qsizetype analysed = perReport > 0 ? n / perReport : n;
+    legacyStats.defectRatio = double(legacyStats.defectBins) / double(analysed);
+    return 0;
+}
+
+int Peakwise::prepareSampleBins(const QList<ushort> &bins, int binTime, QList<int> &scales,
+                                QList<ushort> &sampleBins, ushort &baseScale, DetectedDefects &defects,
+                                RawSignalCharateristics &stats, const QString &scaleMessagePrefix)
+{
+    const int b = binTime;
+    // An empty list fails the check too; its default scales are then empty.
+    const int first = scales.isEmpty() ? 0 : scales.first();
+    if (scales.isEmpty() || b <= 0 || first < b || first % b != 0) {
+        logMessage(scaleMessagePrefix + num(int(baseScale))
+                       + QLatin1String(" is less than or not multiple of acquisition binsize=") + num(b)
+                       + QLatin1String(". Set the default scales as the multiple of acquisition binsize"),
+                   2);
+        const int base = b == 10 ? 20 : b;
+        baseScale = ushort(base);
+        for (qsizetype i = 0; i < scales.size(); ++i)
+            scales[i] = base * int(i + 1);
+    } else {
+        baseScale = ushort(b);
+    }
+
+    QList<ushort> work = bins;
+    if (params->DeadTimeInNanoSec > 0)
+        CorrectDeadtime(bins, work);
+
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    int result;
+    int count = 0;
+    if (config && config->DetectMultiscaleDefect) {
+        result = detectMultiscaleDefects(work, b, kReportBinTime, defects, sampleBins);
+        stats.defectBins = GetNumMSDefects(defects);
+        stats.defectScore = defects.defectScore;
+    } else {
+        result = detectDefectsForMultiscaleExtraction(work, b, kReportBinTime, defects, sampleBins);
+        count = countDefectBins(defects);
+        stats.defectBins = count;
+    }
+
+    if (result != 0) {
+        logMessage(QLatin1String("prepareSampleBinForMultiscaleExtraction: orig bins=") + QString::number(bins.size())
+                       + QLatin1String(" cur defects=") + num(count) + QLatin1String(" msd defects=")
+                       + num(stats.defectBins) + QLatin1String(" after defects removed, sample len=")
+                       + QString::number(sampleBins.size()),
+                   2);
+        return result;
+    }
+    return 0;
+}
+
+int Peakwise::prepareSampleBinForMultiscaleExtractionTS(const QList<ushort> &bins, int binTime, QList<int> &scales,
+                                                        QList<ushort> &sampleBins, ushort &baseScale,
+                                                        DetectedDefects &defects, RawSignalCharateristics &rawStats)
+{
+    return prepareSampleBins(bins, binTime, scales, sampleBins, baseScale, defects, rawStats,
+                             QStringLiteral("prepareSampleBinForMultiscaleExtractionTS: basescale="));
+}
+
+int Peakwise::prepareSampleBinForMultiscaleExtraction(const QList<ushort> &bins, int binTime, QList<int> &scales,
+                                                      QList<ushort> &sampleBins, ushort &baseScale,
+                                                      DetectedDefects &defects)
+{
+    return prepareSampleBins(bins, binTime, scales, sampleBins, baseScale, defects, legacyStats,
+                             QStringLiteral("prepareSampleBinForMultiscaleExtraction: basescale="));
+}
+
+int Peakwise::detectMultiscaleDefects(const QList<ushort> &bins, int binTime, int reportBinTime,
+                                      DetectedDefects &defects, QList<ushort> &sampleBins)
+{
+    AnalysisParams copy = *params;
+    DefectParams defectParams;
+    AdjustSampleBins adjust(&copy, &defectParams);
+    if (adjust.DetectMultiscaleDefects(bins, binTime, defects, reportBinTime) != 0)
+        return -1;
+
+    // The detector accepted the bin times, so rb is at least 1.
+    const qsizetype n = bins.size();
+    const qsizetype rb = reportBinTime / binTime;
+    const qsizetype reportBins = rb > 0 ? n / rb : 0;
+    sampleBins.clear();
+    if (defects.msDefectPositions.isEmpty()) {
+        sampleBins = reportBins * rb == n ? bins : bins.first(reportBins * rb);
+    } else {
+        sampleBins.reserve(reportBins * rb);
+        const uchar *flags = defects.msDefectFlags.constData();
+        qsizetype runStart = -1;
+        for (qsizetype i = 0; i <= reportBins; ++i) {
+            const bool keep = i < reportBins && !(i < defects.msDefectFlags.size() && flags[i] == 1);
+            if (keep && runStart < 0) {
+                runStart = i;
+            } else if (!keep && runStart >= 0) {
+                appendBins(sampleBins, bins, runStart * rb, (i - runStart) * rb);
+                runStart = -1;
+            }
+        }
+    }
+
+    logMessage(QLatin1String("detectMultiscaleDefects:: orig bins: ") + QString::number(n)
+                   + QLatin1String(", cleaned bins: ") + QString::number(sampleBins.size())
+                   + QLatin1String(", removed bins: ") + QString::number(n - sampleBins.size())
+                   + QLatin1String(" report rbfactor: ") + QString::number(rb),
+               4);
+    return 0;
+}
+
+int Peakwise::detectDefectsForMultiscaleExtraction(const QList<ushort> &bins, int binTime, int reportBinTime,
+                                                   DetectedDefects &defects, QList<ushort> &sampleBins)
+{
+    if (binTime < reportBinTime)
+        return detectDefectsInRebinnedSample(bins, binTime, reportBinTime, defects, sampleBins);
+
+    const qsizetype n = bins.size();
+    AnalysisParams copy = privateParams(true);
+    NoiseEst estimator(&copy);
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    double noise = 0.0;
+    int result;
+    if (config && config->NivoNoiseEstimation) {
+        double spread = 0.0;
+        double spikeMean = 0.0;
+        result = estimator.CalculateNoiseFastAlg(bins, noise, spread, spikeMean);
+    } else {
+        QList<double> noiseLevels(n);
+        result = estimator.CalculateNoiseBrantixAlg(bins, noise, noiseLevels);
+    }
+    if (result < 0) {
+        logMessage(QLatin1String("detectDefectsForMultiscaleExtraction failed to estimate noise level")
+                       + QLatin1String(",  of length ") + QString::number(n),
+                   2);
+        return -1;
+    }
+
+    const double level = estimator.CalculateEffectiveBaseline(noise);
+    DefectParams defectParams;
+    AdjustSampleBins adjust(&copy, &defectParams);
+    if (defectParams.DetectBead)
+        adjust.DetectBrightBins(bins, level, defects);
+    if (defectParams.DetectPhaseDist)
+        adjust.DetectPhaseDist(bins, level, defects);
+
+    for (qsizetype j = 0; j < n; ++j) {
+        if (!isExcluded(defects, j))
+            sampleBins.append(bins.at(j));
+    }
+
+    logMessage(QLatin1String("detectDefectsForMultiscaleExtraction: detect num of bright bins: ")
+                   + QString::number(defects.beadPositions.size()) + QLatin1String(" and phase disturbances: ")
+                   + QString::number(defects.phaseDistPositions.size()),
+               4);
+    return 0;
+}
+
+int Peakwise::detectDefectsInRebinnedSample(const QList<ushort> &bins, int binTime, int reportBinTime,
+                                            DetectedDefects &defects, QList<ushort> &sampleBins)
+{
+    if (!CheckRebinAllowed(binTime, reportBinTime)) {
+        sampleBins = bins;
+        return 0;
+    }
+    const int k = int(reportBinTime / binTime + 0.5);
+    QList<ushort> rebinned;
+    Utils().Rebinning(bins, k, rebinned);
+
+    double noise = 0.0;
+    double spread = 0.0;
+    QList<double> noiseLevels;
+    const int result = estimateNoiseLevel(rebinned, WellSample, noise, spread, noiseLevels);
+    if (result != 0) {
+        logMessage(QStringLiteral("detectDefectsInRebinnedSample: Failed to estimate noise level"), 3);
+    } else {
+        detectDefects(rebinned, noise, defects);
+        const qsizetype count = rebinned.size();
+        sampleBins.reserve(sampleBins.size() + count * k);
+        qsizetype runStart = -1;
+        for (qsizetype i = 0; i <= count; ++i) {
+            const bool keep = i < count && !isExcluded(defects, i);
+            if (keep && runStart < 0) {
+                runStart = i;
+            } else if (!keep && runStart >= 0) {
+                appendBins(sampleBins, bins, runStart * k, (i - runStart) * k);
+                runStart = -1;
+            }
+        }
+    }
+
+    logMessage(QLatin1String("detectDefectsInRebinnedSample: orig bins=") + QString::number(bins.size())
+                   + QLatin1String(", def-removed bins=") + QString::number(sampleBins.size())
+                   + QLatin1String(" rbFactor=") + num(k) + QLatin1String(" sampleNL=") + num(noise)
+                   + QLatin1String(" bead defs=") + QString::number(defects.beadPositions.size())
+                   + QLatin1String(" phase defs=") + QString::number(defects.phaseDistPositions.size()),
+               4);
+    return result;
+}
+
+int Peakwise::GetNumMSDefects(const DetectedDefects &defects)
+{
+    return int(defects.msDefectPositions.size());
+}
+
+int Peakwise::VordaneRawSignalStatsTS(const QList<ushort> &series, int binTime, double eventPhotons,
+                                      double noiseLevel, double eventThreshold, const DetectedDefects &,
+                                      int analysedBins, RawSignalCharateristics &rawStats,
+                                      QList<int> &eventPositions)
+{
+    const qsizetype n = series.size();
+    qint64 total = 0;
+    qint64 background = 0;
+    double squares = 0.0;
+    for (ushort v : series) {
+        total += v;
+        if (v <= eventThreshold) {
+            ++background;
+            squares += (v - noiseLevel) * (v - noiseLevel);
+        }
+    }
+    // One background value keeps its squared deviation as the spread.
+    double spread = 0.0;
+    if (background >= 2)
+        spread = std::sqrt(squares / double(background - 1));
+    else if (background == 1)
+        spread = squares;
+
+    const double seconds = binTime * double(n) / 1e6;
+    const int events = rawStats.eventCount;
+    const double photonsPerEvent = events >= 1 ? eventPhotons * seconds / events : 0.0;
+    rawStats.noiseLevel = noiseLevel;
+    rawStats.noiseStdDev = spread;
+    rawStats.photonsPerEvent = photonsPerEvent;
+    if (spread > 0.0)
+        rawStats.snr = photonsPerEvent / spread;
+    rawStats.photonRate = double(total) / seconds;
+    rawStats.photonRateOverLimit = rawStats.photonRate > 2.457e7;
+    rawStats.defectRatio = double(rawStats.defectBins) / double(analysedBins);
+
+    double meanTBE = 0.0;
+    int allNearby = 0;
+    int nearby = 0;
+    ComputeTimeBetweenEventsStat(eventPositions, meanTBE, allNearby, nearby);
+    rawStats.nearbyDEs = nearby;
+    rawStats.meanTBE = meanTBE;
+
+    logMessage(QLatin1String("processVordaneRawBinsTS NEW RAW stat: meanTBE=") + num(meanTBE)
+                   + QLatin1String(", nearbyDEs=") + num(nearby) + QLatin1String(", allNearbyDEs=") + num(allNearby)
+                   + QLatin1String(",tolEvents=") + num(events) + QLatin1String(",bins_num=")
+                   + QString::number(background) + QLatin1String(",bkg_num=") + num(0)
+                   + QLatin1String(",events_thres=") + num(eventThreshold) + QLatin1String(",deNum=") + num(events)
+                   + QLatin1String(",raw bintime=") + num(binTime) + QLatin1String(",welltime=") + num(seconds),
+               4);
+    return 0;
+}
+
+int Peakwise::ComputeTimeBetweenEventsStat(QList<int> &eventPositions, double &meanTBE, int &allNearby,
+                                           int &nearby)
+{
+    int histBins = 30;
+    int smallest = 3;
+    int index = 1;
+    if (const AlgConfig *config = AlgConfig::GetAlgConfig()) {
+        histBins = config->TBE_HistBins;
+        smallest = config->CountsForTBEs;
+        index = config->TimeBetweenEventsOn ? 1 : 0;
+    }
+
+    meanTBE = 0.0;
+    allNearby = 0;
+    nearby = 0;
+    const qsizetype c = eventPositions.size();
+    if (c < 2)
+        return 0;
+    QList<int> gaps;
+    gaps.reserve(c - 1);
+    for (qsizetype i = 0; i + 1 < c; ++i)
+        gaps.append(eventPositions.at(i + 1) - eventPositions.at(i));
+
+    QList<int> histogram;
+    QList<double> edges;
+    QList<int> closeCounts;
+    double mean = 0.0;
+    double spread = 0.0;
+    // The histogram itself is not used, but it needs a bin to count into.
+    if (Utils().HistogramTBEs(gaps, std::max(histBins, 1), smallest, histogram, edges, closeCounts, mean, spread)
+        == 0)
+        meanTBE = mean;
+    for (int count : std::as_const(closeCounts))
+        allNearby += count;
+    if (index < closeCounts.size())
+        nearby = closeCounts.at(index);
+    return 0;
+}
+
+int Peakwise::VordaneRawSignalStats(const QList<ushort> &series, double eventPhotons, double noiseLevel,
+                                    const DetectedDefects &, int analysedBins)
+{
+    const qsizetype n = series.size();
+    qint64 total = 0;
+    double squares = 0.0;
+    for (ushort v : series) {
+        total += v;
+        squares += (v - noiseLevel) * (v - noiseLevel);
+    }
+    const double seconds = params->AnalysisBinTime * double(n) / 1e6;
+    legacyStats.photonsPerEvent =
+        legacyStats.eventCount > 0 ? eventPhotons * seconds / legacyStats.eventCount : 0.0;
+    legacyStats.noiseLevel = noiseLevel;
+    legacyStats.noiseStdDev = std::sqrt(squares / double(n - 1));
+    legacyStats.snr = legacyStats.photonsPerEvent / legacyStats.noiseStdDev;
+    legacyStats.photonRate = double(total) / seconds;
+    legacyStats.photonRateOverLimit = legacyStats.photonRate > 2.457e7;
+    legacyStats.defectRatio = double(legacyStats.defectBins) / double(analysedBins);
+    return 0;
+}
+
+int Peakwise::processTavenRawBins(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                  double &noiseSD, QList<double> &noiseLevels, double &deCount, double &dePhotons,
+                                  QList<int> &positions, double &epPhotons, double &deThreshold,
+                                  QList<double> &thresholds, DetectedDefects &defects)
+{
+    const int acq = params->AcqBinTime;
+    const int binTime = params->AnalysisBinTime;
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    if (config && config->BrantixAnalysisEnabled) {
+        params->AnalysisBinTime = config->AnalysisBinTime;
+        params->AcqBinTime = config->AnalysisBinTime;
+        logMessage(QLatin1String("processTavenRawBins: bt=") + num(binTime) + QLatin1String(" abt=") + num(acq)
+                       + QLatin1String(", tot bins=") + QString::number(bins.size()) + QLatin1String(" new bt=")
+                       + num(params->AnalysisBinTime) + QLatin1String(" new abt=") + num(params->AcqBinTime),
+                   4);
+    }
+
+    sampleBins = bins;
+    preprocessRawSampleBins(bins, sampleBins, true);
+
+    int result = estimateNoiseLevel(sampleBins, WellSample, noiseLevel, noiseSD, noiseLevels);
+    if (result != 0) {
+        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
+            logger->LogMessage(QStringLiteral("Failed to estimate noise level"), 3);
+        else
+            std::fputs("Error: Failed to estimate noise level\n", stderr);
+    } else {
+        detectDefects(sampleBins, noiseLevel, defects);
+    }
+
+    const int defectBins = countDefectBins(defects);
+    legacyStats.defectBins = defectBins;
+    if (result == 0 && defectBins > 0)
+        result = estimateNoiseLevel(sampleBins, WellSample, defects, noiseLevel, noiseSD, noiseLevels);
+    if (result != 0)
+        return result;
+
+    if (detectMolecules(sampleBins, defects, noiseLevels, noiseLevel, deCount, dePhotons, epPhotons, positions,
+                        deThreshold, thresholds)
+        == 0) {
+        BrantixRawSignalStats(sampleBins, dePhotons, noiseLevel, positions, defects);
+        return 0;
+    }
+    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
+        logger->LogMessage(QStringLiteral("Failed to detecMolecules"), 3);
+    else
+        std::fputs("Error: Failed to detecMolecules\n", stderr);
+    return -1;
+}
+
+int Peakwise::processTavenRawBins(const QList<ushort> &bins, QList<ushort> &sampleBins, double &noiseLevel,
+                                  double &noiseSD, double &deCount, double &dePhotons, QList<int> &positions,
+                                  double &epPhotons, double &deThreshold, DetectedDefects &defects)
+{
+    QList<double> noiseLevels;
+    QList<double> thresholds;
+    return processTavenRawBins(bins, sampleBins, noiseLevel, noiseSD, noiseLevels, deCount, dePhotons, positions,
+                               epPhotons, deThreshold, thresholds, defects);
+}
+
+void Peakwise::preprocessRawSampleBins(const QList<ushort> &bins, QList<ushort> &sampleBins, bool rebin)
+{
+    if (params->DeadTimeInNanoSec >= 1)
+        CorrectDeadtime(bins, sampleBins);
+
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    if (!rebin || !config || !config->RebinIfNeeded)
+        return;
+    const int target = config->AnalysisBinTime;
+    if (CheckRebinAllowed(params->AcqBinTime, target)) {
+        const int factor = int(double(target) / params->AcqBinTime + 0.5);
+        QList<ushort> rebinned;
+        Utils().Rebinning(sampleBins, factor, rebinned);
+        sampleBins = rebinned;
+        params->AnalysisBinTime = target;
+        updateAnalysisParameters();
+    }
+}
+
+int Peakwise::estimateNoiseLevel(const QList<ushort> &bins, SampleType type, double &noiseLevel, double &noiseSD,
+                                 QList<double> &noiseLevels)
+{
+    noiseSD = 0.0;
+    noiseLevel = 0.0;
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    const int count = int(bins.size());
+    const int minimum = config ? config->MinimumNumBins : params->MinimumNumBins;
+    if (count < minimum) {
+        const QString message = QLatin1String("Sample bins of ") + num(count)
+            + QLatin1String(" is less than minimum bins: ") + num(minimum);
+        std::printf("%s\n", message.toLocal8Bit().constData());
+        logMessage(message, 2);
+        return -2;
+    }
+
+    AnalysisParams copy = privateParams(true);
+    NoiseEst estimator(&copy);
+    noiseLevels.resize(count);
+    double level = 0.0;
+    int result;
+    if (fastNoise) {
+        double spread = 0.0;
+        double spikeMean = 0.0;
+        result = estimator.CalculateNoiseFastAlg(bins, level, spread, spikeMean);
+        if (result >= 0)
+            noiseLevels.fill(level);
+    } else if (config && config->NivoSignalDetection && config->NivoNoiseEstimation) {
+        double spread = 0.0;
+        result = estimator.EstimateNivoBackgroundNoise(bins, level, spread, noiseLevels, params->AnalysisBinTime, 10);
+    } else {
+        result = estimator.CalculateNoiseBrantixAlg(bins, level, noiseLevels);
+    }
+
+    const auto infoLine = [&]() {
+        logMessage(QLatin1String("Sample bintime: ") + num(params->AnalysisBinTime) + QLatin1String(", bins: ")
+                       + num(count) + QLatin1String(", NoiseLevel: ") + num(noiseLevel) + QLatin1String(" StdNL: ")
+                       + num(noiseSD),
+                   4);
+    };
+    if (result < 0) {
+        logMessage(QLatin1String("Failed to estimate noise level for sampleBins of type: ") + num(int(type))
+                       + QLatin1String(",  of length ") + num(count),
+                   2);
+        infoLine();
+        return -1;
+    }
+
+    double squares = 0.0;
+    for (double v : std::as_const(noiseLevels))
+        squares += (v - level) * (v - level);
+    noiseSD = noiseLevels.isEmpty() ? 0.0 : std::sqrt(squares / double(noiseLevels.size()));
+    noiseLevel = estimator.CalculateEffectiveBaseline(level);
+    infoLine();
+    return 0;
+}
+
+int Peakwise::estimateNoiseLevel(const QList<ushort> &bins, SampleType type, const DetectedDefects &defects,
+                                 double &noiseLevel, double &noiseSD, QList<double> &noiseLevels)
+{
+    DetectDeeps deeps(params);
+    QList<ushort> kept;
+    kept.reserve(bins.size());
+    for (qsizetype i = 0; i < bins.size(); ++i) {
+        if (!deeps.CheckDefect(bins, int(i), defects))
+            kept.append(bins.at(i));
+    }
+    return estimateNoiseLevel(kept, type, noiseLevel, noiseSD, noiseLevels);
+}
+
+int Peakwise::detectMolecules(const QList<ushort> &bins, const DetectedDefects &defects,
+                              const QList<double> &noiseLevels, double noise, double &deCount, double &dePhotons,
+                              double &epPhotons, QList<int> &positions, double &deThreshold,
+                              QList<double> &thresholds)
+{
+    AnalysisParams copy = privateParams(false);
+    DetectDeeps deeps(&copy);
+    const DefectParams defectParams = legacyDefectParams();
+    const AlgConfig *config = AlgConfig::GetAlgConfig();
+    int result = 0;
+    if (config && config->NivoSignalDetection) {
+        if (deeps.DetectDEpEPp(bins, defects, defectParams, noise, deCount, dePhotons, positions, epPhotons) != 0) {
+            logMessage(QLatin1String("Nivo alg failed to detect DEEPS for sampleBins of length ")
+                           + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise),
+                       2);
+        }
+    } else if (deeps.DetectDEpEPp(bins, defects, defectParams, noiseLevels, noise, deCount, dePhotons, positions,
+                                  epPhotons, thresholds)
+               != 0) {
+        logMessage(QLatin1String("Brantix alg failed to detect DEEPS for sampleBins of length ")
+                       + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise),
+                   2);
+        result = -1;
+    }
+    deThreshold = deeps.deThreshold;
+    logMessage(QLatin1String(" DEs: ") + num(deCount) + QLatin1String(" de_phs: ") + num(dePhotons)
+                   + QLatin1String(" EPs: ") + num(epPhotons) + QLatin1String(" thre: ") + num(deThreshold)
+                   + QLatin1String(" fixedOffset: ") + num(deeps.fixedOffset),
+               4);
+    legacyStats.eventCount = deeps.rawEventCount;
+    return result;
+}
+
+int Peakwise::detectDefects(const QList<ushort> &bins, double noise, DetectedDefects &defects)
+{
+    AnalysisParams copy = privateParams(false);
+    DefectParams defectParams = legacyDefectParams();
+    AdjustSampleBins adjust(&copy, &defectParams);
+    if (defectParams.DetectBead && adjust.BeadDetection(bins, noise, defects) != 0) {
+        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
+            logger->LogMessage(QLatin1String("DetectBead Failed for sample of length ") + QString::number(bins.size()),
+                               1);
+        else
+            std::fputs("DetectBead Failed.\n", stderr);
+    }
+    if (defectParams.DetectPhaseDist && adjust.DetectPhaseDist(bins, noise, defects) != 0) {
+        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
+            logger->LogMessage(
+                QLatin1String("DetectPhaseDist Failed for sample of length ") + QString::number(bins.size()), 1);
+        else
+            std::fputs("DetectPhaseDist Failed.\n", stderr);
+    }
+    logMessage(QLatin1String("Detect num of beads: ") + QString::number(defects.beadPositions.size())
+                   + QLatin1String(" and phase disturbances: ") + QString::number(defects.phaseDistPositions.size()),
+               4);
+    return 0;
+}
+
+int Peakwise::GetNumDefects(const DetectedDefects &defects)
+{
+    return countDefectBins(defects);
 }

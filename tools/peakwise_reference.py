@@ -16,6 +16,11 @@ estimator_reference.json
     tracker-plus-spread, robust and Poisson background estimators and the
     detected-event counters, run on seeded series of 300 to 5,000 bins.
     These loops are written from the algorithm descriptions, not from the C++.
+
+pipeline_reference.json
+    Plain-loop transcriptions of the multiscale (1-ms window) defect
+    detector's thresholds, flags and defect score on seeded series, and of the
+    least-squares weighting that combines per-scale signals.
 """
 
 import json
@@ -486,6 +491,167 @@ def poisson_reference():
     return {"sums": sums, "quantiles": quantiles}
 
 
+# ---- multiscale defects -----------------------------------------------------
+
+def summary_float(values):
+    s = sorted(values)
+    n = len(s)
+    mean = sum(values) / n
+    sq = 0.0
+    for x in values:
+        sq += (x - mean) ** 2
+    stdev = math.sqrt(sq / (n - 1)) if n > 1 else float("nan")
+    median = (s[n // 2] + s[(n - 1) // 2]) * 0.5
+    return {"mean": mean, "stdev": stdev, "median": median, "q1": s[n // 4], "q3": s[(3 * n) // 4]}
+
+
+def local_filter(values, half, gain, noise_variance):
+    n = len(values)
+    ext = [values[0]] * half + list(values) + [values[-1]] * half
+    out = []
+    for j in range(n):
+        window = ext[j:j + 2 * half + 1]
+        mu = sum(window) / (2 * half + 1.0)
+        var = 0.0
+        for e in window:
+            var += (e - mu) ** 2
+        var /= (2 * half + 1.0)
+        g = gain if gain >= 0 else var / (var + noise_variance + 1e-7)
+        out.append((values[j] - mu) * g + mu)
+    return out
+
+
+def skewness_of(values):
+    n = len(values)
+    if n == 0:
+        return float("nan")
+    mean = sum(values) / n
+    sq = 0.0
+    cu = 0.0
+    for x in values:
+        sq += (x - mean) ** 2
+        cu += (x - mean) ** 3
+    try:
+        sd = math.sqrt(sq / (n - 1))
+        return mean, sd, cu / (n * sd ** 3)
+    except (ZeroDivisionError, ValueError):
+        return mean, float("nan"), float("nan")
+
+
+def multiscale_defects(bins, bin_time, report_time, coefs, half, gain, sigmas):
+    k = 1000 // bin_time
+    m = len(bins) // k
+    sums = [sum(bins[j * k:(j + 1) * k]) for j in range(m)]
+    mean, sd, skew = skewness_of(sums)
+    if not skew >= 0:  # negative or not a number counts as no skew
+        skew = 0.0
+    y = local_filter(sums, half, gain, sd * sd)
+    s = summary_float(y)
+    a, b, c, d = coefs
+    adj = d + (a - d) / (1.0 + (skew / c) ** b)
+    molecule = math.sqrt((s["mean"] + s["q3"]) * 0.5) * sigmas + s["median"]
+    low = s["q1"] + sigmas * math.sqrt(s["q1"])
+    spread = s["q3"] + adj * (s["q3"] - s["q1"])
+    adaptive = spread
+    if s["q3"] > low and skew > 5 and spread > 3 * low:
+        adaptive = 0.8 * low + 0.2 * s["q3"]
+    elif 1 <= skew < 1.5 and low > spread:
+        adaptive = (2.5 - skew) * low
+    elif skew < 1 and low > spread:
+        adaptive = (2 - skew) * low
+    final = max(adaptive, molecule)
+    per_window = 1000 // report_time
+    positions = []
+    clean = []
+    for j in range(m):
+        if y[j] > final:
+            positions.extend(j * per_window + i for i in range(per_window))
+        else:
+            clean.append(sums[j])
+    _, _, clean_skew = skewness_of(clean) if len(clean) > 1 else (0, 0, float("nan"))
+    score = clean_skew if clean_skew > 0 else 0.0
+    return {"positions": positions, "defectScore": score, "skewness": skew, "threshold": final,
+            "reportBins": len(bins) // (report_time // bin_time)}
+
+
+def msd_cases():
+    out = []
+    series = []
+    settings = [
+        {"coefs": [4.0, 3.0, 1.5, 25.0], "half": 5, "gain": -1.0, "sigmas": 6.0},
+        {"coefs": [2.5, 1.5, 3.0, 6.0], "half": 3, "gain": 0.5, "sigmas": 5.0},
+    ]
+    specs = [
+        # seed, bins, lambda, beads (start, length, factor), events
+        (31, 30000, 0.5, [(12000, 400, 8.0)], 200),
+        (32, 25050, 5.0, [(3000, 150, 5.0), (20000, 300, 12.0)], 50),
+        (33, 20000, 2.0, [], 0),
+        (34, 30000, 1.0, [(100, 2500, 15.0)], 900),
+    ]
+    for index, (seed, n, lam, beads, events) in enumerate(specs):
+        rng = np.random.default_rng(seed)
+        bins = rng.poisson(lam, n).astype(np.int64)
+        for start, length, factor in beads:
+            bins[start:start + length] += rng.poisson(lam * (factor - 1.0), length)
+        if events:
+            where = rng.choice(n, size=events, replace=False)
+            bins[where] += rng.integers(5, 51, events)
+        bins = [int(x) for x in np.minimum(bins, 65535)]
+        series.append(bins)
+        for setting_index, setting in enumerate(settings):
+            r = multiscale_defects(bins, 10, 40, setting["coefs"], setting["half"], setting["gain"],
+                                   setting["sigmas"])
+            out.append({"name": "series%d_setting%d" % (index, setting_index), "setting": setting_index,
+                        "series": index, **r})
+    return {"settings": settings, "series": series, "cases": out}
+
+
+def weighted_signal(scales, signals):
+    n = min(len(scales), len(signals))
+    if n < 5:
+        chosen = [0, 1, 2]
+    else:
+        order = sorted(range(n), key=lambda i: (signals[i], i))  # equal signals: the later one is larger
+        chosen = sorted(order[-3:], key=lambda i: scales[i])
+    x = [float(scales[i]) for i in chosen]
+    y = [signals[i] for i in chosen]
+    mx = sum(x) / 3.0
+    my = sum(y) / 3.0
+    sxx = 0.0
+    sxy = 0.0
+    for xi, yi in zip(x, y):
+        sxx += (xi - mx) ** 2
+        sxy += (xi - mx) * (yi - my)
+    slope = sxy / (sxx + 1e-7)
+    intercept = my - slope * mx
+    fitted = [slope * xi + intercept for xi in x]
+    negative_lines = 0
+    total = 0.0
+    for f in fitted:
+        total += f
+        if total <= 0 or f < 0:
+            negative_lines += 1
+    signal = 0.0
+    for f, yi in zip(fitted, y):
+        w = 1.0 / 3.0 if total <= 0 else f / total
+        signal += w * yi
+    return {"signal": signal, "chosenScales": [scales[i] for i in chosen], "negativeLines": negative_lines}
+
+
+def weighting_cases():
+    rows = [
+        ("three scales", [20, 40, 80], [120.5, 131.25, 118.0]),
+        ("four scales use the first three", [20, 40, 80, 160], [10.0, 12.0, 11.0, 500.0]),
+        ("five scales, three largest", [20, 40, 80, 160, 320], [300.0, 340.5, 362.25, 351.0, 298.0]),
+        ("five scales, tie goes to the later", [20, 40, 80, 160, 320], [60.0, 70.0, 80.0, 60.0, 10.0]),
+        ("three zero signals", [20, 40, 80], [0.0, 0.0, 0.0]),
+        ("falling fit", [20, 40, 80], [30.0, 5.0, -40.0]),
+        ("unordered scales", [160, 20, 80, 40, 320], [9.5, 14.0, 11.0, 13.5, 2.0]),
+    ]
+    return [{"name": name, "scales": scales, "signals": signals, **weighted_signal(scales, signals)}
+            for name, scales, signals in rows]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "data", "peakwise")
@@ -495,6 +661,9 @@ def main():
         f.write("\n")
     with open(os.path.join(out_dir, "estimator_reference.json"), "w") as f:
         json.dump({"cases": estimator_cases()}, f, separators=(",", ":"))
+        f.write("\n")
+    with open(os.path.join(out_dir, "pipeline_reference.json"), "w") as f:
+        json.dump({"multiscaleDefects": msd_cases(), "weighting": weighting_cases()}, f, separators=(",", ":"))
         f.write("\n")
 
 
