@@ -1,9 +1,11 @@
+#include "ASSISTAlgs.h"
 #include "AlgConfig.h"
 #include "AlgLogger.h"
 #include "Fft.h"
 #include "Peakwise.h"
 #include "PeakwiseRecords.h"
 #include "WaveletRidgePeaks.h"
+#include "SyntheticWell.h"
 #include "ZScanFocus.h"
 #include "testsupport.h"
 
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +28,8 @@
 #include <tuple>
 #include <vector>
 
-// libPeakwise's periphery: FFT, wavelet ridge peaks, z-scan well bottoms.
+// libPeakwise's periphery: FFT, wavelet ridge peaks, z-scan well bottoms,
+// legacy raw files, the calibrator-plate check and early termination.
 // The library keeps one configuration and one log per process; a created log
 // stays, so the cases that need no log run first (slots run in order).
 
@@ -51,6 +55,18 @@ Row rowFromJson(const QJsonArray &array)
     for (const QJsonValue &v : array)
         out.push_back(v.toDouble());
     return out;
+}
+
+// base with every key of overrides replaced; objects merge key by key.
+QJsonObject merged(QJsonObject base, const QJsonObject &overrides)
+{
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        if (it.value().isObject() && base.value(it.key()).isObject())
+            base.insert(it.key(), merged(base.value(it.key()).toObject(), it.value().toObject()));
+        else
+            base.insert(it.key(), it.value());
+    }
+    return base;
 }
 
 // The FFT fixture's inputs: exact rationals the reference script builds alike.
@@ -260,6 +276,128 @@ bool retrialScan(int excess, QList<unsigned short> &scan, int &outerAmplitude, i
     return false;
 }
 
+// A well of zero counts holding `bright` isolated bins of 30 counts spread
+// evenly. The legacy path counts each as one event: with 10-us bins the DE
+// is bright x 100,000 / length per second.
+QList<unsigned short> brightBinWell(int length, int bright)
+{
+    QList<unsigned short> well(length, 0);
+    for (int i = 0; i < bright; ++i)
+        well[qsizetype((2LL * i + 1) * length / (2LL * bright))] = 30;
+    return well;
+}
+
+// One-second wells (25,000 bins of 40 us) with the given bright-bin counts.
+QList<QList<unsigned short>> calibratorGroup(std::initializer_list<int> brightCounts)
+{
+    QList<QList<unsigned short>> group;
+    for (int bright : brightCounts)
+        group.append(bright < 0 ? QList<unsigned short>(100, 0) : brightBinWell(25000, bright));
+    return group;
+}
+
+// A legacy raw file: a header with 0xFF 0xEB at an odd offset (which does
+// not count), the marker at an even offset, one 4-byte record per bin (the
+// count big-endian in the first two bytes) and two trailing bytes.
+QByteArray pbcBytes(const QList<unsigned short> &bins)
+{
+    QByteArray bytes("\x01\x02\x03\xFF\xEB\x00", 6);
+    bytes.append("\xFF\xEB", 2);
+    for (unsigned short v : bins) {
+        bytes.append(char(v >> 8));
+        bytes.append(char(v & 0xFF));
+        bytes.append("\xAA\x55", 2);
+    }
+    bytes.append("\x00\x00", 2);
+    return bytes;
+}
+
+// The switch-on scan settings the time-sliced driver needs.
+QJsonObject scanPipelineSettings()
+{
+    return QJsonObject{
+        {"Analysis Parameters", QJsonObject{{"NivoSignalDetection", 1}}},
+        {"More Analysis Controls",
+         QJsonObject{{"TimeBetweenEventsOn", 1}, {"TBE_HistBins", 30}, {"Counts_For_TBEs<=", 3},
+                     {"NivoNoiseEstimation", 1}, {"NivoBkgDistNoiseEst", 1}, {"TemporalAnalysisResolution", 1},
+                     {"MultiscaleSignalExtraction", 1},
+                     {"MultiscaleExtractionScales", QJsonArray{20, 40, 80, 160, 320}}}},
+        {"WellScan AdaptCtrl Parameters", QJsonObject{{"IRQMultiplesForSignalThresholding", 1.5}}},
+        {"Defect Parameters",
+         QJsonObject{{"DetectBead", 1}, {"DetectPhaseDist", 1}, {"BeadThr_EFF1", 8}, {"BeadThr_EFF2", 1},
+                     {"BeadCountThreshold", 1}, {"AvgFilterWidth", 25}, {"GuardBandWidth", 25},
+                     {"OutlierMultiplesForBrightBins", 3}, {"PhaseDistThr", 0.2}, {"LFilterWidth", 5},
+                     {"LFilterWCoef", -1}, {"DetectMultiscaleDefect", 1},
+                     {"MSDSkewnessAdjCoefs", QJsonArray{4, 3, 1.5, 25}}}}};
+}
+
+QJsonObject etSettings(int countLimit, int minimumEvents, int points, double threshold)
+{
+    return QJsonObject{{"WellScan AdaptCtrl Parameters",
+                        QJsonObject{{"TerminatingThresholdDetectedEvents", countLimit},
+                                    {"MinimumDetectedEventsForAdaptiveET", minimumEvents},
+                                    {"DEsPerSecPtsForComputing", points},
+                                    {"DEsPerSecCvOrSlopeChangeThres", threshold}}}};
+}
+
+// Scan parameters of a load at 10-us bins, dead time off.
+AnalysisParams scanParams(int analysisBinTime = 10)
+{
+    AnalysisParams params;
+    params.AcqBinTime = 10;
+    params.AnalysisBinTime = analysisBinTime;
+    params.DeadTimeInNanoSec = 0;
+    params.NormalizeWellScanTimeInSeconds = 1;
+    return params;
+}
+
+// The calibrator figures from the wells' DE values, written out from their
+// definitions: population CV of group 3, least-squares slope of the four
+// means, LOD from the blank's sample SD.
+struct CalibratorFigures
+{
+    double background = 0.0;
+    double precision = 0.0;
+    double slope = 0.0;
+    double lod = 0.0;
+};
+
+double meanOf(const Row &values)
+{
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return sum / double(values.size());
+}
+
+CalibratorFigures expectedCalibratorFigures(const std::vector<Row> &de, const Row &concentrations)
+{
+    CalibratorFigures figures;
+    figures.background = meanOf(de[0]);
+    const double mean3 = meanOf(de[2]);
+    double squares = 0.0;
+    for (double v : de[2])
+        squares += (v - mean3) * (v - mean3);
+    figures.precision = std::sqrt(squares / double(de[2].size())) * 100.0 / (mean3 + 1e-7);
+    Row means;
+    for (const Row &group : de)
+        means.push_back(meanOf(group));
+    const double meanDE = meanOf(means);
+    const double meanC = meanOf(concentrations);
+    double sxy = 0.0;
+    double sxx = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        sxy += (means[std::size_t(i)] - meanDE) * (concentrations[std::size_t(i)] - meanC);
+        sxx += (concentrations[std::size_t(i)] - meanC) * (concentrations[std::size_t(i)] - meanC);
+    }
+    figures.slope = sxy / (sxx + 1e-7);
+    double blank = 0.0;
+    for (double v : de[0])
+        blank += (v - figures.background) * (v - figures.background);
+    figures.lod = 2.0 * std::sqrt(blank / double(de[0].size() - 1)) / (figures.slope + 1e-7);
+    return figures;
+}
+
 } // namespace
 
 class tst_PeakwisePeriphery : public QObject
@@ -314,14 +452,38 @@ private slots:
     void localSearch_data();
     void localSearch();
 
+    // Legacy raw files, calibrator check and early termination, no log.
+    void rawFile_data();
+    void rawFile();
+    void calibratorWithoutLog_data();
+    void calibratorWithoutLog();
+    void earlyTerminationFailsWithoutLog();
+
     // Z-scan log lines and the retrial.
     void zScanLogLines_data();
     void zScanLogLines();
     void zScanRetrial_data();
     void zScanRetrial();
 
+    // Calibrator check and early termination, with a log.
+    void calibratorFigures_data();
+    void calibratorFigures();
+    void calibratorFailures_data();
+    void calibratorFailures();
+    void calibratorLogLines_data();
+    void calibratorLogLines();
+    void earlyTerminationGate();
+    void earlyTerminationCountStop_data();
+    void earlyTerminationCountStop();
+    void earlyTerminationTrend_data();
+    void earlyTerminationTrend();
+    void earlyTerminationFailure();
+    void earlyTerminationReplay_data();
+    void earlyTerminationReplay();
+
 private:
-    QString writeConfig(const QString &name, const QJsonObject &zscan);
+    QString writeConfig(const QString &name, const QJsonObject &overrides);
+    QString writeRoot(const QString &name, const QJsonObject &root);
     void useConfig(const QString &path);
     void ensureLogger();
     qint64 logMark();
@@ -333,14 +495,15 @@ private:
     QString m_logPath;
 };
 
-QString tst_PeakwisePeriphery::writeConfig(const QString &name, const QJsonObject &zscan)
+QString tst_PeakwisePeriphery::writeConfig(const QString &name, const QJsonObject &overrides)
 {
-    QJsonObject root = loadJson(QStringLiteral("periphery_base.json"));
-    QJsonObject group = root.value(QStringLiteral("ZScan Parameters")).toObject();
-    for (auto it = zscan.begin(); it != zscan.end(); ++it)
-        group.insert(it.key(), it.value());
-    root.insert(QStringLiteral("ZScan Parameters"), group);
-    const QString path = QDir(m_dir.path()).filePath(name + QStringLiteral(".json"));
+    return writeRoot(name, merged(loadJson(QStringLiteral("periphery_base.json")), overrides));
+}
+
+QString tst_PeakwisePeriphery::writeRoot(const QString &name, const QJsonObject &root)
+{
+    const QString path = QDir(m_dir.path()).filePath(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                     + QStringLiteral(".json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
@@ -1371,6 +1534,189 @@ void tst_PeakwisePeriphery::localSearch()
     QCOMPARE(out.innerBottomAmplitude, innerAmplitude);
 }
 
+void tst_PeakwisePeriphery::rawFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    // Files above the size cap are made sparse, of this size.
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<int>("result");
+    // %1 stands for the path as printed.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QList<unsigned short>>("bins");
+    QTest::addColumn<int>("events");
+
+    const QList<unsigned short> well = brightBinWell(600, 5);
+    const QList<unsigned short> none;
+    QTest::newRow("capital PBC") << "well.PBC" << pbcBytes(well) << qint64(0) << 0 << QString() << well << 5;
+    QTest::newRow(".pbc inside the name") << "well.pbc.bak" << pbcBytes(well) << qint64(0) << 0 << QString() << well
+                                          << 5;
+    QTest::newRow("no .pbc, file present") << "well.raw" << pbcBytes(well) << qint64(0) << 0 << QString() << none
+                                           << -1;
+    QTest::newRow("no .pbc, no file") << "absent.raw" << QByteArray() << qint64(-1) << 0 << QString() << none << -1;
+    QTest::newRow("missing file") << "absent.pbc" << QByteArray() << qint64(-1) << -1
+                                  << "Peakwise: Failed to open file %1\n" << none << -1;
+    QTest::newRow("no marker") << "nomarker.pbc" << QByteArray("\x01\x02\x03\xFF\xEB\x00\x00\x00", 8) << qint64(0)
+                               << -1
+                               << "Failed to locate data starting val -21\n"
+                                  "Peakwise: Failed to parse the pbc file %1\n"
+                               << none << -1;
+    QTest::newRow("marker at the end") << "end.pbc" << QByteArray("\x01\x02\xFF\xEB", 4) << qint64(0) << -1
+                                       << "Peakwise: Failed to parse the pbc file %1\n" << none << -1;
+    QTest::newRow("empty file") << "empty.pbc" << QByteArray() << qint64(0) << -1
+                                << "Failed to locate data starting val -21\n"
+                                   "Peakwise: Failed to parse the pbc file %1\n"
+                                << none << -1;
+    QTest::newRow("above 256 MiB") << "huge.pbc" << QByteArray() << qint64(256LL * 1024 * 1024 + 1) << -1
+                                   << "Peakwise: Read error: read 268435457, bytes 0 of file %1\n" << none << -1;
+    const QList<unsigned short> shortWell = brightBinWell(100, 2);
+    QTest::newRow("fewer bins than the minimum")
+        << "short.pbc" << pbcBytes(shortWell) << qint64(0) << 0
+        << "Sample bins of 100 is less than minimum bins: 500\n"
+           "Peakwise: failed to estimate noise level\n"
+           "Peakwise: failed to detecMolecules\n"
+        << shortWell << -1;
+}
+
+void tst_PeakwisePeriphery::rawFile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, sparseSize);
+    QFETCH(int, result);
+    QFETCH(QString, output);
+    QFETCH(QList<unsigned short>, bins);
+    QFETCH(int, events);
+    useConfig(m_baseConfig);
+
+    const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("raw"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(fileName);
+    QFile::remove(path);
+    if (sparseSize >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        if (sparseSize > 0)
+            QVERIFY(file.resize(sparseSize));
+    }
+
+    Peakwise processor;
+    AnalysisParams params = scanParams(40);
+    processor.params = &params;
+    processor.legacyStats.eventCount = -1;
+    QList<unsigned short> outBins{9, 9};
+    QList<double> levels{1.0};
+    QList<int> positions{4};
+    double reserved1 = -7.0;
+    double reserved2 = -8.0;
+    double reserved3 = -9.0;
+    double deThreshold = -1.0;
+    double dePhotons = -1.0;
+    TestSupport::StreamCapture capture(stdout);
+    QCOMPARE(processor.processBrantixRawFile(path, outBins, reserved1, levels, deThreshold, reserved2, dePhotons,
+                                             positions, reserved3),
+             result);
+    const QString printed = QString::fromLocal8Bit(capture.finish());
+    const QString printedPath = QString::fromLocal8Bit(QFile::encodeName(path));
+    QCOMPARE(printed, output.contains(QLatin1String("%1")) ? output.arg(printedPath) : output);
+
+    QCOMPARE(reserved1, -7.0);
+    QCOMPARE(reserved2, -8.0);
+    QCOMPARE(reserved3, -9.0);
+    QVERIFY(!processor.fastNoise);
+    QCOMPARE(processor.legacyStats.eventCount, events);
+    if (result != 0) {
+        QCOMPARE(outBins, (QList<unsigned short>{9, 9}));
+        QCOMPARE(levels, QList<double>{1.0});
+        QCOMPARE(positions, QList<int>{4});
+        return;
+    }
+    QCOMPARE(outBins, bins);
+    QVERIFY(levels.isEmpty());
+    QVERIFY(positions.isEmpty());
+    // Detection ran exactly when events were counted.
+    QCOMPARE(deThreshold != -1.0, events >= 0);
+    QCOMPARE(dePhotons != -1.0, events >= 0);
+}
+
+void tst_PeakwisePeriphery::calibratorWithoutLog_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("initialised");
+    QTest::addColumn<int>("thirdGroupSize");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("sizes 2, 2, 1, 2") << true << true << 1 << -2;
+    QTest::newRow("no configuration") << false << true << 2 << -1;
+    QTest::newRow("processor not initialised") << true << false << 2 << -1;
+}
+
+void tst_PeakwisePeriphery::calibratorWithoutLog()
+{
+    QFETCH(bool, configured);
+    QFETCH(bool, initialised);
+    QFETCH(int, thirdGroupSize);
+    QFETCH(int, result);
+    QVERIFY(!AlgLogger::GetAlgLogger());
+    useConfig(configured ? m_baseConfig : QString());
+
+    Peakwise processor;
+    AnalysisParams params = scanParams(40);
+    if (initialised)
+        processor.params = &params;
+    processor.legacyStats.eventCount = -5;
+    ASSISTAlgs check(&processor);
+    const QList<QList<unsigned short>> third = thirdGroupSize == 1 ? calibratorGroup({110}) : calibratorGroup({110, 110});
+    double background = -1.0;
+    double slope = -1.0;
+    double lod = -1.0;
+    double precision = -1.0;
+    bool backgroundPass = true;
+    bool slopePass = true;
+    bool lodPass = true;
+    bool precisionPass = true;
+    TestSupport::StreamCapture out(stdout);
+    TestSupport::StreamCapture errors(stderr);
+    QCOMPARE(check.analyzeCalibratorPlateData(calibratorGroup({10, 10}), calibratorGroup({20, 20}), third,
+                                              calibratorGroup({1010, 1010}), 0, 1, 10, 100, background,
+                                              backgroundPass, slope, slopePass, lod, lodPass, precision,
+                                              precisionPass),
+             result);
+    QCOMPARE(out.finish(), QByteArray());
+    QCOMPARE(errors.finish(), QByteArray());
+    QCOMPARE(background, 0.0);
+    QCOMPARE(slope, 0.0);
+    QCOMPARE(lod, 0.0);
+    QCOMPARE(precision, 0.0);
+    QVERIFY(!backgroundPass && !slopePass && !lodPass && !precisionPass);
+    // No well was processed.
+    QCOMPARE(processor.legacyStats.eventCount, -5);
+}
+
+void tst_PeakwisePeriphery::earlyTerminationFailsWithoutLog()
+{
+    QVERIFY(!AlgLogger::GetAlgLogger());
+    const QString config = writeConfig(QStringLiteral("et-minimum-bins-nolog"),
+                                       QJsonObject{{"Analysis Parameters", QJsonObject{{"MinimumNumBins", 250000}}}});
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    QList<double> deHistory;
+    QList<double> timeHistory;
+    TestSupport::StreamCapture out(stdout);
+    TestSupport::StreamCapture errors(stderr);
+    QVERIFY(!processor.TerminateScanDataEarly(brightBinWell(200000, 100), deHistory, timeHistory));
+    QCOMPARE(errors.finish(), QByteArray("Error: Failed to estimate noise level\n"
+                                         "Error: TerminateScanDataEarly failed to processTavenRawBins\n"));
+    QCOMPARE(out.finish(), QByteArray("Sample bins of 200000 is less than minimum bins: 250000\n"));
+    QVERIFY(deHistory.isEmpty());
+    QVERIFY(timeHistory.isEmpty());
+    QVERIFY(!processor.fastNoise);
+}
+
 void tst_PeakwisePeriphery::zScanLogLines_data()
 {
     QTest::addColumn<QJsonObject>("zscan");
@@ -1435,7 +1781,8 @@ void tst_PeakwisePeriphery::zScanLogLines()
     QFETCH(int, result);
     QFETCH(QStringList, lines);
     ensureLogger();
-    const QString config = writeConfig(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'), zscan);
+    const QString config = writeConfig(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'),
+                                       QJsonObject{{"ZScan Parameters", zscan}});
     QVERIFY(!config.isEmpty());
     useConfig(config);
 
@@ -1507,6 +1854,448 @@ void tst_PeakwisePeriphery::zScanRetrial()
                              .arg(stdev);
     const QString text = logSince(mark);
     QVERIFY2(text.contains(line) == (result == -20), qPrintable(text));
+}
+
+void tst_PeakwisePeriphery::calibratorFigures_data()
+{
+    QTest::addColumn<QJsonObject>("spec");
+    QTest::addColumn<bool>("backgroundPass");
+    QTest::addColumn<bool>("slopePass");
+    QTest::addColumn<bool>("lodPass");
+    QTest::addColumn<bool>("precisionPass");
+
+    // The plate: blanks 8, 10, 12 (mean 10, SD 2); 20, 20; 99, 110, 121
+    // (mean 110, CV sqrt(242/3)/110 = 8.165 %); 1010, 1010; at 0, 1, 10 and
+    // 100 fM: DE = 10 c + 10, so the slope is 10 and the LOD 2 x 2 / 10 = 0.4.
+    const auto spec = [](double background, double slope, double lod, double precision) {
+        return QJsonObject{{"Background(DE)", background}, {"Slope(DE/fM)", slope}, {"LOD(fM)", lod},
+                           {"Precision(CV)", precision}};
+    };
+    QTest::newRow("all pass") << spec(12, 9.5, 0.5, 8.2) << true << true << true << true;
+    QTest::newRow("background equal to the limit") << spec(10, 9.5, 0.5, 8.2) << false << true << true << true;
+    QTest::newRow("slope at the limit") << spec(12, 10.0, 0.5, 8.2) << true << false << true << true;
+    QTest::newRow("LOD above the limit") << spec(12, 9.5, 0.39, 8.2) << true << true << false << true;
+    QTest::newRow("CV above the limit") << spec(12, 9.5, 0.5, 8.1) << true << true << true << false;
+    QTest::newRow("missing keys read as 0") << QJsonObject() << false << true << false << false;
+}
+
+void tst_PeakwisePeriphery::calibratorFigures()
+{
+    QFETCH(QJsonObject, spec);
+    QFETCH(bool, backgroundPass);
+    QFETCH(bool, slopePass);
+    QFETCH(bool, lodPass);
+    QFETCH(bool, precisionPass);
+    ensureLogger();
+    QJsonObject root = loadJson(QStringLiteral("periphery_base.json"));
+    root.insert("DEZEVE Parameters", QJsonObject{{"Calibrator Plate Spec", spec}});
+    const QString config = writeRoot(QStringLiteral("calibrator ") + QString::fromLatin1(QTest::currentDataTag()), root);
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+
+    Peakwise processor;
+    AnalysisParams params = scanParams(40);
+    processor.params = &params;
+    ASSISTAlgs check(&processor);
+    double background = 0.0;
+    double slope = 0.0;
+    double lod = 0.0;
+    double precision = 0.0;
+    bool passes[4] = {};
+    QCOMPARE(check.analyzeCalibratorPlateData(calibratorGroup({8, 10, 12}), calibratorGroup({20, 20}),
+                                              calibratorGroup({99, 110, 121}), calibratorGroup({1010, 1010}), 0, 1,
+                                              10, 100, background, passes[0], slope, passes[1], lod, passes[2],
+                                              precision, passes[3]),
+             0);
+    QCOMPARE(background, 10.0);
+    QUORIN_COMPARE_NUM(precision, 8.165, 0.0, 5e-4);
+    QUORIN_COMPARE_NUM(precision, std::sqrt(242.0 / 3.0) * 100.0 / (110.0 + 1e-7), 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(slope, 10.0, 0.0, 1e-6);
+    QUORIN_COMPARE_NUM(lod, 0.4, 0.0, 1e-6);
+    QCOMPARE(passes[0], backgroundPass);
+    QCOMPARE(passes[1], slopePass);
+    QCOMPARE(passes[2], lodPass);
+    QCOMPARE(passes[3], precisionPass);
+}
+
+void tst_PeakwisePeriphery::calibratorFailures_data()
+{
+    // Bright-bin counts per well; -1 is a well of 100 bins, which the legacy
+    // processing refuses (-2, fewer than 500 bins).
+    QTest::addColumn<std::vector<std::vector<int>>>("groups");
+    QTest::addColumn<int>("result");
+    // Figures computed: 0 background only, 1 background and precision, 2 all.
+    QTest::addColumn<int>("computed");
+
+    QTest::newRow("group 3's last well fails")
+        << std::vector<std::vector<int>>{{8, 10, 12}, {20, 20}, {99, 110, -1}, {1010, 1010}} << -2 << 1;
+    QTest::newRow("group 3's first well fails, the group goes on")
+        << std::vector<std::vector<int>>{{8, 10, 12}, {20, 20}, {-1, 110, 121}, {1010, 1010}} << 0 << 2;
+    QTest::newRow("group 1's last well fails")
+        << std::vector<std::vector<int>>{{8, 10, -1}, {20, 20}, {99, 110, 121}, {1010, 1010}} << -2 << 0;
+    QTest::newRow("group 4's last well fails")
+        << std::vector<std::vector<int>>{{8, 10, 12}, {20, 20}, {99, 110, 121}, {1010, -1}} << -2 << 1;
+}
+
+void tst_PeakwisePeriphery::calibratorFailures()
+{
+    QFETCH(std::vector<std::vector<int>>, groups);
+    QFETCH(int, result);
+    QFETCH(int, computed);
+    ensureLogger();
+    useConfig(m_baseConfig);
+
+    std::vector<QList<QList<unsigned short>>> wells;
+    std::vector<Row> de;
+    for (const std::vector<int> &group : groups) {
+        QList<QList<unsigned short>> groupWells;
+        Row values;
+        for (int bright : group) {
+            groupWells.append(calibratorGroup({bright}).front());
+            values.push_back(bright < 0 ? 0.0 : bright);
+        }
+        wells.push_back(groupWells);
+        de.push_back(values);
+    }
+    const Row concentrations{0, 1, 10, 100};
+    const CalibratorFigures expected = expectedCalibratorFigures(de, concentrations);
+
+    Peakwise processor;
+    AnalysisParams params = scanParams(40);
+    processor.params = &params;
+    ASSISTAlgs check(&processor);
+    double background = -1.0;
+    double slope = -1.0;
+    double lod = -1.0;
+    double precision = -1.0;
+    bool passes[4] = {true, true, true, true};
+    TestSupport::StreamCapture out(stdout);
+    QCOMPARE(check.analyzeCalibratorPlateData(wells[0], wells[1], wells[2], wells[3], 0, 1, 10, 100, background,
+                                              passes[0], slope, passes[1], lod, passes[2], precision, passes[3]),
+             result);
+    // Each refused well prints the minimum-bins line.
+    QCOMPARE(out.finish(), QByteArray("Sample bins of 100 is less than minimum bins: 500\n"));
+    QUORIN_COMPARE_NUM(background, expected.background, 1e-12, 0.0);
+    QCOMPARE(passes[0], 12.0 > expected.background);
+    if (computed >= 1) {
+        QUORIN_COMPARE_NUM(precision, expected.precision, 1e-12, 0.0);
+        QCOMPARE(passes[3], 10.0 > expected.precision);
+    } else {
+        QCOMPARE(precision, 0.0);
+        QVERIFY(!passes[3]);
+    }
+    if (computed >= 2) {
+        QUORIN_COMPARE_NUM(slope, expected.slope, 1e-12, 0.0);
+        QUORIN_COMPARE_NUM(lod, expected.lod, 1e-12, 0.0);
+        QCOMPARE(passes[1], expected.slope > 5.0);
+        QCOMPARE(passes[2], 1.0 > expected.lod);
+    } else {
+        QCOMPARE(slope, 0.0);
+        QCOMPARE(lod, 0.0);
+        QVERIFY(!passes[1]);
+        QVERIFY(!passes[2]);
+    }
+}
+
+void tst_PeakwisePeriphery::calibratorLogLines_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("sizes 2, 2, 1, 2")
+        << true << -2
+        << "[Fatal] analyzeCalibratorPlateData: Some calibrators do not have enough replicates 2, 2, 1, 2";
+    QTest::newRow("no configuration")
+        << false << -1
+        << "[Critical] analyzeCalibratorPlateData: no algorithm configuration or initialized processor, the plate "
+           "is not checked";
+}
+
+void tst_PeakwisePeriphery::calibratorLogLines()
+{
+    QFETCH(bool, configured);
+    QFETCH(int, result);
+    QFETCH(QString, line);
+    ensureLogger();
+    useConfig(configured ? m_baseConfig : QString());
+
+    Peakwise processor;
+    AnalysisParams params = scanParams(40);
+    processor.params = &params;
+    ASSISTAlgs check(&processor);
+    double figures[4] = {-1, -1, -1, -1};
+    bool passes[4] = {true, true, true, true};
+    const qint64 mark = logMark();
+    QCOMPARE(check.analyzeCalibratorPlateData(calibratorGroup({10, 10}), calibratorGroup({20, 20}),
+                                              configured ? calibratorGroup({110}) : calibratorGroup({110, 110}),
+                                              calibratorGroup({1010, 1010}), 0, 1, 10, 100, figures[0], passes[0],
+                                              figures[1], passes[1], figures[2], passes[2], figures[3], passes[3]),
+             result);
+    const QStringList lines = logSince(mark).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().endsWith(QLatin1String(": ") + line), qPrintable(lines.front()));
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(figures[i], 0.0);
+        QVERIFY(!passes[i]);
+    }
+}
+
+void tst_PeakwisePeriphery::earlyTerminationGate()
+{
+    ensureLogger();
+    useConfig(m_baseConfig);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    processor.fastNoise = true;
+    QList<double> deHistory{5.0};
+    QList<double> timeHistory{2.0};
+    const qint64 mark = logMark();
+    // 2.5 s of counts: 0.5 s more than the last evaluation.
+    QVERIFY(!processor.TerminateScanDataEarly(brightBinWell(250000, 100), deHistory, timeHistory));
+    QCOMPARE(deHistory, QList<double>{5.0});
+    QCOMPARE(timeHistory, QList<double>{2.0});
+    QVERIFY(!processor.fastNoise);
+    QCOMPARE(logSince(mark), QString());
+
+    // A whole second more evaluates.
+    QVERIFY(!processor.TerminateScanDataEarly(brightBinWell(300000, 300), deHistory, timeHistory));
+    QCOMPARE(deHistory, (QList<double>{5.0, 100.0}));
+    QCOMPARE(timeHistory, (QList<double>{2.0, 3.0}));
+    QVERIFY(!processor.fastNoise);
+    QVERIFY(logSince(mark).contains(QLatin1String("[Warning] TerminateScanDataEarly: is using old Brantix "
+                                                  "extraction like.\n")));
+}
+
+void tst_PeakwisePeriphery::earlyTerminationCountStop_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("countLimit");
+    QTest::addColumn<bool>("stop");
+
+    // 200 events; the trend test is off.
+    QTest::newRow("3.9 s, 200 > 100") << 390000 << 100 << false;
+    QTest::newRow("4.0 s, 200 > 100") << 400000 << 100 << true;
+    QTest::newRow("4.0 s, 200 not > 200") << 400000 << 200 << false;
+    QTest::newRow("4.0 s, 200 > 199") << 400000 << 199 << true;
+}
+
+void tst_PeakwisePeriphery::earlyTerminationCountStop()
+{
+    QFETCH(int, length);
+    QFETCH(int, countLimit);
+    QFETCH(bool, stop);
+    ensureLogger();
+    const QString config =
+        writeConfig(QStringLiteral("et-count-%1").arg(countLimit), etSettings(countLimit, 0, 3, -1.0));
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    QList<double> deHistory;
+    QList<double> timeHistory;
+    QCOMPARE(processor.TerminateScanDataEarly(brightBinWell(length, 200), deHistory, timeHistory), stop);
+    QCOMPARE(processor.legacyStats.eventCount, 200);
+    QCOMPARE(timeHistory, QList<double>{length / 100000.0});
+    QCOMPARE(deHistory.size(), 1);
+    QUORIN_COMPARE_NUM(deHistory.front(), 200 * 100000.0 / length, 1e-12, 0.0);
+    QVERIFY(!processor.fastNoise);
+}
+
+void tst_PeakwisePeriphery::earlyTerminationTrend_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<int>("minimumEvents");
+    // Earlier DE values relative to this evaluation's DE of 100, at 1 s
+    // steps up to 2 s; the evaluation adds 100 at 3 s.
+    QTest::addColumn<Row>("earlier");
+    QTest::addColumn<bool>("stop");
+    // Whether the trend figures are stored.
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("k 5 of four entries, threshold 1.5") << 5 << 1.5 << 0 << Row{100, 100, 100} << true << true;
+    QTest::newRow("k 5 of four entries, threshold 0.5") << 5 << 0.5 << 0 << Row{100, 100, 100} << false << true;
+    QTest::newRow("rising DE") << 3 << 1e11 << 0 << Row{96, 98} << false << true;
+    QTest::newRow("slope -2 after -4") << 3 << 1e11 << 0 << Row{106, 102} << false << true;
+    QTest::newRow("slope -4 after -2, change below") << 3 << 0.025 << 0 << Row{106, 104} << true << true;
+    QTest::newRow("slope -4 after -2, both above") << 3 << 0.01 << 0 << Row{106, 104} << false << true;
+    QTest::newRow("level, CV below") << 3 << 0.001 << 0 << Row{100, 100} << true << true;
+    QTest::newRow("fewer events than the minimum") << 3 << 1e11 << 301 << Row{100, 100} << false << false;
+    QTest::newRow("events at the minimum") << 3 << 1e11 << 300 << Row{100, 100} << true << true;
+    QTest::newRow("negative threshold") << 3 << -0.5 << 0 << Row{100, 100} << false << false;
+    QTest::newRow("k 2") << 2 << 0.5 << 0 << Row{100, 100} << false << true;
+}
+
+void tst_PeakwisePeriphery::earlyTerminationTrend()
+{
+    QFETCH(int, points);
+    QFETCH(double, threshold);
+    QFETCH(int, minimumEvents);
+    QFETCH(Row, earlier);
+    QFETCH(bool, stop);
+    QFETCH(bool, stored);
+    ensureLogger();
+    const QString config = writeConfig(QStringLiteral("et-trend"), etSettings(100000, minimumEvents, points, threshold));
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    processor.legacyStats.deSlopeChange = -3.0;
+    processor.legacyStats.deCV = -4.0;
+
+    // 300 events in 3 s: DE 100 per second.
+    QList<double> deHistory;
+    QList<double> timeHistory;
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        deHistory.append(earlier[i]);
+        timeHistory.append(2.0 - double(earlier.size() - 1 - i));
+    }
+    QCOMPARE(processor.TerminateScanDataEarly(brightBinWell(300000, 300), deHistory, timeHistory), stop);
+    QVERIFY(!processor.fastNoise);
+    QCOMPARE(processor.legacyStats.eventCount, 300);
+    QCOMPARE(deHistory.size(), qsizetype(earlier.size() + 1));
+    QCOMPARE(deHistory.last(), 100.0);
+    QCOMPARE(timeHistory.last(), 3.0);
+    if (!stored) {
+        QCOMPARE(processor.legacyStats.deSlopeChange, -3.0);
+        QCOMPARE(processor.legacyStats.deCV, -4.0);
+        return;
+    }
+
+    const int n = int(deHistory.size());
+    if (points < 3 || points > n) {
+        QCOMPARE(processor.legacyStats.deSlopeChange, 1e10);
+        QCOMPARE(processor.legacyStats.deCV, 1.0);
+        return;
+    }
+    // k = 3: two-point slopes 1 s apart, (b - a) / 2 / (1/2 + 1e-7).
+    const auto slope = [](double a, double b) { return (b - a) / 2.0 / (0.5 + 1e-7); };
+    const double y0 = deHistory.at(n - 3);
+    const double y1 = deHistory.at(n - 2);
+    const double y2 = deHistory.at(n - 1);
+    const double change = std::fabs(slope(y1, y2) - slope(y0, y1)) / ((y1 + y2) / 2.0 + 1e-7);
+    const double mean = (y0 + y1 + y2) / 3.0;
+    const double cv =
+        std::sqrt(((y0 - mean) * (y0 - mean) + (y1 - mean) * (y1 - mean) + (y2 - mean) * (y2 - mean)) / 2.0)
+        / (mean + 1e-7);
+    QUORIN_COMPARE_NUM(processor.legacyStats.deSlopeChange, change, 1e-12, 1e-15);
+    QUORIN_COMPARE_NUM(processor.legacyStats.deCV, cv, 1e-12, 1e-15);
+}
+
+void tst_PeakwisePeriphery::earlyTerminationFailure()
+{
+    ensureLogger();
+    const QString config = writeConfig(QStringLiteral("et-minimum-bins"),
+                                       QJsonObject{{"Analysis Parameters", QJsonObject{{"MinimumNumBins", 250000}}}});
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    QList<double> deHistory{1.0};
+    QList<double> timeHistory{1.0};
+    const qint64 mark = logMark();
+    TestSupport::StreamCapture errors(stderr);
+    TestSupport::StreamCapture out(stdout);
+    QVERIFY(!processor.TerminateScanDataEarly(brightBinWell(200000, 100), deHistory, timeHistory));
+    out.finish();
+    QCOMPARE(errors.finish(), QByteArray());
+    QCOMPARE(deHistory, QList<double>{1.0});
+    QCOMPARE(timeHistory, QList<double>{1.0});
+    QVERIFY(!processor.fastNoise);
+    const QString text = logSince(mark);
+    QVERIFY2(text.contains(QLatin1String("[Fatal] TerminateScanDataEarly failed to processTavenRawBins\n")),
+             qPrintable(text));
+}
+
+void tst_PeakwisePeriphery::earlyTerminationReplay_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("usedBins");
+    QTest::addColumn<double>("seconds");
+    // Bin counts of the evaluations, in order.
+    QTest::addColumn<QList<int>>("evaluations");
+
+    const QJsonObject noStop = etSettings(100000, 0, 3, -1.0);
+    QTest::newRow("3.5 s, legacy") << noStop << false << 350000 << false << 300000 << 3.0
+                                   << QList<int>{200000, 300000};
+    QTest::newRow("3.5 s, switch on") << merged(scanPipelineSettings(), noStop) << true << 350000 << false << 300000
+                                      << 3.0 << QList<int>{200000, 300000};
+    QTest::newRow("1.5 s, not replayed") << noStop << false << 150000 << false << 150000 << 1.5 << QList<int>{};
+    QTest::newRow("2 s, one evaluation") << noStop << false << 200000 << false << 200000 << 2.0
+                                         << QList<int>{200000};
+    const QJsonObject longMinimum =
+        merged(noStop, QJsonObject{{"Analysis Parameters", QJsonObject{{"MinimumNumBins", 250000}}}});
+    QTest::newRow("the only evaluation fails") << longMinimum << false << 250000 << false << 200000 << 0.0
+                                               << QList<int>{200000};
+    QTest::newRow("the first evaluation fails") << longMinimum << false << 350000 << false << 300000 << 3.0
+                                                << QList<int>{200000, 300000};
+    QTest::newRow("count stop at 4 s") << etSettings(100, 0, 3, -1.0) << false << 600000 << true << 400000 << 4.0
+                                       << QList<int>{200000, 300000, 400000};
+    QTest::newRow("level DE stops at the third evaluation")
+        << etSettings(100000, 0, 3, 0.01) << false << 600000 << true << 400000 << 4.0
+        << QList<int>{200000, 300000, 400000};
+}
+
+void tst_PeakwisePeriphery::earlyTerminationReplay()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(bool, switchOn);
+    QFETCH(int, length);
+    QFETCH(bool, stop);
+    QFETCH(int, usedBins);
+    QFETCH(double, seconds);
+    QFETCH(QList<int>, evaluations);
+    ensureLogger();
+    const QString config = writeConfig(QStringLiteral("et-replay"), settings);
+    QVERIFY(!config.isEmpty());
+    useConfig(config);
+    Peakwise processor;
+    AnalysisParams params = scanParams();
+    processor.params = &params;
+    processor.nivoSignalDetection = switchOn;
+
+    QList<unsigned short> bins;
+    if (switchOn) {
+        TestSupport::SyntheticWellSpec spec;
+        spec.seed = 11;
+        spec.seconds = length / 100000.0;
+        spec.lambda = 0.5;
+        spec.eventsPerSecond = 300.0;
+        bins = TestSupport::makeSyntheticWell(spec).bins;
+        QCOMPARE(int(bins.size()), length);
+    } else {
+        bins = brightBinWell(length, length / 500);
+    }
+
+    int used = -1;
+    double replayed = -1.0;
+    const qint64 mark = logMark();
+    TestSupport::StreamCapture out(stdout);
+    TestSupport::StreamCapture errors(stderr);
+    QCOMPARE(processor.SimulateEarlyTerminationOfWellScan(bins, used, replayed), stop);
+    out.finish();
+    errors.finish();
+    QCOMPARE(used, usedBins);
+    QCOMPARE(replayed, seconds);
+    QVERIFY(!processor.fastNoise);
+
+    // Each evaluation names its bin count once: the legacy noise estimate
+    // (or its refusal), the time-sliced driver's closing line.
+    const QRegularExpression pattern(switchOn ? QStringLiteral("Finished cur_bin=(\\d+) ")
+                                              : QStringLiteral("Sample bin(?:time: 10, bin)?s(?: of)?:? (\\d+)"));
+    QList<int> seen;
+    const QString text = logSince(mark);
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+        seen.append(match.captured(1).toInt());
+    QVERIFY2(seen == evaluations, qPrintable(text.left(4000)));
 }
 
 QTEST_GUILESS_MAIN(tst_PeakwisePeriphery)
