@@ -928,6 +928,12 @@ void tst_PeakwisePeriphery::cwtMatchesTimeDomainSum()
         for (std::size_t i = 0; i < expected.size(); ++i)
             QUORIN_COMPARE_NUM(actual[first + i], expected[i], 0.0, 1e-8 * largest);
     }
+
+    // The Mexican hat whatever wavelet is asked for.
+    Matrix other(int(scales.size()), length);
+    ForwardCWT1D(data.data(), length, 1.0, scales.data(), int(scales.size()), static_cast<MotherWavelet>(3),
+                 other.rows(), nullptr);
+    QCOMPARE(other.store, rows.store);
 }
 
 void tst_PeakwisePeriphery::localMaximaWindows_data()
