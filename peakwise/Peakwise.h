@@ -121,6 +121,32 @@ public:
     int CalculateLocalSNR(const QList<ushort> &bins, double noise, const QList<int> &positions,
                           const DetectedDefects &defects);
 
+    // The three operations below change the processor's state (legacyStats,
+    // fastNoise, through the legacy path also the bin times of the shared
+    // AnalysisParams): one caller at a time per processor, and never beside
+    // per-well processing on it. The legacy lock guards only the per-well
+    // operation, not these.
+
+    // Reads a legacy raw file (".pbc" anywhere in the path, any case) and
+    // runs the legacy noise estimate, defect and event detection on its bins
+    // as read. Messages go to standard output. 0, or -1 when the file cannot
+    // be opened, read (also above 256 MiB) or parsed into bins; a path
+    // without ".pbc" gives 0 and empty outputs without touching the disk.
+    // The three reserved arguments are not written.
+    int processBrantixRawFile(const QString &path, QList<ushort> &bins, double &reserved1, QList<double> &levels,
+                              double &deThreshold, double &reserved2, double &dePhotons, QList<int> &positions,
+                              double &reserved3);
+
+    // Early-termination test on the counts acquired so far: at most one
+    // evaluation per second of data, which appends its DE value and duration
+    // to the caller's histories. True = stop the scan. The fast noise
+    // estimator is on during the evaluation only.
+    bool TerminateScanDataEarly(const QList<ushort> &bins, QList<double> &deHistory, QList<double> &timeHistory);
+    // Replays a recorded scan through the test one second at a time from
+    // 2 s on; usedBins and seconds describe the last evaluation (seconds 0
+    // when none succeeded).
+    bool SimulateEarlyTerminationOfWellScan(const QList<ushort> &bins, int &usedBins, double &seconds);
+
     AnalysisParams *params = nullptr;
     RawSignalCharateristics legacyStats;
     QMap<QString, buffer *> bufferMap;
