@@ -1476,6 +1476,12 @@ void tst_Competitive::noiseFreeStandards()
     QCOMPARE(details.rSquared, out.rSquared);
     QCOMPARE(details.lloq, out.lloq);
     QCOMPARE(details.lod, out.lod);
+
+    // The competitive fit hands 0 as mid concentration, ratio and mid response.
+    double top = 0, bottom = 0, mConc = 7, mDEP = 7, mRatio = 7;
+    qa.m_curveFits.value(QStringLiteral("clean"))->GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
+    QCOMPARE(QList<double>({top, bottom, mConc, mDEP, mRatio}), QList<double>({details.top, details.bottom, 0, 0, 0}));
+    QCOMPARE(CurveFit::g_mConc, 0.0);
 }
 
 void tst_Competitive::detectFirstNonBlankConc_data()
@@ -2193,22 +2199,176 @@ void tst_Competitive::bestCurveFitReplacesOldCurve()
     QCOMPARE(kept, refit);
 }
 
+namespace {
+
+// Per level above the LLOQ: CV plus the recovery's distance from 100, the
+// score of the tie-break. The lists are in ascending level order.
+double tieScore(Fit const &f, QList<double> const &levelConcs)
+{
+    double score = 0;
+    for (qsizetype g = 0; g < levelConcs.size(); ++g) {
+        if (levelConcs[g] > f.lloq)
+            score += f.cvList[g] + std::fabs(f.recoveryList[g] - 100);
+    }
+    return score;
+}
+
+// Nominal concentration per level, ascending, blanks at 0.001.
+QList<double> ascendingLevels(Standards const &s)
+{
+    QList<double> levels;
+    qsizetype start = 0;
+    for (unsigned char n : s.reps) {
+        levels.prepend(s.concs[start] == 0 ? 0.001 : s.concs[start]);
+        start += n;
+    }
+    return levels;
+}
+
+} // namespace
+
+// No tie: the candidate with the lower LLOQ wins from the later position.
 void tst_Competitive::lowerLloqWins()
 {
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa));
+    const Standards s = working5(0);
+    Fit four;
+    Fit five;
+    QCOMPARE(fit(qa, QStringLiteral("four"), s, SC_CIA4PL, four), 0);
+    QCOMPARE(fit(qa, QStringLiteral("five"), s, SC_CIA5PL, five), 0);
+    QVERIFY(five.lloq > 0 && four.lloq > five.lloq);
+
+    QString optID;
+    SCTypes type = SC_Linear;
+    QList<QPointF> points;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(qa.optFitWLSCIA(QStringLiteral("B"), s.responses, s.concs, s.reps, 50, optID, type, points, rSquared,
+                             lloq, slope, lod),
+             0);
+    QCOMPARE(optID, QStringLiteral("B_1_type_17"));
+    QCOMPARE(type, SC_CIA5PL);
+    QCOMPARE(lloq, five.lloq);
+    QCOMPARE(rSquared, five.rSquared);
+    QCOMPARE(slope, five.slope);
+    QCOMPARE(lod, five.lod);
+    QCOMPARE(points, five.curve);
 }
 
 void tst_Competitive::tieBreak_data()
 {
-    QTest::addColumn<int>("dummy");
-    QTest::newRow("x") << 0;
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("decides"); // "score", "rSquared" or "order"
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("score-over-r-squared-and-order") << 17 << 19 << "score" << "B_1_type_19";
+    QTest::newRow("r-squared-when-no-level-scored") << 16 << 17 << "rSquared" << "B_1_type_17";
+    QTest::newRow("order-when-all-equal") << 16 << 16 << "order" << "B_0_type_16";
 }
 
+// Equal LLOQs: the lower score over the levels above the LLOQ wins, then the
+// higher R squared, then the earlier table position.
 void tst_Competitive::tieBreak()
 {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, decides);
+    QFETCH(QString, chosen);
+
+    Standards s = working5(0.02);
+    if (decides == QLatin1String("rSquared")) {
+        // One wild replicate below the highest level, and recoveries within
+        // 30 %: every model's LLOQ is then the highest concentration, and no
+        // level is scored.
+        s.responses[3] *= 1.6;
+        m_params.lloqRecoveryBias = 30;
+    }
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa));
+    Fit a;
+    Fit b;
+    QCOMPARE(fit(qa, QStringLiteral("a"), s, first, a), 0);
+    QCOMPARE(fit(qa, QStringLiteral("b"), s, second, b), 0);
+    QVERIFY(a.lloq > 0);
+    QCOMPARE(a.lloq, b.lloq);
+    const QList<double> levels = ascendingLevels(s);
+    const double scoreA = tieScore(a, levels);
+    const double scoreB = tieScore(b, levels);
+    if (decides == QLatin1String("score")) {
+        QVERIFY(scoreB < scoreA);
+        QVERIFY(b.rSquared < a.rSquared);
+    } else if (decides == QLatin1String("rSquared")) {
+        QCOMPARE(a.lloq, s.concs.first());
+        QCOMPARE(scoreA, 0.0);
+        QVERIFY(b.rSquared > a.rSquared);
+    } else {
+        QCOMPARE(scoreA, scoreB);
+        QCOMPARE(a.rSquared, b.rSquared);
+    }
+
+    TableGuard guard(AutoFitCurvesCIA, &AutoFitCurvesCIANum, 2);
+    AutoFitCurvesCIA[0] = static_cast<SCTypes>(first);
+    AutoFitCurvesCIA[1] = static_cast<SCTypes>(second);
+    QString optID;
+    SCTypes type = SC_Linear;
+    QList<QPointF> points;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(qa.optFitWLSCIA(QStringLiteral("B"), s.responses, s.concs, s.reps, 50, optID, type, points, rSquared,
+                             lloq, slope, lod),
+             0);
+    QCOMPARE(optID, chosen);
+    QCOMPARE(rSquared, chosen.startsWith(QLatin1String("B_0")) ? a.rSquared : b.rSquared);
+    QCOMPARE(lloq, a.lloq);
 }
 
+// Unequal counts (a blank of four, other levels in duplicate, highest level
+// first): the walk over the levels above the LLOQ moves back by each level's
+// own count. Moving back by the caller's count at the same position would
+// score one level less here and choose the other candidate.
 void tst_Competitive::tieBreakWithUnequalCounts()
 {
+    const Standards s = series(kFall5, 5000, 6, {2, 2, 2, 2, 2, 2, 4}, 0.03);
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa));
+    Fit a;
+    Fit b;
+    QCOMPARE(fit(qa, QStringLiteral("a"), s, SC_CIA5PL, a), 0);
+    QCOMPARE(fit(qa, QStringLiteral("b"), s, SC_CIARobust5PL, b), 0);
+    QVERIFY(a.lloq > 0);
+    QCOMPARE(a.lloq, b.lloq);
+    const QList<double> levels = ascendingLevels(s);
+    const double scoreA = tieScore(a, levels);
+    const double scoreB = tieScore(b, levels);
+    QVERIFY(scoreA != scoreB);
+
+    // The walk with the counts in the caller's order, as a cross-check that
+    // these standards tell the two apart.
+    QList<double> sorted = s.concs;
+    std::sort(sorted.begin(), sorted.end());
+    double wrongA = 0;
+    double wrongB = 0;
+    qsizetype index = sorted.size() - 1;
+    for (qsizetype g = a.cvList.size() - 1; g >= 0 && index >= 0; --g) {
+        if (sorted[index] == a.lloq)
+            break;
+        wrongA += a.cvList[g] + std::fabs(a.recoveryList[g] - 100);
+        wrongB += b.cvList[g] + std::fabs(b.recoveryList[g] - 100);
+        index -= s.reps[g];
+    }
+    QVERIFY((scoreA < scoreB) != (wrongA < wrongB));
+
+    TableGuard guard(AutoFitCurvesCIA, &AutoFitCurvesCIANum, 2);
+    AutoFitCurvesCIA[0] = SC_CIA5PL;
+    AutoFitCurvesCIA[1] = SC_CIARobust5PL;
+    QString optID;
+    SCTypes type = SC_Linear;
+    QList<QPointF> points;
+    double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+    QCOMPARE(qa.optFitWLSCIA(QStringLiteral("B"), s.responses, s.concs, s.reps, 50, optID, type, points, rSquared,
+                             lloq, slope, lod),
+             0);
+    QCOMPARE(optID, scoreA <= scoreB ? QStringLiteral("B_0_type_17") : QStringLiteral("B_1_type_19"));
 }
 
 QTEST_GUILESS_MAIN(tst_Competitive)
