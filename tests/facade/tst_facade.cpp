@@ -46,6 +46,12 @@ double logistic(Curve const &k, double x)
     return k.a + (k.d - k.a) / std::pow(1 + std::pow(k.c / (x + 1e-10), k.b), k.e);
 }
 
+// The standard formula: built down from the top, concentration over mid-point.
+double standardFormula(Curve const &k, double x)
+{
+    return k.d + (k.a - k.d) / std::pow(1 + std::pow(x / k.c, k.b), k.e);
+}
+
 // A few percent of fixed, seed-free noise: the same on every run.
 double noise(int i)
 {
@@ -55,7 +61,7 @@ double noise(int i)
 // 8 levels in 3-fold dilution from 1000 down, then a blank; duplicates. The
 // blank's response is the curve's at 0.001, the concentration the fit puts
 // in place of zero.
-Standards dilutionSeries(Curve const &k, bool noisy)
+Standards dilutionSeries(Curve const &k, bool noisy, bool standardForm = false)
 {
     Standards s;
     double conc = 1000;
@@ -63,7 +69,8 @@ Standards dilutionSeries(Curve const &k, bool noisy)
         const double x = level == 8 ? 0 : conc;
         for (int r = 0; r < 2; ++r) {
             const int i = 2 * level + r;
-            s.responses << logistic(k, x == 0 ? 0.001 : x) * (noisy ? noise(i) : 1.0);
+            const double fitX = x == 0 ? 0.001 : x;
+            s.responses << (standardForm ? standardFormula(k, fitX) : logistic(k, fitX)) * (noisy ? noise(i) : 1.0);
             s.concs << x;
         }
         s.reps << 2;
@@ -178,6 +185,10 @@ private slots:
     void curvePoints_data();
     void curvePoints();
     void lodFollowsCallerRecord();
+    void fitStraightLine();
+    void failedRefitKeepsCurve_data();
+    void failedRefitKeepsCurve();
+    void twoComponentSplitsAtOwnMidConcentration();
 
     void estimateAsTheProgramCalls();
     void estimateSummaryLines();
@@ -520,9 +531,28 @@ void tst_Facade::fitRecoversKnownCurve_data()
     QTest::addColumn<double>("c");
     QTest::addColumn<double>("d");
     QTest::addColumn<double>("e");
+    QTest::addColumn<bool>("standardForm");
+    QTest::addColumn<double>("tolerance"); // relative, for back-calculated concentrations
+    QTest::addColumn<bool>("paramsDetermined");
 
-    QTest::newRow("4pl") << 4 << kCurve4.a << kCurve4.b << kCurve4.c << kCurve4.d << kCurve4.e;
-    QTest::newRow("5pl") << 5 << kCurve5.a << kCurve5.b << kCurve5.c << kCurve5.d << kCurve5.e;
+    auto row = [](const char *name, int type, Curve const &k, bool standardForm = false, double tolerance = 5e-3,
+                  bool paramsDetermined = true) {
+        QTest::newRow(name) << type << k.a << k.b << k.c << k.d << k.e << standardForm << tolerance
+                            << paramsDetermined;
+    };
+    row("4pl", 4, kCurve4);
+    row("5pl", 5, kCurve5);
+    // One curve for both components: each must find it.
+    row("two-component-4pl", 6, kCurve4);
+    // Eight parameters: the default 2000 steps end the run short of the
+    // minimum, and the three DE levels below the mid concentration do not
+    // determine the reported DE component's slope and asymmetry.
+    row("two-component-5pl", 8, kCurve5, false, 1e-2, false);
+    row("robust-4pl", 9, kCurve4);
+    row("robust-5pl", 10, kCurve5);
+    // With E = 1 the standard formula is the 4PL.
+    row("standard-formula-4pl", 14, kCurve4);
+    row("standard-formula-5pl", 15, kCurve5, true);
 }
 
 // Noise-free standards from a known curve: the fit must give that curve back.
@@ -534,11 +564,14 @@ void tst_Facade::fitRecoversKnownCurve()
     QFETCH(double, c);
     QFETCH(double, d);
     QFETCH(double, e);
+    QFETCH(bool, standardForm);
+    QFETCH(double, tolerance);
+    QFETCH(bool, paramsDetermined);
 
     QuantitativeAnalysis qa;
     QVERIFY(start(qa, {}, false));
     const Curve truth{a, b, c, d, e};
-    const Standards s = dilutionSeries(truth, false);
+    const Standards s = dilutionSeries(truth, false, standardForm);
     Fit out;
     QCOMPARE(fit(qa, QStringLiteral("known"), s, type, 50, out), 0);
 
@@ -552,16 +585,18 @@ void tst_Facade::fitRecoversKnownCurve()
     QCOMPARE(out.curve.size(), 50);
     QVERIFY(out.rSquared > 0.9999);
     for (qsizetype i = 2; i < 18; ++i)
-        QUORIN_COMPARE_NUM(out.backCalcConcs[i], out.sortedConcs[i], 5e-3, 0.0);
+        QUORIN_COMPARE_NUM(out.backCalcConcs[i], out.sortedConcs[i], tolerance, 0.0);
 
     // The details and the parameter list describe the same fitted curve.
     const FittedCurveDetails &details = qa.m_fitDetails;
     QCOMPARE(details.curveType, 4);
-    QUORIN_COMPARE_NUM(details.bottom, a, 0.02, 0.0);
-    QUORIN_COMPARE_NUM(details.top, d, 0.005, 0.0);
-    QUORIN_COMPARE_NUM(details.ic50, c, 0.01, 0.0);
-    QUORIN_COMPARE_NUM(details.hillSlope, b, 0.01, 0.0);
-    QUORIN_COMPARE_NUM(details.asymmetry, e, 0.01, 0.0);
+    if (paramsDetermined) {
+        QUORIN_COMPARE_NUM(details.bottom, a, 4 * tolerance, 0.0);
+        QUORIN_COMPARE_NUM(details.top, d, tolerance, 0.0);
+        QUORIN_COMPARE_NUM(details.ic50, c, 2 * tolerance, 0.0);
+        QUORIN_COMPARE_NUM(details.hillSlope, b, 2 * tolerance, 0.0);
+        QUORIN_COMPARE_NUM(details.asymmetry, e, 2 * tolerance, 0.0);
+    }
     QCOMPARE(details.rSquared, out.rSquared);
     QCOMPARE(details.lloq, out.lloq);
     QCOMPARE(details.lod, out.lod);
@@ -773,18 +808,37 @@ void tst_Facade::toleranceAndIterations_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<double>("maxTol"); // NaN: no configuration at fit time
     QTest::addColumn<int>("maxIters");
-    QTest::addColumn<QString>("modelLine");
+    QTest::addColumn<QString>("modelLine"); // start of the model's first line | its end
+    QTest::addColumn<int>("weightMode");
 
-    const QString uni4 = QStringLiteral("CurveFitUni4PL::FitLogisticCurves initial values: ");
-    const QString uni5 = QStringLiteral("CurveFitUni5PL::FitLogisticCurves initial values: ");
-    QTest::newRow("5pl-1e-3") << 5 << 1e-3 << 2000 << uni5 + "|maxIters=2000 maxTol=1e-07";
-    QTest::newRow("4pl-1e-3") << 4 << 1e-3 << 2000 << uni4 + "|maxIters=2000 maxTol=1e-05";
-    QTest::newRow("4pl-1e-8") << 4 << 1e-8 << 2000 << uni4 + "|maxIters=2000 maxTol=1e-08";
-    QTest::newRow("5pl-1e-8") << 5 << 1e-8 << 2000 << uni5 + "|maxIters=2000 maxTol=1e-10";
-    QTest::newRow("iterations-raised") << 4 << 1e-5 << 500 << uni4 + "|maxIters=2000 maxTol=1e-05";
-    QTest::newRow("iterations-kept") << 5 << 1e-5 << 5000 << uni5 + "|maxIters=5000 maxTol=1e-07";
-    QTest::newRow("no-configuration-4pl") << 4 << kNaN << 5000 << uni4 + "|maxIters=2000 maxTol=1e-05";
-    QTest::newRow("no-configuration-5pl") << 5 << kNaN << 5000 << uni5 + "|maxIters=2000 maxTol=1e-07";
+    auto first = [](const char *model, const char *rest) {
+        return QString::fromLatin1(model) + QStringLiteral("::FitLogisticCurves ") + QString::fromLatin1(rest);
+    };
+    const QString uni4 = first("CurveFitUni4PL", "initial values: ");
+    const QString uni5 = first("CurveFitUni5PL", "initial values: ");
+    QTest::newRow("5pl-1e-3") << 5 << 1e-3 << 2000 << uni5 + "|maxIters=2000 maxTol=1e-07" << 2;
+    QTest::newRow("4pl-1e-3") << 4 << 1e-3 << 2000 << uni4 + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("4pl-1e-8") << 4 << 1e-8 << 2000 << uni4 + "|maxIters=2000 maxTol=1e-08" << 2;
+    QTest::newRow("5pl-1e-8") << 5 << 1e-8 << 2000 << uni5 + "|maxIters=2000 maxTol=1e-10" << 2;
+    QTest::newRow("iterations-raised") << 4 << 1e-5 << 500 << uni4 + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("iterations-kept") << 5 << 1e-5 << 5000 << uni5 + "|maxIters=5000 maxTol=1e-07" << 2;
+    QTest::newRow("no-configuration-4pl") << 4 << kNaN << 5000 << uni4 + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("no-configuration-5pl") << 5 << kNaN << 5000 << uni5 + "|maxIters=2000 maxTol=1e-07" << 2;
+    // Only 5, 10 and 15 divide the tolerance; only the robust types weight by 1/y.
+    QTest::newRow("two-component-4pl") << 6 << 1e-3 << 2000
+                                       << first("CurveFit4PL", "initial values: ") + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("two-component-5pl") << 8 << 1e-3 << 2000
+                                       << first("CurveFit5PL", "fitted initials: ") + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("robust-4pl") << 9 << 1e-3 << 2000
+                                << first("CurveFitRobust4PL", "initial values: ") + "|maxIters=2000 maxTol=1e-05" << 1;
+    QTest::newRow("robust-5pl") << 10 << 1e-3 << 3000
+                                << first("CurveFitRobust5PL", "initial values: ") + "|maxIters=3000 maxTol=1e-07" << 1;
+    QTest::newRow("standard-formula-4pl")
+        << 14 << 1e-3 << 2000 << first("CurveFit5PLStdFormula", "initial values: ") + "|maxIters=2000 maxTol=1e-05" << 2;
+    QTest::newRow("standard-formula-5pl")
+        << 15 << 1e-3 << 2000 << first("CurveFit5PLStdFormula", "initial values: ") + "|maxIters=2000 maxTol=1e-07" << 2;
+    QTest::newRow("no-configuration-robust-5pl")
+        << 10 << kNaN << 2000 << first("CurveFitRobust5PL", "initial values: ") + "|maxIters=2000 maxTol=1e-07" << 1;
 }
 
 void tst_Facade::toleranceAndIterations()
@@ -793,6 +847,7 @@ void tst_Facade::toleranceAndIterations()
     QFETCH(double, maxTol);
     QFETCH(int, maxIters);
     QFETCH(QString, modelLine);
+    QFETCH(int, weightMode);
 
     QuantitativeAnalysis qa;
     QVERIFY(start(qa,
@@ -811,6 +866,7 @@ void tst_Facade::toleranceAndIterations()
     QVERIFY2(at >= 0, qPrintable(log));
     const QString line = log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at);
     QVERIFY2(line.endsWith(QLatin1Char(' ') + parts[1]), qPrintable(line));
+    QCOMPARE(int(CurveFit::g_weightMode), weightMode);
 }
 
 void tst_Facade::curvePoints_data()
@@ -825,6 +881,7 @@ void tst_Facade::curvePoints_data()
     for (int n : {0, 1, 10, 50, 100}) {
         QTest::addRow("log-%d", n) << 4 << false << n << 3 << 0.001;
         QTest::addRow("log-%d-prefilled-long", n) << 5 << false << n << 120 << 0.001;
+        QTest::addRow("linear-%d", n) << 2 << false << n << 3 << 0.001;
     }
     // DE-only: the first non-blank concentration is 1, the threshold 0.001,
     // so the replaced blank is skipped.
@@ -906,6 +963,20 @@ void tst_Facade::lodFollowsCallerRecord()
     QUORIN_COMPARE_NUM(first.lod, expectedLod(2.5), 1e-9, 0.0);
     QUORIN_COMPARE_NUM(qa.m_fitDetails.mdc, expectedMdc(qa.m_fitDetails, 2.5), 1e-9, 0.0);
 
+    // A response just above the blank: below the LOD and, with no LLOQ or a
+    // higher one, below the LLOQ too; the LOD flag wins.
+    QList<double> blended, xCEs;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fc;
+    QList<BackCalcFlag> bc;
+    const double nearBlank = meanBlank + 0.5 * sdBlank;
+    QCOMPARE(qa.estimateConcentration(QStringLiteral("lod"), {nearBlank}, {nearBlank}, {-1}, 0.05, blended, xCEs,
+                                      intervals, fc, bc),
+             0);
+    QVERIFY(xCEs.value(0) < first.lod);
+    QVERIFY(first.lloq < 0 || xCEs.value(0) < first.lloq);
+    QCOMPARE(fc, QList<FittedConcFlag>{FCF_BelowLOD});
+
     m_params.lodCoefficient = 6;
     m_params.mddCoefficient = 4;
     m_params.reserved = 12345;
@@ -918,6 +989,141 @@ void tst_Facade::lodFollowsCallerRecord()
     // The first field is not read: the curve itself is the same.
     QCOMPARE(second.rSquared, first.rSquared);
     QCOMPARE(second.backCalcConcs, first.backCalcConcs);
+}
+
+// Standards on a line y = 5 + 20x: the line itself, reported as top = slope
+// and bottom = intercept, inverted without bounds.
+void tst_Facade::fitStraightLine()
+{
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa, {}, false));
+    Standards s;
+    for (double x : {100.0, 30.0, 10.0, 3.0, 1.0}) {
+        s.responses << 5 + 20 * x << 5 + 20 * x;
+        s.concs << x << x;
+        s.reps << 2;
+    }
+    Fit out;
+    QCOMPARE(fit(qa, QStringLiteral("line"), s, SC_Linear, 3, out), 0);
+    QUORIN_COMPARE_NUM(qa.m_fitDetails.top, 20.0, 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(qa.m_fitDetails.bottom, 5.0, 1e-7, 0.0);
+    QCOMPARE(qa.m_fitDetails.ic50, 0.0);
+    QCOMPARE(qa.m_fitDetails.hillSlope, 0.0);
+    QCOMPARE(qa.m_fitDetails.asymmetry, 0.0);
+    for (qsizetype i = 0; i < 10; ++i)
+        QUORIN_COMPARE_NUM(out.backCalcConcs[i], out.sortedConcs[i], 1e-8, 0.0);
+    QCOMPARE(out.curve.size(), 3);
+    QUORIN_COMPARE_NUM(out.curve[2].x(), 115.0, 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(out.curve[2].y(), 5 + 20 * 115.0, 1e-9, 0.0);
+
+    QList<double> blended, xCEs;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fc;
+    QList<BackCalcFlag> bc;
+    QCOMPARE(qa.estimateConcentration(QStringLiteral("line"), {40005}, {40005}, {-1}, 0.05, blended, xCEs, intervals,
+                                      fc, bc),
+             0);
+    QUORIN_COMPARE_NUM(xCEs.value(0), 2000.0, 1e-8, 0.0);
+}
+
+void tst_Facade::failedRefitKeepsCurve_data()
+{
+    QTest::addColumn<QList<double>>("responses");
+    QTest::addColumn<QList<double>>("concs");
+
+    QTest::newRow("one-concentration") << QList<double>{10, 11, 20, 21, 30, 31} << QList<double>(6, 5.0);
+    QTest::newRow("not-a-number-response") << QList<double>{10, 11, kNaN, 21, 30, 31}
+                                           << QList<double>{30, 30, 20, 20, 10, 10};
+}
+
+// A fit that fails after the model was made drops it: the curve kept under
+// the identifier and the last fit's details stay in use.
+void tst_Facade::failedRefitKeepsCurve()
+{
+    QFETCH(QList<double>, responses);
+    QFETCH(QList<double>, concs);
+
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa, {}, true));
+    const Standards good = dilutionSeries(kCurve4, true);
+    Fit before;
+    QCOMPARE(fit(qa, QStringLiteral("again"), good, SC_Uni4PL, 10, before), 0);
+    CurveFit *kept = qa.m_curveFits.value(QStringLiteral("again"));
+    const FittedCurveDetails details = qa.m_fitDetails;
+    const QList<double> probe{0.5, 5, 50, 500};
+    QList<double> keptResponses;
+    QCOMPARE(qa.evaluateFittedModel(QStringLiteral("again"), probe, keptResponses), 0);
+    auto estimate = [&] {
+        QList<double> blended, xCEs;
+        QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fc;
+        QList<BackCalcFlag> bc;
+        qa.estimateConcentration(QStringLiteral("again"), {good.responses[6]}, {good.responses[6]}, {good.concs[6]},
+                                 0.05, blended, xCEs, intervals, fc, bc);
+        return xCEs;
+    };
+    const QList<double> keptEstimate = estimate();
+    QCOMPARE(keptEstimate.size(), 1);
+
+    Fit out;
+    out.curve = {QPointF(7, 7)};
+    out.backCalcConcs = {9};
+    out.status = qa.fitStandardCurve(QStringLiteral("again"), responses, responses, concs, {2, 2, 2}, SC_Linear, 10,
+                                     out.sortedDEs, out.sortedEPs, out.sortedConcs, out.blendedDEPs,
+                                     out.backCalcConcs, out.curve, out.rSquared, out.lloq, out.slope, out.lod,
+                                     out.cvList, out.recoveryList);
+    QCOMPARE(out.status, -1);
+    QVERIFY(logText().contains(QStringLiteral("[Fatal] Fail to fit the model for scType: 2 for scID=again\n")));
+    QCOMPARE(out.slope, 0.0);
+    QCOMPARE(out.curve, QList<QPointF>{QPointF(7, 7)});
+    QCOMPARE(out.backCalcConcs, QList<double>{9});
+    QCOMPARE(out.lod, 77.0);
+    QCOMPARE(out.rSquared, 77.0);
+
+    QCOMPARE(qa.m_curveFits.size(), 1);
+    QCOMPARE(qa.m_curveFits.value(QStringLiteral("again")), kept);
+    QVERIFY(sameDetails(qa.m_fitDetails, details));
+    QList<double> responsesNow;
+    QCOMPARE(qa.evaluateFittedModel(QStringLiteral("again"), probe, responsesNow), 0);
+    QCOMPARE(responsesNow, keptResponses);
+    QCOMPARE(estimate(), keptEstimate);
+}
+
+// The DE component serves concentrations below the model's own mid
+// concentration, whatever another fit left in the class-wide data.
+void tst_Facade::twoComponentSplitsAtOwnMidConcentration()
+{
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa, {}, false));
+    // A steeper DE curve: the two components differ.
+    const Curve de{40, 2.2, 20, 25000, 1};
+    Standards s = dilutionSeries(kCurve4, true);
+    QList<double> des;
+    for (qsizetype i = 0; i < s.concs.size(); ++i)
+        des << logistic(de, s.concs[i] == 0 ? 0.001 : s.concs[i]) * noise(i + 5);
+    Fit out;
+    QCOMPARE(qa.fitStandardCurve(QStringLiteral("two"), des, s.responses, s.concs, s.reps, SC_TwoComponent4PL, 5,
+                                 out.sortedDEs, out.sortedEPs, out.sortedConcs, out.blendedDEPs, out.backCalcConcs,
+                                 out.curve, out.rSquared, out.lloq, out.slope, out.lod, out.cvList, out.recoveryList),
+             0);
+    double top = 0, bottom = 0, mConc = 0, mDEP = 0, mRatio = 0;
+    qa.m_curveFits.value(QStringLiteral("two"))->GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
+    QVERIFY(mConc > 1);
+
+    const QList<double> probe{0.01, 0.3 * mConc, 0.9 * mConc, std::nextafter(mConc, 0.0), mConc, 3 * mConc, 300};
+    QList<double> first;
+    QCOMPARE(qa.evaluateFittedModel(QStringLiteral("two"), probe, first), 0);
+    // The split shows: the components meet at the mid concentration with a step.
+    QVERIFY2(std::fabs(first[3] - first[4]) > 1e-3 * first[4],
+             qPrintable(QStringLiteral("%1 vs %2").arg(first[3]).arg(first[4])));
+
+    // A 4PL fit leaves its own, lower mid concentration class-wide.
+    Fit other;
+    QCOMPARE(fit(qa, QStringLiteral("other"), dilutionSeries(kCurve4, false), SC_Uni4PL, 5, other), 0);
+    QVERIFY(CurveFit::g_mConc < 0.01);
+    QList<double> second;
+    QCOMPARE(qa.evaluateFittedModel(QStringLiteral("two"), probe, second), 0);
+    QCOMPARE(second, first);
 }
 
 // One response per call, as the program's adapter asks.
