@@ -90,7 +90,7 @@ double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 }
 
 int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
-                                           double mConc, double mRatio, double mDEP)
+                                                 double mConc, double mRatio, double mDEP)
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
@@ -167,7 +167,7 @@ double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
 }
 
 void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
-                                             double &mRatio)
+                                                   double &mRatio)
 {
     top = m_top;
     bottom = m_bottom;
@@ -177,7 +177,7 @@ void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, 
 }
 
 void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,
-                                             double &asym)
+                                                   double &asym)
 {
     top = m_top;
     bottom = m_bottom;
