@@ -5,6 +5,7 @@
 #include "CurveFit.h"
 #include "CurveFitCIALogistic.h"
 #include "CurveFitCIARobustLogistic.h"
+#include "CurveFitCubicSpline.h"
 #include "CurveFitLinear.h"
 #include "FitLog.h"
 #include "StatSummary.h"
@@ -33,6 +34,8 @@ CurveFit *createCompetitiveModel(SCTypes scType)
     switch (scType) {
     case SC_Linear:
         return new CurveFitLinear;
+    case SC_CubicSpline:
+        return new CurveFitCubicSpline;
     case SC_CIA4PL:
     case SC_CIA5PL:
         return new CurveFitCIALogistic;

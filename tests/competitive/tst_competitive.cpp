@@ -444,6 +444,7 @@ private slots:
     void concentrationFlags();
     void unresolvedResponseLine();
     void lineModelsUseLineRules();
+    void splineFollowsFallingStandards();
 
     // limit of detection and goodness of fit
     void plateLoD_data();
@@ -1131,6 +1132,35 @@ void tst_Competitive::lineModelsUseLineRules()
         QUORIN_COMPARE_NUM(back[i], (QList<double>{30000, 15000, 100, -5})[i], 1e-7, 1e-4);
 }
 
+// The cubic spline follows falling standards too: the inner non-blank levels
+// back-calculate near their own concentrations (the end levels sit where the
+// four-break-point spline bends away from the data).
+void tst_Competitive::splineFollowsFallingStandards()
+{
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa));
+    const Standards s = working4(0);
+    Fit out;
+    QCOMPARE(fit(qa, QStringLiteral("spline"), s, SC_CubicSpline, out), 0);
+    QList<double> levelResponses;
+    QList<double> levelConcs;
+    for (qsizetype i = 0; i < s.concs.size(); i += 3) {
+        if (s.concs[i] > 0) {
+            levelResponses << s.responses[i];
+            levelConcs << s.concs[i];
+        }
+    }
+    const Estimate e = estimate(qa, QStringLiteral("spline"), levelResponses);
+    QCOMPARE(e.status, 0);
+    QCOMPARE(levelConcs.size(), 6);
+    for (qsizetype i = 1; i + 1 < levelConcs.size(); ++i) {
+        // The spline's inverse picks the nearest of 100 log-spaced grid points.
+        const double ratio = e.concs[i] / levelConcs[i];
+        QVERIFY2(ratio > 0.8 && ratio < 1.25,
+                 qPrintable(QStringLiteral("level %1: expected %2, got %3").arg(i).arg(levelConcs[i]).arg(e.concs[i])));
+    }
+}
+
 void tst_Competitive::plateLoD_data()
 {
     QTest::addColumn<QList<double>>("responses");
@@ -1569,8 +1599,7 @@ void tst_Competitive::fitRefusals_data()
 
     const Standards s = fall4(0.02);
     const QString failure = QStringLiteral("[Fatal] fitStandardCurveCIA: Fail to fit the model for scType %1 for scID=kept\n");
-    // Type 3 joins with the cubic spline model.
-    for (int type : {0, 3, 4, 5, 7, 9, 10, 15, 20}) {
+    for (int type : {0, 4, 5, 7, 9, 10, 15, 20}) {
         QTest::addRow("type-%d", type)
             << s.responses << s.concs << s.reps << type << -2
             << QStringLiteral("[Fatal] fitStandardCurveCIA: Not supported standard curve type %1 for scID=kept\n").arg(type);
