@@ -153,7 +153,6 @@ QString evaluationFailed(QString const &scID)
     return QStringLiteral("autoFitStandardCurve: failed to evalute the fitted model with ID ") + scID;
 }
 
-// A
 QString budgets(Figures const &first, int nonblank, int levels, WeightedResiduals::Budgets const &b,
                 double median)
 {
@@ -165,7 +164,6 @@ QString budgets(Figures const &first, int nonblank, int levels, WeightedResidual
         + QStringLiteral(" resid-med=") + num(median);
 }
 
-// C
 QString afterFirstFit(QMap<QString, CurveFit *> const &curveFits, QString const &firstFittedID, SCTypes type,
                       Figures const &first)
 {
@@ -195,7 +193,7 @@ QString globalSingleFitFailed(QString const &globalFittedID)
         + globalFittedID;
 }
 
-// D and the message of step 4 of the final report share their tail.
+// The reports after the global phase and after pruning share their tail.
 QString currentTail(QMap<QString, CurveFit *> const &curveFits, QString const &acceptedID, SCTypes type,
                     Figures const &cur)
 {
@@ -205,7 +203,6 @@ QString currentTail(QMap<QString, CurveFit *> const &curveFits, QString const &a
         + num(cur.slope);
 }
 
-// D
 QString afterGlobalPhase(QMap<QString, CurveFit *> const &curveFits, QString const &acceptedID, SCTypes type,
                          Figures const &cur, int localBudget)
 {
@@ -220,7 +217,6 @@ QString pruneFailed(int l, double lloq)
         + QStringLiteral(", for optLLOQ=") + num(lloq);
 }
 
-// E
 QString pruned(int l, int p, int o, double xc, double yr, qsizetype nextXL, qsizetype nextYL, qsizetype xCsL,
                qsizetype yRespsL, double nextLLOQ, double optLLOQ)
 {
@@ -296,7 +292,8 @@ QString summary(QMap<QString, CurveFit *> const &curveFits, QString const &scID,
 } // namespace AutoFitMsg
 
 // The outlier search's messages, in the order the search writes them. Some
-// name the automatic fit or drop "CIA"; the log readers know them so.
+// name the automatic fit or drop "CIA": the texts stay as the logs have
+// always read.
 namespace OutlierMsg {
 
 QString start()
@@ -341,7 +338,6 @@ QString evaluationFailed(QString const &firstFitID)
     return QStringLiteral("autoFitStandardCurve: failed to evalute the fitted model with ID ") + firstFitID;
 }
 
-// A
 QString budgets(Figures const &first, int nonblank, int levels, WeightedResiduals::Budgets const &b,
                 double median)
 {

@@ -648,8 +648,9 @@ void tst_CompetitiveAutofit::acceptedAtOnce()
     const Standards s = clean();
     QCOMPARE(fitOnce(*m_qa, QStringLiteral("keep"), s, SC_CIA4PL).status, 0);
     CurveFit *kept = m_qa->m_curveFits.value(QStringLiteral("keep"));
-    // A leftover of an earlier search goes too.
+    // Leftovers of earlier searches go too, destroyed.
     QCOMPARE(fitOnce(*m_qa, kOutlierBase + QStringLiteral("-locOLs3"), s, SC_CIA4PL).status, 0);
+    QCOMPARE(fitOnce(*m_qa, kAutoBase + QStringLiteral("-locOLs3"), s, SC_CIA4PL).status, 0);
 
     QList<int> outliers{42};
     QCOMPARE(m_qa->identifyCurveOutliersCIA(s.yResps, s.xCs, s.reps, SC_CIA4PL, outliers), 0);
