@@ -2,7 +2,6 @@
 
 #include "CompetitiveLogistic.h"
 #include "FitLog.h"
-#include "RestartedSimplex.h"
 
 #include <cmath>
 
@@ -102,8 +101,8 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     g_yWeights = bases;
 
     double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(five ? 5 : 4, params, &CurveFitCIALogistic::nm_lc_func,
-                                                               m_maxTol, m_maxIters);
+    const RestartedSimplex::Result fit = CompetitiveLogistic::fit(
+        params, five, &CurveFitCIALogistic::nm_lc_func, g_scType, SC_CIA4PL, g_lowestBottom, m_maxTol, m_maxIters);
     m_fitMinValue = fit.minimum;
 
     m_bottom = g_lowestBottom + std::pow(10.0, params[0]);

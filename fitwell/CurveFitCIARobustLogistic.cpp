@@ -3,7 +3,6 @@
 #include "CompetitiveLogistic.h"
 #include "FitLog.h"
 #include "GroupMedianBases.h"
-#include "RestartedSimplex.h"
 
 #include <cmath>
 
@@ -40,6 +39,34 @@ int CurveFitCIARobustLogistic::Initialization(CF_WeightMode weightMode, SCTypes 
     return 0;
 }
 
+namespace {
+
+// Weighted least squares on the data of the fit in progress: the smooth
+// companion from whose optimum the absolute-deviation fit is repeated.
+double squaresObjective(double *p)
+{
+    const double a = CurveFitCIARobustLogistic::g_lowestBottom + std::pow(10.0, p[0]);
+    const double b = p[1];
+    const double c = p[2];
+    const double d = p[3];
+    const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
+    const double e = five ? p[4] : 1.0;
+    const double *x = CurveFit::g_xConc.constData();
+    const double *y = CurveFit::g_yDEPp.constData();
+    const double *w = CurveFitCIARobustLogistic::g_yWeights.constData();
+    const qsizetype n = CurveFit::g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double base = std::pow(x[i] / c, b) + 1;
+        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
+        const double weight = CurveFit::CalculateFittingWeight(y[i] >= 0.3 ? y[i] : w[i]);
+        sum += (f - y[i]) * (f - y[i]) * weight * weight;
+    }
+    return sum;
+}
+
+} // namespace
+
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
     const double a = g_lowestBottom + std::pow(10.0, p[0]);
@@ -63,7 +90,7 @@ double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 }
 
 int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
-                                           double mConc, double mRatio, double mDEP)
+                                                 double mConc, double mRatio, double mDEP)
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
@@ -105,8 +132,9 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     g_yWeights = bases;
 
     double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(
-        five ? 5 : 4, params, &CurveFitCIARobustLogistic::lad_lc_func, m_maxTol, m_maxIters);
+    const RestartedSimplex::Result fit = CompetitiveLogistic::fit(
+        params, five, &CurveFitCIARobustLogistic::lad_lc_func, g_scType, SC_CIARobust4PL, g_lowestBottom, m_maxTol,
+        m_maxIters, &squaresObjective);
     m_fitMinValue = fit.minimum;
 
     m_bottom = g_lowestBottom + std::pow(10.0, params[0]);
@@ -139,7 +167,7 @@ double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
 }
 
 void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
-                                             double &mRatio)
+                                                   double &mRatio)
 {
     top = m_top;
     bottom = m_bottom;
@@ -149,7 +177,7 @@ void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, 
 }
 
 void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,
-                                             double &asym)
+                                                   double &asym)
 {
     top = m_top;
     bottom = m_bottom;

@@ -5,8 +5,9 @@
 // Competitive-assay robust logistic model (SCTypes 18: four parameters, 19:
 // five): the curve of CurveFitCIALogistic fitted by weighted least absolute
 // deviations, the weight basis of a small response being the median of its
-// replicate level. As there, the latest Initialization of the class decides
-// the width of the fit.
+// replicate level. The simplex is also started from the least-squares
+// optimum on the same data, as it stalls on the kinks of this objective. As
+// there, the latest Initialization of the class decides the width of the fit.
 class FITWELL_EXPORT CurveFitCIARobustLogistic : public CurveFit
 {
 public:
