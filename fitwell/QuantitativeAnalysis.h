@@ -169,8 +169,8 @@ public:
                              QList<unsigned char> reps, int nPoints, SCTypes &scFittedType, QList<QPointF> &curve,
                              QList<int> &outliers, double &RSquared, double &LLOQ, double &slopeCurve, double &LOD);
     // The competitive twins of the automatic fit and the outlier search take
-    // falling standards; until they are built they return -1 and write no
-    // output.
+    // falling standards; they select among AutoFitCurvesCIA (the automatic
+    // fit) or refit the caller's type (the outlier search).
     int autoFitStandardCurveCIA(QString scID, QList<double> const &yResps, QList<double> xCs,
                                 QList<unsigned char> reps, int nPoints, SCTypes &scFittedType,
                                 QList<QPointF> &curve, QList<int> &outliers, double &RSquared, double &LLOQ,

@@ -614,25 +614,3 @@ int QuantitativeAnalysis::autoFitStandardCurve(QString scID, QList<double> const
             FitLog::Info);
     return status;
 }
-
-// Filled by the competitive automatic fit; until then competitive standards
-// get no automatic fit and no output is written.
-int QuantitativeAnalysis::autoFitStandardCurveCIA(QString scID, QList<double> const &yResps, QList<double> xCs,
-                                                  QList<unsigned char> reps, int nPoints, SCTypes &scFittedType,
-                                                  QList<QPointF> &curve, QList<int> &outliers, double &RSquared,
-                                                  double &LLOQ, double &slopeCurve, double &LOD)
-{
-    Q_UNUSED(scID)
-    Q_UNUSED(yResps)
-    Q_UNUSED(xCs)
-    Q_UNUSED(reps)
-    Q_UNUSED(nPoints)
-    Q_UNUSED(scFittedType)
-    Q_UNUSED(curve)
-    Q_UNUSED(outliers)
-    Q_UNUSED(RSquared)
-    Q_UNUSED(LLOQ)
-    Q_UNUSED(slopeCurve)
-    Q_UNUSED(LOD)
-    return -1;
-}

@@ -365,16 +365,3 @@ int QuantitativeAnalysis::identifyCurveOutliers(QList<double> const &yResps, QLi
     logLine(Msg::finalReport(m_curveFits, foundID, type, best, outliers, xCs, yResps), FitLog::Info);
     return 0;
 }
-
-// Filled by the competitive outlier search; until then competitive
-// standards get no outliers and the list is left as it is.
-int QuantitativeAnalysis::identifyCurveOutliersCIA(QList<double> const &yResps, QList<double> xCs,
-                                                   QList<unsigned char> reps, SCTypes type, QList<int> &outliers)
-{
-    Q_UNUSED(yResps)
-    Q_UNUSED(xCs)
-    Q_UNUSED(reps)
-    Q_UNUSED(type)
-    Q_UNUSED(outliers)
-    return -1;
-}

@@ -4,6 +4,7 @@
 #include "QuantitativeAnalysis.h"
 #include "StatSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,32 @@ QList<int> WeightedResiduals::candidatesLargestFirst() const
     for (std::size_t j : QuantitativeAnalysis::SortIndexesByValueDescending(values))
         ordered.append(candidates.at(static_cast<qsizetype>(j)));
     return ordered;
+}
+
+WeightedResiduals::Budgets WeightedResiduals::budgets(int nonblank) const
+{
+    Budgets b;
+    const int n = std::max(nonblank, 0);
+    b.maxRemovals = (n + 3) / 4;
+    b.global = std::min(n / 10, static_cast<int>(candidates.size()));
+    b.local = b.maxRemovals - b.global;
+    return b;
+}
+
+QList<int> WeightedResiduals::removeLargest(QuantitativeAnalysis &qa, QList<unsigned char> const &reps,
+                                            int numPoints, int tries, QList<unsigned char> &workReps) const
+{
+    QList<int> removed;
+    const QList<int> ordered = candidatesLargestFirst();
+    for (qsizetype j = 0; j < tries && j < ordered.size(); ++j) {
+        const int p = ordered.at(j);
+        const int level = qa.FindRepsIndexFromLinearIndex(reps, numPoints, p);
+        if (level < 0 || level >= workReps.size() || workReps.at(level) < 3)
+            continue;
+        --workReps[level];
+        removed.append(p);
+    }
+    return removed;
 }
 
 QString WeightedResiduals::dump(QList<double> const &xCs, QList<double> const &yResps,

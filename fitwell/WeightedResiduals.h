@@ -22,6 +22,24 @@ public:
     // Candidates ordered by decreasing weighted residual.
     QList<int> candidatesLargestFirst() const;
 
+    // How many standards a search may leave out, from its count of non-blank
+    // standards: at most a quarter (rounded up) in all; the global pass tries
+    // a tenth (rounded down) but no more than there are candidates; pruning
+    // gets the rest, also what the global pass then skips.
+    struct Budgets {
+        int maxRemovals = 0;
+        int global = 0;
+        int local = 0;
+    };
+    Budgets budgets(int nonblank) const;
+
+    // The global removal: the first `tries` candidates, largest first, each
+    // only while its level (by the caller's counts reps) still holds three in
+    // workReps, which loses one per removal. A skipped candidate uses up its
+    // try. The removed positions, in removal order.
+    QList<int> removeLargest(QuantitativeAnalysis &qa, QList<unsigned char> const &reps, int numPoints, int tries,
+                             QList<unsigned char> &workReps) const;
+
     // The fence, quartiles and candidates, then every standard with its
     // fitted response and weighted residual: one log line.
     QString dump(QList<double> const &xCs, QList<double> const &yResps, QList<double> const &fitted) const;

@@ -1788,23 +1788,20 @@ void tst_Autofit::zeroMeanLevel()
     QVERIFY(!log.contains(QStringLiteral("GOL=21")));
 }
 
-// Falling standards go to the competitive twins, which leave every output
-// alone until they are filled.
+// Falling standards go to the competitive twins: only their searches run.
 void tst_Autofit::competitiveHandOver()
 {
     const Standards s = eightByThree(kFalling);
-    const AutoFit a = autoFit(*m_qa, QStringLiteral("AF"), s);
-    QCOMPARE(a.status, -1);
-    QCOMPARE(a.type, SC_Linear);
-    QCOMPARE(a.outliers, QList<int>{42});
-    QCOMPARE(a.curve, (QList<QPointF>{{-7, -7}}));
-    QCOMPARE(a.lloq, 77.0);
+    QCOMPARE(autoFit(*m_qa, QStringLiteral("AF"), s).status, 0);
     QList<int> outliers{42};
-    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_Uni4PL, outliers), -1);
-    QCOMPARE(outliers, QList<int>{42});
-    QVERIFY(logText().contains(QStringLiteral("bCIAssay=1")));
-    QVERIFY(!logText().contains(QStringLiteral("autoFitStandardCurve: STARTING")));
-    QVERIFY(!logText().contains(QStringLiteral("identifyCurveOutliers: STARTING")));
+    QCOMPARE(m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, SC_CIA4PL, outliers), 0);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("bCIAssay=1")));
+    QVERIFY(log.contains(QStringLiteral("autoFitStandardCurveCIA: STARTING")));
+    QVERIFY(log.contains(QStringLiteral("identifyCurveOutliers: Redo the first fit for: "
+                                        "identifyCurveOutliersCIA$autoInternalTemp$@!-firstFit ")));
+    QVERIFY(!log.contains(QStringLiteral("autoFitStandardCurve: after very first optFitWLS")));
+    QVERIFY(!log.contains(QStringLiteral("identifyCurveOutliers: STARTING")));
 }
 
 QTEST_GUILESS_MAIN(tst_Autofit)
