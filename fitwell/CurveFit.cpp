@@ -1,6 +1,7 @@
 #include "CurveFit.h"
 
 #include "FitLog.h"
+#include "GroupMedianBases.h"
 #include "Utils.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ qint64 sumCounts(QList<unsigned char> const &counts)
 
 CurveFit::CurveFit()
     : m_scType(static_cast<SCTypes>(0))
+    , m_maxTol(0)
+    , m_maxIters(0)
+    , m_mConc(0)
+    , m_mRatio(0)
+    , m_mDEP(0)
     , m_lodRespMargin(0)
     , m_xLOD(-1)
     , m_xLLOQ(-1)
@@ -57,6 +63,88 @@ QuantitativeAnalysisParams const &CurveFit::analysisParams() const
 {
     static const QuantitativeAnalysisParams defaults;
     return m_params ? *m_params : defaults;
+}
+
+void CurveFit::storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
+{
+    g_weightMode = weightMode;
+    m_scType = scType;
+    m_maxIters = maxIters;
+    m_maxTol = maxTol;
+}
+
+bool CurveFit::prepareFitInputs(const char *className, QList<double> const &responses, QList<double> const &concs,
+                                WeightBasis basis, QList<double> &bases) const
+{
+    if (!responses.isEmpty() && concs.size() == responses.size()) {
+        const bool covered = basis == WeightBasis::LevelMedian ? groupMedianBases(responses, m_stdNumReps, bases)
+                                                               : groupMeanWeightBases(responses, bases);
+        if (covered)
+            return true;
+    }
+    if (AlgLogger *log = FitLog::logger())
+        log->LogMessage(QLatin1String(className)
+                            + QStringLiteral("::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
+                        FitLog::Critical);
+    return false;
+}
+
+void CurveFit::storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
+                            QList<double> &classWeights, double mConc, double mRatio, double mDEP)
+{
+    m_mRatio = mRatio;
+    m_mDEP = mDEP;
+    m_mConc = mConc;
+    g_mConc = mConc;
+    g_yDEPp = responses;
+    g_xConc = concs;
+    classWeights = bases;
+}
+
+double CurveFit::initialEc50(double mConc, double topConc)
+{
+    return std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+}
+
+QString CurveFit::initialValuesText(const char *className, const char *heading, double yBot)
+{
+    return QLatin1String(className) + QStringLiteral("::FitLogisticCurves ") + QLatin1String(heading)
+        + QStringLiteral(" yBot=") + num(yBot);
+}
+
+QString CurveFit::logisticStartText(double bottom, double top, double ec50, double slope)
+{
+    return QStringLiteral(" Bot=") + num(bottom) + QStringLiteral(" Top=") + num(top) + QStringLiteral(" EC50DE=")
+        + num(ec50) + QStringLiteral(" sDE=") + num(slope);
+}
+
+QString CurveFit::fitSettingsText(double mConc, double mRatio, double mDEP) const
+{
+    return QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio) + QStringLiteral(" mDEP=")
+        + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters) + QStringLiteral(" maxTol=") + num(m_maxTol);
+}
+
+QString CurveFit::fitOutcomeText(const char *className, const char *heading, RestartedSimplex::Result const &fit)
+{
+    return QLatin1String(className) + QStringLiteral("::FitLogisticCurves ") + QLatin1String(heading)
+        + QStringLiteral(" ") + num(fit.minimum) + QStringLiteral(" tol ") + num(fit.tolReached)
+        + QStringLiteral(" iters ") + num(fit.iterations);
+}
+
+QString CurveFit::logisticEndsText(double lowestBottom, double offset, double bottom, double top)
+{
+    return QStringLiteral(" LowestB=") + num(lowestBottom) + QStringLiteral(" CalBot=") + num(offset)
+        + QStringLiteral(" Bot=") + num(bottom) + QStringLiteral(" Top=") + num(top);
+}
+
+void CurveFit::blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
+                               double &mDEP, double &mRatio) const
+{
+    top = modelTop;
+    bottom = modelBottom;
+    mConc = m_mConc;
+    mDEP = m_mDEP;
+    mRatio = m_mRatio;
 }
 
 bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const

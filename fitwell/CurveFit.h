@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuantitativeAnalysisRecords.h"
+#include "RestartedSimplex.h"
 #include "fitwell_export.h"
 
 #include <QList>
@@ -125,6 +126,38 @@ public:
     static CF_WeightMode g_weightMode;
 
 protected:
+    // The level statistic that weights each response of a fit.
+    enum class WeightBasis { LevelMean, LevelMedian };
+
+    // Every model's Initialization: the settings its later fits run with.
+    void storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol);
+    // The inputs of FitLogisticCurves must be non-empty, in step, and covered
+    // by the cached replicate counts, which give each response its weight
+    // basis in bases. Otherwise logs className's Critical line and fails.
+    bool prepareFitInputs(const char *className, QList<double> const &responses, QList<double> const &concs,
+                          WeightBasis basis, QList<double> &bases) const;
+    // Hands the fit in progress to the objective functions; classWeights is
+    // the model's own class-wide list of weight bases.
+    void storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
+                      QList<double> &classWeights, double mConc, double mRatio, double mDEP);
+    // Start value of the rising logistic fits' mid-point, from the mid
+    // concentration and the concentration of the highest response.
+    static double initialEc50(double mConc, double topConc);
+    // The pieces of the fits' log lines that all models share:
+    // "<class>::FitLogisticCurves <heading> yBot=<yBot>",
+    static QString initialValuesText(const char *className, const char *heading, double yBot);
+    // " Bot=.. Top=.. EC50DE=.. sDE=.." of the rising logistic fits,
+    static QString logisticStartText(double bottom, double top, double ec50, double slope);
+    // " Cm=.. mRatio=.. mDEP=.. maxIters=.. maxTol=..",
+    QString fitSettingsText(double mConc, double mRatio, double mDEP) const;
+    // "<class>::FitLogisticCurves <heading> <minimum> tol <tol> iters <n>",
+    static QString fitOutcomeText(const char *className, const char *heading, RestartedSimplex::Result const &fit);
+    // " LowestB=.. CalBot=.. Bot=.. Top=.." of the rising logistic fits.
+    static QString logisticEndsText(double lowestBottom, double offset, double bottom, double top);
+    // GetBlendParameters with the model's own top and bottom.
+    void blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
+                         double &mDEP, double &mRatio) const;
+
     // Parameters to use when the caller handed none.
     QuantitativeAnalysisParams const &analysisParams() const;
     // True when the cached counts describe exactly the cached standards.
@@ -145,6 +178,12 @@ protected:
                                   double extrapolated) const;
 
     SCTypes m_scType;
+    // Settings of Initialization and the blend of the latest fit.
+    double m_maxTol;
+    int m_maxIters;
+    double m_mConc;
+    double m_mRatio;
+    double m_mDEP; // the two-component models invert each side of it by its own component
     double m_lodRespMargin;
     double m_xLOD;
     double m_xLLOQ;
