@@ -385,17 +385,38 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &responses, QList<d
                                     + QStringLiteral(" sc_rr=") + num(rrSC),
                                 FitLog::Info);
             }
-        } else if (y <= bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = kMinConc;
-        } else if (y >= top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = kMaxConc;
         } else {
-            ConcentrationByFittedCurve(y, conc);
+            conc = invertOrExtrapolate(y, bottom, top);
         }
         concs[i] = conc;
     }
+    return 0;
+}
+
+double CurveFit::invertOrExtrapolate(double response, double bottom, double top)
+{
+    double conc = 0;
+    if (response <= bottom) {
+        if (ConcentrationByUnderflowMeasurement(response, conc) != 0)
+            conc = kMinConc;
+    } else if (response >= top) {
+        if (ConcentrationByOverflowMeasurement(response, conc) != 0)
+            conc = kMaxConc;
+    } else {
+        ConcentrationByFittedCurve(response, conc);
+    }
+    return conc;
+}
+
+int CurveFit::concentrationsWithExtrapolation(QList<double> const &responses, QList<double> &concs, double bottom,
+                                              double top)
+{
+    // The extrapolations read the cached standards level by level.
+    if (!cachedStandardsConsistent())
+        return -1;
+    concs.resize(responses.size());
+    for (qsizetype i = 0; i < responses.size(); ++i)
+        concs[i] = invertOrExtrapolate(responses.at(i), bottom, top);
     return 0;
 }
 
@@ -565,16 +586,12 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double
                                     + QStringLiteral(" bUnknownSameAsStandard=") + num(sameAsTop ? 1 : 0),
                                 FitLog::Info);
             }
-        } else if (y <= bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = kMinConc;
-            BCFlags[i] = BCF_Underflow;
-        } else if (y >= top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = kMaxConc;
-            BCFlags[i] = BCF_Overflow;
         } else {
-            ConcentrationByFittedCurve(y, conc);
+            conc = invertOrExtrapolate(y, bottom, top);
+            if (y <= bottom)
+                BCFlags[i] = BCF_Underflow;
+            else if (y >= top)
+                BCFlags[i] = BCF_Overflow;
         }
         xCEs[i] = conc;
         FCFlags[i] = concentrationFlag(conc);

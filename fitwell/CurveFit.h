@@ -166,6 +166,14 @@ protected:
     // One weight basis per response: the mean response of its replicate
     // level (m_stdNumReps). False when the counts do not cover the responses.
     bool groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const;
+    // One response on a rising curve: the inverse strictly between bottom
+    // and top, else the extrapolation of the end it lies beyond, with the
+    // fixed end when that fails.
+    double invertOrExtrapolate(double response, double bottom, double top);
+    // invertOrExtrapolate for every response; -1 when the cached standards
+    // the extrapolations read are inconsistent.
+    int concentrationsWithExtrapolation(QList<double> const &responses, QList<double> &concs, double bottom,
+                                        double top);
     // One response on a competitive-assay curve: the inverse strictly between
     // bottom and top, else the extrapolation of the end it lies beyond, with
     // the fixed end when that fails. fitted and extrapolated receive what was

@@ -127,25 +127,7 @@ int CurveFit5PL::ConcentrationByFittedCurve(double response, double &conc)
 
 int CurveFit5PL::ConcentrationByFittedCurve(QList<double> const &responses, QList<double> &concs)
 {
-    // The extrapolations read the cached standards level by level.
-    if (!cachedStandardsConsistent())
-        return -1;
-    concs.resize(responses.size());
-    for (qsizetype i = 0; i < responses.size(); ++i) {
-        const double y = responses.at(i);
-        double conc = 0;
-        if (y <= m_bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = 1e-5;
-        } else if (y >= m_top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = 1e7;
-        } else {
-            ConcentrationByFittedCurve(y, conc);
-        }
-        concs[i] = conc;
-    }
-    return 0;
+    return concentrationsWithExtrapolation(responses, concs, m_bottom, m_top);
 }
 
 double CurveFit5PL::EvaluateFittedModel(double conc)
