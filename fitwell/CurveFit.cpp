@@ -32,6 +32,148 @@ qint64 sumCounts(QList<unsigned char> const &counts)
     return total;
 }
 
+// Mean and sample standard deviation of values[start, start + count): the
+// mean stays 0 without values, the deviation 0 with fewer than two.
+void meanAndSd(QList<double> const &values, qsizetype start, int count, double &mean, double &sd)
+{
+    mean = 0;
+    sd = 0;
+    if (count > 0) {
+        for (qsizetype j = start; j < start + count; ++j)
+            mean += values.at(j);
+        mean /= count;
+    }
+    if (count > 1) {
+        double ss = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            ss += (values.at(j) - mean) * (values.at(j) - mean);
+        sd = std::sqrt(ss / (count - 1));
+    }
+}
+
+// One point per level for the first `levels` levels: the level's first
+// concentration and its mean response.
+void levelMeanPoints(QList<double> const &responses, QList<double> const &concs,
+                     QList<unsigned char> const &numReps, int levels, QList<double> &x, QList<double> &y)
+{
+    qsizetype start = 0;
+    for (int k = 0; k < levels; ++k) {
+        const int count = numReps.at(k);
+        double sum = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            sum += responses.at(j);
+        x.append(start < concs.size() ? concs.at(start) : kNaN);
+        y.append(sum / static_cast<double>(count));
+        start += count;
+    }
+}
+
+double coefficientOfDetermination(CurveFit &model, QList<double> const &responses, QList<double> const &concs)
+{
+    const qsizetype n = responses.size();
+    if (n < 1)
+        return 1;
+    double mean = 0;
+    for (double y : responses)
+        mean += y;
+    mean /= static_cast<double>(n);
+    double ssTot = 0;
+    double ssRes = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        const double y = responses.at(j);
+        const double f = model.EvaluateFittedModel(concs.at(j));
+        ssTot += (y - mean) * (y - mean);
+        ssRes += (y - f) * (y - f);
+    }
+    return 1 - ssRes / (ssTot + 1e-10);
+}
+
+// Precision (CV %) and recovery (%) of each level's back-calculated
+// concentrations, NaN for a level without samples, and where each level starts.
+struct LevelStatistics {
+    QList<double> cv;
+    QList<double> recovery;
+    QList<qsizetype> start;
+};
+
+LevelStatistics levelStatistics(QList<double> const &concs, QList<double> const &backCalcConcs,
+                                QList<unsigned char> const &numReps)
+{
+    const qsizetype levels = numReps.size();
+    LevelStatistics stats;
+    stats.cv.reserve(levels);
+    stats.recovery.reserve(levels);
+    stats.start.reserve(levels);
+    qsizetype s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        const int h = numReps.at(k);
+        double cv = kNaN;
+        double recovery = kNaN;
+        if (h > 0) {
+            double mean = 0;
+            double sd = 0;
+            meanAndSd(backCalcConcs, s, h, mean, sd);
+            cv = sd * 100 / mean;
+            recovery = mean * 100 / (concs.at(s) + 1e-10);
+        }
+        stats.cv.append(cv);
+        stats.recovery.append(recovery);
+        stats.start.append(s);
+        s += h;
+    }
+    return stats;
+}
+
+// The LLoQ of the levels, -1 when none qualifies. Top down: the lowest level
+// of the unbroken run of passing levels from the top, at most down to level
+// first. Otherwise: the lowest concentration among the non-failing levels
+// above the first. A value that is not a number neither passes nor fails.
+double lloqOfLevels(LevelStatistics const &stats, QList<double> const &concs, QList<unsigned char> const &numReps,
+                    bool topDown, qsizetype first, QuantitativeAnalysisParams const &params)
+{
+    const double recLow = 100.0 - params.lloqRecoveryBias;
+    const double recHigh = 100.0 + params.lloqRecoveryBias;
+    const double cvLimit = params.lloqCvLimit;
+    auto passes = [&](qsizetype k) {
+        return stats.cv.at(k) <= cvLimit && recLow <= stats.recovery.at(k) && stats.recovery.at(k) <= recHigh;
+    };
+    auto fails = [&](qsizetype k) {
+        return stats.cv.at(k) > cvLimit || stats.recovery.at(k) < recLow || stats.recovery.at(k) > recHigh;
+    };
+
+    const qsizetype levels = numReps.size();
+    double result = -1;
+    bool found = false;
+    if (topDown) {
+        if (levels - 1 >= first) {
+            qsizetype i = levels - 1;
+            qsizetype j = concs.size() - 1;
+            while (j >= 0) {
+                if (!passes(i))
+                    break;
+                if (i == first || fails(i - 1)) {
+                    result = concs.at(j);
+                    found = true;
+                    break;
+                }
+                j -= numReps.at(i);
+                --i;
+            }
+        }
+    } else if (levels >= 2) {
+        for (qsizetype i = 1; i < levels; ++i) {
+            if (fails(i) || stats.start.at(i) >= concs.size())
+                continue;
+            const double candidate = concs.at(stats.start.at(i));
+            if (!found || candidate < result) {
+                result = candidate;
+                found = true;
+            }
+        }
+    }
+    return found ? result : -1;
+}
+
 } // namespace
 
 CurveFit::CurveFit()
@@ -63,6 +205,12 @@ QuantitativeAnalysisParams const &CurveFit::analysisParams() const
 {
     static const QuantitativeAnalysisParams defaults;
     return m_params ? *m_params : defaults;
+}
+
+void CurveFit::storeGoodnessOfFit(double rSquared, qsizetype n, int parameters)
+{
+    m_rSquared = rSquared;
+    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - parameters)) : std::sqrt(m_fitMinValue);
 }
 
 void CurveFit::storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
@@ -828,19 +976,10 @@ int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
         return -1;
     }
 
-    // The three lowest levels, each at its first entry.
+    // The three lowest levels.
     QList<double> x;
     QList<double> y;
-    qsizetype start = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int count = m_stdNumReps.at(k);
-        double sum = 0;
-        for (qsizetype j = start; j < start + count; ++j)
-            sum += m_stdDEPs.at(j);
-        x.append(start < m_stdConcs.size() ? m_stdConcs.at(start) : kNaN);
-        y.append(sum / static_cast<double>(count));
-        start += count;
-    }
+    levelMeanPoints(m_stdDEPs, m_stdConcs, m_stdNumReps, 3, x, y);
     double intercept = 0;
     double slope = 0;
     FitLSLine(x, y, intercept, slope);
@@ -938,110 +1077,19 @@ int CurveFit::CalculateStdGoF(QList<double> const &responses, QList<double> cons
     if (concs.size() < n || total > concs.size() || total > backCalcConcs.size())
         return -1;
 
-    // Coefficient of determination of the responses against the curve.
-    if (n < 1) {
-        rSquared = 1;
-    } else {
-        double mean = 0;
-        for (double y : responses)
-            mean += y;
-        mean /= static_cast<double>(n);
-        double ssTot = 0;
-        double ssRes = 0;
-        for (qsizetype j = 0; j < n; ++j) {
-            const double y = responses.at(j);
-            const double f = EvaluateFittedModel(concs.at(j));
-            ssTot += (y - mean) * (y - mean);
-            ssRes += (y - f) * (y - f);
-        }
-        rSquared = 1 - ssRes / (1e-10 + ssTot);
-    }
-    m_rSquared = rSquared;
-
+    rSquared = coefficientOfDetermination(*this, responses, concs);
     const bool fivePL = m_scType == SC_Uni5PL || m_scType == SC_TwoComponent5PL || m_scType == SC_Robust5PL
         || m_scType == SC_StdFormula5PL;
-    const int p = fivePL ? 5 : 4;
-    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+    storeGoodnessOfFit(rSquared, n, fivePL ? 5 : 4);
 
-    // Precision and recovery of each level's back-calculated concentrations.
-    const qsizetype levels = numReps.size();
-    QList<double> levelCv;
-    QList<double> levelRec;
-    QList<qsizetype> levelStart;
-    levelCv.reserve(levels);
-    levelRec.reserve(levels);
-    levelStart.reserve(levels);
-    qsizetype s = 0;
-    for (qsizetype k = 0; k < levels; ++k) {
-        const int h = numReps.at(k);
-        double cv = kNaN;
-        double recovery = kNaN;
-        if (h > 0) {
-            double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += backCalcConcs.at(j);
-            mean /= h;
-            double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
-            cv = sd * 100 / mean;
-            recovery = mean * 100 / (concs.at(s) + 1e-10);
-        }
-        levelCv.append(cv);
-        levelRec.append(recovery);
-        levelStart.append(s);
-        cvList.append(cv);
-        recoveryList.append(recovery);
-        s += h;
+    const LevelStatistics stats = levelStatistics(concs, backCalcConcs, numReps);
+    for (qsizetype k = 0; k < stats.cv.size(); ++k) {
+        cvList.append(stats.cv.at(k));
+        recoveryList.append(stats.recovery.at(k));
     }
 
-    const QuantitativeAnalysisParams &params = analysisParams();
-    const double recLow = 100.0 - params.lloqRecoveryBias;
-    const double recHigh = 100.0 + params.lloqRecoveryBias;
-    const double cvLimit = params.lloqCvLimit;
-    // A value that is not a number neither passes nor fails.
-    auto passes = [&](qsizetype k) {
-        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
-    };
-    auto fails = [&](qsizetype k) {
-        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
-    };
-
-    double result = -1;
-    bool found = false;
-    if (lloqTopDown) {
-        const qsizetype first = (!concs.isEmpty() && concs.at(0) >= firstNonblankConc) ? 0 : 1;
-        if (levels - 1 >= first) {
-            qsizetype i = levels - 1;
-            qsizetype j = concs.size() - 1;
-            while (j >= 0) {
-                if (!passes(i))
-                    break;
-                if (i == first || fails(i - 1)) {
-                    result = concs.at(j);
-                    found = true;
-                    break;
-                }
-                j -= numReps.at(i);
-                --i;
-            }
-        }
-    } else if (levels >= 2) {
-        for (qsizetype i = 1; i < levels; ++i) {
-            if (fails(i) || levelStart.at(i) >= concs.size())
-                continue;
-            const double candidate = concs.at(levelStart.at(i));
-            if (!found || candidate < result) {
-                result = candidate;
-                found = true;
-            }
-        }
-    }
-    lloq = found ? result : -1;
+    const qsizetype first = (!concs.isEmpty() && concs.at(0) >= firstNonblankConc) ? 0 : 1;
+    lloq = lloqOfLevels(stats, concs, numReps, lloqTopDown, first, analysisParams());
     m_xLLOQ = lloq;
 
     // An LLoQ below the limit of detection moves up to the first standard at
@@ -1083,80 +1131,19 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
         return 0;
     }
 
-    if (n < 1) {
-        rSquared = 1;
-    } else {
-        double mean = 0;
-        for (double y : responses)
-            mean += y;
-        mean /= static_cast<double>(n);
-        double ssTot = 0;
-        double ssRes = 0;
-        for (qsizetype j = 0; j < n; ++j) {
-            const double y = responses.at(j);
-            const double f = EvaluateFittedModel(concs.at(j));
-            ssTot += (y - mean) * (y - mean);
-            ssRes += (y - f) * (y - f);
-        }
-        rSquared = 1 - ssRes / (ssTot + 1e-10);
-    }
-    m_rSquared = rSquared;
+    rSquared = coefficientOfDetermination(*this, responses, concs);
+    storeGoodnessOfFit(rSquared, n, m_scType == SC_CIA5PL || m_scType == SC_CIARobust5PL ? 5 : 4);
 
-    const int p = m_scType == SC_CIA5PL || m_scType == SC_CIARobust5PL ? 5 : 4;
-    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+    // The search below reads these rather than the caller's lists, which are
+    // only appended to.
+    const LevelStatistics stats = levelStatistics(concs, backCalcConcs, numReps);
+    cvList.append(stats.cv);
+    recoveryList.append(stats.recovery);
 
-    // Per level; the search below reads these rather than the caller's
-    // lists, which are only appended to.
-    QList<double> levelCv;
-    QList<double> levelRec;
-    QList<qsizetype> levelStart;
-    levelCv.reserve(levels);
-    levelRec.reserve(levels);
-    levelStart.reserve(levels);
-    qsizetype s = 0;
-    for (qsizetype k = 0; k < levels; ++k) {
-        const int h = numReps.at(k);
-        double cv = kNaN;
-        double recovery = kNaN;
-        if (h > 0) {
-            double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += backCalcConcs.at(j);
-            mean /= h;
-            double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
-            cv = sd * 100 / mean;
-            recovery = mean * 100 / (concs.at(s) + 1e-10);
-        }
-        levelCv.append(cv);
-        levelRec.append(recovery);
-        levelStart.append(s);
-        s += h;
-    }
-    cvList.append(levelCv);
-    recoveryList.append(levelRec);
-
-    const QuantitativeAnalysisParams &params = analysisParams();
-    const double recLow = 100.0 - params.lloqRecoveryBias;
-    const double recHigh = 100.0 + params.lloqRecoveryBias;
-    const double cvLimit = params.lloqCvLimit;
-    // A value that is not a number fails the first test and passes the second.
-    auto passes = [&](qsizetype k) {
-        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
-    };
-    auto fails = [&](qsizetype k) {
-        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
-    };
-
-    double result = -1;
-    bool found = false;
+    // The top-down search may end at the first level only when it is no blank.
+    qsizetype first = 1;
     if (lloqTopDown) {
-        const qsizetype first = concs.at(0) >= firstNonblankConc ? 0 : 1;
+        first = concs.at(0) >= firstNonblankConc ? 0 : 1;
         if (AlgLogger *log = FitLog::logger()) {
             QString message = QStringLiteral("CurveFit::CalculateStdGoFCIA: nonBlankIdx=") + num(static_cast<qint64>(first))
                 + QStringLiteral(", nbc=") + num(firstNonblankConc) + QStringLiteral("\n");
@@ -1165,40 +1152,15 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
                 message += QStringLiteral("i=") + num(static_cast<qint64>(i)) + QStringLiteral(" rsp=")
                     + num(static_cast<qint64>(j)) + QStringLiteral(" xConc[rsp]=")
                     + num(j >= 0 ? concs.at(j) : kNaN) + QStringLiteral(" xFitedc[rsp]=")
-                    + num(j >= 0 ? backCalcConcs.at(j) : kNaN) + QStringLiteral(" CV=") + num(levelCv.at(i))
-                    + QStringLiteral(" StdRecv=") + num(levelRec.at(i)) + QStringLiteral(" numReps[i]=")
+                    + num(j >= 0 ? backCalcConcs.at(j) : kNaN) + QStringLiteral(" CV=") + num(stats.cv.at(i))
+                    + QStringLiteral(" StdRecv=") + num(stats.recovery.at(i)) + QStringLiteral(" numReps[i]=")
                     + num(int(numReps.at(i))) + QStringLiteral("\n");
                 j -= numReps.at(i);
             }
             log->LogMessage(message, FitLog::Info);
         }
-        if (levels - 1 >= first) {
-            qsizetype i = levels - 1;
-            qsizetype j = n - 1;
-            while (j >= 0) {
-                if (!passes(i))
-                    break;
-                if (i == first || fails(i - 1)) {
-                    result = concs.at(j);
-                    found = true;
-                    break;
-                }
-                j -= numReps.at(i);
-                --i;
-            }
-        }
-    } else if (levels >= 2) {
-        for (qsizetype i = 1; i < levels; ++i) {
-            if (fails(i) || levelStart.at(i) >= n)
-                continue;
-            const double candidate = concs.at(levelStart.at(i));
-            if (!found || candidate < result) {
-                result = candidate;
-                found = true;
-            }
-        }
     }
-    lloq = found ? result : -1;
+    lloq = lloqOfLevels(stats, concs, numReps, lloqTopDown, first, analysisParams());
     m_xLLOQ = lloq;
 
     // An LLoQ below the limit of detection moves up to the first standard at
@@ -1238,16 +1200,8 @@ int CurveFit::CalculateCtrlGoF(QList<double> const &expectedConcs, QList<double>
         double cv = kNaN;
         if (h > 0) {
             double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += measuredConcs.at(j);
-            mean /= h;
             double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (measuredConcs.at(j) - mean) * (measuredConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
+            meanAndSd(measuredConcs, s, h, mean, sd);
             cv = sd * 100 / mean;
         }
         cvList.append(cv);
@@ -1304,17 +1258,7 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
     const int blankCount = numReps.at(0);
     double meanBlank = 0;
     double sdBlank = 0;
-    if (blankCount > 0) {
-        for (int j = 0; j < blankCount; ++j)
-            meanBlank += deResps.at(j);
-        meanBlank /= blankCount;
-    }
-    if (blankCount > 1) {
-        double ss = 0;
-        for (int j = 0; j < blankCount; ++j)
-            ss += (deResps.at(j) - meanBlank) * (deResps.at(j) - meanBlank);
-        sdBlank = std::sqrt(ss / (blankCount - 1));
-    }
+    meanAndSd(deResps, 0, blankCount, meanBlank, sdBlank);
 
     const QuantitativeAnalysisParams &params = analysisParams();
     double mdc = -1;
@@ -1431,18 +1375,8 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     for (qsizetype k = 0; k < std::min<qsizetype>(levels, 3); ++k)
         lowPoints += numReps.at(k);
     double meanBlank = 0;
-    if (blankCount > 0) {
-        for (int j = 0; j < blankCount; ++j)
-            meanBlank += responses.at(j);
-        meanBlank /= blankCount;
-    }
     double stdBlank = 0;
-    if (blankCount > 1) {
-        double ss = 0;
-        for (int j = 0; j < blankCount; ++j)
-            ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
-        stdBlank = std::sqrt(ss / (blankCount - 1));
-    }
+    meanAndSd(responses, 0, blankCount, meanBlank, stdBlank);
 
     // Falling curve: the detectable response lies below the blank.
     const QuantitativeAnalysisParams &params = analysisParams();
@@ -1525,19 +1459,9 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
     if (total > responses.size() || total > concs.size())
         return -1;
 
-    // One point per level: its first concentration and its mean response.
     QList<double> x;
     QList<double> y;
-    qsizetype s = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int h = numReps.at(k);
-        double sum = 0;
-        for (qsizetype j = s; j < s + h; ++j)
-            sum += responses.at(j);
-        x.append(s < concs.size() ? concs.at(s) : kNaN);
-        y.append(sum / static_cast<double>(h));
-        s += h;
-    }
+    levelMeanPoints(responses, concs, numReps, 4, x, y);
     double intercept = 0;
     FitLSLine(x, y, intercept, lowSlope);
 
@@ -1557,13 +1481,8 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
         return 0;
     }
     double meanBlank = 0;
-    for (int j = 0; j < blankCount; ++j)
-        meanBlank += responses.at(j);
-    meanBlank /= blankCount;
-    double ss = 0;
-    for (int j = 0; j < blankCount; ++j)
-        ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
-    const double sdBlank = std::sqrt(ss / (blankCount - 1));
+    double sdBlank = 0;
+    meanAndSd(responses, 0, blankCount, meanBlank, sdBlank);
     const double d = lowSlope < 0 ? -1e-7 : 1e-7;
     lod = (meanBlank - intercept + 2 * sdBlank) / (lowSlope + d);
     CalculateStandardCurveSlope(curveSlope);

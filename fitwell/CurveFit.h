@@ -129,6 +129,8 @@ protected:
     // The level statistic that weights each response of a fit.
     enum class WeightBasis { LevelMean, LevelMedian };
 
+    // R squared and the standard error of the fit with this many parameters.
+    void storeGoodnessOfFit(double rSquared, qsizetype n, int parameters);
     // Every model's Initialization: the settings its later fits run with.
     void storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol);
     // The inputs of FitLogisticCurves must be non-empty, in step, and covered
