@@ -853,23 +853,33 @@ bool CurveFit::CheckWellResponseStdReplicates(double response, int sampleIndex)
     return false;
 }
 
-int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
+bool CurveFit::canExtrapolate(const char *operation) const
 {
-    conc = kMaxConc;
     const qsizetype levels = m_stdNumReps.size();
     if (levels <= 3) {
         if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement not enough points: ") + num(levels)
+            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
+                                + QStringLiteral(" not enough points: ") + num(levels)
                                 + QStringLiteral(" less than required ") + QStringLiteral("4"),
                             FitLog::Info);
-        return -1;
+        return false;
     }
     if (!cachedStandardsConsistent()) {
         if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement replicate counts do not match the cached standards"),
+            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
+                                + QStringLiteral(" replicate counts do not match the cached standards"),
                             FitLog::Warning);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
+{
+    conc = kMaxConc;
+    if (!canExtrapolate("ConcentrationByOverflowMeasurement"))
+        return -1;
+    const qsizetype levels = m_stdNumReps.size();
 
     // The three highest levels, top level first, each at its last entry.
     QList<double> x;
@@ -921,21 +931,8 @@ int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
 int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &conc)
 {
     conc = kMinConc;
-    const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA not enough points: ")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
-                                + QStringLiteral("4"),
-                            FitLog::Info);
+    if (!canExtrapolate("ConcentrationByOverflowMeasurementCIA"))
         return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
     // Every sample of the three lowest levels.
     const qsizetype points = qsizetype(m_stdNumReps.at(0)) + m_stdNumReps.at(1) + m_stdNumReps.at(2);
@@ -961,20 +958,8 @@ int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &con
 int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
 {
     conc = kMinConc;
-    const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement not enough points: ") + num(levels)
-                                + QStringLiteral(" less than required ") + QStringLiteral("4"),
-                            FitLog::Info);
+    if (!canExtrapolate("ConcentrationByUnderflowMeasurement"))
         return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
     // The three lowest levels.
     QList<double> x;
@@ -1003,21 +988,9 @@ int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
 int CurveFit::ConcentrationByUnderflowMeasurementCIA(double response, double &conc)
 {
     conc = kMinConc;
+    if (!canExtrapolate("ConcentrationByUnderflowMeasurementCIA"))
+        return -1;
     const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA not enough points: ")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
-                                + QStringLiteral("4"),
-                            FitLog::Info);
-        return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
     // Every sample of the three highest levels, taken from the end.
     QList<double> x;

@@ -168,6 +168,9 @@ protected:
     // One weight basis per response: the mean response of its replicate
     // level (m_stdNumReps). False when the counts do not cover the responses.
     bool groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const;
+    // The extrapolations need four levels or more, read from consistent
+    // cached standards; otherwise operation's log line says why not.
+    bool canExtrapolate(const char *operation) const;
     // One response on a rising curve: the inverse strictly between bottom
     // and top, else the extrapolation of the end it lies beyond, with the
     // fixed end when that fails.
