@@ -231,8 +231,8 @@ bool CurveFit::prepareFitInputs(const char *className, QList<double> const &resp
             return true;
     }
     if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(QLatin1String(className)
-                            + QStringLiteral("::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
+        log->LogMessage(QLatin1String(className) + QStringLiteral("::FitLogisticCurves: responses, concentrations ")
+                            + QStringLiteral("and replicate counts do not match"),
                         FitLog::Critical);
     return false;
 }

@@ -69,7 +69,8 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     AlgLogger *log = FitLog::logger();
     if (log) {
         log->LogMessage(initialValuesText("CurveFit5PLStdFormula", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope) + QStringLiteral(" aDE=") + num(m_asym)
+                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
+                            + QStringLiteral(" aDE=") + num(m_asym)
                             + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }

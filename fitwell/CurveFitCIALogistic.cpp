@@ -91,9 +91,10 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     m_asym = five ? params[4] : 1.0;
 
     if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitCIALogistic", "fitted min value", fit) + QStringLiteral(" a=")
-                            + num(m_bottom) + QStringLiteral(" d=") + num(m_top) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=")
-                            + num(m_slope) + QStringLiteral(" g=") + num(m_asym),
+        log->LogMessage(fitOutcomeText("CurveFitCIALogistic", "fitted min value", fit)
+                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+                            + QStringLiteral(" g=") + num(m_asym),
                         FitLog::Info);
     }
     return 0;

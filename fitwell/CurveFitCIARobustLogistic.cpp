@@ -121,8 +121,9 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
 
     if (log) {
         log->LogMessage(fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
-                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=")
-                            + num(m_slope) + QStringLiteral(" g=") + num(m_asym),
+                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+                            + QStringLiteral(" g=") + num(m_asym),
                         FitLog::Info);
     }
     return 0;

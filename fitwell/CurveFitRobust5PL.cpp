@@ -66,7 +66,8 @@ int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<d
     AlgLogger *log = FitLog::logger();
     if (log) {
         log->LogMessage(initialValuesText("CurveFitRobust5PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope) + QStringLiteral(" aDE=") + num(m_asym)
+                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
+                            + QStringLiteral(" aDE=") + num(m_asym)
                             + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
