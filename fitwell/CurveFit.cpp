@@ -1,6 +1,7 @@
 #include "CurveFit.h"
 
 #include "FitLog.h"
+#include "GroupMedianBases.h"
 #include "Utils.h"
 
 #include <algorithm>
@@ -31,10 +32,157 @@ qint64 sumCounts(QList<unsigned char> const &counts)
     return total;
 }
 
+// Mean and sample standard deviation of values[start, start + count): the
+// mean stays 0 without values, the deviation 0 with fewer than two.
+void meanAndSd(QList<double> const &values, qsizetype start, int count, double &mean, double &sd)
+{
+    mean = 0;
+    sd = 0;
+    if (count > 0) {
+        for (qsizetype j = start; j < start + count; ++j)
+            mean += values.at(j);
+        mean /= count;
+    }
+    if (count > 1) {
+        double ss = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            ss += (values.at(j) - mean) * (values.at(j) - mean);
+        sd = std::sqrt(ss / (count - 1));
+    }
+}
+
+// One point per level for the first `levels` levels: the level's first
+// concentration and its mean response.
+void levelMeanPoints(QList<double> const &responses, QList<double> const &concs,
+                     QList<unsigned char> const &numReps, int levels, QList<double> &x, QList<double> &y)
+{
+    qsizetype start = 0;
+    for (int k = 0; k < levels; ++k) {
+        const int count = numReps.at(k);
+        double sum = 0;
+        for (qsizetype j = start; j < start + count; ++j)
+            sum += responses.at(j);
+        x.append(start < concs.size() ? concs.at(start) : kNaN);
+        y.append(sum / static_cast<double>(count));
+        start += count;
+    }
+}
+
+double coefficientOfDetermination(CurveFit &model, QList<double> const &responses, QList<double> const &concs)
+{
+    const qsizetype n = responses.size();
+    if (n < 1)
+        return 1;
+    double mean = 0;
+    for (double y : responses)
+        mean += y;
+    mean /= static_cast<double>(n);
+    double ssTot = 0;
+    double ssRes = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        const double y = responses.at(j);
+        const double f = model.EvaluateFittedModel(concs.at(j));
+        ssTot += (y - mean) * (y - mean);
+        ssRes += (y - f) * (y - f);
+    }
+    return 1 - ssRes / (ssTot + 1e-10);
+}
+
+// Precision (CV %) and recovery (%) of each level's back-calculated
+// concentrations, NaN for a level without samples, and where each level starts.
+struct LevelStatistics {
+    QList<double> cv;
+    QList<double> recovery;
+    QList<qsizetype> start;
+};
+
+LevelStatistics levelStatistics(QList<double> const &concs, QList<double> const &backCalcConcs,
+                                QList<unsigned char> const &numReps)
+{
+    const qsizetype levels = numReps.size();
+    LevelStatistics stats;
+    stats.cv.reserve(levels);
+    stats.recovery.reserve(levels);
+    stats.start.reserve(levels);
+    qsizetype s = 0;
+    for (qsizetype k = 0; k < levels; ++k) {
+        const int h = numReps.at(k);
+        double cv = kNaN;
+        double recovery = kNaN;
+        if (h > 0) {
+            double mean = 0;
+            double sd = 0;
+            meanAndSd(backCalcConcs, s, h, mean, sd);
+            cv = sd * 100 / mean;
+            recovery = mean * 100 / (concs.at(s) + 1e-10);
+        }
+        stats.cv.append(cv);
+        stats.recovery.append(recovery);
+        stats.start.append(s);
+        s += h;
+    }
+    return stats;
+}
+
+// The LLoQ of the levels, -1 when none qualifies. Top down: the lowest level
+// of the unbroken run of passing levels from the top, at most down to level
+// first. Otherwise: the lowest concentration among the non-failing levels
+// above the first. A value that is not a number neither passes nor fails.
+double lloqOfLevels(LevelStatistics const &stats, QList<double> const &concs, QList<unsigned char> const &numReps,
+                    bool topDown, qsizetype first, QuantitativeAnalysisParams const &params)
+{
+    const double recLow = 100.0 - params.lloqRecoveryBias;
+    const double recHigh = 100.0 + params.lloqRecoveryBias;
+    const double cvLimit = params.lloqCvLimit;
+    auto passes = [&](qsizetype k) {
+        return stats.cv.at(k) <= cvLimit && recLow <= stats.recovery.at(k) && stats.recovery.at(k) <= recHigh;
+    };
+    auto fails = [&](qsizetype k) {
+        return stats.cv.at(k) > cvLimit || stats.recovery.at(k) < recLow || stats.recovery.at(k) > recHigh;
+    };
+
+    const qsizetype levels = numReps.size();
+    double result = -1;
+    bool found = false;
+    if (topDown) {
+        if (levels - 1 >= first) {
+            qsizetype i = levels - 1;
+            qsizetype j = concs.size() - 1;
+            while (j >= 0) {
+                if (!passes(i))
+                    break;
+                if (i == first || fails(i - 1)) {
+                    result = concs.at(j);
+                    found = true;
+                    break;
+                }
+                j -= numReps.at(i);
+                --i;
+            }
+        }
+    } else if (levels >= 2) {
+        for (qsizetype i = 1; i < levels; ++i) {
+            if (fails(i) || stats.start.at(i) >= concs.size())
+                continue;
+            const double candidate = concs.at(stats.start.at(i));
+            if (!found || candidate < result) {
+                result = candidate;
+                found = true;
+            }
+        }
+    }
+    return found ? result : -1;
+}
+
 } // namespace
 
 CurveFit::CurveFit()
     : m_scType(static_cast<SCTypes>(0))
+    , m_maxTol(0)
+    , m_maxIters(0)
+    , m_mConc(0)
+    , m_mRatio(0)
+    , m_mDEP(0)
     , m_lodRespMargin(0)
     , m_xLOD(-1)
     , m_xLLOQ(-1)
@@ -57,6 +205,94 @@ QuantitativeAnalysisParams const &CurveFit::analysisParams() const
 {
     static const QuantitativeAnalysisParams defaults;
     return m_params ? *m_params : defaults;
+}
+
+void CurveFit::storeGoodnessOfFit(double rSquared, qsizetype n, int parameters)
+{
+    m_rSquared = rSquared;
+    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - parameters)) : std::sqrt(m_fitMinValue);
+}
+
+void CurveFit::storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
+{
+    g_weightMode = weightMode;
+    m_scType = scType;
+    m_maxIters = maxIters;
+    m_maxTol = maxTol;
+}
+
+bool CurveFit::prepareFitInputs(const char *className, QList<double> const &responses, QList<double> const &concs,
+                                WeightBasis basis, QList<double> &bases) const
+{
+    if (!responses.isEmpty() && concs.size() == responses.size()) {
+        const bool covered = basis == WeightBasis::LevelMedian ? groupMedianBases(responses, m_stdNumReps, bases)
+                                                               : groupMeanWeightBases(responses, bases);
+        if (covered)
+            return true;
+    }
+    if (AlgLogger *log = FitLog::logger())
+        log->LogMessage(QLatin1String(className) + QStringLiteral("::FitLogisticCurves: responses, concentrations ")
+                            + QStringLiteral("and replicate counts do not match"),
+                        FitLog::Critical);
+    return false;
+}
+
+void CurveFit::storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
+                            QList<double> &classWeights, double mConc, double mRatio, double mDEP)
+{
+    m_mRatio = mRatio;
+    m_mDEP = mDEP;
+    m_mConc = mConc;
+    g_mConc = mConc;
+    g_yDEPp = responses;
+    g_xConc = concs;
+    classWeights = bases;
+}
+
+double CurveFit::initialEc50(double mConc, double topConc)
+{
+    return std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+}
+
+QString CurveFit::initialValuesText(const char *className, const char *heading, double yBot)
+{
+    return QLatin1String(className) + QStringLiteral("::FitLogisticCurves ") + QLatin1String(heading)
+        + QStringLiteral(" yBot=") + num(yBot);
+}
+
+QString CurveFit::logisticStartText(double bottom, double top, double ec50, double slope)
+{
+    return QStringLiteral(" Bot=") + num(bottom) + QStringLiteral(" Top=") + num(top) + QStringLiteral(" EC50DE=")
+        + num(ec50) + QStringLiteral(" sDE=") + num(slope);
+}
+
+QString CurveFit::fitSettingsText(double mConc, double mRatio, double mDEP) const
+{
+    return QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio) + QStringLiteral(" mDEP=")
+        + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters) + QStringLiteral(" maxTol=") + num(m_maxTol);
+}
+
+QString CurveFit::fitOutcomeText(const char *className, const char *heading, RestartedSimplex::Result const &fit)
+{
+    return QLatin1String(className) + QStringLiteral("::FitLogisticCurves ") + QLatin1String(heading)
+        + QStringLiteral(" ") + num(fit.minimum) + QStringLiteral(" tol ") + num(fit.tolReached)
+        + QStringLiteral(" iters ") + num(fit.iterations);
+}
+
+QString CurveFit::logisticEndsText(double lowestBottom, double offset, double bottom, double top)
+{
+    return QStringLiteral(" LowestB=") + num(lowestBottom) + QStringLiteral(" CalBot=") + num(offset)
+        + QStringLiteral(" Bot=") + num(bottom) + QStringLiteral(" Top=") + num(top);
+}
+
+void CurveFit::blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
+                               double &mDEP, double &mRatio) const
+{
+    top = modelTop;
+    bottom = modelBottom;
+    mConc = m_mConc;
+    mDEP = m_mDEP;
+    mRatio = m_mRatio;
 }
 
 bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const
@@ -297,17 +533,38 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &responses, QList<d
                                     + QStringLiteral(" sc_rr=") + num(rrSC),
                                 FitLog::Info);
             }
-        } else if (y <= bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = kMinConc;
-        } else if (y >= top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = kMaxConc;
         } else {
-            ConcentrationByFittedCurve(y, conc);
+            conc = invertOrExtrapolate(y, bottom, top);
         }
         concs[i] = conc;
     }
+    return 0;
+}
+
+double CurveFit::invertOrExtrapolate(double response, double bottom, double top)
+{
+    double conc = 0;
+    if (response <= bottom) {
+        if (ConcentrationByUnderflowMeasurement(response, conc) != 0)
+            conc = kMinConc;
+    } else if (response >= top) {
+        if (ConcentrationByOverflowMeasurement(response, conc) != 0)
+            conc = kMaxConc;
+    } else {
+        ConcentrationByFittedCurve(response, conc);
+    }
+    return conc;
+}
+
+int CurveFit::concentrationsWithExtrapolation(QList<double> const &responses, QList<double> &concs, double bottom,
+                                              double top)
+{
+    // The extrapolations read the cached standards level by level.
+    if (!cachedStandardsConsistent())
+        return -1;
+    concs.resize(responses.size());
+    for (qsizetype i = 0; i < responses.size(); ++i)
+        concs[i] = invertOrExtrapolate(responses.at(i), bottom, top);
     return 0;
 }
 
@@ -477,16 +734,12 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double
                                     + QStringLiteral(" bUnknownSameAsStandard=") + num(sameAsTop ? 1 : 0),
                                 FitLog::Info);
             }
-        } else if (y <= bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = kMinConc;
-            BCFlags[i] = BCF_Underflow;
-        } else if (y >= top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = kMaxConc;
-            BCFlags[i] = BCF_Overflow;
         } else {
-            ConcentrationByFittedCurve(y, conc);
+            conc = invertOrExtrapolate(y, bottom, top);
+            if (y <= bottom)
+                BCFlags[i] = BCF_Underflow;
+            else if (y >= top)
+                BCFlags[i] = BCF_Overflow;
         }
         xCEs[i] = conc;
         FCFlags[i] = concentrationFlag(conc);
@@ -600,23 +853,33 @@ bool CurveFit::CheckWellResponseStdReplicates(double response, int sampleIndex)
     return false;
 }
 
-int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
+bool CurveFit::canExtrapolate(const char *operation) const
 {
-    conc = kMaxConc;
     const qsizetype levels = m_stdNumReps.size();
     if (levels <= 3) {
         if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement not enough points: ") + num(levels)
+            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
+                                + QStringLiteral(" not enough points: ") + num(levels)
                                 + QStringLiteral(" less than required ") + QStringLiteral("4"),
                             FitLog::Info);
-        return -1;
+        return false;
     }
     if (!cachedStandardsConsistent()) {
         if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurement replicate counts do not match the cached standards"),
+            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
+                                + QStringLiteral(" replicate counts do not match the cached standards"),
                             FitLog::Warning);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
+{
+    conc = kMaxConc;
+    if (!canExtrapolate("ConcentrationByOverflowMeasurement"))
+        return -1;
+    const qsizetype levels = m_stdNumReps.size();
 
     // The three highest levels, top level first, each at its last entry.
     QList<double> x;
@@ -668,21 +931,8 @@ int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
 int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &conc)
 {
     conc = kMinConc;
-    const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA not enough points: ")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
-                                + QStringLiteral("4"),
-                            FitLog::Info);
+    if (!canExtrapolate("ConcentrationByOverflowMeasurementCIA"))
         return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByOverflowMeasurementCIA replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
     // Every sample of the three lowest levels.
     const qsizetype points = qsizetype(m_stdNumReps.at(0)) + m_stdNumReps.at(1) + m_stdNumReps.at(2);
@@ -708,34 +958,13 @@ int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &con
 int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
 {
     conc = kMinConc;
-    const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement not enough points: ") + num(levels)
-                                + QStringLiteral(" less than required ") + QStringLiteral("4"),
-                            FitLog::Info);
+    if (!canExtrapolate("ConcentrationByUnderflowMeasurement"))
         return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurement replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
-    // The three lowest levels, each at its first entry.
+    // The three lowest levels.
     QList<double> x;
     QList<double> y;
-    qsizetype start = 0;
-    for (int k = 0; k < 3; ++k) {
-        const int count = m_stdNumReps.at(k);
-        double sum = 0;
-        for (qsizetype j = start; j < start + count; ++j)
-            sum += m_stdDEPs.at(j);
-        x.append(start < m_stdConcs.size() ? m_stdConcs.at(start) : kNaN);
-        y.append(sum / static_cast<double>(count));
-        start += count;
-    }
+    levelMeanPoints(m_stdDEPs, m_stdConcs, m_stdNumReps, 3, x, y);
     double intercept = 0;
     double slope = 0;
     FitLSLine(x, y, intercept, slope);
@@ -759,21 +988,9 @@ int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
 int CurveFit::ConcentrationByUnderflowMeasurementCIA(double response, double &conc)
 {
     conc = kMinConc;
+    if (!canExtrapolate("ConcentrationByUnderflowMeasurementCIA"))
+        return -1;
     const qsizetype levels = m_stdNumReps.size();
-    if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA not enough points: ")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" less than required ")
-                                + QStringLiteral("4"),
-                            FitLog::Info);
-        return -1;
-    }
-    if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::ConcentrationByUnderflowMeasurementCIA replicate counts do not match the cached standards"),
-                            FitLog::Warning);
-        return -1;
-    }
 
     // Every sample of the three highest levels, taken from the end.
     QList<double> x;
@@ -833,110 +1050,19 @@ int CurveFit::CalculateStdGoF(QList<double> const &responses, QList<double> cons
     if (concs.size() < n || total > concs.size() || total > backCalcConcs.size())
         return -1;
 
-    // Coefficient of determination of the responses against the curve.
-    if (n < 1) {
-        rSquared = 1;
-    } else {
-        double mean = 0;
-        for (double y : responses)
-            mean += y;
-        mean /= static_cast<double>(n);
-        double ssTot = 0;
-        double ssRes = 0;
-        for (qsizetype j = 0; j < n; ++j) {
-            const double y = responses.at(j);
-            const double f = EvaluateFittedModel(concs.at(j));
-            ssTot += (y - mean) * (y - mean);
-            ssRes += (y - f) * (y - f);
-        }
-        rSquared = 1 - ssRes / (1e-10 + ssTot);
-    }
-    m_rSquared = rSquared;
-
+    rSquared = coefficientOfDetermination(*this, responses, concs);
     const bool fivePL = m_scType == SC_Uni5PL || m_scType == SC_TwoComponent5PL || m_scType == SC_Robust5PL
         || m_scType == SC_StdFormula5PL;
-    const int p = fivePL ? 5 : 4;
-    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+    storeGoodnessOfFit(rSquared, n, fivePL ? 5 : 4);
 
-    // Precision and recovery of each level's back-calculated concentrations.
-    const qsizetype levels = numReps.size();
-    QList<double> levelCv;
-    QList<double> levelRec;
-    QList<qsizetype> levelStart;
-    levelCv.reserve(levels);
-    levelRec.reserve(levels);
-    levelStart.reserve(levels);
-    qsizetype s = 0;
-    for (qsizetype k = 0; k < levels; ++k) {
-        const int h = numReps.at(k);
-        double cv = kNaN;
-        double recovery = kNaN;
-        if (h > 0) {
-            double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += backCalcConcs.at(j);
-            mean /= h;
-            double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
-            cv = sd * 100 / mean;
-            recovery = mean * 100 / (concs.at(s) + 1e-10);
-        }
-        levelCv.append(cv);
-        levelRec.append(recovery);
-        levelStart.append(s);
-        cvList.append(cv);
-        recoveryList.append(recovery);
-        s += h;
+    const LevelStatistics stats = levelStatistics(concs, backCalcConcs, numReps);
+    for (qsizetype k = 0; k < stats.cv.size(); ++k) {
+        cvList.append(stats.cv.at(k));
+        recoveryList.append(stats.recovery.at(k));
     }
 
-    const QuantitativeAnalysisParams &params = analysisParams();
-    const double recLow = 100.0 - params.lloqRecoveryBias;
-    const double recHigh = 100.0 + params.lloqRecoveryBias;
-    const double cvLimit = params.lloqCvLimit;
-    // A value that is not a number neither passes nor fails.
-    auto passes = [&](qsizetype k) {
-        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
-    };
-    auto fails = [&](qsizetype k) {
-        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
-    };
-
-    double result = -1;
-    bool found = false;
-    if (lloqTopDown) {
-        const qsizetype first = (!concs.isEmpty() && concs.at(0) >= firstNonblankConc) ? 0 : 1;
-        if (levels - 1 >= first) {
-            qsizetype i = levels - 1;
-            qsizetype j = concs.size() - 1;
-            while (j >= 0) {
-                if (!passes(i))
-                    break;
-                if (i == first || fails(i - 1)) {
-                    result = concs.at(j);
-                    found = true;
-                    break;
-                }
-                j -= numReps.at(i);
-                --i;
-            }
-        }
-    } else if (levels >= 2) {
-        for (qsizetype i = 1; i < levels; ++i) {
-            if (fails(i) || levelStart.at(i) >= concs.size())
-                continue;
-            const double candidate = concs.at(levelStart.at(i));
-            if (!found || candidate < result) {
-                result = candidate;
-                found = true;
-            }
-        }
-    }
-    lloq = found ? result : -1;
+    const qsizetype first = (!concs.isEmpty() && concs.at(0) >= firstNonblankConc) ? 0 : 1;
+    lloq = lloqOfLevels(stats, concs, numReps, lloqTopDown, first, analysisParams());
     m_xLLOQ = lloq;
 
     // An LLoQ below the limit of detection moves up to the first standard at
@@ -978,80 +1104,19 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
         return 0;
     }
 
-    if (n < 1) {
-        rSquared = 1;
-    } else {
-        double mean = 0;
-        for (double y : responses)
-            mean += y;
-        mean /= static_cast<double>(n);
-        double ssTot = 0;
-        double ssRes = 0;
-        for (qsizetype j = 0; j < n; ++j) {
-            const double y = responses.at(j);
-            const double f = EvaluateFittedModel(concs.at(j));
-            ssTot += (y - mean) * (y - mean);
-            ssRes += (y - f) * (y - f);
-        }
-        rSquared = 1 - ssRes / (ssTot + 1e-10);
-    }
-    m_rSquared = rSquared;
+    rSquared = coefficientOfDetermination(*this, responses, concs);
+    storeGoodnessOfFit(rSquared, n, m_scType == SC_CIA5PL || m_scType == SC_CIARobust5PL ? 5 : 4);
 
-    const int p = m_scType == SC_CIA5PL || m_scType == SC_CIARobust5PL ? 5 : 4;
-    m_stdError = n > 5 ? std::sqrt(m_fitMinValue / static_cast<double>(n - p)) : std::sqrt(m_fitMinValue);
+    // The search below reads these rather than the caller's lists, which are
+    // only appended to.
+    const LevelStatistics stats = levelStatistics(concs, backCalcConcs, numReps);
+    cvList.append(stats.cv);
+    recoveryList.append(stats.recovery);
 
-    // Per level; the search below reads these rather than the caller's
-    // lists, which are only appended to.
-    QList<double> levelCv;
-    QList<double> levelRec;
-    QList<qsizetype> levelStart;
-    levelCv.reserve(levels);
-    levelRec.reserve(levels);
-    levelStart.reserve(levels);
-    qsizetype s = 0;
-    for (qsizetype k = 0; k < levels; ++k) {
-        const int h = numReps.at(k);
-        double cv = kNaN;
-        double recovery = kNaN;
-        if (h > 0) {
-            double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += backCalcConcs.at(j);
-            mean /= h;
-            double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (backCalcConcs.at(j) - mean) * (backCalcConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
-            cv = sd * 100 / mean;
-            recovery = mean * 100 / (concs.at(s) + 1e-10);
-        }
-        levelCv.append(cv);
-        levelRec.append(recovery);
-        levelStart.append(s);
-        s += h;
-    }
-    cvList.append(levelCv);
-    recoveryList.append(levelRec);
-
-    const QuantitativeAnalysisParams &params = analysisParams();
-    const double recLow = 100.0 - params.lloqRecoveryBias;
-    const double recHigh = 100.0 + params.lloqRecoveryBias;
-    const double cvLimit = params.lloqCvLimit;
-    // A value that is not a number fails the first test and passes the second.
-    auto passes = [&](qsizetype k) {
-        return levelCv.at(k) <= cvLimit && recLow <= levelRec.at(k) && levelRec.at(k) <= recHigh;
-    };
-    auto fails = [&](qsizetype k) {
-        return levelCv.at(k) > cvLimit || levelRec.at(k) < recLow || levelRec.at(k) > recHigh;
-    };
-
-    double result = -1;
-    bool found = false;
+    // The top-down search may end at the first level only when it is no blank.
+    qsizetype first = 1;
     if (lloqTopDown) {
-        const qsizetype first = concs.at(0) >= firstNonblankConc ? 0 : 1;
+        first = concs.at(0) >= firstNonblankConc ? 0 : 1;
         if (AlgLogger *log = FitLog::logger()) {
             QString message = QStringLiteral("CurveFit::CalculateStdGoFCIA: nonBlankIdx=") + num(static_cast<qint64>(first))
                 + QStringLiteral(", nbc=") + num(firstNonblankConc) + QStringLiteral("\n");
@@ -1060,40 +1125,15 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
                 message += QStringLiteral("i=") + num(static_cast<qint64>(i)) + QStringLiteral(" rsp=")
                     + num(static_cast<qint64>(j)) + QStringLiteral(" xConc[rsp]=")
                     + num(j >= 0 ? concs.at(j) : kNaN) + QStringLiteral(" xFitedc[rsp]=")
-                    + num(j >= 0 ? backCalcConcs.at(j) : kNaN) + QStringLiteral(" CV=") + num(levelCv.at(i))
-                    + QStringLiteral(" StdRecv=") + num(levelRec.at(i)) + QStringLiteral(" numReps[i]=")
+                    + num(j >= 0 ? backCalcConcs.at(j) : kNaN) + QStringLiteral(" CV=") + num(stats.cv.at(i))
+                    + QStringLiteral(" StdRecv=") + num(stats.recovery.at(i)) + QStringLiteral(" numReps[i]=")
                     + num(int(numReps.at(i))) + QStringLiteral("\n");
                 j -= numReps.at(i);
             }
             log->LogMessage(message, FitLog::Info);
         }
-        if (levels - 1 >= first) {
-            qsizetype i = levels - 1;
-            qsizetype j = n - 1;
-            while (j >= 0) {
-                if (!passes(i))
-                    break;
-                if (i == first || fails(i - 1)) {
-                    result = concs.at(j);
-                    found = true;
-                    break;
-                }
-                j -= numReps.at(i);
-                --i;
-            }
-        }
-    } else if (levels >= 2) {
-        for (qsizetype i = 1; i < levels; ++i) {
-            if (fails(i) || levelStart.at(i) >= n)
-                continue;
-            const double candidate = concs.at(levelStart.at(i));
-            if (!found || candidate < result) {
-                result = candidate;
-                found = true;
-            }
-        }
     }
-    lloq = found ? result : -1;
+    lloq = lloqOfLevels(stats, concs, numReps, lloqTopDown, first, analysisParams());
     m_xLLOQ = lloq;
 
     // An LLoQ below the limit of detection moves up to the first standard at
@@ -1133,16 +1173,8 @@ int CurveFit::CalculateCtrlGoF(QList<double> const &expectedConcs, QList<double>
         double cv = kNaN;
         if (h > 0) {
             double mean = 0;
-            for (qsizetype j = s; j < s + h; ++j)
-                mean += measuredConcs.at(j);
-            mean /= h;
             double sd = 0;
-            if (h > 1) {
-                double ss = 0;
-                for (qsizetype j = s; j < s + h; ++j)
-                    ss += (measuredConcs.at(j) - mean) * (measuredConcs.at(j) - mean);
-                sd = std::sqrt(ss / (h - 1));
-            }
+            meanAndSd(measuredConcs, s, h, mean, sd);
             cv = sd * 100 / mean;
         }
         cvList.append(cv);
@@ -1199,17 +1231,7 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
     const int blankCount = numReps.at(0);
     double meanBlank = 0;
     double sdBlank = 0;
-    if (blankCount > 0) {
-        for (int j = 0; j < blankCount; ++j)
-            meanBlank += deResps.at(j);
-        meanBlank /= blankCount;
-    }
-    if (blankCount > 1) {
-        double ss = 0;
-        for (int j = 0; j < blankCount; ++j)
-            ss += (deResps.at(j) - meanBlank) * (deResps.at(j) - meanBlank);
-        sdBlank = std::sqrt(ss / (blankCount - 1));
-    }
+    meanAndSd(deResps, 0, blankCount, meanBlank, sdBlank);
 
     const QuantitativeAnalysisParams &params = analysisParams();
     double mdc = -1;
@@ -1326,18 +1348,8 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     for (qsizetype k = 0; k < std::min<qsizetype>(levels, 3); ++k)
         lowPoints += numReps.at(k);
     double meanBlank = 0;
-    if (blankCount > 0) {
-        for (int j = 0; j < blankCount; ++j)
-            meanBlank += responses.at(j);
-        meanBlank /= blankCount;
-    }
     double stdBlank = 0;
-    if (blankCount > 1) {
-        double ss = 0;
-        for (int j = 0; j < blankCount; ++j)
-            ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
-        stdBlank = std::sqrt(ss / (blankCount - 1));
-    }
+    meanAndSd(responses, 0, blankCount, meanBlank, stdBlank);
 
     // Falling curve: the detectable response lies below the blank.
     const QuantitativeAnalysisParams &params = analysisParams();
@@ -1420,19 +1432,9 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
     if (total > responses.size() || total > concs.size())
         return -1;
 
-    // One point per level: its first concentration and its mean response.
     QList<double> x;
     QList<double> y;
-    qsizetype s = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int h = numReps.at(k);
-        double sum = 0;
-        for (qsizetype j = s; j < s + h; ++j)
-            sum += responses.at(j);
-        x.append(s < concs.size() ? concs.at(s) : kNaN);
-        y.append(sum / static_cast<double>(h));
-        s += h;
-    }
+    levelMeanPoints(responses, concs, numReps, 4, x, y);
     double intercept = 0;
     FitLSLine(x, y, intercept, lowSlope);
 
@@ -1452,13 +1454,8 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
         return 0;
     }
     double meanBlank = 0;
-    for (int j = 0; j < blankCount; ++j)
-        meanBlank += responses.at(j);
-    meanBlank /= blankCount;
-    double ss = 0;
-    for (int j = 0; j < blankCount; ++j)
-        ss += (responses.at(j) - meanBlank) * (responses.at(j) - meanBlank);
-    const double sdBlank = std::sqrt(ss / (blankCount - 1));
+    double sdBlank = 0;
+    meanAndSd(responses, 0, blankCount, meanBlank, sdBlank);
     const double d = lowSlope < 0 ? -1e-7 : 1e-7;
     lod = (meanBlank - intercept + 2 * sdBlank) / (lowSlope + d);
     CalculateStandardCurveSlope(curveSlope);

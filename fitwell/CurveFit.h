@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuantitativeAnalysisRecords.h"
+#include "RestartedSimplex.h"
 #include "fitwell_export.h"
 
 #include <QList>
@@ -125,6 +126,40 @@ public:
     static CF_WeightMode g_weightMode;
 
 protected:
+    // The level statistic that weights each response of a fit.
+    enum class WeightBasis { LevelMean, LevelMedian };
+
+    // R squared and the standard error of the fit with this many parameters.
+    void storeGoodnessOfFit(double rSquared, qsizetype n, int parameters);
+    // Every model's Initialization: the settings its later fits run with.
+    void storeFitSettings(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol);
+    // The inputs of FitLogisticCurves must be non-empty, in step, and covered
+    // by the cached replicate counts, which give each response its weight
+    // basis in bases. Otherwise logs className's Critical line and fails.
+    bool prepareFitInputs(const char *className, QList<double> const &responses, QList<double> const &concs,
+                          WeightBasis basis, QList<double> &bases) const;
+    // Hands the fit in progress to the objective functions; classWeights is
+    // the model's own class-wide list of weight bases.
+    void storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
+                      QList<double> &classWeights, double mConc, double mRatio, double mDEP);
+    // Start value of the rising logistic fits' mid-point, from the mid
+    // concentration and the concentration of the highest response.
+    static double initialEc50(double mConc, double topConc);
+    // The pieces of the fits' log lines that all models share:
+    // "<class>::FitLogisticCurves <heading> yBot=<yBot>",
+    static QString initialValuesText(const char *className, const char *heading, double yBot);
+    // " Bot=.. Top=.. EC50DE=.. sDE=.." of the rising logistic fits,
+    static QString logisticStartText(double bottom, double top, double ec50, double slope);
+    // " Cm=.. mRatio=.. mDEP=.. maxIters=.. maxTol=..",
+    QString fitSettingsText(double mConc, double mRatio, double mDEP) const;
+    // "<class>::FitLogisticCurves <heading> <minimum> tol <tol> iters <n>",
+    static QString fitOutcomeText(const char *className, const char *heading, RestartedSimplex::Result const &fit);
+    // " LowestB=.. CalBot=.. Bot=.. Top=.." of the rising logistic fits.
+    static QString logisticEndsText(double lowestBottom, double offset, double bottom, double top);
+    // GetBlendParameters with the model's own top and bottom.
+    void blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
+                         double &mDEP, double &mRatio) const;
+
     // Parameters to use when the caller handed none.
     QuantitativeAnalysisParams const &analysisParams() const;
     // True when the cached counts describe exactly the cached standards.
@@ -133,6 +168,17 @@ protected:
     // One weight basis per response: the mean response of its replicate
     // level (m_stdNumReps). False when the counts do not cover the responses.
     bool groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const;
+    // The extrapolations need four levels or more, read from consistent
+    // cached standards; otherwise operation's log line says why not.
+    bool canExtrapolate(const char *operation) const;
+    // One response on a rising curve: the inverse strictly between bottom
+    // and top, else the extrapolation of the end it lies beyond, with the
+    // fixed end when that fails.
+    double invertOrExtrapolate(double response, double bottom, double top);
+    // invertOrExtrapolate for every response; -1 when the cached standards
+    // the extrapolations read are inconsistent.
+    int concentrationsWithExtrapolation(QList<double> const &responses, QList<double> &concs, double bottom,
+                                        double top);
     // One response on a competitive-assay curve: the inverse strictly between
     // bottom and top, else the extrapolation of the end it lies beyond, with
     // the fixed end when that fails. fitted and extrapolated receive what was
@@ -145,6 +191,12 @@ protected:
                                   double extrapolated) const;
 
     SCTypes m_scType;
+    // Settings of Initialization and the blend of the latest fit.
+    double m_maxTol;
+    int m_maxIters;
+    double m_mConc;
+    double m_mRatio;
+    double m_mDEP; // the two-component models invert each side of it by its own component
     double m_lodRespMargin;
     double m_xLOD;
     double m_xLLOQ;

@@ -3,7 +3,6 @@
 #include "FitLog.h"
 #include "RestartedSimplex.h"
 
-#include <algorithm>
 #include <cmath>
 
 using FitLog::num;
@@ -12,12 +11,7 @@ QList<double> CurveFit4PL::g_yWeights;
 double CurveFit4PL::g_lowestBottom = 0;
 
 CurveFit4PL::CurveFit4PL()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_top(0)
+    : m_top(0)
     , m_bottom(0)
     , m_ec50DE(0)
     , m_slopeDE(0)
@@ -31,10 +25,7 @@ CurveFit4PL::~CurveFit4PL() = default;
 
 int CurveFit4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     return 0;
 }
 
@@ -62,18 +53,14 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit4PL::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFit4PL", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     int topIndex = 0;
     double yBot = 0;
     CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
     const double topConc = concs.at(topIndex);
-    const double ec50 = std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+    const double ec50 = initialEc50(mConc, topConc);
     m_ec50DE = ec50;
     m_ec50EP = ec50;
     m_slopeDE = 1;
@@ -81,23 +68,13 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit4PL::FitLogisticCurves initial values: yBot=") + num(yBot)
-                            + QStringLiteral(" Bot=") + num(m_bottom) + QStringLiteral(" Top=") + num(m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE) + QStringLiteral(" sDE=") + num(m_slopeDE)
-                            + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
-                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters)
-                            + QStringLiteral(" maxTol=") + num(m_maxTol),
+        log->LogMessage(initialValuesText("CurveFit4PL", "initial values:", yBot)
+                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
+                            + QStringLiteral(" sEP=") + num(m_slopeEP) + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[6] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_ec50EP, m_slopeEP};
     const RestartedSimplex::Result fit = RestartedSimplex::Run(6, params, &CurveFit4PL::nm_lc4p_func, m_maxTol,
@@ -113,11 +90,9 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_slopeEP = params[5];
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit4PL::FitLogisticCurves fitted min value ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" LowestB=") + num(g_lowestBottom)
-                            + QStringLiteral(" CalBot=") + num(offset) + QStringLiteral(" Bot=") + num(m_bottom)
-                            + QStringLiteral(" Top=") + num(m_top) + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+        log->LogMessage(fitOutcomeText("CurveFit4PL", "fitted min value", fit)
+                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
                             + QStringLiteral(" sDE=") + num(m_slopeDE)
                             + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP),
                         FitLog::Info);
@@ -143,25 +118,7 @@ int CurveFit4PL::ConcentrationByFittedCurve(double response, double &conc)
 
 int CurveFit4PL::ConcentrationByFittedCurve(QList<double> const &responses, QList<double> &concs)
 {
-    // The extrapolations read the cached standards level by level.
-    if (!cachedStandardsConsistent())
-        return -1;
-    concs.resize(responses.size());
-    for (qsizetype i = 0; i < responses.size(); ++i) {
-        const double y = responses.at(i);
-        double conc = 0;
-        if (y <= m_bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = 1e-5;
-        } else if (y >= m_top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = 1e7;
-        } else {
-            ConcentrationByFittedCurve(y, conc);
-        }
-        concs[i] = conc;
-    }
-    return 0;
+    return concentrationsWithExtrapolation(responses, concs, m_bottom, m_top);
 }
 
 double CurveFit4PL::EvaluateFittedModel(double conc)
@@ -175,11 +132,7 @@ double CurveFit4PL::EvaluateFittedModel(double conc)
 
 void CurveFit4PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFit4PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

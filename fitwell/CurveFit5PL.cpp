@@ -3,7 +3,6 @@
 #include "FitLog.h"
 #include "RestartedSimplex.h"
 
-#include <algorithm>
 #include <cmath>
 
 using FitLog::num;
@@ -12,12 +11,7 @@ QList<double> CurveFit5PL::g_yWeights;
 double CurveFit5PL::g_lowestBottom = 0;
 
 CurveFit5PL::CurveFit5PL()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_top(0)
+    : m_top(0)
     , m_bottom(0)
     , m_ec50DE(0)
     , m_slopeDE(0)
@@ -33,10 +27,7 @@ CurveFit5PL::~CurveFit5PL() = default;
 
 int CurveFit5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     return 0;
 }
 
@@ -64,18 +55,14 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit5PL::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFit5PL", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     int topIndex = 0;
     double yBot = 0;
     CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
     const double topConc = concs.at(topIndex);
-    const double ec50 = std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+    const double ec50 = initialEc50(mConc, topConc);
     m_ec50DE = ec50;
     m_ec50EP = ec50;
     m_slopeDE = 1;
@@ -85,24 +72,14 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit5PL::FitLogisticCurves fitted initials: yBot=") + num(yBot)
-                            + QStringLiteral(" Bot=") + num(m_bottom) + QStringLiteral(" Top=") + num(m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE) + QStringLiteral(" sDE=") + num(m_slopeDE)
+        log->LogMessage(initialValuesText("CurveFit5PL", "fitted initials:", yBot)
+                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
                             + QStringLiteral(" aDE=") + num(m_asymDE) + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" aEP=") + num(m_asymEP)
-                            + QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
-                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters)
-                            + QStringLiteral(" maxTol=") + num(m_maxTol),
+                            + QStringLiteral(" aEP=") + num(m_asymEP) + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[8] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_asymDE, m_ec50EP, m_slopeEP, m_asymEP};
     const RestartedSimplex::Result fit = RestartedSimplex::Run(8, params, &CurveFit5PL::nm_lc5p_func, m_maxTol,
@@ -120,11 +97,9 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_asymEP = params[7];
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit5PL::FitLogisticCurves fitted min ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" LowestB=") + num(g_lowestBottom)
-                            + QStringLiteral(" CalBot=") + num(offset) + QStringLiteral(" Bot=") + num(m_bottom)
-                            + QStringLiteral(" Top=") + num(m_top) + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+        log->LogMessage(fitOutcomeText("CurveFit5PL", "fitted min", fit)
+                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
                             + QStringLiteral(" sDE=") + num(m_slopeDE) + QStringLiteral(" aDE=") + num(m_asymDE)
                             + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP)
                             + QStringLiteral(" aEP=") + num(m_asymEP),
@@ -152,25 +127,7 @@ int CurveFit5PL::ConcentrationByFittedCurve(double response, double &conc)
 
 int CurveFit5PL::ConcentrationByFittedCurve(QList<double> const &responses, QList<double> &concs)
 {
-    // The extrapolations read the cached standards level by level.
-    if (!cachedStandardsConsistent())
-        return -1;
-    concs.resize(responses.size());
-    for (qsizetype i = 0; i < responses.size(); ++i) {
-        const double y = responses.at(i);
-        double conc = 0;
-        if (y <= m_bottom) {
-            if (ConcentrationByUnderflowMeasurement(y, conc) != 0)
-                conc = 1e-5;
-        } else if (y >= m_top) {
-            if (ConcentrationByOverflowMeasurement(y, conc) != 0)
-                conc = 1e7;
-        } else {
-            ConcentrationByFittedCurve(y, conc);
-        }
-        concs[i] = conc;
-    }
-    return 0;
+    return concentrationsWithExtrapolation(responses, concs, m_bottom, m_top);
 }
 
 double CurveFit5PL::EvaluateFittedModel(double conc)
@@ -185,11 +142,7 @@ double CurveFit5PL::EvaluateFittedModel(double conc)
 
 void CurveFit5PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFit5PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

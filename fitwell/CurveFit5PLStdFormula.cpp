@@ -3,7 +3,6 @@
 #include "FitLog.h"
 #include "RestartedSimplex.h"
 
-#include <algorithm>
 #include <cmath>
 
 using FitLog::num;
@@ -13,12 +12,7 @@ double CurveFit5PLStdFormula::g_lowestBottom = 0;
 SCTypes CurveFit5PLStdFormula::g_scType = SC_StdFormula5PL;
 
 CurveFit5PLStdFormula::CurveFit5PLStdFormula()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_bottom(0)
+    : m_bottom(0)
     , m_slope(0)
     , m_top(0)
     , m_ec50(0)
@@ -31,11 +25,8 @@ CurveFit5PLStdFormula::~CurveFit5PLStdFormula() = default;
 
 int CurveFit5PLStdFormula::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     g_scType = scType;
-    m_scType = scType;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
     return 0;
 }
 
@@ -64,40 +55,27 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit5PLStdFormula::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFit5PLStdFormula", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     int topIndex = 0;
     double yBot = 0;
     CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
     const double topConc = concs.at(topIndex);
-    m_ec50 = std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+    m_ec50 = initialEc50(mConc, topConc);
     m_slope = 1;
     m_asym = 1;
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit5PLStdFormula::FitLogisticCurves initial values: yBot=") + num(yBot)
-                            + QStringLiteral(" Bot=") + num(m_bottom) + QStringLiteral(" Top=") + num(m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50) + QStringLiteral(" sDE=") + num(m_slope)
+        log->LogMessage(initialValuesText("CurveFit5PLStdFormula", "initial values:", yBot)
+                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
                             + QStringLiteral(" aDE=") + num(m_asym)
-                            + QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
-                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters)
-                            + QStringLiteral(" maxTol=") + num(m_maxTol),
+                            + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     // Type 14 still hands E to the minimiser, which moves it without effect.
     double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
@@ -113,11 +91,9 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     m_asym = m_scType == SC_StdFormula4PL ? 1.0 : params[4];
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFit5PLStdFormula::FitLogisticCurves fitted min value ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" LowestB=") + num(g_lowestBottom)
-                            + QStringLiteral(" CalBot=") + num(offset) + QStringLiteral(" Bot=") + num(m_bottom)
-                            + QStringLiteral(" Top=") + num(m_top) + QStringLiteral(" EC50DEP=") + num(m_ec50)
+        log->LogMessage(fitOutcomeText("CurveFit5PLStdFormula", "fitted min value", fit)
+                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
                             + QStringLiteral(" sDEP=") + num(m_slope) + QStringLiteral(" aDEP=") + num(m_asym),
                         FitLog::Info);
     }
@@ -149,11 +125,7 @@ double CurveFit5PLStdFormula::EvaluateFittedModel(double conc)
 void CurveFit5PLStdFormula::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFit5PLStdFormula::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

@@ -35,11 +35,6 @@ public:
     static SCTypes g_scType;
 
 protected:
-    double m_maxTol;
-    int m_maxIters;
-    double m_mConc;
-    double m_mRatio;
-    double m_mDEP;
     double m_bottom; // the log-bottom offset while fitting, A afterwards
     double m_slope;
     double m_top;

@@ -12,12 +12,7 @@ double CurveFitCIALogistic::g_lowestBottom = 0;
 SCTypes CurveFitCIALogistic::g_scType = SC_CIA4PL;
 
 CurveFitCIALogistic::CurveFitCIALogistic()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_bottom(0)
+    : m_bottom(0)
     , m_top(0)
     , m_ec50(0)
     , m_slope(0)
@@ -30,10 +25,7 @@ CurveFitCIALogistic::~CurveFitCIALogistic() = default;
 
 int CurveFitCIALogistic::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     g_scType = scType;
     return 0;
 }
@@ -65,12 +57,8 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFitCIALogistic::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFitCIALogistic", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     const bool five = g_scType == SC_CIA5PL;
     int topIndex = 0;
@@ -82,23 +70,14 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitCIALogistic::FitLogisticCurves initial values: yBot=") + num(offset)
+        log->LogMessage(initialValuesText("CurveFitCIALogistic", "initial values:", offset)
                             + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
                             + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym) + QStringLiteral(" Cm=") + num(mConc)
-                            + QStringLiteral(" mRatio=") + num(mRatio) + QStringLiteral(" mDEP=") + num(mDEP)
-                            + QStringLiteral(" maxIters=") + num(m_maxIters) + QStringLiteral(" maxTol=")
-                            + num(m_maxTol),
+                            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
     const RestartedSimplex::Result fit = CompetitiveLogistic::fit(
@@ -112,11 +91,10 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     m_asym = five ? params[4] : 1.0;
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitCIALogistic::FitLogisticCurves fitted min value ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=")
-                            + num(m_top) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=")
-                            + num(m_slope) + QStringLiteral(" g=") + num(m_asym),
+        log->LogMessage(fitOutcomeText("CurveFitCIALogistic", "fitted min value", fit)
+                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+                            + QStringLiteral(" g=") + num(m_asym),
                         FitLog::Info);
     }
     return 0;
@@ -136,11 +114,7 @@ double CurveFitCIALogistic::EvaluateFittedModel(double conc)
 void CurveFitCIALogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                              double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIALogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

@@ -35,11 +35,6 @@ public:
     static SCTypes g_scType;
 
 protected:
-    double m_maxTol;
-    int m_maxIters;
-    double m_mConc;
-    double m_mRatio;
-    double m_mDEP;
     double m_bottom; // the smallest response before the fit, A afterwards
     double m_top;
     double m_ec50;

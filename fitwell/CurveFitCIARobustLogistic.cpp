@@ -2,7 +2,6 @@
 
 #include "CompetitiveLogistic.h"
 #include "FitLog.h"
-#include "GroupMedianBases.h"
 
 #include <cmath>
 
@@ -13,12 +12,7 @@ double CurveFitCIARobustLogistic::g_lowestBottom = 0;
 SCTypes CurveFitCIARobustLogistic::g_scType = SC_CIARobust4PL;
 
 CurveFitCIARobustLogistic::CurveFitCIARobustLogistic()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_bottom(0)
+    : m_bottom(0)
     , m_top(0)
     , m_ec50(0)
     , m_slope(0)
@@ -31,10 +25,7 @@ CurveFitCIARobustLogistic::~CurveFitCIARobustLogistic() = default;
 
 int CurveFitCIARobustLogistic::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     g_scType = scType;
     return 0;
 }
@@ -94,13 +85,8 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size()
-        || !groupMedianBases(responses, m_stdNumReps, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFitCIARobustLogistic", responses, concs, WeightBasis::LevelMedian, bases))
         return -1;
-    }
 
     const bool five = g_scType == SC_CIARobust5PL;
     int topIndex = 0;
@@ -112,24 +98,14 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves initial values: yBot=")
-                            + num(offset)
+        log->LogMessage(initialValuesText("CurveFitCIARobustLogistic", "initial values:", offset)
                             + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
                             + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym) + QStringLiteral(" Cm=") + num(mConc)
-                            + QStringLiteral(" mRatio=") + num(mRatio) + QStringLiteral(" mDEP=") + num(mDEP)
-                            + QStringLiteral(" maxIters=") + num(m_maxIters) + QStringLiteral(" maxTol=")
-                            + num(m_maxTol),
+                            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
     const RestartedSimplex::Result fit = CompetitiveLogistic::fit(
@@ -144,12 +120,10 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     m_asym = five ? params[4] : 1.0;
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitCIARobustLogistic::FitLogisticCurves fitted min value ")
-                            + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=")
-                            + num(m_top) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=")
-                            + num(m_slope) + QStringLiteral(" g=") + num(m_asym),
+        log->LogMessage(fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
+                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+                            + QStringLiteral(" g=") + num(m_asym),
                         FitLog::Info);
     }
     return 0;
@@ -169,11 +143,7 @@ double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
 void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                    double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

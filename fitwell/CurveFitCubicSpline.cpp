@@ -24,12 +24,7 @@ double entry(QList<double> const &list, qsizetype i)
 } // namespace
 
 CurveFitCubicSpline::CurveFitCubicSpline()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_nBreakpts(0)
+    : m_nBreakpts(0)
 {
     m_scType = SC_CubicSpline;
 }
@@ -38,10 +33,7 @@ CurveFitCubicSpline::~CurveFitCubicSpline() = default;
 
 int CurveFitCubicSpline::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     return 0;
 }
 
@@ -71,15 +63,10 @@ int CurveFitCubicSpline::FitLogisticCurves(QList<double> const &responses, QList
 
     // The levels, the weights and the break points all come from the cached
     // replicate counts: they must describe these responses.
+    // The weights stay empty when the check fails.
     g_yWeights.clear();
-    if (responses.isEmpty() || concs.size() != responses.size()
-        || !groupMeanWeightBases(responses, g_yWeights)) {
-        g_yWeights.clear();
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFitCubicSpline::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFitCubicSpline", responses, concs, WeightBasis::LevelMean, g_yWeights))
         return -1;
-    }
 
     QList<double> sds;
     sds.reserve(responses.size());

@@ -47,11 +47,6 @@ protected:
     // Hermite value at conc inside the break points; NaN outside them.
     double hermiteValue(double conc, int &interval) const;
 
-    double m_maxTol;
-    int m_maxIters;
-    double m_mConc;
-    double m_mRatio;
-    double m_mDEP;
     int m_nBreakpts;
     QList<double> m_xknots;
     QList<double> m_yknots;

@@ -35,12 +35,7 @@ void solveLine(LineSums const &sums, double &slope, double &intercept)
 } // namespace
 
 CurveFitLinear::CurveFitLinear()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_intercept(0)
+    : m_intercept(0)
     , m_slope(0)
 {
     m_scType = SC_Linear;
@@ -50,10 +45,7 @@ CurveFitLinear::~CurveFitLinear() = default;
 
 int CurveFitLinear::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_scType = scType;
-    m_maxIters = maxIters;
-    m_maxTol = maxTol;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     return 0;
 }
 
@@ -97,22 +89,12 @@ int CurveFitLinear::FitLogisticCurves(QList<double> const &responses, QList<doub
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFitLinear::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFitLinear", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     m_intercept = 0;
     m_slope = 1;
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[2] = {m_intercept, m_slope};
     const RestartedSimplex::Result fit = RestartedSimplex::Run(2, params, &CurveFitLinear::nm_linear_func, m_maxTol,
@@ -133,9 +115,8 @@ int CurveFitLinear::FitLogisticCurves(QList<double> const &responses, QList<doub
     solveLine(sums, m_slope, m_intercept);
 
     if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("CurveFitLinear::FitLogisticCurves fitted min value ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" nm_intercept=") + num(params[0])
+        log->LogMessage(fitOutcomeText("CurveFitLinear", "fitted min value", fit)
+                            + QStringLiteral(" nm_intercept=") + num(params[0])
                             + QStringLiteral(" nm_slope=") + num(params[1]) + QStringLiteral("\n")
                             + QStringLiteral(" closed form cf_slope=") + num(m_slope)
                             + QStringLiteral(" cf_intercept=") + num(m_intercept) + QStringLiteral("\n")
@@ -170,11 +151,7 @@ double CurveFitLinear::EvaluateFittedModel(double conc)
 
 void CurveFitLinear::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    top = m_slope;
-    bottom = m_intercept;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_slope, m_intercept, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitLinear::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

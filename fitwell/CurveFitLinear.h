@@ -38,11 +38,6 @@ public:
     static QList<double> g_yWeights;
 
 protected:
-    double m_maxTol;
-    int m_maxIters;
-    double m_mConc;
-    double m_mRatio;
-    double m_mDEP;
     double m_intercept;
     double m_slope;
 };

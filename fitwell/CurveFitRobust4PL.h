@@ -30,11 +30,6 @@ public:
     static double g_lowestBottom;
 
 protected:
-    double m_maxTol;
-    int m_maxIters;
-    double m_mConc;
-    double m_mRatio;
-    double m_mDEP;
     double m_top;
     double m_bottom; // the log-bottom offset while fitting, A afterwards
     double m_ec50;

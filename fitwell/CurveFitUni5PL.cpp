@@ -3,7 +3,6 @@
 #include "FitLog.h"
 #include "RestartedSimplex.h"
 
-#include <algorithm>
 #include <cmath>
 
 using FitLog::num;
@@ -12,12 +11,7 @@ QList<double> CurveFitUni5PL::g_yWeights;
 double CurveFitUni5PL::g_lowestBottom = 0;
 
 CurveFitUni5PL::CurveFitUni5PL()
-    : m_maxTol(0)
-    , m_maxIters(0)
-    , m_mConc(0)
-    , m_mRatio(0)
-    , m_mDEP(0)
-    , m_top(0)
+    : m_top(0)
     , m_bottom(0)
     , m_ec50(0)
     , m_slope(0)
@@ -30,10 +24,7 @@ CurveFitUni5PL::~CurveFitUni5PL() = default;
 
 int CurveFitUni5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int maxIters, double maxTol)
 {
-    g_weightMode = weightMode;
-    m_maxTol = maxTol;
-    m_maxIters = maxIters;
-    m_scType = scType;
+    storeFitSettings(weightMode, scType, maxIters, maxTol);
     return 0;
 }
 
@@ -62,40 +53,27 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
-    if (responses.isEmpty() || concs.size() != responses.size() || !groupMeanWeightBases(responses, bases)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFitUni5PL::FitLogisticCurves: responses, concentrations and replicate counts do not match"),
-                            FitLog::Critical);
+    if (!prepareFitInputs("CurveFitUni5PL", responses, concs, WeightBasis::LevelMean, bases))
         return -1;
-    }
 
     int topIndex = 0;
     double yBot = 0;
     CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
     const double topConc = concs.at(topIndex);
-    m_ec50 = std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
+    m_ec50 = initialEc50(mConc, topConc);
     m_slope = 1;
     m_asym = 1;
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitUni5PL::FitLogisticCurves initial values: yBot=") + num(yBot)
-                            + QStringLiteral(" Bot=") + num(m_bottom) + QStringLiteral(" Top=") + num(m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50) + QStringLiteral(" sDE=") + num(m_slope)
+        log->LogMessage(initialValuesText("CurveFitUni5PL", "initial values:", yBot)
+                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
                             + QStringLiteral(" aDE=") + num(m_asym)
-                            + QStringLiteral(" Cm=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
-                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" maxIters=") + num(m_maxIters)
-                            + QStringLiteral(" maxTol=") + num(m_maxTol),
+                            + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    m_mRatio = mRatio;
-    m_mDEP = mDEP;
-    m_mConc = mConc;
-    g_mConc = mConc;
-    g_yDEPp = responses;
-    g_xConc = concs;
-    g_yWeights = bases;
+    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
     const RestartedSimplex::Result fit = RestartedSimplex::Run(5, params, &CurveFitUni5PL::nm_lc5p_func, m_maxTol,
@@ -110,11 +88,9 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     m_asym = params[4];
 
     if (log) {
-        log->LogMessage(QStringLiteral("CurveFitUni5PL::FitLogisticCurves fitted min value ") + num(fit.minimum)
-                            + QStringLiteral(" tol ") + num(fit.tolReached) + QStringLiteral(" iters ")
-                            + num(fit.iterations) + QStringLiteral(" LowestB=") + num(g_lowestBottom)
-                            + QStringLiteral(" CalBot=") + num(offset) + QStringLiteral(" Bot=") + num(m_bottom)
-                            + QStringLiteral(" Top=") + num(m_top) + QStringLiteral(" EC50DEP=") + num(m_ec50)
+        log->LogMessage(fitOutcomeText("CurveFitUni5PL", "fitted min value", fit)
+                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
                             + QStringLiteral(" sDEP=") + num(m_slope) + QStringLiteral(" aDEP=") + num(m_asym),
                         FitLog::Info);
     }
@@ -141,11 +117,7 @@ double CurveFitUni5PL::EvaluateFittedModel(double conc)
 
 void CurveFitUni5PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    top = m_top;
-    bottom = m_bottom;
-    mConc = m_mConc;
-    mDEP = m_mDEP;
-    mRatio = m_mRatio;
+    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitUni5PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

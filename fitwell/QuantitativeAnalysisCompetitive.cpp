@@ -8,8 +8,8 @@
 #include "CurveFitCubicSpline.h"
 #include "CurveFitLinear.h"
 #include "FitLog.h"
+#include "StandardCurveSteps.h"
 #include "StatSummary.h"
-#include "Utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,28 +291,14 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
     if (model->CalculatePlateLoDSlopeCIA(sortedResponses, sortedConcs, sortedReps, firstNonblankConc, lod,
                                          workingSlope)
         != 0) {
-        if (AlgLogger *log = FitLog::logger()) {
-            log->LogMessage(QStringLiteral("Fail to compute LOD and slopeDEs of fit for LC fitted model: ") + num(type)
-                                + QStringLiteral(" for scID=") + scID,
-                            FitLog::Fatal);
-        } else {
-            std::fprintf(stderr, "Fail to compute LOD and slopeDEs of fit for LC fitted model.\n");
-            std::fflush(stderr);
-        }
+        StandardCurveSteps::reportFailedStep("Fail to compute LOD and slopeDEs of fit for LC fitted model", type, scID);
         return -1;
     }
 
     if (model->CalculateStdGoFCIA(sortedResponses, sortedConcs, backCalcConcs, sortedReps, lloqTopDown,
                                   firstNonblankConc, rSquared, lloq, cvList, recoveryList)
         != 0) {
-        if (AlgLogger *log = FitLog::logger()) {
-            log->LogMessage(QStringLiteral("Fail to compute goodness of fit for LC fitted model: ") + num(type)
-                                + QStringLiteral(" for scID=") + scID,
-                            FitLog::Fatal);
-        } else {
-            std::fprintf(stderr, "Fail to compute goodness of fit for LC fitted model.\n");
-            std::fflush(stderr);
-        }
+        StandardCurveSteps::reportFailedStep("Fail to compute goodness of fit for LC fitted model", type, scID);
         return -1;
     }
 
@@ -323,21 +309,8 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
                 + QStringLiteral(" slopeCurve=") + num(slope),
             FitLog::Info);
 
-    // Existing points keep their values until overwritten; with no points
-    // requested nothing is sampled.
-    curvePoints.resize(std::max(numPoints, 0));
-    if (numPoints > 0) {
-        const double lo = *lowest;
-        const double hi = sortedConcs.last();
-        QList<double> xs(numPoints, 0.0);
-        Utils utils;
-        if (scType == SC_Linear)
-            utils.linearSpace(lo, 1.15 * hi, numPoints, xs);
-        else
-            utils.logSpace(std::floor(std::log10(lo)), std::ceil(std::log10(hi)), numPoints, xs);
-        xs[0] *= 0.75;
-        for (int i = 0; i < numPoints; ++i)
-            curvePoints[i].setX(xs.at(i));
+    // With no points requested nothing is sampled.
+    if (StandardCurveSteps::placeCurvePoints(curvePoints, numPoints, *lowest, sortedConcs.last(), scType)) {
         if (model->InterpolateStandardCurve(curvePoints) != 0) {
             logLine(QStringLiteral("Fail to create standard curve with interpolation of points: ") + num(type)
                         + QStringLiteral(" for scID=") + scID,

@@ -14,11 +14,10 @@
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
 #include "FitLog.h"
-#include "Utils.h"
+#include "StandardCurveSteps.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 using FitLog::num;
@@ -200,28 +199,14 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
     if (model->CalculatePlateLoDSlope(sortedDEs, sortedConcs, blendedReps, firstNonblankConc, deThreshold, lod,
                                       deSlope)
         != 0) {
-        if (AlgLogger *log = FitLog::logger()) {
-            log->LogMessage(QStringLiteral("Fail to compute LOD and slopeDEs of fit for LC fitted model: ") + num(type)
-                                + QStringLiteral(" for scID=") + scID,
-                            FitLog::Fatal);
-        } else {
-            std::fprintf(stderr, "Fail to compute LOD and slopeDEs of fit for LC fitted model.\n");
-            std::fflush(stderr);
-        }
+        StandardCurveSteps::reportFailedStep("Fail to compute LOD and slopeDEs of fit for LC fitted model", type, scID);
         return -1;
     }
 
     if (model->CalculateStdGoF(blendedDEPs, sortedConcs, backCalcConcs, blendedReps, lloqTopDown,
                                firstNonblankConc, rSquared, lloq, cvList, recoveryList)
         != 0) {
-        if (AlgLogger *log = FitLog::logger()) {
-            log->LogMessage(QStringLiteral("Fail to compute goodness of fit for LC fitted model: ") + num(type)
-                                + QStringLiteral(" for scID=") + scID,
-                            FitLog::Fatal);
-        } else {
-            std::fprintf(stderr, "Fail to compute goodness of fit for LC fitted model.\n");
-            std::fflush(stderr);
-        }
+        StandardCurveSteps::reportFailedStep("Fail to compute goodness of fit for LC fitted model", type, scID);
         return -1;
     }
     if (AlgLogger *log = FitLog::logger()) {
@@ -233,23 +218,9 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
     }
     slope = deSlope;
 
-    // Existing points keep their values until overwritten; with no points
-    // requested nothing is sampled.
-    curvePoints.resize(std::max(numPoints, 0));
-    if (numPoints > 0) {
-        const double lo = *lowest;
-        const double hi = sortedConcs.last();
-        QList<double> xs(numPoints, 0.0);
-        Utils utils;
-        if (scType == SC_Linear)
-            utils.linearSpace(lo, 1.15 * hi, numPoints, xs);
-        else
-            utils.logSpace(std::floor(std::log10(lo)), std::ceil(std::log10(hi)), numPoints, xs);
-        xs[0] *= 0.75;
-        for (int i = 0; i < numPoints; ++i)
-            curvePoints[i].setX(xs.at(i));
+    // With no points requested nothing is sampled.
+    if (StandardCurveSteps::placeCurvePoints(curvePoints, numPoints, *lowest, sortedConcs.last(), scType))
         model->InterpolateStandardCurve(curvePoints);
-    }
 
     model->FillCurveFittingDetails(m_fitDetails);
     CurveFit *previous = m_curveFits.take(scID);
