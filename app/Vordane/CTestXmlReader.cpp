@@ -316,8 +316,8 @@ void CTestXmlReader::processStandard(QXmlStreamReader &xml, CTest &test, int exp
     CCurveFitMap fitMap = test.analyteList()->newCurveFitMap();
     fitMap.setCurveFitForAll(static_cast<CCurveFit::FitOption>(fit));
     CExperiments &experiments = *test.experimentList();
-    // A refused curve (no group name) takes no sample groups: they would
-    // land on the curve before it.
+    // A curve that was not added takes no sample groups: they would land on
+    // the curve before it.
     if (!experiments.addStandardCurve(experimentId, groupName, fitMap, color, false))
         return;
     const CExperimentData *experiment = experiments.find(experimentId);
