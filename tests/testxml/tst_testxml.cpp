@@ -1,11 +1,14 @@
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CNoSecurityPolicy.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "CTest.h"
+#include "CUserConfigurationFile.h"
 #include "CTestXmlByteArrayReader.h"
 #include "CTestXmlByteArrayWriter.h"
 #include "CTestXmlFileReader.h"
@@ -17,6 +20,7 @@
 #include "InfoItem.h"
 #include "QAuditTrail.h"
 #include "SettingsSandbox.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -35,11 +39,22 @@ namespace {
 
 using TestPtr = std::unique_ptr<CTest>;
 
-// A results test without services of its own (the test makes its defaults)
-// holding the given number of analytes, as the instrument importer makes it.
+// The services every test of this file shares, as the main window shares
+// them, on a signed copy of the test algorithm configuration.
+struct Services
+{
+    QSharedPointer<SecurityPolicy> policy;
+    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings;
+    QSharedPointer<CUserConfigurationFile> userSettings;
+};
+Services s_services;
+
+// A results test holding the given number of analytes, as the instrument
+// importer makes it.
 TestPtr newTest(int analytes = 1)
 {
-    auto test = std::make_unique<CTest>(nullptr, nullptr, nullptr, false);
+    auto test = std::make_unique<CTest>(s_services.policy, s_services.instrumentSettings, s_services.userSettings,
+                                        false);
     for (int i = 0; i < analytes; ++i)
         test->analyteList()->add(QStringLiteral("Analyte %1").arg(i + 1));
     return test;
@@ -149,6 +164,7 @@ class tst_TestXml : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void headerLines_data();
     void headerLines();
@@ -212,15 +228,31 @@ private slots:
 
 private:
     std::unique_ptr<TestSupport::SettingsSandbox> m_sandbox;
+    QTemporaryDir m_configDir;
 };
 
 void tst_TestXml::initTestCase()
 {
     m_sandbox = std::make_unique<TestSupport::SettingsSandbox>();
     QVERIFY(m_sandbox->isValid());
+    s_services.policy = QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy(nullptr));
+    QString error;
+    const QString configPath = TestSupport::signedConfigCopy(
+        QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"), m_configDir, QString(), &error);
+    QVERIFY2(!configPath.isEmpty(), qPrintable(error));
+    s_services.instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
+    s_services.instrumentSettings->setAlgorithmConfigFileLocation(configPath);
+    s_services.userSettings = QSharedPointer<CUserConfigurationFile>::create();
     // main() put the local zone two hours ahead of UTC.
     const QDateTime probe(QDate(2016, 10, 17), QTime(12, 0));
     QCOMPARE(probe.offsetFromUtc(), 7200);
+}
+
+void tst_TestXml::cleanupTestCase()
+{
+    // The settings objects go before the sandbox that holds their files.
+    s_services = Services();
+    m_sandbox.reset();
 }
 
 void tst_TestXml::headerLines_data()
