@@ -208,6 +208,8 @@ private slots:
     void damagedDocumentFails();
     void itemCapPerManager();
     void compressedHeaderAboveLimit();
+    void compressedStreams_data();
+    void compressedStreams();
     void fileWriterThatCannotOpen();
     void fileReader();
 
@@ -1072,12 +1074,53 @@ void tst_TestXml::compressedHeaderAboveLimit()
     QVERIFY(!reader.load(*test));
     QVERIFY2(reader.lastError().contains(QStringLiteral("1073741824")), qPrintable(reader.lastError()));
     QCOMPARE(test->plateList()->size(), 0);
+}
 
-    // Bytes that are no compressed document.
-    QByteArray garbage("\x00\x00\x00\x10not a zlib stream", 21);
-    CTestXmlByteArrayReader unreadable(garbage, false);
-    QVERIFY(!unreadable.load(*test));
-    QVERIFY(!unreadable.lastError().isEmpty());
+void tst_TestXml::compressedStreams_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("limit");
+    QTest::addColumn<QString>("error");
+
+    // Some 40 KiB of document whose zlib stream is a few hundred bytes.
+    QString wells;
+    for (int i = 0; i < 400; ++i)
+        wells += well(QStringLiteral("A1"), QStringLiteral("<sampleID>%1</sampleID>").arg(i % 10));
+    const QByteArray text = plateDocument(QStringLiteral("96"), "<wells>" + wells + "</wells>").toUtf8();
+    const QByteArray packed = qCompress(text);
+    QByteArray understated = packed;
+    qToBigEndian<quint32>(100, understated.data());
+    const quint32 roomy = quint32(text.size()) + 1;
+
+    QTest::newRow("as-written") << packed << roomy << QString();
+    // A too small announcement is tolerated, as qUncompress does.
+    QTest::newRow("understated-size") << understated << roomy << QString();
+    // A small announcement does not let the stream grow past the bound.
+    QTest::newRow("expands-past-limit") << understated << quint32(text.size() / 2) << "uncompresses to more than";
+    QTest::newRow("announces-past-limit") << packed << quint32(text.size() - 1) << "announces";
+    QTest::newRow("cut-off-stream") << packed.left(packed.size() / 2) << roomy << "does not uncompress";
+    QTest::newRow("not-zlib") << QByteArray("\x00\x00\x00\x10not a zlib stream", 21) << roomy
+                              << "does not uncompress";
+    QTest::newRow("too-short") << QByteArray("\x00\x01", 2) << roomy << "too short";
+}
+
+void tst_TestXml::compressedStreams()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, limit);
+    QFETCH(QString, error);
+
+    TestPtr test = newTest();
+    CTestXmlByteArrayReader reader(bytes, false, limit);
+    const bool loaded = reader.load(*test);
+    if (error.isEmpty()) {
+        QVERIFY2(loaded, qPrintable(reader.lastError()));
+        QCOMPARE(wellAt(*test, "A1").sampleID(), QStringLiteral("9"));
+        return;
+    }
+    QVERIFY(!loaded);
+    QVERIFY2(reader.lastError().contains(error), qPrintable(reader.lastError()));
+    QCOMPARE(test->plateList()->size(), 0);
 }
 
 void tst_TestXml::fileWriterThatCannotOpen()
