@@ -10,6 +10,7 @@ packages=(
     pkg-config
     qt6-base-dev
     qt6-base-dev-tools
+    zlib1g-dev
     libgl-dev
     libbenchmark-dev
 )

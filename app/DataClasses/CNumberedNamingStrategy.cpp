@@ -1,21 +1,56 @@
 #include "CNumberedNamingStrategy.h"
 
-#include <QStringList>
+#include <vector>
+
+namespace {
+
+// The number that QString::number(int) gives for text: digits only, no
+// leading zero; -1 for any other text.
+int canonicalNumber(QStringView text)
+{
+    if (text.isEmpty() || text.front() == QLatin1Char('0'))
+        return -1;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
 
 QString CNumberedNamingStrategy::getUniqueName(const QString &name, const QList<QString> &namesInUse) const
 {
-    QString candidate = name;
-    int n = 1;
-    while (namesInUse.contains(candidate)) {
-        QStringList parts = candidate.split(QLatin1Char(' '), Qt::KeepEmptyParts);
-        if (parts.last() == QString::number(n)) {
-            parts.removeLast();
-            ++n;
-            parts.append(QString::number(n));
-            candidate = parts.join(QLatin1Char(' '));
-        } else {
-            candidate += QLatin1Char(' ') + QString::number(n);
-        }
+    if (!namesInUse.contains(name))
+        return name;
+
+    // A name whose last word is "1" counts on from 2 ("Plate 1", "Plate 2"
+    // ...); any other name gets " 1", " 2" ... appended. The first free
+    // number is found in one pass: files can add thousands of items under
+    // one default name.
+    const qsizetype space = name.lastIndexOf(QLatin1Char(' '));
+    QString prefix;
+    int first = 1;
+    if (QStringView(name).mid(space + 1) == QLatin1String("1")) {
+        prefix = name.left(space + 1);
+        first = 2;
+    } else {
+        prefix = name + QLatin1Char(' ');
     }
-    return candidate;
+
+    // At most namesInUse.size() numbers are taken, so one of these is free.
+    std::vector<bool> taken(size_t(namesInUse.size()) + 1, false);
+    for (const QString &used : namesInUse) {
+        if (!used.startsWith(prefix))
+            continue;
+        const int number = canonicalNumber(QStringView(used).mid(prefix.size()));
+        if (number >= first && size_t(number - first) < taken.size())
+            taken[size_t(number - first)] = true;
+    }
+    size_t offset = 0;
+    while (taken[offset])
+        ++offset;
+    return prefix + QString::number(first + int(offset));
 }
