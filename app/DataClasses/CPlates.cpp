@@ -543,14 +543,15 @@ void CPlates::changePlateSize(int plate, CPlateData::PlateSize size)
     emit dataChanged(plate);
 }
 
-void CPlates::bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request)
+void CPlates::bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request, bool propagateToReplicates)
 {
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
+    const CPlateData *partnersOf = propagateToReplicates ? item : nullptr;
 
     QMap<CWellLocation, QString> sampleIds = request.getSampleIdUpdates();
-    includeReplicates(sampleIds, item);
+    includeReplicates(sampleIds, partnersOf);
     for (auto it = sampleIds.cbegin(); it != sampleIds.cend(); ++it)
         item->setSampleId(it.key(), it.value());
 
@@ -559,9 +560,9 @@ void CPlates::bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request)
     for (int analyte : analytes) {
         QMap<CWellLocation, double> concentrations = request.getConcentrationUpdates(analyte);
         concentrationsChanged = concentrationsChanged || !concentrations.isEmpty();
-        includeReplicates(concentrations, item);
+        includeReplicates(concentrations, partnersOf);
         QMap<CWellLocation, double> dilutions = request.getDilutionUpdates(analyte);
-        includeReplicates(dilutions, item);
+        includeReplicates(dilutions, partnersOf);
         for (auto it = concentrations.cbegin(); it != concentrations.cend(); ++it)
             item->setExpectedConcentration(it.key(), it.value(), analyte);
         for (auto it = dilutions.cbegin(); it != dilutions.cend(); ++it)

@@ -115,7 +115,10 @@ public:
     void excludeWells(int plate, const QList<OutlierWell> &wells);
     void includeWells(int plate, const QList<OutlierWell> &wells);
     void changePlateSize(int plate, CPlateData::PlateSize size);
-    void bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request);
+    // Without propagation every value goes to the listed well alone: the
+    // undo of a paste gives each well, replicate partners included, its own
+    // old value back.
+    void bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request, bool propagateToReplicates = true);
 
     // Spread each listed value to the well's replicate partners. A value
     // listed for a well itself wins over one spread from a partner.

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 QExperimentGroupRemovalListener::QExperimentGroupRemovalListener(CExperiments *experiments, QObject *parent)
     : QObject(parent)
     , m_experiments(experiments)
@@ -83,6 +85,7 @@ void QExperimentGroupRemovalListener::sampleGroupRemoved(int experimentId, int c
         // Invalid when the cached curve does not list the group.
         const qsizetype position = curve.sampleGroups().indexOf(sampleGroupName);
         removal.color = position >= 0 ? curve.sampleGroupColors().value(position) : QColor();
+        removal.sampleGroupIndex = int(position);
         m_removals.append(removal);
     }
     updateCache();
@@ -96,7 +99,22 @@ void QExperimentGroupRemovalListener::restoreExperimentsToBeforeGroupsRemoved()
             m_experiments->insertStandardCurve(removal.experimentId, removal.curveIndex, removal.name, removal.fit,
                                                removal.color, false);
         else
-            m_experiments->addSampleGroupToCurve(removal.experimentId, removal.curveIndex, removal.name,
-                                                 removal.color);
+            restoreSampleGroup(removal);
     }
+}
+
+void QExperimentGroupRemovalListener::restoreSampleGroup(const Removal &removal)
+{
+    // Newest first, so the curve stands as it stood right after this
+    // removal and the recorded place is the right one.
+    const CExperimentData *experiment = m_experiments->find(removal.experimentId);
+    const QList<QString> names = experiment ? experiment->sampleGroups(removal.curveIndex) : QList<QString>();
+    const QList<QColor> colors = experiment ? experiment->sampleGroupColors(removal.curveIndex) : QList<QColor>();
+    const qsizetype place = removal.sampleGroupIndex >= 0 ? std::min<qsizetype>(removal.sampleGroupIndex, names.size())
+                                                          : names.size();
+    for (qsizetype i = names.size() - 1; i >= place; --i)
+        m_experiments->removeSampleGroup(removal.experimentId, removal.curveIndex, names.at(i));
+    m_experiments->addSampleGroupToCurve(removal.experimentId, removal.curveIndex, removal.name, removal.color);
+    for (qsizetype i = place; i < names.size(); ++i)
+        m_experiments->addSampleGroupToCurve(removal.experimentId, removal.curveIndex, names.at(i), colors.value(i));
 }

@@ -45,7 +45,14 @@ private:
         QString name;
         CCurveFitMap fit;
         QColor color;
+        // A sample group's place among the curve's sample groups; -1 when
+        // the cached curve did not list it.
+        int sampleGroupIndex = -1;
     };
+
+    // Puts a sample group back at its old place: the groups behind that
+    // place step aside and come back after it.
+    void restoreSampleGroup(const Removal &removal);
 
     // The cached curve, or false (with a warning) when the cache lacks the
     // experiment or the position.
