@@ -1,0 +1,3 @@
+#pragma once
+
+constexpr int MAX_ITEMS_PER_MANAGER = 4096;
