@@ -2,6 +2,7 @@
 
 #include "CNumberedNamingStrategy.h"
 #include "CTestData.h"
+#include "SecurityPolicy.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -66,6 +67,8 @@ int CTestDataManager::add()
 int CTestDataManager::add(QString name)
 {
     CTestData *data = createData();
+    if (m_securityPolicy)
+        data->setCreatedBy(m_securityPolicy->username());
     data->setName(m_namingStrategy->getUniqueName(name, currentNames()));
     const int id = takeNextId();
     m_items.append(data);
@@ -217,6 +220,16 @@ QAuditTrail *CTestDataManager::auditTrail() const
 void CTestDataManager::setAuditTrail(QAuditTrail *auditTrail)
 {
     m_auditTrail = auditTrail;
+}
+
+QSharedPointer<SecurityPolicy> CTestDataManager::securityPolicy() const
+{
+    return m_securityPolicy;
+}
+
+void CTestDataManager::setSecurityPolicy(QSharedPointer<SecurityPolicy> policy)
+{
+    m_securityPolicy = policy;
 }
 
 void CTestDataManager::doCommand(QUndoCommand *command)

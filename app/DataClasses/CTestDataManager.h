@@ -4,12 +4,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 class CTestData;
 class NamingStrategy;
 class QAuditTrail;
+class SecurityPolicy;
 class QUndoCommand;
 class QUndoStack;
 
@@ -68,6 +70,9 @@ public:
     void setUndoStack(QUndoStack *undoStack);
     QAuditTrail *auditTrail() const;
     void setAuditTrail(QAuditTrail *auditTrail);
+    // Supplies the created-by user of items made by add(QString).
+    QSharedPointer<SecurityPolicy> securityPolicy() const;
+    void setSecurityPolicy(QSharedPointer<SecurityPolicy> policy);
 
     // Takes ownership: pushes on the undo stack, or without one runs the
     // command once and deletes it.
@@ -92,4 +97,5 @@ private:
     NamingStrategy *m_namingStrategy;
     QUndoStack *m_undoStack = nullptr;
     QAuditTrail *m_auditTrail = nullptr;
+    QSharedPointer<SecurityPolicy> m_securityPolicy;
 };
