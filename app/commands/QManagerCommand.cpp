@@ -28,8 +28,9 @@ QManagerCommand::~QManagerCommand()
 void QManagerCommand::redo()
 {
     QUndoCommand::redo();
-    if (!hasAuditableParentCommand())
-        m_manager->auditTrail()->logMessage(this);
+    QAuditTrail *trail = m_manager->auditTrail();
+    if (trail && !hasAuditableParentCommand())
+        trail->logMessage(this);
 }
 
 void QManagerCommand::undo()
@@ -37,8 +38,9 @@ void QManagerCommand::undo()
     QUndoCommand::undo();
     // Only the record this command wrote goes: a signature, or a record that
     // something else appended since, stays.
-    if (!hasAuditableParentCommand())
-        m_manager->auditTrail()->removeLastMessageFrom(this);
+    QAuditTrail *trail = m_manager->auditTrail();
+    if (trail && !hasAuditableParentCommand())
+        trail->removeLastMessageFrom(this);
 }
 
 QString QManagerCommand::description() const
