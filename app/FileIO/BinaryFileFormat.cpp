@@ -167,9 +167,9 @@ bool isKnownColorSpec(QColor::Spec spec)
 
 } // namespace
 
-quint16 checksum(const QByteArray &bytes)
+quint16 checksum(QByteArrayView bytes)
 {
-    return qChecksum(QByteArrayView(bytes), Qt::ChecksumIso3309);
+    return qChecksum(bytes, Qt::ChecksumIso3309);
 }
 
 qint64 wireTypeOf(const QVariant &value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QVariant>
 #include <QtGlobal>
@@ -79,7 +80,7 @@ constexpr int MIN_VALUE_BYTES = 5;
 
 // CRC-16 of ISO 3309 (qChecksum's Qt::ChecksumIso3309); an unsigned
 // 16-bit value even where it is stored in a signed field.
-quint16 checksum(const QByteArray &bytes);
+quint16 checksum(QByteArrayView bytes);
 
 // The wire type of a value, or -1 for a type the format does not hold.
 qint64 wireTypeOf(const QVariant &value);
