@@ -506,6 +506,9 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
         const qint64 valuesEnd = device->pos();
         qint16 checksum = 0;
         stream >> checksum;
+        // Over the bytes as read, not over the values serialised again: a
+        // changed byte that Qt reads back as the same value (a bool of 2, a
+        // null flag) would pass a check of the re-serialised values.
         if (BFF::checksum(QByteArrayView(bytes).sliced(valuesStart, valuesEnd - valuesStart)) != quint16(checksum)
             || !applier.apply(id, values)) {
             outcome = ReadOutcome::Corrupt;

@@ -356,6 +356,8 @@ void tst_BinaryFile::everyChecksumMatches()
         QCOMPARE(record.checksum, referenceCrc(record.body));
         QCOMPARE(qint64(record.size), qint64(record.body.size()));
         QCOMPARE(qint64(readInt32(record.body, 0)), qint64(valuesOf(record).size()));
+        QVERIFY(BinaryResultsFactory::validChecksum(valuesOf(record), record.checksum));
+        QVERIFY(!BinaryResultsFactory::validChecksum(valuesOf(record), quint16(record.checksum ^ 0x8000)));
     }
 }
 
