@@ -131,11 +131,13 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
     case BFF::AnalyteNames:
         // Stored names win over the default names the items got, whatever
         // they collide with, or names would be swapped or lost.
-        return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->rename(item, v.toString(), true); });
+        return perItem(analytes, values,
+                       [&](int item, const QVariant &v) { analytes->rename(item, v.toString(), true); });
     case BFF::AnalyteUnits:
         return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setUnits(item, v.toString()); });
     case BFF::AnalyteMarkerNumbers:
-        return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setMarkerNumber(item, v.toInt()); });
+        return perItem(analytes, values,
+                       [&](int item, const QVariant &v) { analytes->setMarkerNumber(item, v.toInt()); });
     case BFF::AnalytePrecisions:
         return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setPrecision(item, v.toInt()); });
     case BFF::AnalyteOriginalNames:
@@ -146,7 +148,8 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
     case BFF::PlateCreators:
         return perItem(plates, values, [&](int item, const QVariant &v) { plates->setCreatedBy(item, v.toString()); });
     case BFF::PlateCreationTimes:
-        return perItem(plates, values, [&](int item, const QVariant &v) { plates->setCreatedOn(item, v.toDateTime()); });
+        return perItem(plates, values,
+                       [&](int item, const QVariant &v) { plates->setCreatedOn(item, v.toDateTime()); });
     case BFF::PlateDescriptions:
         return perItem(plates, values,
                        [&](int item, const QVariant &v) { plates->changeDescription(item, v.toString()); });

@@ -378,7 +378,8 @@ inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture)
     robust.setCurveFit(tnf, CCurveFit::CubicSpline);
     test->doCommand(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std B"), robust, false));
     test->doCommand(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std A"), false));
-    test->doCommand(new QAddSampleGroupCommand(potency, experiments, 1, QStringLiteral("Std B"), QColor(Qt::darkGreen)));
+    test->doCommand(
+        new QAddSampleGroupCommand(potency, experiments, 1, QStringLiteral("Std B"), QColor(Qt::darkGreen)));
 
     test->logMessage(auditMessage(QStringLiteral("Curve Std A"), 1.25, 2.5));
     test->logMessage(auditMessage(QStringLiteral("Sample ID"), QVariant(), QStringLiteral("U-1")));

@@ -284,7 +284,8 @@ void tst_BinaryFile::emptyTestBytes()
     QCOMPARE(file.left(header.size()).toHex(' '), header.toHex(' '));
     QCOMPARE(referenceCrc(QByteArrayView(file).sliced(12, 32)), quint16(0x6A78));
 
-    const QList<qint32> expectedIds{22, 28, 29, 30, 31, 32, 33, 23, 0, 1, 2, 27, 34, 3, 4, 5, 6, 7, 17, 18, 19, 20, 26, 999};
+    const QList<qint32> expectedIds{22, 28, 29, 30, 31, 32, 33, 23, 0,  1,  2,  27,
+                                    34, 3,  4,  5,  6,  7,  17, 18, 19, 20, 26, 999};
     QCOMPARE(recordIds(file), expectedIds);
 
     const QByteArray record22 = hex("0000000D 00000016 00000001 00000002 00 00000000 EB9A");
@@ -347,7 +348,8 @@ void tst_BinaryFile::everyChecksumMatches()
 {
     const QByteArray file = fullFile();
     const qint32 firstRecord = readInt32(file, 8);
-    QCOMPARE(qFromBigEndian<quint16>(file.constData() + 6), referenceCrc(QByteArrayView(file).sliced(12, firstRecord - 12)));
+    QCOMPARE(qFromBigEndian<quint16>(file.constData() + 6),
+             referenceCrc(QByteArrayView(file).sliced(12, firstRecord - 12)));
     const QList<Record> records = splitRecords(file);
     QVERIFY(records.size() > 50);
     QCOMPARE(records.constLast().end(), file.size());
@@ -446,7 +448,10 @@ void tst_BinaryFile::curvesOnForeignGroupsCloseUp()
     QCOMPARE(curves.size(), 4);
     QList<QString> written;
     for (const QList<QVariant> &values : std::as_const(curves)) {
-        written << QStringLiteral("%1:%2:%3").arg(values.at(0).toInt()).arg(values.at(1).toInt()).arg(values.at(2).toString());
+        written << QStringLiteral("%1:%2:%3")
+                       .arg(values.at(0).toInt())
+                       .arg(values.at(1).toInt())
+                       .arg(values.at(2).toString());
         QCOMPARE(values.at(6).typeId(), int(QMetaType::LongLong));
     }
     QCOMPARE(written, (QList<QString>{QStringLiteral("0:0:Std A"), QStringLiteral("0:1:Std B"),
@@ -885,7 +890,8 @@ void tst_BinaryFile::faults_data()
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         for (qint64 position : std::as_const(positions)) {
-            QTest::addRow("flip-record-%lld-id-%d-at-%lld", qlonglong(i), record.id, qlonglong(position - record.offset))
+            QTest::addRow("flip-record-%lld-id-%d-at-%lld", qlonglong(i), record.id,
+                          qlonglong(position - record.offset))
                 << flipped(position) << corrupt;
         }
     }
@@ -907,12 +913,13 @@ void tst_BinaryFile::faults_data()
         << corrupt;
     // A registered user type, as Qt writes one: the user id, the type's name, its data.
     QTest::newRow("user-type")
-        << insertBeforeEnd(file, makeRawRecord(28, hex("00000001 00000400 00 0000000E 43 57 65 6C 6C 4C 6F 63 61 74 69 6F 6E 00"
+        << insertBeforeEnd(file, makeRawRecord(28, hex("00000001 00000400 00"
+                                                       " 0000000E 43 57 65 6C 6C 4C 6F 63 61 74 69 6F 6E 00"
                                                        " 00000001 00000001")))
         << corrupt;
     QTest::newRow("double-where-string") << insertBeforeEnd(file, makeRecord(30, {2.5})) << corrupt;
-    QTest::newRow("two-data-file-paths") << insertBeforeEnd(file, makeRecord(28, {QStringLiteral("a"), QStringLiteral("b")}))
-                                         << corrupt;
+    QTest::newRow("two-data-file-paths")
+        << insertBeforeEnd(file, makeRecord(28, {QStringLiteral("a"), QStringLiteral("b")})) << corrupt;
     QTest::newRow("no-serial-number") << insertBeforeEnd(file, makeRecord(31, {})) << corrupt;
     QTest::newRow("well-96-on-96-well-plate")
         << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 96})) << corrupt;
@@ -927,20 +934,21 @@ void tst_BinaryFile::faults_data()
     QTest::newRow("group-without-count") << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1}))
                                          << corrupt;
     QTest::newRow("sample-ids-97-on-96")
-        << insertBeforeEnd(file, makeRecord(12, QList<QVariant>{0} + QList<QVariant>(97, QStringLiteral("x")))) << corrupt;
+        << insertBeforeEnd(file, makeRecord(12, QList<QVariant>{0} + QList<QVariant>(97, QStringLiteral("x"))))
+        << corrupt;
     QTest::newRow("responses-plate-minus-1") << insertBeforeEnd(file, makeRecord(9, {-1, 0, 1.0})) << corrupt;
     QTest::newRow("responses-analyte-2") << insertBeforeEnd(file, makeRecord(9, {0, 2, 1.0})) << corrupt;
-    QTest::newRow("three-analyte-names") << insertBeforeEnd(file, makeRecord(0, {QStringLiteral("a"), QStringLiteral("b"),
-                                                                                QStringLiteral("c")}))
-                                         << corrupt;
+    QTest::newRow("three-analyte-names")
+        << insertBeforeEnd(file, makeRecord(0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}))
+        << corrupt;
     QTest::newRow("quadrants-plate-5")
         << insertBeforeEnd(file, makeRecord(25, {5, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                                  QStringLiteral("d")}))
         << corrupt;
     QTest::newRow("quadrants-short") << insertBeforeEnd(file, makeRecord(25, {1, QStringLiteral("a")})) << corrupt;
     const QList<QVariant> curveHead{0, 0, QStringLiteral("Std A"), QColor(Qt::red), 0, 0};
-    QTest::newRow("k-2-to-the-40") << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(1) << 40}))
-                                   << corrupt;
+    QTest::newRow("k-2-to-the-40")
+        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(1) << 40})) << corrupt;
     QTest::newRow("k-negative") << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(-1)}))
                                 << corrupt;
     QTest::newRow("k-beyond-names")
@@ -953,7 +961,8 @@ void tst_BinaryFile::faults_data()
         << insertBeforeEnd(file, makeRecord(21, QList<QVariant>{2} + curveHead.mid(1) + QList<QVariant>{qlonglong(0)}))
         << corrupt;
     QTest::newRow("curve-position-5")
-        << insertBeforeEnd(file, makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
+        << insertBeforeEnd(file,
+                           makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
         << corrupt;
     QTest::newRow("curve-short") << insertBeforeEnd(file, makeRecord(21, curveHead)) << corrupt;
     QTest::newRow("header-not-triples")

@@ -234,7 +234,9 @@ bool writeSeeds(const QString &folder)
                                      QByteArray::fromHex("00000004 00000002 00 00000001 0000000A 00 00000002 004B"
                                                          " 00000002 00 00000000 0000000B 00 7FFFFFF0")));
     seeds.insert(QStringLiteral("damaged_user_type.quorin"),
-                 withRecordBeforeEnd(results, 28, QByteArray::fromHex("00000001 00000400 00 0000000E 4357656C6C4C6F636174696F6E00 00000001 00000001")));
+                 withRecordBeforeEnd(results, 28,
+                                     QByteArray::fromHex("00000001 00000400 00 0000000E"
+                                                         " 4357656C6C4C6F636174696F6E00 00000001 00000001")));
 
     for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
         QFile file(QDir(folder).filePath(it.key()));
