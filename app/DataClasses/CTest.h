@@ -40,6 +40,15 @@ class CTest : public QObject
 public:
     static const int UNDO_LIMIT = 100;
 
+    // The application's own files: results and templates.
+    static inline const QString RESULTS_FILE_EXTENSION = QStringLiteral("quorin");
+    static inline const QString TEMPLATE_FILE_EXTENSION = QStringLiteral("template");
+    static inline const QString DOT_RESULTS_FILE_EXTENSION = QStringLiteral(".quorin");
+    static inline const QString DOT_TEMPLATE_FILE_EXTENSION = QStringLiteral(".template");
+    // Built at each call: a string built during static initialisation would
+    // miss the display name the application sets later.
+    static QString RESULTS_FILE_FILTER_STRING();
+
     // Null services are replaced by the test's own: settings read from their
     // files and the no-security policy.
     CTest(QSharedPointer<SecurityPolicy> policy, QSharedPointer<CInstrumentConfigurationFile> instrumentSettings,
@@ -137,6 +146,21 @@ public:
     // Copies header, description and the raw well data of the other test,
     // matching analytes by name.
     void loadRawDataFromTest(QSharedPointer<CTest> source);
+
+    // The user's last save folder.
+    QUrl preferredSaveDirectory() const;
+    // Asks for a file when told to or when the test has none; writes the
+    // test as a results file (or a template) through the policy. Only a
+    // successful save that is not a copy renames the test, moves it to the
+    // file and marks it saved; a failed one changes nothing and leaves the
+    // old file as it was.
+    bool writeToFile(bool alwaysAsk, bool asResults, bool asCopy);
+
+public slots:
+    bool save();
+    bool saveAs();
+    // A template copy: the test keeps its name, file and unsaved state.
+    bool saveAsTemplate();
 
 signals:
     // The undo stack's clean state flipped.

@@ -1,0 +1,275 @@
+#include "BinaryFileFormat.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDataStream>
+#include <QtEndian>
+
+namespace BinaryFileFormat {
+
+namespace {
+
+// Type sets as bit masks over a small index of the wire types.
+enum TypeBit : quint32 {
+    BitInvalid = 1u << 0,
+    BitBool = 1u << 1,
+    BitInt = 1u << 2,
+    BitLongLong = 1u << 3,
+    BitDouble = 1u << 4,
+    BitString = 1u << 5,
+    BitStringList = 1u << 6,
+    BitDateTime = 1u << 7,
+    BitColor = 1u << 8
+};
+
+// What an audit record's before and after values, and the values of a
+// record the reader skips, may hold.
+constexpr quint32 ANY_VALUE = BitInvalid | BitBool | BitInt | BitLongLong | BitDouble | BitString
+    | BitStringList | BitDateTime | BitColor;
+
+quint32 bitOf(quint32 wireType)
+{
+    switch (wireType) {
+    case InvalidType:
+        return BitInvalid;
+    case BoolType:
+        return BitBool;
+    case IntType:
+        return BitInt;
+    case LongLongType:
+        return BitLongLong;
+    case DoubleType:
+        return BitDouble;
+    case StringType:
+        return BitString;
+    case StringListType:
+        return BitStringList;
+    case DateTimeType:
+        return BitDateTime;
+    case ColorType:
+        return BitColor;
+    default:
+        return 0;
+    }
+}
+
+quint32 auditEntryTypes(int field)
+{
+    switch (field) {
+    case 1:
+        return BitDateTime;
+    case 4:
+    case 5:
+        return ANY_VALUE;
+    case 7:
+        return BitBool;
+    default:
+        return BitString;
+    }
+}
+
+quint32 curveTypes(int position, const QList<QVariant> &before, int analyteCount)
+{
+    if (position < 2)
+        return BitInt;
+    if (position == 2)
+        return BitString;
+    if (position == 3)
+        return BitColor;
+    const qint64 kPosition = 4 + qint64(analyteCount);
+    if (position < kPosition)
+        return BitInt;
+    if (position == kPosition)
+        return BitLongLong;
+    const qint64 k = before.size() > kPosition ? before.at(int(kPosition)).toLongLong() : 0;
+    return qint64(position) - kPosition <= k ? BitString : BitColor;
+}
+
+quint32 allowedTypes(qint32 recordId, int position, const QList<QVariant> &before, int analyteCount)
+{
+    switch (recordId) {
+    case AnalyteNames:
+    case AnalyteUnits:
+    case PlateNames:
+    case PlateCreators:
+    case PlateDescriptions:
+    case ExperimentNames:
+    case ExperimentCreators:
+    case ExperimentDescriptions:
+    case AnalyteOriginalNames:
+    case DataFilePath:
+    case ExecutedBy:
+    case SerialNumber:
+    case InstrumentVersion:
+    case AnalysisVersion:
+        return BitString;
+    case AnalyteMarkerNumbers:
+    case PlateWellCounts:
+    case ExperimentTypes:
+    case AnalytePrecisions:
+    case RunStatuses:
+        return BitInt;
+    case PlateCreationTimes:
+    case ExperimentCreationTimes:
+    case ExecutedOn:
+        return BitDateTime;
+    case Group:
+        return position == 1 ? BitString : BitInt;
+    case Responses:
+    case ExpectedConcentrations:
+    case DilutionFactors:
+        return position < 2 ? BitInt : BitDouble;
+    case SampleIds:
+        return position < 1 ? BitInt : BitString;
+    case RawSignalValues:
+        return position < 2 ? BitInt : position == 2 ? BitString : BitDouble;
+    case OutlierFlags:
+        return position < 2 ? BitInt : BitBool;
+    case OutlierReasons:
+        return position < 2 ? BitInt : BitString;
+    case StandardCurve:
+        return curveTypes(position, before, analyteCount);
+    case DataFileHeader:
+        if (position == 0)
+            return BitInt;
+        switch ((position - 1) % HEADER_ITEM_VALUES) {
+        case 0:
+            return BitString;
+        case 1:
+            return BitInt;
+        default:
+            return BitStringList;
+        }
+    case AuditTrail:
+        return position == 0 ? BitInt : auditEntryTypes((position - 1) % AUDIT_ENTRY_VALUES);
+    case QuadrantNames:
+        return position == 0 ? BitInt : BitString;
+    case EndOfFile:
+        return 0;
+    default:
+        return ANY_VALUE;
+    }
+}
+
+bool isKnownColorSpec(QColor::Spec spec)
+{
+    switch (spec) {
+    case QColor::Invalid:
+    case QColor::Rgb:
+    case QColor::Hsv:
+    case QColor::Cmyk:
+    case QColor::Hsl:
+    case QColor::ExtendedRgb:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+quint16 checksum(QByteArrayView bytes)
+{
+    return qChecksum(bytes, Qt::ChecksumIso3309);
+}
+
+qint64 wireTypeOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return InvalidType;
+    case QMetaType::Bool:
+        return BoolType;
+    case QMetaType::Int:
+        return IntType;
+    case QMetaType::LongLong:
+        return LongLongType;
+    case QMetaType::Double:
+        return DoubleType;
+    case QMetaType::QString:
+        return StringType;
+    case QMetaType::QStringList:
+        return StringListType;
+    case QMetaType::QDateTime:
+        return DateTimeType;
+    case QMetaType::QColor:
+        return ColorType;
+    default:
+        return -1;
+    }
+}
+
+bool allowsType(qint32 recordId, int position, const QList<QVariant> &before, int analyteCount, quint32 wireType)
+{
+    return (allowedTypes(recordId, position, before, analyteCount) & bitOf(wireType)) != 0;
+}
+
+bool allowsValues(qint32 recordId, const QList<QVariant> &values, int analyteCount)
+{
+    QList<QVariant> before;
+    before.reserve(values.size());
+    for (const QVariant &value : values) {
+        const qint64 type = wireTypeOf(value);
+        if (type < 0 || !allowsType(recordId, int(before.size()), before, analyteCount, quint32(type)))
+            return false;
+        before.append(value);
+    }
+    return true;
+}
+
+QByteArray serializeValues(const QList<QVariant> &values, bool *ok)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(STREAM_VERSION);
+    stream << values;
+    if (ok)
+        *ok = stream.status() == QDataStream::Ok;
+    return bytes;
+}
+
+bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QVariant> &values)
+{
+    values.clear();
+    QIODevice *device = stream.device();
+    if (!device || device->isSequential() || stream.status() != QDataStream::Ok)
+        return false;
+    const auto bytesLeft = [device] { return device->size() - device->pos(); };
+
+    if (bytesLeft() < 4)
+        return false;
+    qint32 count = 0;
+    stream >> count;
+    if (count < 0 || qint64(count) > bytesLeft() / MIN_VALUE_BYTES)
+        return false;
+
+    values.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        // Type id, null flag and, for a string list, its count.
+        char head[9];
+        if (device->peek(head, MIN_VALUE_BYTES) != MIN_VALUE_BYTES)
+            return false;
+        const quint32 type = qFromBigEndian<quint32>(head);
+        if (!allowsType(recordId, int(i), values, analyteCount, type))
+            return false;
+        if (type == StringListType) {
+            // Qt reserves a container's stored count before reading its items.
+            if (device->peek(head, sizeof head) != qint64(sizeof head))
+                return false;
+            const quint32 strings = qFromBigEndian<quint32>(head + MIN_VALUE_BYTES);
+            if (qint64(strings) > (bytesLeft() - qint64(sizeof head)) / 4)
+                return false;
+        }
+        QVariant value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok || wireTypeOf(value) != qint64(type))
+            return false;
+        if (type == ColorType && !isKnownColorSpec(value.value<QColor>().spec()))
+            return false;
+        values.append(value);
+    }
+    return true;
+}
+
+} // namespace BinaryFileFormat

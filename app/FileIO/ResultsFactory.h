@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+
+class CInstrumentConfigurationFile;
+class CTest;
+class CUserConfigurationFile;
+class SecurityPolicy;
+
+// Base of every importer that turns a file into a new test. The caller gives
+// it the policy and settings the new test is to share, runs extractResults
+// once (on a pool thread or its own), reads wasCancelled(), result() and
+// lastError(), and releases it. The importer never moves the test it built:
+// a worker that ran it moves the test to the GUI thread itself.
+class ResultsFactory : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsFactory(QObject *parent = nullptr);
+    ~ResultsFactory() override;
+
+    // A null pointer may be set; the test then gets defaults of its own.
+    void setSecurityPolicy(QSharedPointer<SecurityPolicy> policy);
+    void setUserConfigurationFile(QSharedPointer<CUserConfigurationFile> settings);
+    void setInstrumentConfigurationFile(QSharedPointer<CInstrumentConfigurationFile> settings);
+
+    // Null until an extraction built a test, and after one that failed.
+    QSharedPointer<CTest> result() const;
+    QString lastError() const;
+    bool wasCancelled() const;
+
+    virtual void extractResults(const QUrl &url) = 0;
+
+public slots:
+    // Called on the GUI thread while extractResults runs elsewhere; only
+    // importers that can stop act on it.
+    virtual void cancel() = 0;
+
+signals:
+    void progress(int current, int maximum);
+    void done();
+
+protected:
+    QSharedPointer<CTest> m_result;
+    QSharedPointer<SecurityPolicy> m_securityPolicy;
+    QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;
+    QSharedPointer<CInstrumentConfigurationFile> m_instrumentConfigurationFile;
+    QString m_lastError;
+    // Written by the GUI thread while a pool thread runs the extraction.
+    // Never cleared inside an extraction, so a cancel that arrives before
+    // the work starts still counts.
+    std::atomic<bool> m_cancelled{false};
+};

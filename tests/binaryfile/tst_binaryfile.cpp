@@ -1,0 +1,1043 @@
+#include "BinaryFileFixture.h"
+
+#include "BinaryFileFormat.h"
+#include "CNoSecurityPolicy.h"
+#include "TestLimits.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointF>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <memory>
+
+using namespace BinaryFile;
+namespace BFF = BinaryFileFormat;
+
+namespace {
+
+const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/tests/Assay 7 #2.quorin"));
+
+// A damaged file must be refused quickly: no hang, no quadratic trap.
+constexpr qint64 LOAD_BUDGET_MS = 3000;
+
+QString corruptText()
+{
+    return QGuiApplication::applicationDisplayName()
+        + QStringLiteral(" encountered an error reading this file. The file may have been modified outside of the "
+                         "application, or the data has been corrupted. Please try again with a different file.");
+}
+
+} // namespace
+
+class tst_BinaryFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void checksum_data();
+    void checksum();
+    void wireTypes_data();
+    void wireTypes();
+    void readValues_data();
+    void readValues();
+
+    void emptyTestBytes();
+    void dataFilePathChecksum_data();
+    void dataFilePathChecksum();
+    void everyChecksumMatches();
+    void recordLayouts_data();
+    void recordLayouts();
+    void curvesOnForeignGroupsCloseUp();
+    void writerRefusesUnstorableValues_data();
+    void writerRefusesUnstorableValues();
+    void writerNeedsAnOpenableDevice();
+
+    void roundTrip();
+    void roundTripWithoutAnalytes();
+    void templateRoundTrip();
+
+    void importerBase();
+    void readerOutcomes_data();
+    void readerOutcomes();
+    void storedNamesWinOverDefaults();
+    void defaultItemNames();
+    void faults_data();
+    void faults();
+    void loadOnPoolThread();
+
+private:
+    QByteArray fullFile();
+    // Loads bytes through the fake policy; the text is lastError().
+    QSharedPointer<CTest> load(const QByteArray &bytes, QString *error = nullptr, qint64 *elapsed = nullptr);
+    void compareTests(const CTest &saved, const CTest &loaded);
+
+    std::unique_ptr<BinaryFileFixture> m_fixture;
+    QByteArray m_fullFile;
+    QByteArray m_savedUsername;
+};
+
+void tst_BinaryFile::initTestCase()
+{
+    Q_INIT_RESOURCE(displayrules);
+    // Hundreds of loads: keep the managers' debug lines out of the output.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    m_savedUsername = qgetenv("USERNAME");
+    qputenv("USERNAME", "analyst");
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Test"));
+    m_fixture = std::make_unique<BinaryFileFixture>();
+    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+    // Tests without settings of their own read the configuration's place
+    // from the sandbox.
+    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                    QCoreApplication::applicationName());
+    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_fixture->configPath());
+    store.sync();
+}
+
+void tst_BinaryFile::cleanupTestCase()
+{
+    m_fixture.reset();
+    qputenv("USERNAME", m_savedUsername);
+}
+
+QByteArray tst_BinaryFile::fullFile()
+{
+    if (m_fullFile.isEmpty()) {
+        const QSharedPointer<CTest> test = buildFullTest(*m_fixture);
+        m_fullFile = writeTest(test.data(), true);
+    }
+    return m_fullFile;
+}
+
+QSharedPointer<CTest> tst_BinaryFile::load(const QByteArray &bytes, QString *error, qint64 *elapsed)
+{
+    m_fixture->policy()->setFile(FILE_URL, bytes);
+    std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
+    QElapsedTimer timer;
+    timer.start();
+    factory->extractResults(FILE_URL);
+    if (elapsed)
+        *elapsed = timer.elapsed();
+    if (error)
+        *error = factory->lastError();
+    return factory->result();
+}
+
+void tst_BinaryFile::checksum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("digits") << QByteArray("123456789") << 0x906E;
+    QTest::newRow("four-zero-bytes") << QByteArray(4, '\0') << 0xFCDE;
+    QTest::newRow("empty") << QByteArray() << 0x0000;
+}
+
+void tst_BinaryFile::checksum()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, expected);
+    QCOMPARE(referenceCrc(bytes), quint16(expected));
+    QCOMPARE(BFF::checksum(bytes), quint16(expected));
+}
+
+void tst_BinaryFile::wireTypes_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("wireType");
+    QTest::newRow("invalid") << QVariant() << 0;
+    QTest::newRow("bool") << QVariant(true) << 1;
+    QTest::newRow("int") << QVariant(7) << 2;
+    QTest::newRow("long-long") << QVariant(qlonglong(1) << 40) << 4;
+    QTest::newRow("double") << QVariant(2.5) << 6;
+    QTest::newRow("string") << QVariant(QStringLiteral("x")) << 10;
+    QTest::newRow("null-string") << QVariant(QString()) << 10;
+    QTest::newRow("string-list") << QVariant(QStringList{QStringLiteral("a")}) << 11;
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC)) << 16;
+    // Qt 5's id: at this stream version Qt maps its own id to it.
+    QTest::newRow("color") << QVariant(QColor(Qt::red)) << 67;
+    QTest::newRow("invalid-color") << QVariant(QColor()) << 67;
+}
+
+// What the writer's check assumes a value carries on the wire is what Qt
+// writes, and the reader takes the value back unchanged.
+void tst_BinaryFile::wireTypes()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, wireType);
+    QCOMPARE(BFF::wireTypeOf(value), qint64(wireType));
+
+    bool ok = false;
+    const QByteArray bytes = BFF::serializeValues({value}, &ok);
+    QVERIFY(ok);
+    QCOMPARE(readInt32(bytes, 0), 1);
+    QCOMPARE(quint32(readInt32(bytes, 4)), quint32(wireType));
+
+    QList<QVariant> values;
+    QDataStream in(bytes);
+    in.setVersion(BFF::STREAM_VERSION);
+    QVERIFY(BFF::readValues(in, 77, 0, values));
+    QVERIFY(in.atEnd());
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.first(), value);
+    QCOMPARE(values.first().toString().isNull(), value.toString().isNull());
+}
+
+void tst_BinaryFile::readValues_data()
+{
+    QTest::addColumn<int>("recordId");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("empty-end-record") << 999 << hex("00000000") << true;
+    QTest::newRow("no-count") << 999 << hex("0000") << false;
+    QTest::newRow("negative-count") << 0 << hex("FFFFFFFF") << false;
+    QTest::newRow("count-beyond-bytes") << 0 << hex("7FFFFFFF 0000000A 00 FFFFFFFF") << false;
+    QTest::newRow("string") << 0 << hex("00000001 0000000A 00 00000002 0041") << true;
+    QTest::newRow("odd-string-length") << 0 << hex("00000001 0000000A 00 00000001 00") << false;
+    QTest::newRow("string-past-end") << 0 << hex("00000001 0000000A 00 7FFFFFFE 0041") << false;
+    QTest::newRow("int-where-string") << 0 << hex("00000001 00000002 00 00000005") << false;
+    QTest::newRow("end-record-with-value") << 999 << hex("00000001 00000002 00 00000005") << false;
+    QTest::newRow("user-type") << 0 << hex("00000001 00000400 00 00000004 466F6F00") << false;
+    QTest::newRow("skipped-record-user-type") << 77 << hex("00000001 00000400 00 00000004 466F6F00") << false;
+    QTest::newRow("skipped-record-int") << 77 << hex("00000001 00000002 00 00000005") << true;
+    QTest::newRow("skipped-record-qt6-color-id") << 77 << hex("00000001 00001003 00 01 FFFF FFFF 0000 0000 0000")
+                                                 << false;
+    QTest::newRow("unknown-color-spec") << 77 << hex("00000001 00000043 00 09 FFFF FFFF 0000 0000 0000") << false;
+    QTest::newRow("header-item") << 22
+                                 << hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B 00000002 00 00000000"
+                                        " 0000000B 00 00000001 00000002 0056")
+                                 << true;
+    QTest::newRow("string-list-huge-count")
+        << 22
+        << hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B 00000002 00 00000000"
+               " 0000000B 00 7FFFFFF0 00000002 0056")
+        << false;
+    QTest::newRow("string-list-where-int") << 22
+                                           << hex("00000002 00000002 00 00000001 0000000B 00 00000000") << false;
+    QTest::newRow("truncated-double") << 9
+                                      << hex("00000003 00000002 00 00000000 00000002 00 00000000 00000006 00 3FF0")
+                                      << false;
+    QTest::newRow("audit-entry-invalid-before")
+        << 23
+        << hex("00000009 00000002 00 00000001"
+               " 0000000A 00 FFFFFFFF"
+               " 00000010 00 0000000000000000 FFFFFFFF 01"
+               " 0000000A 00 FFFFFFFF 0000000A 00 FFFFFFFF"
+               " 00000000 01"
+               " 00000006 00 3FF0000000000000"
+               " 0000000A 00 FFFFFFFF 00000001 00 01")
+        << true;
+    QTest::newRow("invalid-outside-audit-values") << 28 << hex("00000001 00000000 01") << false;
+    // k (value 4 + analytes) is a 64-bit integer; with one analyte the
+    // values after it are k names, then colours.
+    QTest::newRow("curve-layout")
+        << 21
+        << hex("00000008 00000002 00 00000000 00000002 00 00000000 0000000A 00 00000002 0041"
+               " 00000043 00 01 FFFF 1200 3400 5600 0000 00000002 00 00000001"
+               " 00000004 00 0000000000000001 0000000A 00 00000002 0042"
+               " 00000043 00 00 0000 0000 0000 0000 0000")
+        << true;
+    QTest::newRow("curve-name-where-colour")
+        << 21
+        << hex("00000008 00000002 00 00000000 00000002 00 00000000 0000000A 00 00000002 0041"
+               " 00000043 00 01 FFFF 1200 3400 5600 0000 00000002 00 00000001"
+               " 00000004 00 0000000000000000 0000000A 00 00000002 0042"
+               " 00000043 00 00 0000 0000 0000 0000 0000")
+        << false;
+}
+
+void tst_BinaryFile::readValues()
+{
+    QFETCH(int, recordId);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    QDataStream stream(bytes);
+    stream.setVersion(BFF::STREAM_VERSION);
+    QList<QVariant> values;
+    QCOMPARE(BFF::readValues(stream, recordId, 1, values), accepted);
+    if (accepted)
+        QVERIFY(stream.atEnd());
+}
+
+// The empty test of the format's own example, byte for byte.
+void tst_BinaryFile::emptyTestBytes()
+{
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    bool ok = false;
+    const QByteArray file = writeTest(test.data(), true, &ok);
+    QVERIFY(ok);
+
+    const QByteArray header = hex("53454121 01 00 6A78 0000002C"
+                                  " 00 00 0000000E 0047 0065 006E 0065 0072 0069 0063"
+                                  " 00000000 00000000 00000000");
+    QCOMPARE(file.left(header.size()).toHex(' '), header.toHex(' '));
+    QCOMPARE(referenceCrc(QByteArrayView(file).sliced(12, 32)), quint16(0x6A78));
+
+    const QList<qint32> expectedIds{22, 28, 29, 30, 31, 32, 33, 23, 0,  1,  2,  27,
+                                    34, 3,  4,  5,  6,  7,  17, 18, 19, 20, 26, 999};
+    QCOMPARE(recordIds(file), expectedIds);
+
+    const QByteArray record22 = hex("0000000D 00000016 00000001 00000002 00 00000000 EB9A");
+    QCOMPARE(file.mid(44, record22.size()).toHex(' '), record22.toHex(' '));
+
+    const QByteArray endRecord = hex("00000004 000003E7 00000000 FCDE");
+    QCOMPARE(file.right(endRecord.size()).toHex(' '), endRecord.toHex(' '));
+
+    // The audit trail's one value is its count; the per-item records are empty.
+    for (const Record &record : splitRecords(file)) {
+        if (record.id == 22 || record.id == 23)
+            QCOMPARE(valuesOf(record), QList<QVariant>{0});
+        else if (record.id >= 28 && record.id <= 33)
+            QCOMPARE(valuesOf(record).size(), 1);
+        else
+            QCOMPARE(record.body, hex("00000000"));
+    }
+
+    // Nothing was refused along the way, and the test reads back.
+    QString error;
+    const QSharedPointer<CTest> loaded = load(file, &error);
+    QVERIFY2(loaded, qPrintable(error));
+    QCOMPARE(loaded->dataSourceName(), QStringLiteral("Generic"));
+    QCOMPARE(writeTest(loaded.data(), true), file);
+}
+
+void tst_BinaryFile::dataFilePathChecksum_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("checksum");
+    // A null and an empty text stream differently, so their checksums differ.
+    QTest::newRow("null") << QString() << hex("00000001 0000000A 00 FFFFFFFF") << 0x395B;
+    QTest::newRow("empty") << QString(QLatin1String("")) << hex("00000001 0000000A 00 00000000") << 0xCAC2;
+}
+
+void tst_BinaryFile::dataFilePathChecksum()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, checksum);
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    test->setDataFilePath(path);
+    const QList<Record> records = splitRecords(writeTest(test.data(), true));
+    const auto record = std::find_if(records.cbegin(), records.cend(), [](const Record &r) { return r.id == 28; });
+    QVERIFY(record != records.cend());
+    QCOMPARE(record->body.toHex(' '), body.toHex(' '));
+    QCOMPARE(record->checksum, quint16(checksum));
+    QCOMPARE(record->size, 13);
+
+    // Nullness survives the reader.
+    const QSharedPointer<CTest> loaded = load(writeTest(test.data(), true));
+    QVERIFY(loaded);
+    QCOMPARE(loaded->dataFilePath().isNull(), path.isNull());
+}
+
+// Header and every record of a full file carry the reference CRC of their
+// bytes, and every size field counts the count and values.
+void tst_BinaryFile::everyChecksumMatches()
+{
+    const QByteArray file = fullFile();
+    const qint32 firstRecord = readInt32(file, 8);
+    QCOMPARE(qFromBigEndian<quint16>(file.constData() + 6),
+             referenceCrc(QByteArrayView(file).sliced(12, firstRecord - 12)));
+    const QList<Record> records = splitRecords(file);
+    QVERIFY(records.size() > 50);
+    QCOMPARE(records.constLast().end(), file.size());
+    QCOMPARE(records.constLast().id, 999);
+    for (const Record &record : records) {
+        QCOMPARE(record.checksum, referenceCrc(record.body));
+        QCOMPARE(qint64(record.size), qint64(record.body.size()));
+        QCOMPARE(qint64(readInt32(record.body, 0)), qint64(valuesOf(record).size()));
+        QVERIFY(BinaryResultsFactory::validChecksum(valuesOf(record), record.checksum));
+        QVERIFY(!BinaryResultsFactory::validChecksum(valuesOf(record), quint16(record.checksum ^ 0x8000)));
+    }
+}
+
+void tst_BinaryFile::recordLayouts_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<bool>("withAnalytes");
+    QTest::addColumn<QList<qint32>>("expectedWellIds");
+    // Per plate (96 wells, then 384): the well records in order.
+    QTest::newRow("results") << true << true
+                             << QList<qint32>{9, 15, 16, 24, 14, 14, 10, 11, 12, 9, 15, 16, 24, 10, 11, 12,
+                                              9, 15, 16, 24, 10, 11, 12, 9, 15, 16, 24, 10, 11, 12};
+    QTest::newRow("template") << false << true
+                              << QList<qint32>{10, 11, 12, 10, 11, 12, 10, 11, 12, 10, 11, 12};
+    QTest::newRow("results-without-analytes") << true << false << QList<qint32>{24, 12, 24, 12};
+    QTest::newRow("template-without-analytes") << false << false << QList<qint32>{12, 12};
+}
+
+// Which well records a file holds and how many well values each carries.
+void tst_BinaryFile::recordLayouts()
+{
+    QFETCH(bool, results);
+    QFETCH(bool, withAnalytes);
+    QFETCH(QList<qint32>, expectedWellIds);
+
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    CPlates *plates = test->plateList();
+    const int small = plates->add();
+    plates->changePlateSize(small, CPlateData::Plate96);
+    const int large = plates->add();
+    if (withAnalytes) {
+        const int first = test->analyteList()->add(QStringLiteral("A"));
+        test->analyteList()->add(QStringLiteral("B"));
+        plates->addRawSignalValue(small, CWellLocation(0, 3), QStringLiteral("peak"), 2.0, first);
+        plates->addRawSignalValue(small, CWellLocation(1, 0), QStringLiteral("Peak"), 1.0, first);
+    }
+    plates->setRunStatus(large, CWellLocation(0, 0), CWellData::RunWithResults);
+
+    const QByteArray file = writeTest(test.data(), results);
+    QCOMPARE(readInt32(file, 12 + 2 + 4 + 14 + 4), 2);
+    QList<qint32> wellIds;
+    QList<QVariant> record25;
+    for (const Record &record : splitRecords(file)) {
+        const QList<QVariant> values = valuesOf(record);
+        switch (record.id) {
+        case 9: case 10: case 11: case 15: case 16:
+            QCOMPARE(values.size(), 2 + (values.at(0).toInt() == 0 ? 96 : 384));
+            wellIds << record.id;
+            break;
+        case 12: case 24:
+            QCOMPARE(values.size(), 1 + (values.at(0).toInt() == 0 ? 96 : 384));
+            wellIds << record.id;
+            break;
+        case 14:
+            // Names ascending, case-sensitively: "Peak" before "peak"; the
+            // wells without the name hold 0.0.
+            QCOMPARE(values.size(), 3 + 96);
+            QCOMPARE(values.at(2).toString(), wellIds.count(14) == 0 ? QStringLiteral("Peak") : QStringLiteral("peak"));
+            QCOMPARE(values.at(3 + (values.at(2).toString() == QStringLiteral("Peak") ? 12 : 3)).toDouble(),
+                     values.at(2).toString() == QStringLiteral("Peak") ? 1.0 : 2.0);
+            QCOMPARE(values.at(3).toDouble(), 0.0);
+            wellIds << record.id;
+            break;
+        case 25:
+            record25 = values;
+            break;
+        default:
+            break;
+        }
+    }
+    QCOMPARE(wellIds, expectedWellIds);
+    // Only the 384-well plate has quadrant names.
+    QCOMPARE(record25.size(), 5);
+    QCOMPARE(record25.at(0).toInt(), 1);
+}
+
+// A curve whose group no plate carries is left out and the written
+// positions have no gap.
+void tst_BinaryFile::curvesOnForeignGroupsCloseUp()
+{
+    QList<QList<QVariant>> curves;
+    for (const Record &record : splitRecords(fullFile())) {
+        if (record.id == 21)
+            curves << valuesOf(record);
+    }
+    QCOMPARE(curves.size(), 4);
+    QList<QString> written;
+    for (const QList<QVariant> &values : std::as_const(curves)) {
+        written << QStringLiteral("%1:%2:%3")
+                       .arg(values.at(0).toInt())
+                       .arg(values.at(1).toInt())
+                       .arg(values.at(2).toString());
+        QCOMPARE(values.at(6).typeId(), int(QMetaType::LongLong));
+    }
+    QCOMPARE(written, (QList<QString>{QStringLiteral("0:0:Std A"), QStringLiteral("0:1:Std B"),
+                                      QStringLiteral("1:0:Std B"), QStringLiteral("1:1:Std A")}));
+}
+
+void tst_BinaryFile::writerRefusesUnstorableValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("registered-user-type") << QVariant::fromValue(CWellLocation(1, 2));
+    QTest::newRow("qt-type-outside-the-list") << QVariant(QPointF(1, 2));
+    QTest::newRow("unsigned") << QVariant(7u);
+    QTest::newRow("object-pointer") << QVariant::fromValue(static_cast<QObject *>(nullptr));
+}
+
+// Qt writes some of these with the status still Ok; the reader would
+// refuse them all, so the writer does too.
+void tst_BinaryFile::writerRefusesUnstorableValues()
+{
+    QFETCH(QVariant, value);
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    test->logMessage(auditMessage(QStringLiteral("Odd"), QVariant(), value));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    BinaryFileWriter writer(&buffer);
+    QVERIFY(!writer.save(test.data(), true));
+    QVERIFY(!writer.lastError().isEmpty());
+}
+
+void tst_BinaryFile::writerNeedsAnOpenableDevice()
+{
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    QFile missing(m_fixture->folder() + QStringLiteral("/no/such/folder/file.quorin"));
+    BinaryFileWriter writer(&missing);
+    QVERIFY(!writer.save(test.data(), true));
+}
+
+void tst_BinaryFile::compareTests(const CTest &saved, const CTest &loaded)
+{
+    QCOMPARE(loaded.isTemplate(), saved.isTemplate());
+    QCOMPARE(loaded.secure(), saved.secure());
+    QCOMPARE(loaded.dataSourceName(), saved.dataSourceName());
+    QCOMPARE(loaded.responseLabel(), saved.responseLabel());
+    QCOMPARE(loaded.dataFilePath(), saved.dataFilePath());
+    QCOMPARE(loaded.executedOn(), saved.executedOn());
+    QCOMPARE(loaded.executedOn().offsetFromUtc(), saved.executedOn().offsetFromUtc());
+    QCOMPARE(loaded.executedBy(), saved.executedBy());
+    QCOMPARE(loaded.serialNumber(), saved.serialNumber());
+    QCOMPARE(loaded.serialNumber().isNull(), saved.serialNumber().isNull());
+    QCOMPARE(loaded.instrumentVersion(), saved.instrumentVersion());
+    QCOMPARE(loaded.analysisVersion(), saved.analysisVersion());
+    QCOMPARE(loaded.analysisVersion().isNull(), saved.analysisVersion().isNull());
+
+    const QList<InfoItem> savedHeader = saved.dataFileHeader();
+    const QList<InfoItem> loadedHeader = loaded.dataFileHeader();
+    QCOMPARE(loadedHeader.size(), savedHeader.size());
+    for (qsizetype i = 0; i < savedHeader.size(); ++i) {
+        QCOMPARE(loadedHeader.at(i).key(), savedHeader.at(i).key());
+        QCOMPARE(loadedHeader.at(i).type(), savedHeader.at(i).type());
+        QCOMPARE(loadedHeader.at(i).values(), savedHeader.at(i).values());
+    }
+
+    const CAnalytes *savedAnalytes = saved.analyteList();
+    const CAnalytes *loadedAnalytes = loaded.analyteList();
+    QCOMPARE(loadedAnalytes->size(), savedAnalytes->size());
+    for (int i = 0; i < savedAnalytes->size(); ++i) {
+        const CAnalyteData *a = savedAnalytes->at(i);
+        const CAnalyteData *b = loadedAnalytes->at(i);
+        QCOMPARE(b->name(), a->name());
+        QCOMPARE(b->units(), a->units());
+        QCOMPARE(b->markerNumber(), a->markerNumber());
+        QCOMPARE(b->precision(), a->precision());
+        QCOMPARE(b->originalName(), a->originalName());
+    }
+
+    const CPlates *savedPlates = saved.plateList();
+    const CPlates *loadedPlates = loaded.plateList();
+    QCOMPARE(loadedPlates->size(), savedPlates->size());
+    QCOMPARE(loadedPlates->localGroupNames(), savedPlates->localGroupNames());
+    for (int p = 0; p < savedPlates->size(); ++p) {
+        const CPlateData *a = savedPlates->at(p);
+        const CPlateData *b = loadedPlates->at(p);
+        QCOMPARE(b->name(), a->name());
+        QCOMPARE(b->createdBy(), a->createdBy());
+        QCOMPARE(b->createdOn(), a->createdOn());
+        QCOMPARE(b->description(), a->description());
+        QCOMPARE(b->plateSize(), a->plateSize());
+        if (a->plateSize() == CPlateData::Plate384) {
+            QCOMPARE(b->quad1Name(), a->quad1Name());
+            QCOMPARE(b->quad2Name(), a->quad2Name());
+            QCOMPARE(b->quad3Name(), a->quad3Name());
+            QCOMPARE(b->quad4Name(), a->quad4Name());
+        }
+        QCOMPARE(b->groups(), a->groups());
+        for (const CGroupData &group : a->groups())
+            QCOMPARE(b->wellsForGroup(group), a->wellsForGroup(group));
+
+        const QList<CWellLocation> locations = a->locations();
+        QCOMPARE(b->locations(), locations);
+        for (int i = 0; i < savedAnalytes->size(); ++i) {
+            const int savedId = savedAnalytes->idAt(i);
+            const int loadedId = loadedAnalytes->idAt(i);
+            // Every well carries every raw signal name of its plate and analyte.
+            QMap<QString, double> names;
+            for (const CWellLocation &location : locations) {
+                const QMap<QString, double> raw = a->wellAt(location).rawSignalValues(savedId);
+                for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+                    names.insert(it.key(), 0.0);
+            }
+            for (const CWellLocation &location : locations) {
+                const CWellData x = a->wellAt(location);
+                const CWellData y = b->wellAt(location);
+                const QByteArray where = (a->name() + QLatin1Char(' ') + location.toString()).toUtf8();
+                QVERIFY2(y.response(loadedId) == x.response(savedId), where);
+                QVERIFY2(y.expectedConcentration(loadedId) == x.expectedConcentration(savedId), where);
+                QVERIFY2(y.dilutionFactor(loadedId) == x.dilutionFactor(savedId), where);
+                QVERIFY2(y.isOutlier(loadedId) == x.isOutlier(savedId), where);
+                QVERIFY2(y.getOutlierReason(loadedId) == x.getOutlierReason(savedId), where);
+                QMap<QString, double> expectedRaw = names;
+                expectedRaw.insert(x.rawSignalValues(savedId));
+                QVERIFY2(y.rawSignalValues(loadedId) == expectedRaw, where);
+                if (i > 0)
+                    continue;
+                QVERIFY2(y.sampleID() == x.sampleID(), where);
+                QVERIFY2(y.sampleID().isNull() == x.sampleID().isNull(), where);
+                QVERIFY2(y.replicateGroup() == x.replicateGroup(), where);
+                QVERIFY2(y.group() == x.group(), where);
+                QVERIFY2(y.getRunStatus() == x.getRunStatus(), where);
+            }
+        }
+    }
+
+    const CExperiments *savedExperiments = saved.experimentList();
+    const CExperiments *loadedExperiments = loaded.experimentList();
+    const QList<QString> localGroups = savedPlates->localGroupNames();
+    QCOMPARE(loadedExperiments->size(), savedExperiments->size());
+    for (int e = 0; e < savedExperiments->size(); ++e) {
+        const CExperimentData *a = savedExperiments->at(e);
+        const CExperimentData *b = loadedExperiments->at(e);
+        QCOMPARE(b->name(), a->name());
+        QCOMPARE(b->createdBy(), a->createdBy());
+        QCOMPARE(b->createdOn(), a->createdOn());
+        QCOMPARE(b->description(), a->description());
+        QCOMPARE(b->type(), a->type());
+        const QList<CExperimentCurveItem> savedCurves = a->orderedStandards();
+        QList<int> kept;
+        for (int c = 0; c < savedCurves.size(); ++c) {
+            if (localGroups.contains(savedCurves.at(c).standardName()))
+                kept << c;
+        }
+        QCOMPARE(b->orderedStandards().size(), kept.size());
+        for (int c = 0; c < kept.size(); ++c) {
+            const CExperimentCurveItem x = savedCurves.at(kept.at(c));
+            const CExperimentCurveItem y = b->orderedStandards().at(c);
+            QCOMPARE(y.standardName(), x.standardName());
+            for (int i = 0; i < savedAnalytes->size(); ++i)
+                QCOMPARE(y.fit().curveFit(loadedAnalytes->idAt(i)), x.fit().curveFit(savedAnalytes->idAt(i)));
+            QCOMPARE(b->colorForStandardCurve(c), a->colorForStandardCurve(kept.at(c)));
+            QCOMPARE(b->sampleGroups(c), a->sampleGroups(kept.at(c)));
+            QCOMPARE(b->sampleGroupColors(c), a->sampleGroupColors(kept.at(c)));
+        }
+    }
+
+    const QList<CAuditMessage> savedAudit = saved.auditTrail()->messages();
+    const QList<CAuditMessage> loadedAudit = loaded.auditTrail()->messages();
+    QCOMPARE(loadedAudit.size(), savedAudit.size());
+    for (qsizetype i = 0; i < savedAudit.size(); ++i) {
+        const CAuditMessage &x = savedAudit.at(i);
+        const CAuditMessage &y = loadedAudit.at(i);
+        QCOMPARE(y.userId(), x.userId());
+        QCOMPARE(y.hostName(), x.hostName());
+        QCOMPARE(y.time(), x.time());
+        QCOMPARE(y.time().offsetFromUtc(), x.time().offsetFromUtc());
+        QCOMPARE(y.entity(), x.entity());
+        QCOMPARE(y.description(), x.description());
+        QCOMPARE(y.before(), x.before());
+        QCOMPARE(y.before().typeId(), x.before().typeId());
+        QCOMPARE(y.after(), x.after());
+        QCOMPARE(y.after().typeId(), x.after().typeId());
+        QCOMPARE(y.hasSignature(), x.hasSignature());
+    }
+}
+
+void tst_BinaryFile::roundTrip()
+{
+    const QSharedPointer<CTest> saved = buildFullTest(*m_fixture);
+    // The fixture holds what it claims to.
+    QVERIFY(saved->auditTrail()->messages().size() >= 10);
+    QCOMPARE(saved->experimentList()->at(0)->orderedStandards().size(), 3);
+
+    bool ok = false;
+    const QByteArray file = writeTest(saved.data(), true, &ok);
+    QVERIFY(ok);
+    QString error;
+    const QSharedPointer<CTest> loaded = load(file, &error);
+    QVERIFY2(loaded, qPrintable(error));
+    QVERIFY(error.isEmpty());
+    compareTests(*saved, *loaded);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(loaded->name(), QStringLiteral("Assay 7 #2.quorin"));
+    QCOMPARE(loaded->fileName(), FILE_URL);
+    QVERIFY(!loaded->hasUnsavedChanges());
+    QCOMPARE(loaded->auditTrail()->lastModifiedBy(), QStringLiteral("reviewer"));
+    QVERIFY(loaded->auditTrail()->messages().constLast().hasSignature());
+    QVERIFY(!loaded->auditTrail()->messages().at(loaded->auditTrail()->messages().size() - 2).before().isValid());
+    // Replicate numbers as saved, not as the default pattern numbered them.
+    const CPlateData *plate = loaded->plateList()->at(0);
+    QCOMPARE(plate->wellAt(CWellLocation(0, 0)).replicateGroup(), plate->wellAt(CWellLocation(1, 0)).replicateGroup());
+    QVERIFY(plate->wellAt(CWellLocation(0, 0)).replicateGroup() != plate->wellAt(CWellLocation(0, 1)).replicateGroup());
+
+    // Saving the reloaded test again gives the same bytes.
+    QCOMPARE(writeTest(loaded.data(), true), file);
+}
+
+// Without analytes the sample IDs and run statuses still reach the file.
+void tst_BinaryFile::roundTripWithoutAnalytes()
+{
+    const QSharedPointer<CTest> saved = m_fixture->makeTest();
+    CPlates *plates = saved->plateList();
+    const int plate = plates->add();
+    plates->changePlateSize(plate, CPlateData::Plate96);
+    plates->setSampleId(plate, CWellLocation(0, 0), QStringLiteral("First"));
+    plates->setSampleId(plate, CWellLocation(7, 11), QStringLiteral("Last"));
+    plates->setRunStatus(plate, CWellLocation(7, 11), CWellData::ScanFailed);
+    plates->setRunStatus(plate, CWellLocation(0, 0), CWellData::RunWithResults);
+
+    const QSharedPointer<CTest> loaded = load(writeTest(saved.data(), true));
+    QVERIFY(loaded);
+    compareTests(*saved, *loaded);
+    const CPlateData *reloaded = loaded->plateList()->at(0);
+    QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).sampleID(), QStringLiteral("Last"));
+    QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).getRunStatus(), CWellData::ScanFailed);
+}
+
+// A template file keeps the layout and none of the measured values.
+void tst_BinaryFile::templateRoundTrip()
+{
+    const QSharedPointer<CTest> saved = buildFullTest(*m_fixture);
+    const QByteArray file = writeTest(saved.data(), false);
+    for (qint32 id : recordIds(file))
+        QVERIFY2(id != 9 && id != 14 && id != 15 && id != 16 && id != 24, QByteArray::number(id));
+    // The header's flag is the test's own, not the writer's results flag.
+    QCOMPARE(file.at(13), char(0));
+
+    const QSharedPointer<CTest> loaded = load(file);
+    QVERIFY(loaded);
+    QVERIFY(!loaded->isTemplate());
+    const CPlateData *plate = loaded->plateList()->at(0);
+    const int tnf = loaded->analyteList()->idAt(1);
+    QCOMPARE(plate->wellAt(CWellLocation(2, 1)).expectedConcentration(tnf), 60.25);
+    QCOMPARE(plate->wellAt(CWellLocation(2, 1)).sampleID(), QStringLiteral("Control H"));
+    QCOMPARE(plate->wellAt(CWellLocation(0, 0)).response(tnf), 0.0);
+    QCOMPARE(plate->wellAt(CWellLocation(0, 0)).getRunStatus(), CWellData::NoRunStatus);
+
+    const QSharedPointer<CTest> templateTest = m_fixture->makeTest(true);
+    const QSharedPointer<CTest> loadedTemplate = load(writeTest(templateTest.data(), false));
+    QVERIFY(loadedTemplate);
+    QVERIFY(loadedTemplate->isTemplate());
+}
+
+void tst_BinaryFile::importerBase()
+{
+    BinaryResultsFactory factory;
+    QVERIFY(factory.result().isNull());
+    QVERIFY(factory.lastError().isEmpty());
+    QVERIFY(!factory.wasCancelled());
+    QVERIFY(factory.parent() == nullptr);
+
+    // Both signals exist; this importer emits neither.
+    QSignalSpy progress(&factory, &ResultsFactory::progress);
+    QSignalSpy done(&factory, &ResultsFactory::done);
+    QVERIFY(progress.isValid() && done.isValid());
+    // cancel() is a slot that does nothing here.
+    QVERIFY(QMetaObject::invokeMethod(&factory, "cancel"));
+    QVERIFY(!factory.wasCancelled());
+
+    // Without a policy of its own it reads local files through the
+    // no-security policy; without settings the test makes its own.
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    const QString path = m_fixture->folder() + QStringLiteral("/local.quorin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(writeTest(test.data(), true));
+    file.close();
+    factory.extractResults(QUrl::fromLocalFile(path));
+    QVERIFY(factory.result());
+    QCOMPARE(factory.result()->name(), QStringLiteral("local.quorin"));
+    QVERIFY(factory.result()->userConfigurationFile());
+    QVERIFY(factory.result()->userConfigurationFile() != m_fixture->userSettings());
+    QCOMPARE(progress.size(), 0);
+    QCOMPARE(done.size(), 0);
+
+    // Nothing resets the error text: a later failure without a text of its
+    // own leaves the earlier one.
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(12);
+    damaged.write("\x07");
+    damaged.close();
+    factory.extractResults(QUrl::fromLocalFile(path));
+    QVERIFY(!factory.result());
+    QCOMPARE(factory.lastError(), corruptText());
+    factory.extractResults(QUrl::fromLocalFile(m_fixture->folder() + QStringLiteral("/missing.quorin")));
+    QVERIFY(!factory.result());
+    QCOMPARE(factory.lastError(), corruptText());
+}
+
+void tst_BinaryFile::readerOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("emptyUrl");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<bool>("corrupt");
+
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    const QByteArray empty = writeTest(test.data(), true);
+    QTest::newRow("empty-url") << empty << true << false << false;
+    QTest::newRow("empty-file") << QByteArray() << false << false << false;
+    QTest::newRow("partial-magic") << empty.left(3) << false << false << false;
+    QTest::newRow("wrong-magic") << QByteArray(empty).replace(0, 1, "T") << false << false << false;
+    QTest::newRow("no-records") << empty.left(44) << false << false << false;
+    QTest::newRow("header-cut") << empty.left(20) << false << false << true;
+    QTest::newRow("fixed-header-cut") << empty.left(9) << false << false << true;
+    QTest::newRow("intact") << empty << false << true << false;
+}
+
+// A missing magic and data ending at a record boundary leave the text
+// unchanged; everything else that fails is corrupt.
+void tst_BinaryFile::readerOutcomes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, emptyUrl);
+    QFETCH(bool, loads);
+    QFETCH(bool, corrupt);
+
+    m_fixture->policy()->setFile(FILE_URL, bytes);
+    std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
+    // An earlier failure's text stays when this one adds none.
+    factory->extractResults(emptyUrl ? QUrl() : FILE_URL);
+    QCOMPARE(bool(factory->result()), loads);
+    QCOMPARE(factory->lastError(), corrupt ? corruptText() : QString());
+    QVERIFY(!factory->wasCancelled());
+}
+
+// Stored names that equal other items' default names are applied, not
+// refused or swapped.
+void tst_BinaryFile::storedNamesWinOverDefaults()
+{
+    const QSharedPointer<CTest> saved = m_fixture->makeTest();
+    saved->analyteList()->add(QStringLiteral("Analyte 2"));
+    saved->analyteList()->add(QStringLiteral("Analyte 1"));
+    CPlates *plates = saved->plateList();
+    plates->add(QStringLiteral("Plate 2"));
+    plates->add(QStringLiteral("Plate 1"));
+    CExperiments *experiments = saved->experimentList();
+    experiments->add(QStringLiteral("Experiment 2"));
+    experiments->add(QStringLiteral("Experiment 1"));
+    QCOMPARE(plates->currentNames(), (QStringList{QStringLiteral("Plate 2"), QStringLiteral("Plate 1")}));
+
+    const QSharedPointer<CTest> loaded = load(writeTest(saved.data(), true));
+    QVERIFY(loaded);
+    QCOMPARE(loaded->analyteList()->currentNames(), saved->analyteList()->currentNames());
+    QCOMPARE(loaded->plateList()->currentNames(), plates->currentNames());
+    QCOMPARE(loaded->experimentList()->currentNames(), experiments->currentNames());
+    // Without stored original names the names become the original names.
+    QCOMPARE(loaded->analyteList()->at(0)->originalName(), QStringLiteral("Analyte 2"));
+}
+
+// The reader names the header's items as add() would, without add()'s search.
+void tst_BinaryFile::defaultItemNames()
+{
+    const QSharedPointer<CTest> reference = m_fixture->makeTest();
+    for (int i = 0; i < 12; ++i) {
+        reference->analyteList()->add();
+        reference->plateList()->add();
+        reference->experimentList()->add();
+    }
+    const QByteArray header = writeTest(m_fixture->makeTest().data(), true);
+    // Twelve of each, and no record names them.
+    const QByteArray forged = withHeaderCounts(header.left(44) + hex("00000004 000003E7 00000000 FCDE"), 12, 12, 12);
+    const QSharedPointer<CTest> loaded = load(forged);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->analyteList()->currentNames(), reference->analyteList()->currentNames());
+    QCOMPARE(loaded->plateList()->currentNames(), reference->plateList()->currentNames());
+    QCOMPARE(loaded->experimentList()->currentNames(), reference->experimentList()->currentNames());
+
+    // At the cap the file still loads in reasonable time.
+    qint64 elapsed = 0;
+    const QByteArray atCap = withHeaderCounts(forged, MAX_ITEMS_PER_MANAGER, 0, MAX_ITEMS_PER_MANAGER);
+    QVERIFY(load(atCap, nullptr, &elapsed));
+    QVERIFY2(elapsed < LOAD_BUDGET_MS, QByteArray::number(elapsed));
+}
+
+void tst_BinaryFile::faults_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // "corrupt": null and the corrupt text; "empty": null, no text;
+    // "loads": a test, no text.
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray file = fullFile();
+    const QList<Record> records = splitRecords(file);
+    const qint32 firstRecord = readInt32(file, 8);
+    const QString corrupt = QStringLiteral("corrupt");
+    const QString empty = QStringLiteral("empty");
+    const QString loads = QStringLiteral("loads");
+
+    // Truncation at every record boundary, and inside records.
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &record = records.at(i);
+        QTest::addRow("cut-before-record-%lld-id-%d", qlonglong(i), record.id) << file.left(record.offset) << empty;
+        QTest::addRow("cut-in-size-of-record-%lld", qlonglong(i)) << file.left(record.offset + 3) << corrupt;
+        QTest::addRow("cut-in-values-of-record-%lld", qlonglong(i))
+            << file.left(record.offset + 8 + record.body.size() / 2 + 1) << corrupt;
+        QTest::addRow("cut-in-checksum-of-record-%lld", qlonglong(i)) << file.left(record.end() - 1) << corrupt;
+    }
+    QTest::newRow("cut-in-header-block") << file.left(firstRecord - 5) << corrupt;
+
+    // Single-byte changes: every byte of the header block, the checksum and
+    // the offset; in every record the count, values and checksum at a
+    // sample of positions.
+    auto flipped = [&file](qint64 position) {
+        QByteArray bytes = file;
+        bytes[position] = char(bytes.at(position) ^ 0x5A);
+        return bytes;
+    };
+    for (qint64 position = 6; position < firstRecord; ++position)
+        QTest::addRow("flip-header-byte-%lld", qlonglong(position)) << flipped(position) << corrupt;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &record = records.at(i);
+        const qint64 body = record.offset + 8;
+        QList<qint64> positions{body, body + 3, body + 4, body + record.body.size() / 2,
+                                body + record.body.size() - 1, record.end() - 2, record.end() - 1};
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        for (qint64 position : std::as_const(positions)) {
+            QTest::addRow("flip-record-%lld-id-%d-at-%lld", qlonglong(i), record.id,
+                          qlonglong(position - record.offset))
+                << flipped(position) << corrupt;
+        }
+    }
+
+    // Forged header counts with a matching header checksum.
+    QTest::newRow("analytes-above-cap") << withHeaderCounts(file, MAX_ITEMS_PER_MANAGER + 1, 2, 2) << corrupt;
+    QTest::newRow("plates-above-cap") << withHeaderCounts(file, 2, MAX_ITEMS_PER_MANAGER + 1, 2) << corrupt;
+    QTest::newRow("experiments-huge") << withHeaderCounts(file, 2, 2, 0x7FFFFFFF) << corrupt;
+    QTest::newRow("negative-count") << withHeaderCounts(file, -1, 2, 2) << corrupt;
+    QTest::newRow("fewer-analytes-than-values") << withHeaderCounts(file, 1, 2, 2) << corrupt;
+    QTest::newRow("fewer-plates-than-values") << withHeaderCounts(file, 2, 1, 2) << corrupt;
+    QTest::newRow("fewer-experiments-than-values") << withHeaderCounts(file, 2, 2, 1) << corrupt;
+
+    // Records whose checksums match but whose contents are hostile.
+    QTest::newRow("count-0x7FFFFFFF") << insertBeforeEnd(file, makeRawRecord(77, hex("7FFFFFFF"))) << corrupt;
+    QTest::newRow("string-list-huge-count")
+        << insertBeforeEnd(file, makeRawRecord(22, hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B"
+                                                       " 00000002 00 00000000 0000000B 00 7FFFFFF0 00000002 0056")))
+        << corrupt;
+    // A registered user type, as Qt writes one: the user id, the type's name, its data.
+    QTest::newRow("user-type")
+        << insertBeforeEnd(file, makeRawRecord(28, hex("00000001 00000400 00"
+                                                       " 0000000E 43 57 65 6C 6C 4C 6F 63 61 74 69 6F 6E 00"
+                                                       " 00000001 00000001")))
+        << corrupt;
+    QTest::newRow("double-where-string") << insertBeforeEnd(file, makeRecord(30, {2.5})) << corrupt;
+    QTest::newRow("two-data-file-paths")
+        << insertBeforeEnd(file, makeRecord(28, {QStringLiteral("a"), QStringLiteral("b")})) << corrupt;
+    QTest::newRow("no-serial-number") << insertBeforeEnd(file, makeRecord(31, {})) << corrupt;
+    QTest::newRow("well-96-on-96-well-plate")
+        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 96})) << corrupt;
+    QTest::newRow("well-minus-2") << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, -2}))
+                                  << corrupt;
+    QTest::newRow("group-more-numbers-than-wells")
+        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 5, 1, 2})) << corrupt;
+    QTest::newRow("group-count-beyond-values")
+        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 3, 5})) << corrupt;
+    QTest::newRow("group-plate-2") << insertBeforeEnd(file, makeRecord(8, {2, QStringLiteral("Bad"), 1, 1, 5}))
+                                   << corrupt;
+    QTest::newRow("group-without-count") << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1}))
+                                         << corrupt;
+    QTest::newRow("sample-ids-97-on-96")
+        << insertBeforeEnd(file, makeRecord(12, QList<QVariant>{0} + QList<QVariant>(97, QStringLiteral("x"))))
+        << corrupt;
+    QTest::newRow("responses-plate-minus-1") << insertBeforeEnd(file, makeRecord(9, {-1, 0, 1.0})) << corrupt;
+    QTest::newRow("responses-analyte-2") << insertBeforeEnd(file, makeRecord(9, {0, 2, 1.0})) << corrupt;
+    QTest::newRow("three-analyte-names")
+        << insertBeforeEnd(file, makeRecord(0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}))
+        << corrupt;
+    QTest::newRow("quadrants-plate-5")
+        << insertBeforeEnd(file, makeRecord(25, {5, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                 QStringLiteral("d")}))
+        << corrupt;
+    QTest::newRow("quadrants-short") << insertBeforeEnd(file, makeRecord(25, {1, QStringLiteral("a")})) << corrupt;
+    const QList<QVariant> curveHead{0, 0, QStringLiteral("Std A"), QColor(Qt::red), 0, 0};
+    QTest::newRow("k-2-to-the-40")
+        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(1) << 40})) << corrupt;
+    QTest::newRow("k-negative") << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(-1)}))
+                                << corrupt;
+    QTest::newRow("k-beyond-names")
+        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(2), QStringLiteral("Unknowns")}))
+        << corrupt;
+    QTest::newRow("curve-more-colours-than-names")
+        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(0), QColor(Qt::red)}))
+        << corrupt;
+    QTest::newRow("curve-experiment-2")
+        << insertBeforeEnd(file, makeRecord(21, QList<QVariant>{2} + curveHead.mid(1) + QList<QVariant>{qlonglong(0)}))
+        << corrupt;
+    QTest::newRow("curve-position-5")
+        << insertBeforeEnd(file,
+                           makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
+        << corrupt;
+    QTest::newRow("curve-short") << insertBeforeEnd(file, makeRecord(21, curveHead)) << corrupt;
+    QTest::newRow("header-not-triples")
+        << insertBeforeEnd(file, makeRecord(22, {1, QStringLiteral("key"), 0})) << corrupt;
+    QTest::newRow("audit-count-mismatch") << insertBeforeEnd(file, makeRecord(23, {1})) << corrupt;
+
+    // Offsets outside the file or inside the header block.
+    QByteArray beyond = file;
+    qToBigEndian(qint32(file.size() + 1), beyond.data() + 8);
+    QTest::newRow("offset-beyond-file") << beyond << corrupt;
+    QByteArray inside = file;
+    qToBigEndian(qint32(firstRecord - 1), inside.data() + 8);
+    QTest::newRow("offset-inside-header-block") << inside << corrupt;
+    QByteArray negative = file;
+    qToBigEndian(qint32(-1), negative.data() + 8);
+    QTest::newRow("offset-negative") << negative << corrupt;
+
+    // What loads regardless.
+    QTest::newRow("bytes-after-end-record") << file + hex("00000004 00000000 00000001 FFFF") << loads;
+    QByteArray version = file;
+    version[4] = 2;
+    version[5] = 0;
+    QTest::newRow("version-2-0") << version << loads;
+    QByteArray wrongSize = file;
+    qToBigEndian(qint32(12345), wrongSize.data() + records.at(3).offset);
+    QTest::newRow("wrong-size-field") << wrongSize << loads;
+}
+
+// Every damaged or hostile file ends quickly with a null result and the
+// corrupt-file text, except the few that the format lets load.
+void tst_BinaryFile::faults()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, outcome);
+    if (QByteArray(QTest::currentDataTag()) == "bytes-after-end-record")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring 14 bytes after the end")));
+
+    QString error;
+    qint64 elapsed = 0;
+    const QSharedPointer<CTest> loaded = load(bytes, &error, &elapsed);
+    QVERIFY2(elapsed < LOAD_BUDGET_MS, QByteArray::number(elapsed));
+    if (outcome == QStringLiteral("loads")) {
+        QVERIFY2(loaded, qPrintable(error));
+        QVERIFY(error.isEmpty());
+        compareTests(*load(fullFile()), *loaded);
+    } else {
+        QVERIFY(!loaded);
+        QCOMPARE(error, outcome == QStringLiteral("corrupt") ? corruptText() : QString());
+    }
+}
+
+// Run as the main window runs it: on a pool thread, the test moved to the
+// GUI thread by the task, then edited there.
+void tst_BinaryFile::loadOnPoolThread()
+{
+    const QByteArray file = fullFile();
+    m_fixture->policy()->setFile(FILE_URL, file);
+    std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
+    QThread *mainThread = QThread::currentThread();
+    QThread *worker = nullptr;
+    QtConcurrent::run([&] {
+        worker = QThread::currentThread();
+        factory->extractResults(FILE_URL);
+        if (factory->result())
+            factory->result()->moveToThread(mainThread);
+    }).waitForFinished();
+    QVERIFY(worker != mainThread);
+    const QSharedPointer<CTest> test = factory->result();
+    QVERIFY(test);
+    QCOMPARE(test->thread(), mainThread);
+    QCOMPARE(test->plateList()->thread(), mainThread);
+    QSignalSpy changed(test->plateList(), &CTestDataManager::dataChanged);
+    test->plateList()->setSampleId(test->plateList()->idAt(0), CWellLocation(6, 6), QStringLiteral("moved"));
+    QCOMPARE(changed.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_BinaryFile)
+#include "tst_binaryfile.moc"

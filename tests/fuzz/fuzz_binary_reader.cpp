@@ -1,0 +1,305 @@
+// Fuzz harness of the binary results reader: bytes reach the reader through
+// an in-memory policy, as a file would. Whatever the reader accepts must
+// save again and read back. Built with clang as a libFuzzer target, and with
+// any compiler as a replay of the committed seed corpus (QUORIN_FUZZ_REPLAY).
+#include "BinaryFileWriter.h"
+#include "BinaryResultsFactory.h"
+#include "CAnalytes.h"
+#include "CAuditMessage.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "InfoItem.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "FakeSecurityPolicy.h"
+#include "SettingsSandbox.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDataStream>
+#include <QMap>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSharedPointer>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// Outside any namespace, as the resource macro requires.
+static void initResources()
+{
+    Q_INIT_RESOURCE(displayrules);
+}
+
+namespace {
+
+const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/fuzz/input.quorin"));
+
+class Harness
+{
+public:
+    Harness()
+        : m_policy(new TestSupport::FakeSecurityPolicy)
+    {
+        // A working algorithm configuration: without one every test built
+        // would log a configuration failure.
+        m_configPath = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"),
+                                                     m_dir, QString(), &m_error);
+        m_instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
+        m_instrumentSettings->setAlgorithmConfigFileLocation(m_configPath);
+        m_userSettings = QSharedPointer<CUserConfigurationFile>::create();
+    }
+
+    bool isValid() const { return m_sandbox.isValid() && !m_configPath.isEmpty(); }
+    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings() const { return m_instrumentSettings; }
+    QSharedPointer<CUserConfigurationFile> userSettings() const { return m_userSettings; }
+    QString error() const { return m_error; }
+
+    QSharedPointer<CTest> read(const QByteArray &bytes)
+    {
+        m_policy->setFile(FILE_URL, bytes);
+        BinaryResultsFactory factory;
+        factory.setInstrumentConfigurationFile(m_instrumentSettings);
+        factory.setUserConfigurationFile(m_userSettings);
+        factory.setSecurityPolicy(m_policy);
+        factory.extractResults(FILE_URL);
+        return factory.result();
+    }
+
+    // False when the reader and the writer disagree: an accepted file that
+    // does not save again, or whose saved form does not read back.
+    bool feed(const QByteArray &bytes)
+    {
+        const QSharedPointer<CTest> test = read(bytes);
+        if (!test)
+            return true;
+        QByteArray again;
+        QBuffer buffer(&again);
+        BinaryFileWriter writer(&buffer);
+        if (!writer.save(test.data(), true))
+            return false;
+        return !read(again).isNull();
+    }
+
+private:
+    TestSupport::SettingsSandbox m_sandbox;
+    QTemporaryDir m_dir;
+    QString m_configPath;
+    QString m_error;
+    QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy;
+    QSharedPointer<CInstrumentConfigurationFile> m_instrumentSettings;
+    QSharedPointer<CUserConfigurationFile> m_userSettings;
+};
+
+// Never destroyed under libFuzzer, which ends the process itself; the
+// replay destroys both before main returns, while argc still lives.
+QCoreApplication *s_application = nullptr;
+std::unique_ptr<Harness> s_harness;
+
+bool setUp(int *argc, char **argv)
+{
+    s_application = new QCoreApplication(*argc, argv);
+    initResources();
+    // The managers' debug lines would drown everything else.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    s_harness = std::make_unique<Harness>();
+    if (!s_harness->isValid()) {
+        std::fprintf(stderr, "fuzz harness: %s\n", qPrintable(s_harness->error()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (!s_harness->feed(bytes))
+        std::abort();
+    return 0;
+}
+
+#ifdef QUORIN_FUZZ_REPLAY
+
+namespace {
+
+QByteArray written(CTest *test, bool results)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    BinaryFileWriter writer(&buffer);
+    writer.save(test, results);
+    return bytes;
+}
+
+// A record with a matching checksum, before the end record.
+QByteArray withRecordBeforeEnd(const QByteArray &file, qint32 id, const QByteArray &body)
+{
+    QByteArray record;
+    QDataStream stream(&record, QIODevice::WriteOnly);
+    stream << qint32(body.size()) << id;
+    stream.writeRawData(body.constData(), int(body.size()));
+    stream << qint16(qChecksum(QByteArrayView(body), Qt::ChecksumIso3309));
+    return file.left(file.size() - 14) + record + file.right(14);
+}
+
+// The committed seeds: small files of every record kind, and a few damaged
+// ones, written by the program itself.
+bool writeSeeds(const QString &folder)
+{
+    // Items record who created them: keep the seeds independent of who ran this.
+    qputenv("USERNAME", "fuzz");
+    const auto policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
+    const auto makeTest = [&policy](bool isTemplate) {
+        return QSharedPointer<CTest>::create(policy, s_harness->instrumentSettings(), s_harness->userSettings(),
+                                             isTemplate);
+    };
+    QMap<QString, QByteArray> seeds;
+    seeds.insert(QStringLiteral("empty.quorin"), written(makeTest(false).data(), true));
+
+    const QSharedPointer<CTest> test = makeTest(false);
+    test->setDataSourceName(QStringLiteral("Luminex"));
+    test->setDataFileHeader({InfoItem(QStringLiteral("Key"), {QStringLiteral("Value")}, InfoItem::SingleValue),
+                             InfoItem(QStringLiteral("Table"),
+                                      {QStringLiteral("A"), QStringLiteral("\n"), QStringLiteral("1"),
+                                       QStringLiteral("\n")},
+                                      InfoItem::Table),
+                             InfoItem(QStringLiteral("Notes"), {QStringLiteral("a\nb")}, InfoItem::MultiLine)});
+    test->setDataFilePath(QStringLiteral("/data/run.csv"));
+    test->setExecutedOn(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    const int analyte = test->analyteList()->add(QStringLiteral("IL-6"));
+    test->analyteList()->setUnits(analyte, QStringLiteral("pg/mL"));
+    CPlates *plates = test->plateList();
+    const int plate = plates->add();
+    plates->changePlateSize(plate, CPlateData::Plate96);
+    const QDateTime created(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
+    plates->setCreatedOn(plate, created);
+    QList<CWellLocation> standards;
+    for (int column = 0; column < 3; ++column)
+        standards << CWellLocation(0, column) << CWellLocation(1, column);
+    plates->groupWells(plate, standards, CGroupData::StandardCurve,
+                       CReplicateData(2, CReplicateData::Vertical, 100, CReplicateData::Descending, 3, false),
+                       QStringLiteral("Std"));
+    plates->groupWells(plate, {CWellLocation(2, 0)}, CGroupData::Control, CReplicateData(), QStringLiteral("Ctrl"));
+    plates->groupWells(plate, {CWellLocation(3, 0)}, CGroupData::Unknown, CReplicateData(), QStringLiteral("Unk"));
+    for (int column = 0; column < 3; ++column) {
+        plates->setResponse(plate, CWellLocation(0, column), 900.0 / (column + 1), analyte);
+        plates->addRawSignalValue(plate, CWellLocation(0, column), QStringLiteral("Signal"), column + 0.5, analyte);
+        plates->setRunStatus(plate, CWellLocation(0, column), CWellData::RunWithResults);
+    }
+    plates->addRawSignalValue(plate, CWellLocation(1, 1), QStringLiteral("signal"), 2.0, analyte);
+    plates->setOutlier(plate, CWellLocation(1, 0), true, analyte);
+    plates->setOutlierReason(plate, CWellLocation(1, 0), QStringLiteral("Bubble"), analyte);
+    plates->setSampleId(plate, CWellLocation(3, 0), QStringLiteral("S-1"));
+    CExperiments *experiments = test->experimentList();
+    const int experiment = experiments->add();
+    experiments->setExperimentType(experiment, CExperimentData::RelativePotency);
+    experiments->setCreatedOn(experiment, created);
+    experiments->addStandardCurve(experiment, QStringLiteral("Std"), true);
+    experiments->addSampleGroupToCurve(experiment, 0, QStringLiteral("Unk"), QColor(Qt::blue));
+    CAuditMessage message;
+    message.setUserId(QStringLiteral("user"));
+    message.setTime(QDateTime(QDate(2024, 1, 2), QTime(5, 0), Qt::OffsetFromUTC, 3600));
+    message.setBefore(1.5);
+    message.setAfter(QStringList{QStringLiteral("x")});
+    test->logMessage(message);
+    message.setHasSignature(true);
+    message.setBefore(QVariant());
+    message.setAfter(QColor(Qt::red));
+    test->logMessage(message);
+    const QByteArray results = written(test.data(), true);
+    seeds.insert(QStringLiteral("results.quorin"), results);
+    seeds.insert(QStringLiteral("layout.template"), written(test.data(), false));
+
+    const QSharedPointer<CTest> bare = makeTest(true);
+    const int barePlate = bare->plateList()->add();
+    bare->plateList()->setCreatedOn(barePlate, created);
+    bare->plateList()->setSampleId(barePlate, CWellLocation(5, 5), QStringLiteral("only"));
+    seeds.insert(QStringLiteral("no_analytes.template"), written(bare.data(), true));
+
+    seeds.insert(QStringLiteral("damaged_truncated.quorin"), results.left(results.size() / 2));
+    seeds.insert(QStringLiteral("damaged_string_list.quorin"),
+                 withRecordBeforeEnd(results, 22,
+                                     QByteArray::fromHex("00000004 00000002 00 00000001 0000000A 00 00000002 004B"
+                                                         " 00000002 00 00000000 0000000B 00 7FFFFFF0")));
+    seeds.insert(QStringLiteral("damaged_user_type.quorin"),
+                 withRecordBeforeEnd(results, 28,
+                                     QByteArray::fromHex("00000001 00000400 00 0000000E"
+                                                         " 4357656C6C4C6F636174696F6E00 00000001 00000001")));
+
+    for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
+        QFile file(QDir(folder).filePath(it.key()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// "--write-seeds FOLDER" writes the seed corpus; otherwise every seed of
+// the corpus folder (or each file named) is fed once.
+int main(int argc, char **argv)
+{
+    if (!setUp(&argc, argv))
+        return 2;
+    QStringList paths = QCoreApplication::arguments().mid(1);
+    if (paths.size() == 2 && paths.first() == QLatin1String("--write-seeds")) {
+        const bool written = writeSeeds(paths.at(1));
+        s_harness.reset();
+        delete s_application;
+        return written ? 0 : 1;
+    }
+    if (paths.isEmpty()) {
+        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
+        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
+            paths << corpus.filePath(name);
+    }
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "fuzz replay: no seeds\n");
+        return 2;
+    }
+    int failures = 0;
+    int read = 0;
+    for (const QString &path : std::as_const(paths)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        if (s_harness->read(bytes))
+            ++read;
+        if (!s_harness->feed(bytes)) {
+            std::fprintf(stderr, "fuzz replay: reader and writer disagree on %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    std::printf("fuzz replay: %lld seeds, %d read, %d failures\n", qlonglong(paths.size()), read, failures);
+    s_harness.reset();
+    delete s_application;
+    return failures == 0 ? 0 : 1;
+}
+
+#else
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    if (!setUp(argc, *argv))
+        std::abort();
+    return 0;
+}
+
+#endif
