@@ -676,7 +676,7 @@ void tst_Facade::fitRefusals_data()
 }
 
 // Failures that create no model keep the curve under the identifier, the
-// details of the last fit and every output the Part lists as untouched.
+// details of the last fit and every output a refused fit leaves untouched.
 void tst_Facade::fitRefusals()
 {
     QFETCH(QList<double>, responses);
