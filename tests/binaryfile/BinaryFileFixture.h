@@ -14,13 +14,31 @@
 #include "CReplicateData.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "ChangeAnalytePrecisionCommand.h"
 #include "ChangeSampleGroupColorCommand.h"
 #include "FakeSecurityPolicy.h"
 #include "InfoItem.h"
+#include "QAddDataCommand.h"
 #include "QAddSampleGroupCommand.h"
 #include "QAddStandardCurveCommand.h"
 #include "QAuditTrail.h"
+#include "QAutoFitCurveCommand.h"
 #include "QChangeCurveColorCommand.h"
+#include "QChangeDescriptionCommand.h"
+#include "QGroupWellsCommand.h"
+#include "QPasteWellDataCommand.h"
+#include "QRemovePlateCommand.h"
+#include "QRenameDataCommand.h"
+#include "QRenameGroupCommand.h"
+#include "QRenameQuadrantCommand.h"
+#include "QResizePlateCommand.h"
+#include "QSelectOutliersCommand.h"
+#include "QSetDilutionFactorCommand.h"
+#include "QSetExpectedConcentrationCommand.h"
+#include "QSetOutlierReasonCommand.h"
+#include "QSetSampleIdCommand.h"
+#include "QSetUnitsCommand.h"
+#include "RenameAnalyteCommand.h"
 #include "SettingsSandbox.h"
 #include "testsupport.h"
 
@@ -28,6 +46,7 @@
 #include <QDataStream>
 #include <QSharedPointer>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtEndian>
 
 // What the binary-file tests share: sandboxed settings, a signed algorithm
@@ -240,15 +259,28 @@ inline CAuditMessage auditMessage(const QString &entity, const QVariant &before,
 // reasons, run statuses, header items of the three kinds, audit records
 // (a signature, doubles, an invalid before-value), experiments of types 0
 // and 2 with coloured curves and sample groups, and one curve on a group no
-// plate carries. Experiments, curves, sample groups and colours are made
-// through the undoable commands; plates, wells and analytes directly
-// through their managers.
+// plate carries.
 //
-// Replicate partners agree and every analyte has an original name, so the
-// reloaded test equals this one field by field.
-inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture)
+// What an importer delivers (the data file's header, the plates with their
+// measured responses, raw signals and run statuses, the analytes with their
+// marker numbers and original names) is set through the managers; every
+// edit after that goes through the test's undo stack as the user's commands,
+// so the audit trail holds what those commands really record. A command the
+// test refuses is named in refused.
+//
+// Replicate partners agree, every analyte has an original name, and each
+// plate's groups are made in the order of their first wells (the file keeps
+// a plate's groups in well order, and the reload makes them in that order),
+// so the reloaded test equals this one field by field.
+inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture, QStringList *refused = nullptr)
 {
     QSharedPointer<CTest> test = fixture.makeTest();
+    auto apply = [&test, refused](QUndoCommand *command) {
+        const QString text = command->text();
+        if (!test->doCommand(command) && refused)
+            refused->append(text);
+    };
+
     test->setSecure(true);
     test->setDataSourceName(QStringLiteral("Vordane"));
     test->setDataFileHeader({
@@ -268,64 +300,20 @@ inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture)
     test->setAnalysisVersion(QLatin1String(""));
 
     CAnalytes *analytes = test->analyteList();
-    const int il6 = analytes->add(QStringLiteral("IL-6"));
-    analytes->setUnits(il6, QStringLiteral("pg/mL"));
+    const int il6 = analytes->add(QStringLiteral("IL6"));
     analytes->setMarkerNumber(il6, 12);
-    analytes->setPrecision(il6, 3);
     analytes->setOriginalName(il6, QStringLiteral("IL6 (12)"));
     const int tnf = analytes->add(QStringLiteral("TNF-a"));
-    analytes->setUnits(tnf, QStringLiteral("ng/mL"));
     analytes->setMarkerNumber(tnf, 27);
-    analytes->setPrecision(tnf, 1);
     analytes->setOriginalName(tnf, QStringLiteral("TNFa"));
 
     CPlates *plates = test->plateList();
     const int small = plates->add();
     plates->changePlateSize(small, CPlateData::Plate96);
-    plates->rename(small, QStringLiteral("Calibration"), false);
     plates->setCreatedBy(small, QStringLiteral("tech-1"));
     plates->setCreatedOn(small, QDateTime(QDate(2024, 3, 4), QTime(8, 0), Qt::UTC));
-    plates->changeDescription(small, QStringLiteral("Standards and controls"));
     const int large = plates->add();
-    plates->rename(large, QStringLiteral("Samples"), false);
     plates->setCreatedBy(large, QStringLiteral("tech-2"));
-    plates->renameQuadrant1(large, QStringLiteral("Q1 run A"));
-    plates->renameQuadrant2(large, QStringLiteral("Q2 run A"));
-    plates->renameQuadrant3(large, QStringLiteral("Q3 run B"));
-    plates->renameQuadrant4(large, QStringLiteral("Q4 run B"));
-
-    // Standards in duplicate down the columns, 1000 in 4-fold steps.
-    QList<CWellLocation> standards;
-    for (int column = 0; column < 4; ++column)
-        standards << CWellLocation(0, column) << CWellLocation(1, column);
-    plates->groupWells(small, standards, CGroupData::StandardCurve,
-                       CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 4, false),
-                       QStringLiteral("Std A"));
-    plates->groupWells(small, {CWellLocation(2, 0), CWellLocation(2, 1)}, CGroupData::Control,
-                       CReplicateData(2, CReplicateData::Horizontal, 55.5, CReplicateData::Descending, 1, false),
-                       QStringLiteral("Ctrl High"));
-    plates->groupWells(small, {CWellLocation(3, 0), CWellLocation(3, 1), CWellLocation(3, 2)},
-                       CGroupData::Unknown,
-                       CReplicateData(1, CReplicateData::Horizontal, 0, CReplicateData::Ascending, 2, false),
-                       QStringLiteral("Unknowns"));
-    plates->groupWells(large, {CWellLocation(4, 4), CWellLocation(4, 5), CWellLocation(4, 6), CWellLocation(4, 7)},
-                       CGroupData::Unknown,
-                       CReplicateData(2, CReplicateData::Horizontal, 0, CReplicateData::Ascending, 3, false),
-                       QStringLiteral("Patients"));
-    plates->groupWells(large, {CWellLocation(15, 21), CWellLocation(15, 22), CWellLocation(15, 23)},
-                       CGroupData::StandardCurve,
-                       CReplicateData(1, CReplicateData::Vertical, 200, CReplicateData::Descending, 2, false),
-                       QStringLiteral("Std B"));
-
-    // Through the manager, so replicate partners get the same values.
-    plates->setSampleId(small, CWellLocation(2, 0), QStringLiteral("Control H"));
-    for (int i = 0; i < 3; ++i)
-        plates->setSampleId(small, CWellLocation(3, i), QStringLiteral("U-%1").arg(i + 1));
-    plates->setSampleId(large, CWellLocation(4, 4), QStringLiteral("Patient 1"));
-    plates->setSampleId(large, CWellLocation(4, 6), QStringLiteral("Patient 2"));
-    plates->setSampleId(small, CWellLocation(7, 11), QLatin1String(""));
-    plates->setDilutionFactor(small, CWellLocation(3, 1), 5.0, tnf);
-    plates->setExpectedConcentration(small, CWellLocation(2, 0), 60.25, tnf);
 
     const QList<CWellLocation> smallWells = plates->plate(small)->locations();
     for (int w = 0; w < 20; ++w) {
@@ -339,47 +327,123 @@ inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture)
     plates->addRawSignalValue(small, CWellLocation(0, 0), QStringLiteral("Peak"), 4.25, il6);
     plates->addRawSignalValue(small, CWellLocation(1, 1), QStringLiteral("peak"), -1.5, il6);
     plates->addRawSignalValue(small, CWellLocation(5, 5), QStringLiteral("Background"), 0.75, tnf);
-    plates->setOutlier(small, CWellLocation(0, 1), true, il6);
-    plates->setOutlierReason(small, CWellLocation(0, 1), QStringLiteral("Bubble"), il6);
     plates->setResponse(large, CWellLocation(4, 4), 321.5, tnf);
-    plates->setOutlier(large, CWellLocation(15, 23), true, tnf);
-    plates->setOutlierReason(large, CWellLocation(15, 23), QStringLiteral("Wellscan Failed"), tnf);
+    plates->setResponse(large, CWellLocation(15, 23), 12.5, tnf);
     plates->setRunStatus(large, CWellLocation(15, 23), CWellData::ScanFailed);
     plates->setRunStatus(large, CWellLocation(4, 4), CWellData::RunWithResults);
 
+    // From here on the user's edits.
+    apply(new RenameAnalyteCommand(QStringLiteral("IL6"), QStringLiteral("IL-6"), il6, analytes));
+    apply(new QSetUnitsCommand(il6, analytes, QStringLiteral("pg/mL")));
+    apply(new QSetUnitsCommand(tnf, analytes, QStringLiteral("ng/mL")));
+    apply(new ChangeAnalytePrecisionCommand(il6, 3, analytes));
+    apply(new ChangeAnalytePrecisionCommand(tnf, 1, analytes));
+
+    apply(new QRenameDataCommand(small, plates->plate(small)->name(), QStringLiteral("Calibration"), plates));
+    apply(new QChangeDescriptionCommand(small, plates->plate(small)->description(),
+                                        QStringLiteral("Standards and controls"), plates));
+    apply(new QRenameDataCommand(large, plates->plate(large)->name(), QStringLiteral("Samples"), plates));
+    apply(new QRenameQuadrantCommand(large, plates, CWellLocation::Quad1, QStringLiteral("Q1 run A")));
+    apply(new QRenameQuadrantCommand(large, plates, CWellLocation::Quad2, QStringLiteral("Q2 run A")));
+    apply(new QRenameQuadrantCommand(large, plates, CWellLocation::Quad3, QStringLiteral("Q3 run B")));
+    apply(new QRenameQuadrantCommand(large, plates, CWellLocation::Quad4, QStringLiteral("Q4 run B")));
+
+    // A plate added, resized and removed again: only its audit records stay.
+    apply(new QAddDataCommand(plates, QStringLiteral("Plate")));
+    const int spareId = plates->idAt(plates->size() - 1);
+    apply(new QResizePlateCommand(spareId, CPlateData::Plate96, plates));
+    apply(new QRemovePlateCommand(spareId, plates));
+
+    // Standards in duplicate down the columns, 1000 in 4-fold steps.
+    QList<CWellLocation> standards;
+    for (int column = 0; column < 4; ++column)
+        standards << CWellLocation(0, column) << CWellLocation(1, column);
+    apply(new QGroupWellsCommand(small, QStringLiteral("Std A"), CGroupData::StandardCurve, standards,
+                                 CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 4,
+                                                false),
+                                 test));
+    apply(new QGroupWellsCommand(
+        small, QStringLiteral("Ctrl High"), CGroupData::Control, {CWellLocation(2, 0), CWellLocation(2, 1)},
+        CReplicateData(2, CReplicateData::Horizontal, 55.5, CReplicateData::Descending, 1, false), test));
+    apply(new QGroupWellsCommand(small, QStringLiteral("Unknowns"), CGroupData::Unknown,
+                                 {CWellLocation(3, 0), CWellLocation(3, 1), CWellLocation(3, 2)},
+                                 CReplicateData(1, CReplicateData::Horizontal, 0, CReplicateData::Ascending, 2, false),
+                                 test));
+    apply(new QGroupWellsCommand(
+        large, QStringLiteral("Patients"), CGroupData::Unknown,
+        {CWellLocation(4, 4), CWellLocation(4, 5), CWellLocation(4, 6), CWellLocation(4, 7)},
+        CReplicateData(2, CReplicateData::Horizontal, 0, CReplicateData::Ascending, 3, false), test));
+
+    // Replicate partners get the same values.
+    apply(new QSetSampleIdCommand(small, QStringLiteral("Control H"), CWellLocation(2, 0), plates));
+    for (int i = 0; i < 3; ++i)
+        apply(new QSetSampleIdCommand(small, QStringLiteral("U-%1").arg(i + 1), CWellLocation(3, i), plates));
+    apply(new QSetSampleIdCommand(large, QStringLiteral("Patient 1"), CWellLocation(4, 4), plates));
+    apply(new QSetSampleIdCommand(large, QStringLiteral("Patient 2"), CWellLocation(4, 6), plates));
+    apply(new QSetSampleIdCommand(small, QLatin1String(""), CWellLocation(7, 11), plates));
+    // A typo undone and put right: the undo takes its audit record back.
+    apply(new QSetSampleIdCommand(large, QStringLiteral("Patinet 3"), CWellLocation(5, 5), plates));
+    test->undoStack()->undo();
+    apply(new QSetSampleIdCommand(large, QStringLiteral("Patient 3"), CWellLocation(5, 5), plates));
+
+    // The controls copied onto the sample plate: a group of their own.
+    QMap<CWellLocation, CWellData> copied;
+    copied.insert(CWellLocation(10, 0), plates->plate(small)->wellAt(CWellLocation(2, 0)));
+    copied.insert(CWellLocation(10, 1), plates->plate(small)->wellAt(CWellLocation(2, 1)));
+    apply(new QPasteWellDataCommand(large, copied, plates));
+
+    // Renamed below, after curves name it.
+    apply(new QGroupWellsCommand(large, QStringLiteral("Std Beta"), CGroupData::StandardCurve,
+                                 {CWellLocation(15, 21), CWellLocation(15, 22), CWellLocation(15, 23)},
+                                 CReplicateData(1, CReplicateData::Vertical, 200, CReplicateData::Descending, 2,
+                                                false),
+                                 test));
+
+    apply(new QSetDilutionFactorCommand(small, 5.0, CWellLocation(3, 1), plates, tnf));
+    apply(new QSetExpectedConcentrationCommand(small, 60.25, CWellLocation(2, 0), plates, tnf));
+
+    apply(new QSelectOutliersCommand(small, {{CWellLocation(0, 1), true}}, plates, il6));
+    apply(new QSetOutlierReasonCommand(small, CWellLocation(0, 1), QStringLiteral("Bubble"), plates, il6));
+    apply(new QSelectOutliersCommand(large, {{CWellLocation(15, 23), true}}, plates, tnf));
+    apply(new QSetOutlierReasonCommand(large, CWellLocation(15, 23), QStringLiteral("Wellscan Failed"), plates, tnf));
+
     CExperiments *experiments = test->experimentList();
-    test->doCommand(new AddExperimentCommand(experiments, CExperimentData::Quantitative));
-    test->doCommand(new AddExperimentCommand(experiments, CExperimentData::RelativePotency));
+    apply(new AddExperimentCommand(experiments, CExperimentData::Quantitative));
+    apply(new AddExperimentCommand(experiments, CExperimentData::RelativePotency));
     const int quantitative = experiments->idAt(0);
     const int potency = experiments->idAt(1);
-    experiments->setCreatedOn(quantitative, QDateTime(QDate(2024, 3, 5), QTime(16, 45), Qt::LocalTime));
-    experiments->changeDescription(potency, QStringLiteral("Parallelism of B against A"));
+    apply(new QRenameDataCommand(quantitative, experiments->find(quantitative)->name(),
+                                 QStringLiteral("Quantitation"), experiments));
+    apply(new QChangeDescriptionCommand(potency, experiments->find(potency)->description(),
+                                        QStringLiteral("Parallelism of B against A"), experiments));
 
     CCurveFitMap fiveAndLinear;
     fiveAndLinear.setCurveFit(il6, CCurveFit::FivePL);
     fiveAndLinear.setCurveFit(tnf, CCurveFit::Linear);
-    test->doCommand(new QAddStandardCurveCommand(quantitative, experiments, QStringLiteral("Std A"), fiveAndLinear,
-                                                 true));
+    apply(new QAddStandardCurveCommand(quantitative, experiments, QStringLiteral("Std A"), fiveAndLinear, true));
     // A curve on a group no plate carries (as an imported standard leaves
     // one): not written, and the next curve takes its position.
-    experiments->addStandardCurve(quantitative, QStringLiteral("Ext: Std Z"), fiveAndLinear, QColor(Qt::gray),
-                                  false);
-    test->doCommand(new QAddStandardCurveCommand(quantitative, experiments, QStringLiteral("Std B"), false));
-    test->doCommand(new QAddSampleGroupCommand(quantitative, experiments, 0, QStringLiteral("Unknowns"),
-                                               QColor(10, 20, 30)));
-    test->doCommand(new QAddSampleGroupCommand(quantitative, experiments, 2, QStringLiteral("Patients"),
-                                               QColor(Qt::magenta)));
-    test->doCommand(new QAddSampleGroupCommand(quantitative, experiments, 2, QStringLiteral("Ctrl High"), QColor()));
-    test->doCommand(new QChangeCurveColorCommand(quantitative, experiments, 0, QColor(0x12, 0x34, 0x56)));
-    test->doCommand(new ChangeSampleGroupColorCommand(quantitative, experiments, 0, QStringLiteral("Unknowns"),
-                                                      QColor(200, 100, 50)));
+    apply(new QAddStandardCurveCommand(quantitative, experiments, QStringLiteral("Ext: Std Z"), fiveAndLinear,
+                                       false));
+    apply(new QAddStandardCurveCommand(quantitative, experiments, QStringLiteral("Std Beta"), false));
+    apply(new QAddSampleGroupCommand(quantitative, experiments, 0, QStringLiteral("Unknowns"), QColor(10, 20, 30)));
+    apply(new QAddSampleGroupCommand(quantitative, experiments, 2, QStringLiteral("Patients"),
+                                     QColor(Qt::magenta)));
+    apply(new QAddSampleGroupCommand(quantitative, experiments, 2, QStringLiteral("Ctrl High"), QColor()));
+    apply(new QChangeCurveColorCommand(quantitative, experiments, 0, QColor(0x12, 0x34, 0x56)));
+    apply(new ChangeSampleGroupColorCommand(quantitative, experiments, 0, QStringLiteral("Unknowns"),
+                                            QColor(200, 100, 50)));
     CCurveFitMap robust;
     robust.setCurveFit(il6, CCurveFit::Robust4PL);
     robust.setCurveFit(tnf, CCurveFit::CubicSpline);
-    test->doCommand(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std B"), robust, false));
-    test->doCommand(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std A"), false));
-    test->doCommand(
-        new QAddSampleGroupCommand(potency, experiments, 1, QStringLiteral("Std B"), QColor(Qt::darkGreen)));
+    apply(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std Beta"), robust, false));
+    apply(new QAddStandardCurveCommand(potency, experiments, QStringLiteral("Std A"), false));
+    apply(new QAddSampleGroupCommand(potency, experiments, 1, QStringLiteral("Std Beta"), QColor(Qt::darkGreen)));
+    // The experiments follow the group's new name.
+    apply(new QRenameGroupCommand(large, QStringLiteral("Std Beta"), QStringLiteral("Std B"), plates));
+
+    // The library picks the fit of the first curve and its outliers.
+    apply(new QAutoFitCurveCommand(quantitative, test, QStringLiteral("Std A"), fiveAndLinear, tnf));
 
     test->logMessage(auditMessage(QStringLiteral("Curve Std A"), 1.25, 2.5));
     test->logMessage(auditMessage(QStringLiteral("Sample ID"), QVariant(), QStringLiteral("U-1")));

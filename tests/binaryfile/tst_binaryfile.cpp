@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QUndoStack>
 #include <QtConcurrent>
 
 #include <memory>
@@ -637,10 +638,25 @@ void tst_BinaryFile::compareTests(const CTest &saved, const CTest &loaded)
 
 void tst_BinaryFile::roundTrip()
 {
-    const QSharedPointer<CTest> saved = buildFullTest(*m_fixture);
+    QStringList refused;
+    const QSharedPointer<CTest> saved = buildFullTest(*m_fixture, &refused);
     // The fixture holds what it claims to.
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QStringLiteral(", "))));
     QVERIFY(saved->auditTrail()->messages().size() >= 10);
     QCOMPARE(saved->experimentList()->at(0)->orderedStandards().size(), 3);
+    // Its edits went through the undo stack, and the trail holds what the
+    // commands recorded: the undone typo's record went with its undo.
+    QVERIFY(saved->undoStack()->count() >= 40);
+    QStringList afterValues;
+    for (const CAuditMessage &message : saved->auditTrail()->messages())
+        afterValues << message.after().toString();
+    QVERIFY(afterValues.contains(QStringLiteral("Patient 3")));
+    QVERIFY(!afterValues.contains(QStringLiteral("Patinet 3")));
+    QVERIFY(afterValues.contains(QStringLiteral("Std B")));
+    QVERIFY(afterValues.contains(QStringLiteral("Bubble")));
+    QVERIFY(afterValues.contains(QStringLiteral("Q4 run B")));
+    QVERIFY(!afterValues.filter(QStringLiteral("Std A, outliers selected:")).isEmpty());
+    QVERIFY(saved->auditTrail()->messages().size() > 3 + 40);
 
     bool ok = false;
     const QByteArray file = writeTest(saved.data(), true, &ok);
@@ -656,6 +672,30 @@ void tst_BinaryFile::roundTrip()
     QCOMPARE(loaded->name(), QStringLiteral("Assay 7 #2.quorin"));
     QCOMPARE(loaded->fileName(), FILE_URL);
     QVERIFY(!loaded->hasUnsavedChanges());
+    QCOMPARE(loaded->undoStack()->count(), 0);
+
+    // Record 23 as it lies in the file, read without the reader: a count,
+    // then eight values per entry, the saved trail's entries in order.
+    const QList<CAuditMessage> trail = saved->auditTrail()->messages();
+    QList<QVariant> auditValues;
+    for (const Record &record : splitRecords(file)) {
+        if (record.id == 23)
+            auditValues = valuesOf(record);
+    }
+    QCOMPARE(auditValues.size(), 1 + 8 * trail.size());
+    QCOMPARE(auditValues.at(0).toInt(), int(trail.size()));
+    for (qsizetype i = 0; i < trail.size(); ++i) {
+        const QList<QVariant> entry = auditValues.mid(1 + 8 * i, 8);
+        const CAuditMessage &message = trail.at(i);
+        QCOMPARE(entry.at(0).toString(), message.userId());
+        QCOMPARE(entry.at(1).toDateTime(), message.time());
+        QCOMPARE(entry.at(2).toString(), message.entity());
+        QCOMPARE(entry.at(3).toString(), message.description());
+        QCOMPARE(entry.at(4), message.before());
+        QCOMPARE(entry.at(5), message.after());
+        QCOMPARE(entry.at(6).toString(), message.hostName());
+        QCOMPARE(entry.at(7).toBool(), message.hasSignature());
+    }
     QCOMPARE(loaded->auditTrail()->lastModifiedBy(), QStringLiteral("reviewer"));
     QVERIFY(loaded->auditTrail()->messages().constLast().hasSignature());
     QVERIFY(!loaded->auditTrail()->messages().at(loaded->auditTrail()->messages().size() - 2).before().isValid());
