@@ -5,6 +5,7 @@
 #include "CurveFit.h"
 #include "CurveFitCIALogistic.h"
 #include "CurveFitCIARobustLogistic.h"
+#include "AllocationCounter.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -18,78 +19,12 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <new>
 #include <numeric>
-
-// Counts heap allocations while a test asks for it: the objectives must not
-// allocate (they run at every simplex step). Qt's containers take their
-// memory from malloc, so on glibc malloc is counted too.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-
-void countAllocation()
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if defined(__GLIBC__)
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-void __libc_free(void *p);
-
-void *malloc(size_t size) noexcept
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *p, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_realloc(p, size);
-}
-
-void free(void *p) noexcept
-{
-    __libc_free(p);
-}
-}
-#endif
-
-void *operator new(std::size_t size)
-{
-    countAllocation();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 Q_DECLARE_METATYPE(QList<unsigned char>)
 
@@ -536,12 +471,7 @@ bool tst_Competitive::useConfig(QVariantMap const &changes)
         group[it.key()] = QJsonValue::fromVariant(it.value());
     root[QStringLiteral("CurveFitting Parameters")] = group;
     const QString target = m_dir.filePath(QStringLiteral("alg_config.json"));
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    out.write(QJsonDocument(root).toJson());
-    out.close();
-    if (!TestSupport::signConfig(target))
+    if (!TestSupport::writeSignedConfig(target, root))
         return false;
     AlgConfig::CleanAlgConfigObj();
     return AlgConfig::GetAlgConfig(target) != nullptr;
@@ -559,11 +489,7 @@ qsizetype tst_Competitive::logSize() const
 
 QString tst_Competitive::logSince(qsizetype start) const
 {
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    file.seek(start);
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(m_logPath, start);
 }
 
 void tst_Competitive::startValues_data()
@@ -796,22 +722,18 @@ void tst_Competitive::objectivesAllocateNothing()
     for (int type : {16, 17}) {
         QCOMPARE(fit(qa, QStringLiteral("alloc"), s, type, out), 0);
         const QList<QList<double>> shared{CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIALogistic::g_yWeights};
-        g_allocations = 0;
-        g_countAllocations = true;
+        TestSupport::startCountingAllocations();
         for (int i = 0; i < 1000; ++i)
             sum += CurveFitCIALogistic::nm_lc_func(type == 17 ? p5 : p4);
-        g_countAllocations = false;
-        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     }
     for (int type : {18, 19}) {
         QCOMPARE(fit(qa, QStringLiteral("alloc"), s, type, out), 0);
         const QList<QList<double>> shared{CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIARobustLogistic::g_yWeights};
-        g_allocations = 0;
-        g_countAllocations = true;
+        TestSupport::startCountingAllocations();
         for (int i = 0; i < 1000; ++i)
             sum += CurveFitCIARobustLogistic::lad_lc_func(type == 19 ? p5 : p4);
-        g_countAllocations = false;
-        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     }
     QVERIFY(std::isfinite(sum));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -25,6 +27,28 @@ bool signConfig(const QString &configPath, QString *error = nullptr);
 // and signs the copy there. The copied path, or empty on failure.
 QString signedConfigCopy(const QString &fixturePath, const QTemporaryDir &dir,
                          const QString &fileName = QString(), QString *error = nullptr);
+
+// Writes root as a configuration file at path and signs it there. False,
+// with the message, on failure.
+bool writeSignedConfig(const QString &path, const QJsonObject &root, QString *error = nullptr);
+
+// The configuration with some values changed: a key "Group/Key" sets a value
+// inside a group, any other key a top-level value.
+QJsonObject editedConfig(QJsonObject root, const QVariantMap &edits);
+
+// The folder the libraries write their logs to (below HOME in test mode).
+QString appLogsDir();
+
+// The one file in appLogsDir() whose name matches the wildcard pattern;
+// empty when there is none or more than one.
+QString soleLogPath(const QString &pattern);
+
+// The last file found below folder inside a "Logs" folder whose name does
+// not end in excludedSuffix (when given); empty when there is none.
+QString findLogBelow(const QString &folder, const QString &excludedSuffix = QString());
+
+// A file's text (UTF-8) from the byte offset on; empty when it cannot be read.
+QString fileTextFrom(const QString &path, qint64 offset = 0);
 
 // Reference digest, independent of the library: MD5 of bytes followed by the
 // build's passcode, as 32 lower-case hex digits.
