@@ -50,47 +50,10 @@ double logisticInverse(const Curve &p, double y)
     return p.c * std::pow(std::pow((p.d - p.a) / (y - p.a + 1e-10), 1 / p.e) - 1, -1 / p.b) - 1e-10;
 }
 
-// Least-squares line with the library's 1e-7 added to Sxx, written out here
-// independently of the library's line fit.
-struct Line {
-    double intercept;
-    double slope;
-};
-
-Line leastSquaresLine(const QList<double> &x, const QList<double> &y)
-{
-    double mx = 0, my = 0;
-    for (int i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= x.size();
-    my /= y.size();
-    double sxx = 0, sxy = 0;
-    for (int i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    const double slope = sxy / (sxx + 1e-7);
-    return {my - slope * mx, slope};
-}
-
-double mean(const QList<double> &v)
-{
-    double s = 0;
-    for (double x : v)
-        s += x;
-    return s / v.size();
-}
-
-double sampleSd(const QList<double> &v)
-{
-    const double m = mean(v);
-    double s = 0;
-    for (double x : v)
-        s += (x - m) * (x - m);
-    return std::sqrt(s / (v.size() - 1));
-}
+using TestSupport::Line;
+using TestSupport::leastSquaresLine;
+using TestSupport::mean;
+using TestSupport::sampleSd;
 
 // Exposes a model's members so that the base operations can be driven with a
 // known curve and known limits.

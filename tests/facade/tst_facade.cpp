@@ -135,25 +135,6 @@ QString num(double value)
     return QString::number(value, 'g', 6);
 }
 
-// Least-squares line through the points, as a textbook writes it.
-void lsLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope)
-{
-    double mx = 0, my = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= x.size();
-    my /= y.size();
-    double sxx = 0, sxy = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    slope = sxy / (sxx + 1e-7);
-    intercept = my - slope * mx;
-}
-
 } // namespace
 
 class tst_Facade : public QObject
@@ -923,8 +904,9 @@ void tst_Facade::lodFollowsCallerRecord()
     }
     const double meanBlank = (y[0] + y[1]) / 2;
     const double sdBlank = std::fabs(y[0] - y[1]) / std::sqrt(2.0);
-    double intercept = 0, slope = 0;
-    lsLine(x, y, intercept, slope);
+    const TestSupport::Line line = TestSupport::leastSquaresLine(x, y);
+    const double intercept = line.intercept;
+    const double slope = line.slope;
     auto expectedLod = [&](double k) { return (meanBlank + k * sdBlank - intercept) / (1e-7 + slope); };
     // MDC: the curve's inverse at the blank mean plus k standard deviations.
     auto expectedMdc = [&](FittedCurveDetails const &d, double k) {

@@ -29,6 +29,41 @@ bool fuzzyCompare(double actual, double expected, double relTol, double absTol, 
     return ok;
 }
 
+double mean(const QList<double> &values)
+{
+    double sum = 0;
+    for (double x : values)
+        sum += x;
+    return sum / values.size();
+}
+
+double sampleSd(const QList<double> &values)
+{
+    const double m = mean(values);
+    double ss = 0;
+    for (double x : values)
+        ss += (x - m) * (x - m);
+    return std::sqrt(ss / (values.size() - 1));
+}
+
+Line leastSquaresLine(const QList<double> &x, const QList<double> &y)
+{
+    double mx = 0, my = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= x.size();
+    my /= y.size();
+    double sxx = 0, sxy = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    const double slope = sxy / (sxx + 1e-7);
+    return {my - slope * mx, slope};
+}
+
 QString algsignPath()
 {
     return QStringLiteral(QUORIN_ALGSIGN_PATH);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <QTemporaryFile>
@@ -15,6 +16,20 @@ namespace TestSupport {
 // Compares two reals with a relative and an absolute tolerance; on failure
 // the message names expected, actual and the difference.
 bool fuzzyCompare(double actual, double expected, double relTol, double absTol, QString *message);
+
+// The mean of the values.
+double mean(const QList<double> &values);
+
+// The sample standard deviation (n - 1 in the denominator).
+double sampleSd(const QList<double> &values);
+
+// A least-squares line with the libraries' 1e-7 added to Sxx, written out
+// independently of their line fit.
+struct Line {
+    double intercept;
+    double slope;
+};
+Line leastSquaresLine(const QList<double> &x, const QList<double> &y);
 
 // The build's signing tool.
 QString algsignPath();
