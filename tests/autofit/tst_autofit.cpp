@@ -458,15 +458,7 @@ void tst_Autofit::cleanup()
 
 QString tst_Autofit::logText() const
 {
-    const QString dir
-        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
-    const QStringList logs = QDir(dir).entryList({QStringLiteral("*--autofit.log")}, QDir::Files);
-    if (logs.size() != 1)
-        return QString();
-    QFile file(dir + logs.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(TestSupport::soleLogPath(QStringLiteral("*--autofit.log")));
 }
 
 void tst_Autofit::weighting_data()

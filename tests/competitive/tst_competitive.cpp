@@ -5,6 +5,7 @@
 #include "CurveFit.h"
 #include "CurveFitCIALogistic.h"
 #include "CurveFitCIARobustLogistic.h"
+#include "AllocationCounter.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -18,78 +19,12 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <new>
 #include <numeric>
-
-// Counts heap allocations while a test asks for it: the objectives must not
-// allocate (they run at every simplex step). Qt's containers take their
-// memory from malloc, so on glibc malloc is counted too.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-
-void countAllocation()
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if defined(__GLIBC__)
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-void __libc_free(void *p);
-
-void *malloc(size_t size) noexcept
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *p, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_realloc(p, size);
-}
-
-void free(void *p) noexcept
-{
-    __libc_free(p);
-}
-}
-#endif
-
-void *operator new(std::size_t size)
-{
-    countAllocation();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 Q_DECLARE_METATYPE(QList<unsigned char>)
 
@@ -228,42 +163,8 @@ QString num(double value)
     return QString::number(value, 'g', 6);
 }
 
-// Least-squares line through the points, as a textbook writes it (with the
-// library's 1e-7 guard in the denominator).
-void lsLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope)
-{
-    double mx = 0, my = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= x.size();
-    my /= y.size();
-    double sxx = 0, sxy = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    slope = sxy / (sxx + 1e-7);
-    intercept = my - slope * mx;
-}
-
-double mean(QList<double> const &v)
-{
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    return sum / v.size();
-}
-
-double sampleSd(QList<double> const &v)
-{
-    const double m = mean(v);
-    double ss = 0;
-    for (double x : v)
-        ss += (x - m) * (x - m);
-    return std::sqrt(ss / (v.size() - 1));
-}
+using TestSupport::mean;
+using TestSupport::sampleSd;
 
 double median(QList<double> v)
 {
@@ -536,12 +437,7 @@ bool tst_Competitive::useConfig(QVariantMap const &changes)
         group[it.key()] = QJsonValue::fromVariant(it.value());
     root[QStringLiteral("CurveFitting Parameters")] = group;
     const QString target = m_dir.filePath(QStringLiteral("alg_config.json"));
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    out.write(QJsonDocument(root).toJson());
-    out.close();
-    if (!TestSupport::signConfig(target))
+    if (!TestSupport::writeSignedConfig(target, root))
         return false;
     AlgConfig::CleanAlgConfigObj();
     return AlgConfig::GetAlgConfig(target) != nullptr;
@@ -559,11 +455,7 @@ qsizetype tst_Competitive::logSize() const
 
 QString tst_Competitive::logSince(qsizetype start) const
 {
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    file.seek(start);
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(m_logPath, start);
 }
 
 void tst_Competitive::startValues_data()
@@ -625,9 +517,7 @@ void tst_Competitive::startValues()
         u << std::log10(concs[i]);
         v << std::log10(responses[i]);
     }
-    double intercept = 0;
-    double slope = 0;
-    lsLine(u, v, intercept, slope);
+    auto [intercept, slope] = TestSupport::leastSquaresLine(u, v);
     const double mid = std::pow(10.0, (std::log10((top + bottom) / 2) - intercept) / slope);
     const QString expected = prefix + num(mid) + QStringLiteral(" b=-1 g=1 Cm=0 mRatio=0 mDEP=0 maxIters=2000 maxTol=1e-05\n");
     const QString log = logSince(logStart);
@@ -796,22 +686,18 @@ void tst_Competitive::objectivesAllocateNothing()
     for (int type : {16, 17}) {
         QCOMPARE(fit(qa, QStringLiteral("alloc"), s, type, out), 0);
         const QList<QList<double>> shared{CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIALogistic::g_yWeights};
-        g_allocations = 0;
-        g_countAllocations = true;
+        TestSupport::startCountingAllocations();
         for (int i = 0; i < 1000; ++i)
             sum += CurveFitCIALogistic::nm_lc_func(type == 17 ? p5 : p4);
-        g_countAllocations = false;
-        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     }
     for (int type : {18, 19}) {
         QCOMPARE(fit(qa, QStringLiteral("alloc"), s, type, out), 0);
         const QList<QList<double>> shared{CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIARobustLogistic::g_yWeights};
-        g_allocations = 0;
-        g_countAllocations = true;
+        TestSupport::startCountingAllocations();
         for (int i = 0; i < 1000; ++i)
             sum += CurveFitCIARobustLogistic::lad_lc_func(type == 19 ? p5 : p4);
-        g_countAllocations = false;
-        QCOMPARE(g_allocations.load(), 0L);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     }
     QVERIFY(std::isfinite(sum));
 }
@@ -883,9 +769,8 @@ const Curve kLineCurve{100, -1.2, 150, 900, 1};
 
 double lineValue(qsizetype first, qsizetype count, double response)
 {
-    double intercept = 0;
-    double slope = 0;
-    lsLine(kLineConcs.mid(first, count), kLineResponses.mid(first, count), intercept, slope);
+    auto [intercept, slope]
+        = TestSupport::leastSquaresLine(kLineConcs.mid(first, count), kLineResponses.mid(first, count));
     return (response - intercept) / slope;
 }
 
@@ -1238,9 +1123,8 @@ void tst_Competitive::plateLoD()
         QCOMPARE(model.xMDC(), -1.0);
 
     if (lodDetermined) {
-        double intercept = 0;
-        double lineSlope = 0;
-        lsLine(concs.mid(0, lodPoints), responses.mid(0, lodPoints), intercept, lineSlope);
+        auto [intercept, lineSlope]
+            = TestSupport::leastSquaresLine(concs.mid(0, lodPoints), responses.mid(0, lodPoints));
         QVERIFY(lineSlope < 0);
         const double expected = (meanBlank - 2.5 * sdBlank - intercept) / (lineSlope - 1e-7);
         QVERIFY(expected > 0);
@@ -1252,9 +1136,7 @@ void tst_Competitive::plateLoD()
     }
 
     if (slopeDetermined) {
-        double intercept = 0;
-        double expected = 0;
-        lsLine(concs, responses, intercept, expected);
+        auto [intercept, expected] = TestSupport::leastSquaresLine(concs, responses);
         QUORIN_COMPARE_NUM(slope, expected, 1e-9, 0.0);
         QVERIFY2(log.contains(QStringLiteral("[Info] CurveFit::CalculatePlateLoDSlopeCIA for tol_stds=4 lod_slope_pts=")
                               + QString::number(responses.size()) + QStringLiteral(" lod_pts=")
@@ -1798,17 +1680,14 @@ void tst_Competitive::unequalCounts()
         end -= n;
     }
     const QList<double> blank = ascResponses.mid(0, 4);
-    double intercept = 0;
-    double lineSlope = 0;
-    lsLine(ascConcs.mid(0, 8), ascResponses.mid(0, 8), intercept, lineSlope);
+    auto [intercept, lineSlope] = TestSupport::leastSquaresLine(ascConcs.mid(0, 8), ascResponses.mid(0, 8));
     const double expectedLod = (mean(blank) - 2.5 * sampleSd(blank) - intercept) / (lineSlope - 1e-7);
     QVERIFY(expectedLod > 0);
     QUORIN_COMPARE_NUM(out.lod, expectedLod, 1e-9, 0.0);
     // Counts taken in the caller's order would make a blank of two wells.
     const QList<double> wrongBlank = ascResponses.mid(0, 2);
-    double wrongIntercept = 0;
-    double wrongSlope = 0;
-    lsLine(ascConcs.mid(0, 6), ascResponses.mid(0, 6), wrongIntercept, wrongSlope);
+    auto [wrongIntercept, wrongSlope]
+        = TestSupport::leastSquaresLine(ascConcs.mid(0, 6), ascResponses.mid(0, 6));
     const double wrongLod = (mean(wrongBlank) - 2.5 * sampleSd(wrongBlank) - wrongIntercept) / (wrongSlope - 1e-7);
     QVERIFY(std::fabs(wrongLod - expectedLod) > 1e-3 * expectedLod);
 

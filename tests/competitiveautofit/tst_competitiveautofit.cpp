@@ -346,15 +346,7 @@ void tst_CompetitiveAutofit::cleanup()
 
 QString tst_CompetitiveAutofit::logText() const
 {
-    const QString dir
-        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
-    const QStringList logs = QDir(dir).entryList({QStringLiteral("*--competitiveautofit.log")}, QDir::Files);
-    if (logs.size() != 1)
-        return QString();
-    QFile file(dir + logs.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(TestSupport::soleLogPath(QStringLiteral("*--competitiveautofit.log")));
 }
 
 void tst_CompetitiveAutofit::verifyCleanMap(QString const &base, CurveFit *kept)

@@ -5,6 +5,7 @@
 #include "DEPsC.h"
 #include "NelderMeadSimplex.h"
 #include "RestartedSimplex.h"
+#include "AllocationCounter.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -15,77 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 #include <type_traits>
-
-// Counts heap allocations while a test asks for it: the objectives must not
-// allocate (they run at every simplex step). Qt's containers take their
-// memory from malloc, so on glibc malloc is counted too.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-
-void countAllocation()
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if defined(__GLIBC__)
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-void __libc_free(void *p);
-
-void *malloc(size_t size) noexcept
-{
-    countAllocation();
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *p, size_t size) noexcept
-{
-    countAllocation();
-    return __libc_realloc(p, size);
-}
-
-void free(void *p) noexcept
-{
-    __libc_free(p);
-}
-}
-#endif
-
-void *operator new(std::size_t size)
-{
-    countAllocation();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 Q_DECLARE_METATYPE(QList<unsigned char>)
 
@@ -115,47 +50,10 @@ double logisticInverse(const Curve &p, double y)
     return p.c * std::pow(std::pow((p.d - p.a) / (y - p.a + 1e-10), 1 / p.e) - 1, -1 / p.b) - 1e-10;
 }
 
-// Least-squares line with the library's 1e-7 added to Sxx, written out here
-// independently of the library's line fit.
-struct Line {
-    double intercept;
-    double slope;
-};
-
-Line leastSquaresLine(const QList<double> &x, const QList<double> &y)
-{
-    double mx = 0, my = 0;
-    for (int i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= x.size();
-    my /= y.size();
-    double sxx = 0, sxy = 0;
-    for (int i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    const double slope = sxy / (sxx + 1e-7);
-    return {my - slope * mx, slope};
-}
-
-double mean(const QList<double> &v)
-{
-    double s = 0;
-    for (double x : v)
-        s += x;
-    return s / v.size();
-}
-
-double sampleSd(const QList<double> &v)
-{
-    const double m = mean(v);
-    double s = 0;
-    for (double x : v)
-        s += (x - m) * (x - m);
-    return std::sqrt(s / (v.size() - 1));
-}
+using TestSupport::Line;
+using TestSupport::leastSquaresLine;
+using TestSupport::mean;
+using TestSupport::sampleSd;
 
 // Exposes a model's members so that the base operations can be driven with a
 // known curve and known limits.
@@ -1268,22 +1166,18 @@ void tst_CurveModels::objectivesAllocateNothing()
     CurveFitUni4PL four;
     QCOMPARE(fitLikeTheFacade(four, SC_Uni4PL, s, &m_params).status, 0);
     QList<QList<double>> shared{CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitUni4PL::g_yWeights};
-    g_allocations = 0;
-    g_countAllocations = true;
+    TestSupport::startCountingAllocations();
     for (int i = 0; i < 1000; ++i)
         sum += CurveFitUni4PL::nm_lc4p_func(p4);
-    g_countAllocations = false;
-    QCOMPARE(g_allocations.load(), 0L);
+    QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
 
     CurveFitUni5PL five;
     QCOMPARE(fitLikeTheFacade(five, SC_Uni5PL, s, &m_params).status, 0);
     shared = {CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitUni5PL::g_yWeights};
-    g_allocations = 0;
-    g_countAllocations = true;
+    TestSupport::startCountingAllocations();
     for (int i = 0; i < 1000; ++i)
         sum += CurveFitUni5PL::nm_lc5p_func(p5);
-    g_countAllocations = false;
-    QCOMPARE(g_allocations.load(), 0L);
+    QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     QVERIFY(std::isfinite(sum));
 }
 

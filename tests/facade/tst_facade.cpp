@@ -135,25 +135,6 @@ QString num(double value)
     return QString::number(value, 'g', 6);
 }
 
-// Least-squares line through the points, as a textbook writes it.
-void lsLine(QList<double> const &x, QList<double> const &y, double &intercept, double &slope)
-{
-    double mx = 0, my = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= x.size();
-    my /= y.size();
-    double sxx = 0, sxy = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    slope = sxy / (sxx + 1e-7);
-    intercept = my - slope * mx;
-}
-
 } // namespace
 
 class tst_Facade : public QObject
@@ -205,7 +186,6 @@ private:
     // ("Group/Key" or a top-level key).
     QString makeConfig(QVariantMap const &changes = {}, QString const &name = QStringLiteral("alg_config.json"));
     bool start(QuantitativeAnalysis &qa, QVariantMap const &changes = {}, bool withLog = true);
-    QString logsDir() const;
     QString logPath() const;
     QString logText() const;
 
@@ -240,25 +220,10 @@ QString tst_Facade::makeConfig(QVariantMap const &changes, QString const &name)
     QFile fixture(QStringLiteral(TEST_DATA_DIR "/facade/alg_config.json"));
     if (!fixture.open(QIODevice::ReadOnly))
         return QString();
-    QJsonObject root = QJsonDocument::fromJson(fixture.readAll()).object();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const QStringList path = it.key().split(QLatin1Char('/'));
-        if (path.size() == 1) {
-            root[path[0]] = QJsonValue::fromVariant(it.value());
-        } else {
-            QJsonObject group = root[path[0]].toObject();
-            group[path[1]] = QJsonValue::fromVariant(it.value());
-            root[path[0]] = group;
-        }
-    }
+    const QJsonObject root = TestSupport::editedConfig(QJsonDocument::fromJson(fixture.readAll()).object(), changes);
     const QString target = QDir(m_home->path()).filePath(name);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    out.write(QJsonDocument(root).toJson());
-    out.close();
     QString error;
-    if (!TestSupport::signConfig(target, &error)) {
+    if (!TestSupport::writeSignedConfig(target, root, &error)) {
         qWarning() << error;
         return QString();
     }
@@ -271,23 +236,14 @@ bool tst_Facade::start(QuantitativeAnalysis &qa, QVariantMap const &changes, boo
     return !config.isEmpty() && qa.initialize(config, &m_params, withLog);
 }
 
-QString tst_Facade::logsDir() const
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
-}
-
 QString tst_Facade::logPath() const
 {
-    const QStringList logs = QDir(logsDir()).entryList({QStringLiteral("*--facade.log")}, QDir::Files);
-    return logs.size() == 1 ? logsDir() + logs.first() : QString();
+    return TestSupport::soleLogPath(QStringLiteral("*--facade.log"));
 }
 
 QString tst_Facade::logText() const
 {
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(logPath());
 }
 
 void tst_Facade::initializeOutcomes_data()
@@ -368,18 +324,18 @@ void tst_Facade::initializeOutcomes()
     QCOMPARE(qa.m_initialized, ok);
     // The configuration reports its own signature failure before ours.
     const QString expectedErr = QString(stdErr).replace(QStringLiteral("%CONFIG%"), config)
-                                    .replace(QStringLiteral("%LOGS%"), logsDir());
+                                    .replace(QStringLiteral("%LOGS%"), TestSupport::appLogsDir());
     if (setup == QLatin1String("badSignature"))
         QVERIFY2(written.endsWith(QLatin1Char('\n') + expectedErr), qPrintable(written));
     else
         QCOMPARE(written, expectedErr);
-    QCOMPARE(QFileInfo(logsDir()).isDir(), logsFolder);
+    QCOMPARE(QFileInfo(TestSupport::appLogsDir()).isDir(), logsFolder);
     QCOMPARE(AlgLogger::GetAlgLogger() != nullptr, logOpen);
     QCOMPARE(qa.GetAlgLogger() != nullptr, logOpen);
     QCOMPARE(AlgConfig::GetAlgConfig() != nullptr, configLoaded);
     QCOMPARE(qa.GetAlgConfig() != nullptr, configLoaded);
 
-    const QStringList files = QDir(logsDir()).entryList(QDir::Files);
+    const QStringList files = QDir(TestSupport::appLogsDir()).entryList(QDir::Files);
     if (logOpen) {
         QCOMPARE(files.size(), 1);
         const QString name = files.first();
@@ -397,7 +353,7 @@ void tst_Facade::initializeOutcomes()
         QCOMPARE(files.size(), 1);
         QVERIFY(files.first() == before + QStringLiteral("--peakwise-critical.log")
                 || files.first() == after + QStringLiteral("--peakwise-critical.log"));
-        QFile critical(logsDir() + files.first());
+        QFile critical(TestSupport::appLogsDir() + files.first());
         QVERIFY(critical.open(QIODevice::ReadOnly));
         const QString line = QString::fromUtf8(critical.readAll());
         const QRegularExpression pattern(
@@ -948,8 +904,9 @@ void tst_Facade::lodFollowsCallerRecord()
     }
     const double meanBlank = (y[0] + y[1]) / 2;
     const double sdBlank = std::fabs(y[0] - y[1]) / std::sqrt(2.0);
-    double intercept = 0, slope = 0;
-    lsLine(x, y, intercept, slope);
+    const TestSupport::Line line = TestSupport::leastSquaresLine(x, y);
+    const double intercept = line.intercept;
+    const double slope = line.slope;
     auto expectedLod = [&](double k) { return (meanBlank + k * sdBlank - intercept) / (1e-7 + slope); };
     // MDC: the curve's inverse at the blank mean plus k standard deviations.
     auto expectedMdc = [&](FittedCurveDetails const &d, double k) {

@@ -7,6 +7,7 @@
 #include "CurveFitUni4PL.h"
 #include "AlgLogger.h"
 #include "DEPsC.h"
+#include "AllocationCounter.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -19,86 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
-
-// Heap allocations are counted while g_counting is set: through the global
-// operator new and through malloc itself, which Qt's containers use.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *ptr, size_t size);
-void __libc_free(void *ptr);
-
-void *malloc(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *ptr, size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(ptr, size);
-}
-
-void free(void *ptr)
-{
-    __libc_free(ptr);
-}
-}
-
-void *operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void *operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void *p) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-
-void operator delete[](void *p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
 
 namespace {
 
@@ -1168,12 +1093,10 @@ void tst_Models::objectivesDoNotAllocate()
     double sum = 0;
 
     // The counter sees a container's allocation.
-    g_allocations = 0;
-    g_counting = true;
+    TestSupport::startCountingAllocations();
     QList<double> grown;
     grown.append(1);
-    g_counting = false;
-    QVERIFY(g_allocations.load() > 0);
+    QVERIFY(TestSupport::stopCountingAllocations() > 0);
 
     // Copies share the class-wide lists while the objective runs, so a write
     // access there would detach them and allocate.
@@ -1181,15 +1104,14 @@ void tst_Models::objectivesDoNotAllocate()
                                       CurveFitRobust4PL::g_yWeights, CurveFitRobust5PL::g_yWeights,
                                       CurveFit4PL::g_yWeights, CurveFit5PL::g_yWeights,
                                       CurveFit5PLStdFormula::g_yWeights};
-    g_allocations = 0;
-    g_counting = true;
+    TestSupport::startCountingAllocations();
     for (int i = 0; i < 1000; ++i) {
         p[1] += 0.01;
         sum += objective(p);
     }
-    g_counting = false;
+    const long allocations = TestSupport::stopCountingAllocations();
     QVERIFY(std::isfinite(sum));
-    QCOMPARE(g_allocations.load(), 0L);
+    QCOMPARE(allocations, 0L);
 }
 
 QTEST_GUILESS_MAIN(tst_Models)

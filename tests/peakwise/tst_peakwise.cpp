@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,7 +229,6 @@ private slots:
 
 private:
     QString useHome(const QString &name);
-    QString logDir() const;
     void useConfig(const QString &path);
     void ensureLogger();
     qint64 logMark();
@@ -257,11 +255,6 @@ QString tst_Peakwise::useHome(const QString &name)
     return home;
 }
 
-QString tst_Peakwise::logDir() const
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
-}
-
 void tst_Peakwise::useConfig(const QString &path)
 {
     AlgConfig::CleanAlgConfigObj();
@@ -282,25 +275,15 @@ void tst_Peakwise::ensureLogger()
 
 qint64 tst_Peakwise::logMark()
 {
-    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger()) {
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/Logs/")) && !path.endsWith(QLatin1String("--peakwise-critical.log")))
-                m_logPath = path;
-        }
-    }
+    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger())
+        m_logPath = TestSupport::findLogBelow(m_dir.path(), QStringLiteral("--peakwise-critical.log"));
     return m_logPath.isEmpty() ? 0 : QFileInfo(m_logPath).size();
 }
 
 QString tst_Peakwise::logSince(qint64 mark)
 {
     logMark();
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    file.seek(mark);
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(m_logPath, mark);
 }
 
 void tst_Peakwise::initTestCase()
@@ -440,7 +423,7 @@ void tst_Peakwise::initializeFails()
     const bool ok = processor.initialize(path, &params, log);
     const QString errors = QString::fromLocal8Bit(capture.finish());
     if (stderrEnd.contains(QLatin1String("%1")))
-        stderrEnd = stderrEnd.arg(logDir());
+        stderrEnd = stderrEnd.arg(TestSupport::appLogsDir());
 
     QVERIFY(!ok);
     QVERIFY(!processor.initialised);
@@ -463,7 +446,7 @@ void tst_Peakwise::initializeFails()
     }
     QCOMPARE(params.ReservedCount1, 77);
 
-    const QDir logs(logDir());
+    const QDir logs(TestSupport::appLogsDir());
     if (!log || blockLogDir) {
         QVERIFY2(!logs.exists(), "the log folder must not be created");
         return;
@@ -506,7 +489,7 @@ void tst_Peakwise::initializeRetriesAfterLogFailure()
     // the hour turns in between), and the same object tries again.
     const QDateTime now = QDateTime::currentDateTime();
     for (const QDateTime &hour : {now, now.addSecs(3600)})
-        QVERIFY(QDir().mkpath(logDir() + hour.toString("yyyy.MM.dd.HH") + "--no-such-folder"));
+        QVERIFY(QDir().mkpath(TestSupport::appLogsDir() + hour.toString("yyyy.MM.dd.HH") + "--no-such-folder"));
     QVERIFY(processor.initialize(m_missingFolderLogConfig, &params, true));
     QVERIFY(processor.initialised);
     QVERIFY(AlgLogger::GetAlgLogger());
@@ -556,7 +539,7 @@ void tst_Peakwise::initializeSucceeds()
     QCOMPARE(processor.GetAlgConfig(), AlgConfig::GetAlgConfig());
 
     if (!log) {
-        QVERIFY2(!QDir(logDir()).exists(), "the log folder must not be created");
+        QVERIFY2(!QDir(TestSupport::appLogsDir()).exists(), "the log folder must not be created");
         QCOMPARE(AlgLogger::GetAlgLogger() != nullptr, hadLogger);
         return;
     }

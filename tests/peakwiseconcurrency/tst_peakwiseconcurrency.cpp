@@ -5,7 +5,6 @@
 #include "SyntheticWell.h"
 #include "testsupport.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,14 +129,8 @@ QString tst_PeakwiseConcurrency::config(bool detectionSwitch)
 
 qint64 tst_PeakwiseConcurrency::logSize()
 {
-    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger()) {
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/Logs/")))
-                m_logPath = path;
-        }
-    }
+    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger())
+        m_logPath = TestSupport::findLogBelow(m_dir.path());
     return m_logPath.isEmpty() ? 0 : QFileInfo(m_logPath).size();
 }
 

@@ -10,7 +10,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -504,13 +503,8 @@ QString tst_PeakwisePeriphery::writeRoot(const QString &name, const QJsonObject 
 {
     const QString path = QDir(m_dir.path()).filePath(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))
                                                      + QStringLiteral(".json"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    file.write(QJsonDocument(root).toJson());
-    file.close();
     QString error;
-    if (!TestSupport::signConfig(path, &error)) {
+    if (!TestSupport::writeSignedConfig(path, root, &error)) {
         qWarning("%s", qPrintable(error));
         return QString();
     }
@@ -537,25 +531,15 @@ void tst_PeakwisePeriphery::ensureLogger()
 
 qint64 tst_PeakwisePeriphery::logMark()
 {
-    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger()) {
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/Logs/")) && !path.endsWith(QLatin1String("--peakwise-critical.log")))
-                m_logPath = path;
-        }
-    }
+    if (m_logPath.isEmpty() && AlgLogger::GetAlgLogger())
+        m_logPath = TestSupport::findLogBelow(m_dir.path(), QStringLiteral("--peakwise-critical.log"));
     return m_logPath.isEmpty() ? 0 : QFileInfo(m_logPath).size();
 }
 
 QString tst_PeakwisePeriphery::logSince(qint64 mark)
 {
     logMark();
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    file.seek(mark);
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(m_logPath, mark);
 }
 
 void tst_PeakwisePeriphery::initTestCase()

@@ -10,7 +10,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -203,21 +202,10 @@ QString tst_PeakwisePipeline::config(const Edits &edits)
     QFile file(QStringLiteral(DEFAULT_ALG_CONFIG));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('/'));
-        QJsonObject group = root.value(parts.at(0)).toObject();
-        group.insert(parts.at(1), QJsonValue::fromVariant(it.value()));
-        root.insert(parts.at(0), group);
-    }
+    const QJsonObject root = TestSupport::editedConfig(QJsonDocument::fromJson(file.readAll()).object(), edits);
     const QString path = QDir(m_dir.path()).filePath(QStringLiteral("config%1.json").arg(m_configs.size()));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return QString();
-    out.write(QJsonDocument(root).toJson());
-    out.close();
     QString error;
-    if (!TestSupport::signConfig(path, &error)) {
+    if (!TestSupport::writeSignedConfig(path, root, &error)) {
         qWarning("%s", qPrintable(error));
         return QString();
     }
@@ -245,25 +233,15 @@ void tst_PeakwisePipeline::start(Peakwise &processor, AnalysisParams &params, co
 
 qint64 tst_PeakwisePipeline::logMark()
 {
-    if (m_logPath.isEmpty()) {
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/Logs/")) && !path.endsWith(QLatin1String("--peakwise-critical.log")))
-                m_logPath = path;
-        }
-    }
+    if (m_logPath.isEmpty())
+        m_logPath = TestSupport::findLogBelow(m_dir.path(), QStringLiteral("--peakwise-critical.log"));
     return m_logPath.isEmpty() ? 0 : QFileInfo(m_logPath).size();
 }
 
 QString tst_PeakwisePipeline::logSince(qint64 mark)
 {
     logMark();
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    file.seek(mark);
-    return QString::fromUtf8(file.readAll());
+    return TestSupport::fileTextFrom(m_logPath, mark);
 }
 
 void tst_PeakwisePipeline::initTestCase()

@@ -4,9 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -24,6 +27,41 @@ bool fuzzyCompare(double actual, double expected, double relTol, double absTol, 
         *message = QStringLiteral("expected %1, actual %2, difference %3")
                        .arg(expected, 0, 'g', 17).arg(actual, 0, 'g', 17).arg(diff, 0, 'g', 6);
     return ok;
+}
+
+double mean(const QList<double> &values)
+{
+    double sum = 0;
+    for (double x : values)
+        sum += x;
+    return sum / values.size();
+}
+
+double sampleSd(const QList<double> &values)
+{
+    const double m = mean(values);
+    double ss = 0;
+    for (double x : values)
+        ss += (x - m) * (x - m);
+    return std::sqrt(ss / (values.size() - 1));
+}
+
+Line leastSquaresLine(const QList<double> &x, const QList<double> &y)
+{
+    double mx = 0, my = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= x.size();
+    my /= y.size();
+    double sxx = 0, sxy = 0;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    const double slope = sxy / (sxx + 1e-7);
+    return {my - slope * mx, slope};
 }
 
 QString algsignPath()
@@ -55,6 +93,67 @@ QString signedConfigCopy(const QString &fixturePath, const QTemporaryDir &dir, c
     }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return signConfig(target, error) ? target : QString();
+}
+
+bool writeSignedConfig(const QString &path, const QJsonObject &root, QString *error)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    out.write(QJsonDocument(root).toJson());
+    out.close();
+    return signConfig(path, error);
+}
+
+QJsonObject editedConfig(QJsonObject root, const QVariantMap &edits)
+{
+    for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
+        const QStringList path = it.key().split(QLatin1Char('/'));
+        if (path.size() == 1) {
+            root[path[0]] = QJsonValue::fromVariant(it.value());
+        } else {
+            QJsonObject group = root[path[0]].toObject();
+            group[path[1]] = QJsonValue::fromVariant(it.value());
+            root[path[0]] = group;
+        }
+    }
+    return root;
+}
+
+QString appLogsDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs/");
+}
+
+QString soleLogPath(const QString &pattern)
+{
+    const QString dir = appLogsDir();
+    const QStringList logs = QDir(dir).entryList({pattern}, QDir::Files);
+    return logs.size() == 1 ? dir + logs.first() : QString();
+}
+
+QString findLogBelow(const QString &folder, const QString &excludedSuffix)
+{
+    QString found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/Logs/")) && (excludedSuffix.isEmpty() || !path.endsWith(excludedSuffix)))
+            found = path;
+    }
+    return found;
+}
+
+QString fileTextFrom(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    file.seek(offset);
+    return QString::fromUtf8(file.readAll());
 }
 
 QByteArray saltedMd5Hex(const QByteArray &bytes)

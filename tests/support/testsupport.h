@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -14,6 +17,20 @@ namespace TestSupport {
 // the message names expected, actual and the difference.
 bool fuzzyCompare(double actual, double expected, double relTol, double absTol, QString *message);
 
+// The mean of the values.
+double mean(const QList<double> &values);
+
+// The sample standard deviation (n - 1 in the denominator).
+double sampleSd(const QList<double> &values);
+
+// A least-squares line with the libraries' 1e-7 added to Sxx, written out
+// independently of their line fit.
+struct Line {
+    double intercept;
+    double slope;
+};
+Line leastSquaresLine(const QList<double> &x, const QList<double> &y);
+
 // The build's signing tool.
 QString algsignPath();
 
@@ -25,6 +42,28 @@ bool signConfig(const QString &configPath, QString *error = nullptr);
 // and signs the copy there. The copied path, or empty on failure.
 QString signedConfigCopy(const QString &fixturePath, const QTemporaryDir &dir,
                          const QString &fileName = QString(), QString *error = nullptr);
+
+// Writes root as a configuration file at path and signs it there. False,
+// with the message, on failure.
+bool writeSignedConfig(const QString &path, const QJsonObject &root, QString *error = nullptr);
+
+// The configuration with some values changed: a key "Group/Key" sets a value
+// inside a group, any other key a top-level value.
+QJsonObject editedConfig(QJsonObject root, const QVariantMap &edits);
+
+// The folder the libraries write their logs to (below HOME in test mode).
+QString appLogsDir();
+
+// The one file in appLogsDir() whose name matches the wildcard pattern;
+// empty when there is none or more than one.
+QString soleLogPath(const QString &pattern);
+
+// The last file found below folder inside a "Logs" folder whose name does
+// not end in excludedSuffix (when given); empty when there is none.
+QString findLogBelow(const QString &folder, const QString &excludedSuffix = QString());
+
+// A file's text (UTF-8) from the byte offset on; empty when it cannot be read.
+QString fileTextFrom(const QString &path, qint64 offset = 0);
 
 // Reference digest, independent of the library: MD5 of bytes followed by the
 // build's passcode, as 32 lower-case hex digits.
