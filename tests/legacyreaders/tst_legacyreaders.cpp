@@ -690,7 +690,7 @@ void tst_LegacyReaders::standardsCounts()
 void tst_LegacyReaders::textReadersRandomBytes()
 {
     QRandomGenerator rng(2024);
-    const QByteArray alphabet = QByteArray("\t\n\r,0123456789.-eStandardsPlateResponseExpectedExclude", 57)
+    const QByteArray alphabet = QByteArray("\t\n\r,0123456789.-eStandardsPlateResponseExpectedExclude")
                                 + QByteArray("Run ID\tSample Amount\tExpt. Type\tDEp: Detected Events\t");
     Utils utils;
     for (int round = 0; round < 60; ++round) {
