@@ -49,6 +49,7 @@ using TestSupport::managerText;
 using TestSupport::firstDifference;
 using TestSupport::testText;
 using TestSupport::trailText;
+using TestSupport::wells;
 
 namespace {
 
@@ -130,14 +131,6 @@ QUndoCommand *buildStructure(const QString &structure, CTestDataManager *manager
             new ProbeCommand(manager, child, parent);
     }
     return parent;
-}
-
-QList<CWellLocation> wells(const QStringList &names)
-{
-    QList<CWellLocation> result;
-    for (const QString &name : names)
-        result << CWellLocation(name);
-    return result;
 }
 
 // Experiment 1 with three curves, experiment 2 (relative potency) with none.

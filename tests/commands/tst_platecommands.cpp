@@ -567,7 +567,7 @@ void tst_PlateCommands::createGroupUndoAnnouncesGroupedName()
 
     auto test = makeScene();
     CPlates *plates = test->plateList();
-    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, CommandTest::wells(wells), CReplicateData(),
+    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, TestSupport::wells(wells), CReplicateData(),
                                            test));
     QStringList removed;
     connect(plates, &CPlates::groupRemoved, this, [&](int plate, const QString &group) {

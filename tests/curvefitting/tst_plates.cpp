@@ -25,6 +25,7 @@
 
 using TestSupport::Logistic;
 using TestSupport::Standards;
+using TestSupport::wells;
 
 namespace {
 
@@ -63,14 +64,6 @@ private:
 
     QStringList m_entries;
 };
-
-QList<CWellLocation> wells(const QStringList &names)
-{
-    QList<CWellLocation> result;
-    for (const QString &name : names)
-        result << CWellLocation(name);
-    return result;
-}
 
 // A test's managers as the test wires them: analytes 1 .. n, plates with
 // the adapter.
