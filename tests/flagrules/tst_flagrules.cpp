@@ -4,11 +4,13 @@
 #include "FlagRuleTableView.h"
 #include "FlagRuleUI.h"
 #include "FlagRuleValueDelegate.h"
+#include "ScriptedPrompts.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,6 +101,8 @@ private slots:
     void addRemoveResetByClicks();
     void pageSelectorAndPartialSetRules();
     void getRulesReportsEmptyTables();
+    void addRuleSet_data();
+    void addRuleSet();
 };
 
 void tst_FlagRules::initTestCase()
@@ -535,6 +539,80 @@ void tst_FlagRules::getRulesReportsEmptyTables()
     expected[QStringLiteral("Generic")] = {};
     QCOMPARE(page.getRules(), expected);
     QVERIFY(page.getRules().contains(QStringLiteral("Generic")));
+}
+
+void tst_FlagRules::addRuleSet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QStringList>("picker");
+
+    // Parts keep their blanks; an empty part sorts first, a leading blank
+    // before letters, capitals before small letters.
+    QTest::newRow("blank-and-empty-parts") << "Custom" << "b, a,,C" << true << QStringList({"", " a", "C", "b"});
+    QTest::newRow("name-cancelled") << QString() << "unused" << false << QStringList();
+    QTest::newRow("parameters-empty") << "Custom" << QStringLiteral("") << false << QStringList();
+    QTest::newRow("parameters-cancelled") << "Custom" << QString() << false << QStringList();
+    QTest::newRow("existing-name") << "Generic" << "Count" << true << QStringList({"Count"});
+}
+
+void tst_FlagRules::addRuleSet()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parameters);
+    QFETCH(bool, added);
+    QFETCH(QStringList, picker);
+
+    FlagRuleUI page;
+    auto *selector = page.findChild<QComboBox *>(QStringLiteral("ruleBox"));
+    auto *stack = page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    FlagRuleTableView *oldGeneric = page.table(QStringLiteral("Generic"));
+
+    TestSupport::ScriptedPrompts prompts;
+    QStringList asked;
+    auto answer = [&asked](const QString &text) {
+        return [&asked, text](QDialog *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            QVERIFY(input);
+            asked << input->labelText() << input->textValue();
+            if (text.isNull()) {
+                input->reject();
+                return;
+            }
+            input->setTextValue(text);
+            input->accept();
+        };
+    };
+    prompts.answerExec(answer(name));
+    if (!name.isNull())
+        prompts.answerExec(answer(parameters));
+    page.addRuleSet();
+
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.requests().constFirst().title, QStringLiteral("Add Rule Set"));
+    QCOMPARE(asked.mid(0, 2), QStringList({"Rule Set Name", "Untitled Rule"}));
+    if (!name.isNull()) {
+        QCOMPARE(prompts.requests().at(1).title, QStringLiteral("Add Parameters"));
+        QCOMPARE(asked.mid(2), QStringList({"Add parameters seperated by a comma", ""}));
+    }
+
+    QCOMPARE(selector->count(), added ? 4 : 3);
+    QCOMPARE(stack->count(), added ? 4 : 3);
+    if (!added) {
+        QCOMPARE(page.getRules().keys(), QStringList({"Generic", "Luminex", "Vordane"}));
+        return;
+    }
+    QCOMPARE(selector->itemText(3), name);
+    FlagRuleTableView *view = page.table(name);
+    QCOMPARE(stack->widget(3), view);
+    QCOMPARE(view->parameters(), picker);
+
+    // Add Rule appends the rule's own default even without "Recovery" in
+    // the picker; under a reused name the newer table answers.
+    oldGeneric->setFlagDataRuleList(threeRules());
+    QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    QCOMPARE(page.getRules().value(name), QList<FlagDataRule>({FlagDataRule()}));
 }
 
 QTEST_MAIN(tst_FlagRules)
