@@ -99,6 +99,7 @@ private slots:
     void pickers_data();
     void pickers();
     void addRemoveResetByClicks();
+    void activeToggledByClick();
     void pageSelectorAndPartialSetRules();
     void getRulesReportsEmptyTables();
     void addRuleSet_data();
@@ -486,6 +487,25 @@ void tst_FlagRules::addRemoveResetByClicks()
 
     QTest::mouseClick(button(&view, "resetButton"), Qt::LeftButton);
     QCOMPARE(view.getFlagDataRuleList(), threeRules().mid(0, 1));
+}
+
+void tst_FlagRules::activeToggledByClick()
+{
+    FlagRuleTableView view(QStringLiteral("Luminex"), {QStringLiteral("Count")});
+    view.setFlagDataRuleList(threeRules());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableView *table = tableOf(&view);
+    QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+
+    // The box sits in the middle of the cell.
+    const QPoint box = table->visualRect(view.model()->index(0, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+    QVERIFY(!view.getFlagDataRuleList().at(0).isActive());
+    QCOMPARE(changed.count(), 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+    QVERIFY(view.getFlagDataRuleList().at(0).isActive());
+    QCOMPARE(view.getFlagDataRuleList().mid(1), threeRules().mid(1));
 }
 
 void tst_FlagRules::pageSelectorAndPartialSetRules()
