@@ -1,0 +1,26 @@
+#include "Startup.h"
+
+#include "MainWorkspace.h"
+#include "MainWorkspacePrompts.h"
+
+#include <QApplication>
+
+namespace Startup {
+
+LoginLoopSteps interactiveSteps(const QSharedPointer<SecurityPolicy> &policy)
+{
+    LoginLoopSteps steps;
+    steps.login = [](QString *) { return false; };
+    steps.refuse = [](const QString &text) { MainWorkspacePrompts::critical(nullptr, QObject::tr("Invalid Role"), text); };
+    steps.runWindow = [policy](const QString &fileToOpen, bool *showLogin) {
+        MainWorkspace window(policy, fileToOpen, nullptr);
+        qApp->installEventFilter(&window);
+        window.showMaximized();
+        const int exitCode = QApplication::exec();
+        *showLogin = window.showLogin();
+        return exitCode;
+    };
+    return steps;
+}
+
+} // namespace Startup
