@@ -17,7 +17,7 @@
 #include "FilterComboBoxWidget.h"
 #include "GenericInputFactory.h"
 #include "LuminexFactory.h"
-#include "MainWorkspacePrompts.h"
+#include "UserPrompts.h"
 #include "ProgramLog.h"
 #include "QAboutDialog.h"
 #include "QTestInfoWidget.h"
@@ -224,7 +224,7 @@ void MainWorkspace::loadConfigurationInformation()
                                                                 QSharedPointer<CUserConfigurationFile>());
     if (!m_curveFittingApi->algorithmsInitialized()) {
         qCritical() << "Peakwise was not initialized!";
-        MainWorkspacePrompts::critical(nullptr, tr("Configuration Error"),
+        UserPrompts::instance()->critical(nullptr, tr("Configuration Error"),
                                        QGuiApplication::applicationDisplayName()
                                            + tr(" has detected a configuration error and will now close. You may "
                                                 "need to reinstall the application."));
@@ -315,7 +315,7 @@ ResultsFactory *MainWorkspace::importerFor(const QString &suffix, bool *cancelle
     if (suffix == CTest::RESULTS_FILE_EXTENSION || suffix == CTest::TEMPLATE_FILE_EXTENSION)
         return new BinaryResultsFactory;
     if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
-        if (MainWorkspacePrompts::exec(m_excelDataTypeDialog) != QDialog::Accepted) {
+        if (UserPrompts::instance()->exec(m_excelDataTypeDialog) != QDialog::Accepted) {
             *cancelled = true;
             return nullptr;
         }
@@ -410,7 +410,7 @@ bool MainWorkspace::openFile(const QUrl &url)
 void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error)
 {
     if (!test) {
-        MainWorkspacePrompts::critical(
+        UserPrompts::instance()->critical(
             this, tr("Error loading file"),
             error.isEmpty()
                 ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
@@ -420,14 +420,14 @@ void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const Q
     const bool auditTrail = m_securityPolicy->auditTrailRequired();
     if (auditTrail && !test->secure()) {
         qCritical() << "Can't open file: file is not secure, Dorix is secure";
-        MainWorkspacePrompts::critical(this, tr("File is not secure"),
+        UserPrompts::instance()->critical(this, tr("File is not secure"),
                                        tr("The file specified was not saved with 21 CFR Part 11 features enabled, "
                                           "and so cannot be opened by this version of the software."));
         return;
     }
     if (!auditTrail && test->secure()) {
         qInfo() << "Trying to open secure file, Dorix is NOT secure";
-        const QMessageBox::StandardButton answer = MainWorkspacePrompts::ask(
+        const QMessageBox::StandardButton answer = UserPrompts::instance()->message(
             this, QMessageBox::Warning, tr("File is secure"),
             tr("The file specified was last saved with 21 CFR Part 11 features enabled. Saving the file with this "
                "version of the software will make it incompatible with the 21 CFR Part 11 features of Dorix. Do you "
@@ -567,7 +567,7 @@ void MainWorkspace::openFileFromDialog(const QString &filter)
         return;
     const QUrl url = m_securityPolicy->getOpenFileUrl(this, tr("Open File"), m_userConfig->lastUsedSaveUrl(), filter);
     if (url.isValid() && !openFile(url))
-        MainWorkspacePrompts::critical(
+        UserPrompts::instance()->critical(
             this, tr("Error parsing file"),
             tr("The file specified doesn't seem to be valid. Please try again with a different file."));
 }
@@ -611,7 +611,7 @@ void MainWorkspace::openRecentFile(const QUrl &url)
     if (m_loading || !okayToCloseCurrentFile())
         return;
     if (!openFile(url)) {
-        MainWorkspacePrompts::critical(
+        UserPrompts::instance()->critical(
             this, tr("Could not open file"),
             tr("The file specified has been deleted, moved, or is invalid. Please try again with a different file."));
         m_userConfig->removeRecentlyOpenedFile(url);
@@ -667,7 +667,7 @@ void MainWorkspace::dropEvent(QDropEvent *event)
 bool MainWorkspace::reportSaveResult(bool saved)
 {
     if (!saved && m_test && !m_test->lastSaveCancelled())
-        MainWorkspacePrompts::warning(this, tr("Problem Saving File"),
+        UserPrompts::instance()->warning(this, tr("Problem Saving File"),
                                       tr("There was a problem saving the file. Please select a new file name, or "
                                          "close the open file and try again."));
     return saved;
@@ -701,12 +701,12 @@ bool MainWorkspace::okayToCloseCurrentFile()
             name = m_test->isTemplate() ? tr("Untitled Template") : tr("Untitled Test Results");
         QMessageBox::StandardButton answer;
         if (isLocked()) {
-            answer = MainWorkspacePrompts::ask(
+            answer = UserPrompts::instance()->message(
                 this, QMessageBox::Warning, QString(),
                 tr("Logged on user has unsaved changes to ") + name + tr(". Discard changes and log off?"),
                 QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
         } else {
-            answer = MainWorkspacePrompts::ask(this, QMessageBox::Warning, QString(),
+            answer = UserPrompts::instance()->message(this, QMessageBox::Warning, QString(),
                                                tr("Want to save your changes to ") + name + QStringLiteral("?"),
                                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                                QMessageBox::Save);
@@ -721,7 +721,7 @@ bool MainWorkspace::okayToCloseCurrentFile()
         }
     }
     if (m_test->hasExternalCurves()) {
-        const QMessageBox::StandardButton answer = MainWorkspacePrompts::ask(
+        const QMessageBox::StandardButton answer = UserPrompts::instance()->message(
             this, QMessageBox::Warning, tr("References to External Standards Will Be Lost"),
             tr("References to external standards are not saved. Please export reports for any experiments "
                "containing external standards before closing this file. Do you still want to close this file?"),

@@ -75,6 +75,10 @@ public:
     bool okayToCloseCurrentFile();
     bool hasUnsavedChanges() const;
 
+    // Opens raw data or xPONENT files through the Open dialog; no action of
+    // the form triggers it, so it is not a by-name slot.
+    void on_actionAnalyze_triggered();
+
     // Cleans the program log folder of files older than the retention window.
     static void manageLogFiles();
 
@@ -94,7 +98,6 @@ public slots:
     void on_actionAbout_triggered();
     void on_actionApplication_triggered();
     void on_actionOpen_triggered();
-    void on_actionAnalyze_triggered();
     void on_actionVordane_Help_triggered();
     void on_actionLogout_triggered();
     void on_actionLock_Workspace_triggered();

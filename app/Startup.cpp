@@ -4,7 +4,7 @@
 #include "CNoSecurityPolicy.h"
 #include "CUserConfigurationFile.h"
 #include "MainWorkspace.h"
-#include "MainWorkspacePrompts.h"
+#include "UserPrompts.h"
 #include "MetaTypes.h"
 #include "ProgramLog.h"
 #include "SecurityPolicy.h"
@@ -34,8 +34,9 @@ QDir getPluginDir(const QCoreApplication &)
         dir.cdUp();
         dir.cdUp();
     }
-    dir.cd(QStringLiteral("plugins"));
-    return dir;
+    // Not cd(): a missing "plugins" folder must not leave the program's own
+    // folder to be searched for plug-ins.
+    return QDir(dir.absoluteFilePath(QStringLiteral("plugins")));
 }
 
 QSharedPointer<SecurityPolicy> loadSecurityPolicy(const QDir &folder)

@@ -1,7 +1,7 @@
 #include "Startup.h"
 
 #include "MainWorkspace.h"
-#include "MainWorkspacePrompts.h"
+#include "UserPrompts.h"
 
 #include <QApplication>
 
@@ -11,7 +11,7 @@ LoginLoopSteps interactiveSteps(const QSharedPointer<SecurityPolicy> &policy)
 {
     LoginLoopSteps steps;
     steps.login = [](QString *) { return false; };
-    steps.refuse = [](const QString &text) { MainWorkspacePrompts::critical(nullptr, QObject::tr("Invalid Role"), text); };
+    steps.refuse = [](const QString &text) { UserPrompts::instance()->critical(nullptr, QObject::tr("Invalid Role"), text); };
     steps.runWindow = [policy](const QString &fileToOpen, bool *showLogin) {
         MainWorkspace window(policy, fileToOpen, nullptr);
         qApp->installEventFilter(&window);

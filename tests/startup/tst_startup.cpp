@@ -311,8 +311,9 @@ void tst_Startup::logFileLinesStayWhole()
     QVERIFY(file.open(QIODevice::ReadOnly));
     file.seek(qMax<qint64>(before, 0));
     const QByteArray text = file.readAll();
-    QVERIFY(text.endsWith("\r\n"));
-    const QList<QByteArray> written = text.left(text.size() - 2).split('\n');
+    QList<QByteArray> written = text.split('\n');
+    // Every line ends in CR LF, the last one too.
+    QCOMPARE(written.takeLast(), QByteArray());
     QCOMPARE(written.size(), threads * lines);
     const QRegularExpression pattern(
         QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d\\.\\d{3} \\| Info \\| thread (\\d) line (\\d+) x{40}\\r$"));
@@ -390,16 +391,18 @@ void tst_Startup::pluginDirectory()
 
 void tst_Startup::defaultConfigurationInitialisesAdapter()
 {
-    // The configuration the build signed beside the program.
+    // The library stays initialised once a configuration loaded, so the
+    // missing one comes first.
     auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-    instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
     auto user = QSharedPointer<CUserConfigurationFile>::create();
-    CurveFittingApi api(instrument, user);
-    QVERIFY(api.algorithmsInitialized());
-
     instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/missing.json"));
     CurveFittingApi broken(instrument, user);
     QVERIFY(!broken.algorithmsInitialized());
+
+    // The configuration the build signed beside the program.
+    instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
+    CurveFittingApi api(instrument, user);
+    QVERIFY(api.algorithmsInitialized());
 }
 
 QTEST_MAIN(tst_Startup)

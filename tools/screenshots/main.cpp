@@ -1,0 +1,169 @@
+// Renders the program's pages, views and dialogs offscreen into PNG files,
+// for a person to check: screenshots OUTDIR [FILE]. Without FILE it opens
+// the shared full test of the test support, saved as a results file.
+
+#include "CAnalytes.h"
+#include "CNoSecurityPolicy.h"
+#include "CTest.h"
+#include "CreditsDialog.h"
+#include "MainWorkspace.h"
+#include "MetaTypes.h"
+#include "QAboutDialog.h"
+#include "RenameAnalyteCommand.h"
+#include "ScreenshotPrompts.h"
+#include "Startup.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+#include "CInstrumentConfigurationFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyleFactory>
+#include <QTabWidget>
+
+#include <cstdio>
+
+namespace {
+
+// A menu as the user sees it when it drops down.
+void grabMenu(MainWorkspace &window, const char *objectName, const QDir &out, const QString &name,
+              QStringList *written)
+{
+    QMenu *menu = window.findChild<QMenu *>(QString::fromLatin1(objectName));
+    if (!menu)
+        return;
+    menu->popup(window.mapToGlobal(QPoint(0, 0)));
+    writeGrab(menu, out, name, written);
+    menu->hide();
+}
+
+void trigger(MainWorkspace &window, const char *objectName)
+{
+    if (QAction *action = window.findChild<QAction *>(QString::fromLatin1(objectName)))
+        action->trigger();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerQuorinMetaTypes();
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: screenshots OUTDIR [FILE]\n");
+        return 2;
+    }
+    Startup::setApplicationIdentity();
+    Startup::initProgramResources();
+    Startup::addApplicationFonts();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QDir out(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
+    if (!QDir().mkpath(out.absolutePath())) {
+        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.absolutePath()));
+        return 1;
+    }
+
+    // Settings of a sandbox, so nothing of the user's changes; the window
+    // reads the algorithm configuration's place from them.
+    TestSupport::TestEnvironment environment;
+    if (!environment.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(environment.error()));
+        return 1;
+    }
+    environment.instrumentSettings()->writeSettings(QString());
+
+    QString path;
+    if (argc >= 3) {
+        path = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    } else {
+        const QSharedPointer<CTest> fixture = TestSupport::buildFullTest(environment);
+        bool ok = false;
+        const QByteArray bytes = TestSupport::writeTest(fixture.data(), true, &ok);
+        path = QDir(environment.folder()).filePath(QStringLiteral("Full test.quorin"));
+        QFile file(path);
+        if (!ok || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "Cannot write the fixture test\n");
+            return 1;
+        }
+    }
+
+    ScreenshotPrompts prompts(out);
+    UserPrompts::install(&prompts);
+    QStringList written;
+
+    QSharedPointer<SecurityPolicy> policy(new CNoSecurityPolicy(nullptr));
+    {
+        MainWorkspace window(policy, QString());
+        window.resize(1280, 800);
+        window.show();
+        writeGrab(&window, out, QStringLiteral("01-welcome"), &written);
+        grabMenu(window, "menuFile", out, QStringLiteral("02-file-menu-empty"), &written);
+
+        prompts.expect(QStringLiteral("03-open-failed"), QMessageBox::Ok);
+        window.openFile(QUrl::fromLocalFile(path));
+        writeGrab(&window, out, QStringLiteral("04-results-tab"), &written);
+        trigger(window, "actionRaw_Data");
+        writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
+        trigger(window, "actionQC");
+        writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
+        trigger(window, "actionTest_Info");
+        writeGrab(&window, out, QStringLiteral("07-test-info-tab"), &written);
+        trigger(window, "actionAnalysis");
+
+        // One real edit, so the title carries the mark and Edit names it.
+        if (QSharedPointer<CTest> test = window.test()) {
+            CAnalytes *analytes = test->analyteList();
+            if (analytes->size() > 0) {
+                const int id = analytes->idAt(0);
+                const QString old = analytes->currentNames().first();
+                test->doCommand(new RenameAnalyteCommand(old, old + QStringLiteral(" (renamed)"), id, analytes));
+            }
+        }
+        QApplication::processEvents();
+        writeGrab(&window, out, QStringLiteral("08-after-edit"), &written);
+        grabMenu(window, "menuFile", out, QStringLiteral("09-file-menu"), &written);
+        grabMenu(window, "menuEdit", out, QStringLiteral("10-edit-menu"), &written);
+        grabMenu(window, "menuView", out, QStringLiteral("11-view-menu"), &written);
+        grabMenu(window, "menuHelp", out, QStringLiteral("12-help-menu"), &written);
+        trigger(window, "actionSwitch_to_Multi_Analyte");
+        writeGrab(&window, out, QStringLiteral("13-multi-analyte"), &written);
+        trigger(window, "actionSwitch_to_Single_Analyte");
+
+        QAboutDialog *about = window.aboutDialog();
+        about->show();
+        writeGrab(about, out, QStringLiteral("14-about"), &written);
+        about->creditsDialog()->show();
+        writeGrab(about->creditsDialog(), out, QStringLiteral("15-credits"), &written);
+        about->creditsDialog()->hide();
+        about->hide();
+
+        prompts.expect(QStringLiteral("16-close-question"), QMessageBox::Cancel);
+        trigger(window, "actionClose");
+
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(Startup::darkPalette());
+        writeGrab(&window, out, QStringLiteral("17-dark-mode"), &written);
+        grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
+        QApplication::setPalette(light);
+
+        window.lock();
+        writeGrab(&window, out, QStringLiteral("19-lock-screen"), &written);
+        prompts.expect(QString());
+    }
+    UserPrompts::install(nullptr);
+
+    written += prompts.written();
+    written.sort();
+    for (const QString &file : std::as_const(written))
+        std::printf("%s\n", qPrintable(file));
+    return 0;
+}
