@@ -305,9 +305,16 @@ void MainWorkspace::updateWindowTitle()
 
 // ---------------------------------------------------------------- opening
 
+void MainWorkspace::setImporterFactory(ImporterFactory factory)
+{
+    m_importerFactory = std::move(factory);
+}
+
 ResultsFactory *MainWorkspace::importerFor(const QString &suffix, bool *cancelled)
 {
     *cancelled = false;
+    if (m_importerFactory)
+        return m_importerFactory(suffix);
     if (suffix == QLatin1String("dxt") || suffix == QLatin1String("dxr") || suffix == QLatin1String("dxd"))
         return new VordaneFactory;
     if (suffix == QLatin1String("csv"))

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class CInstrumentConfigurationFile;
 class CTest;
 class CUserConfigurationFile;
@@ -78,6 +80,11 @@ public:
     // Opens raw data or xPONENT files through the Open dialog; no action of
     // the form triggers it, so it is not a by-name slot.
     void on_actionAnalyze_triggered();
+
+    // Replaces the choice of importer by suffix (tests: slow or failing
+    // importers); an empty function restores the table.
+    using ImporterFactory = std::function<ResultsFactory *(const QString &suffix)>;
+    void setImporterFactory(ImporterFactory factory);
 
     // Cleans the program log folder of files older than the retention window.
     static void manageLogFiles();
@@ -193,4 +200,5 @@ private:
     // closes are refused and a lock waits for the end of the load.
     bool m_loading = false;
     bool m_lockPending = false;
+    ImporterFactory m_importerFactory;
 };
