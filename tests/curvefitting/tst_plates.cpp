@@ -1,12 +1,17 @@
-#include "CurveFittingFixture.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "BulkUpdatePlateRequest.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CGroups.h"
+#include "CInstrumentConfigurationFile.h"
 #include "CPlates.h"
+#include "CurveFittingApi.h"
+#include "CUserConfigurationFile.h"
 #include "OutlierWell.h"
 #include "SuitabilityTesting.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -14,6 +19,9 @@
 #include <QtConcurrent>
 
 #include <memory>
+
+using TestSupport::Logistic;
+using TestSupport::Standards;
 
 namespace {
 
@@ -134,13 +142,13 @@ private slots:
     void relativePotencyOfCachedCurves();
 
 private:
-    std::unique_ptr<CurveFittingFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QSharedPointer<CurveFittingApi> m_api;
 };
 
 void tst_Plates::initTestCase()
 {
-    m_fixture = std::make_unique<CurveFittingFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     m_api = m_fixture->makeAdapter();
     QVERIFY(m_api->algorithmsInitialized());

@@ -1,10 +1,21 @@
-#include "TestDocumentFixture.h"
+#include "DocumentDump.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "AddExperimentCommand.h"
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
 #include "CGroups.h"
 #include "ChangeSampleGroupColorCommand.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CNoSecurityPolicy.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "CTestDataManagerInternals.h"
+#include "CUserConfigurationFile.h"
 #include "QAddSampleGroupCommand.h"
 #include "QAddStandardCurveCommand.h"
 #include "QAuditTrail.h"
@@ -15,6 +26,7 @@
 #include "QRemoveStandardCurveCommand.h"
 #include "QReplaceStandardCurveCommand.h"
 #include "StandardCurve.h"
+#include "testsupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,8 +35,8 @@
 #include <functional>
 #include <memory>
 
-using TestDocument::addStandard;
-using TestDocument::managerText;
+using TestSupport::addStandard;
+using TestSupport::managerText;
 
 namespace {
 
@@ -205,13 +217,13 @@ private slots:
     void listenerEdges();
 
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
 };
 
 void tst_Commands::initTestCase()
 {
     Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
 
@@ -316,10 +328,10 @@ void tst_Commands::idsComeBack()
 
     test->doCommand(new AddExperimentCommand(experiments, CExperimentData::Quantitative));
     QCOMPARE(experiments->ids(), (QList<int>{1, 2}));
-    QCOMPARE(TestDocument::nextId(*experiments), 3);
+    QCOMPARE(TestSupport::nextId(*experiments), 3);
     test->undoStack()->undo();
     QCOMPARE(experiments->ids(), QList<int>{1});
-    QCOMPARE(TestDocument::nextId(*experiments), 2);
+    QCOMPARE(TestSupport::nextId(*experiments), 2);
     // The restored items are new objects under their old ids and names.
     QVERIFY(experiments->find(existing) != item);
     QCOMPARE(experiments->find(existing)->name(), QStringLiteral("Experiment 1"));
@@ -407,7 +419,7 @@ void tst_Commands::plateUndoRestoresCurveCache()
     QCOMPARE(restored.curveId(), before.curveId());
     QCOMPARE(restored.responseHighToLowConc(), before.responseHighToLowConc());
     QCOMPARE(plates->plate(plate)->wellAt(CWellLocation(0, 0)).response(analyte),
-             TestDocument::logistic(1000));
+             TestSupport::logistic(1000));
 
     test->undoStack()->redo();
     QCOMPARE(plates->standardCurve(group, CCurveFit::FourPL, analyte).responseHighToLowConc(),
