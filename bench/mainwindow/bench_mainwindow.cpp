@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -41,7 +42,10 @@ struct Setup
             error = environment->error();
             return;
         }
-        environment->instrumentSettings()->writeSettings(QString());
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment->configPath());
+        store.sync();
         const QSharedPointer<CTest> test = environment->makeTest();
         TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
         bool ok = false;

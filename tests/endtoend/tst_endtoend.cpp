@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -36,7 +37,7 @@ private:
 
 void tst_EndToEnd::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
     m_fixture = std::make_unique<MainWindowFixture>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
@@ -72,7 +73,11 @@ void tst_EndToEnd::openEditSaveCloseReopen()
     auto window = m_fixture->makeWindow();
     window->userConfiguration()->clearRecentlyOpenedFiles();
     policy->setOpenFileAnswer(url);
+    // The full test was saved with the secure features on.
+    prompts.answerMessage(QMessageBox::Yes);
     action(*window, "actionOpen")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("File is secure")});
+    prompts.clear();
 
     // The Open dialog was asked with the program's filters.
     const auto requests = policy->dialogRequests();
@@ -139,20 +144,20 @@ void tst_EndToEnd::openEditSaveCloseReopen()
     QVERIFY(!settingsFilesExist());
     QCOMPARE(policy->logoutCalls(), logoutsBefore);
 
-    // Save: the file is written, the external-standards question follows
-    // (the full test has a curve on a foreign group), both settings files
-    // are stored and the policy logs out once.
+    // Save: the file is written, both settings files are stored and the
+    // policy logs out once.
+    QVERIFY(!test->hasExternalCurves());
     prompts.clear();
     prompts.answerMessage(QMessageBox::Save);
-    prompts.answerMessage(QMessageBox::Yes);
     QCloseEvent accepted;
     QCoreApplication::sendEvent(window.get(), &accepted);
     QVERIFY(accepted.isAccepted());
-    QCOMPARE(prompts.messageTitles(), (QStringList{QString(), "References to External Standards Will Be Lost"}));
+    QCOMPARE(prompts.messageTitles(), QStringList{QString()});
     QVERIFY(settingsFilesExist());
     QCOMPARE(policy->logoutCalls(), logoutsBefore + 1);
     QVERIFY(!test->hasUnsavedChanges());
     window.reset();
+    m_fixture->storeConfigurationLocation();
 
     // A new window finds the file in the recent list and the edits in it.
     auto reopened = m_fixture->makeWindow();
@@ -161,7 +166,6 @@ void tst_EndToEnd::openEditSaveCloseReopen()
     QVERIFY(reopened->test());
     QCOMPARE(reopened->test()->analyteList()->currentNames().first(), QStringLiteral("IL-6 final"));
     QCOMPARE(reopened->windowTitle(), testName);
-    prompts.answerMessage(QMessageBox::Yes);
     QVERIFY(reopened->okayToCloseCurrentFile());
 }
 
@@ -173,6 +177,10 @@ void tst_EndToEnd::newTemplateSaveCancelledStaysOpen()
     window->newTemplate();
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
+    // A new template is clean until the user edits it.
+    QVERIFY(!test->hasUnsavedChanges());
+    test->doCommand(new RenameAnalyteCommand(QStringLiteral("Analyte 1"), QStringLiteral("IL-8"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
 
     // Save with a cancelled file dialog: no warning, the template stays.
     policy->setSaveFileAnswer(QUrl());

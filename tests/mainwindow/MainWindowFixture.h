@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -23,7 +24,17 @@ public:
     {
         Startup::initProgramResources();
         if (m_environment.isValid())
-            m_environment.instrumentSettings()->writeSettings(QString());
+            storeConfigurationLocation();
+    }
+
+    // The window's own settings read the configuration's place from the
+    // system-scope file, where only an administrator writes it.
+    void storeConfigurationLocation()
+    {
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_environment.configPath());
+        store.sync();
     }
 
     bool isValid() const { return m_environment.isValid(); }

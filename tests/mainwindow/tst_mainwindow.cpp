@@ -13,10 +13,13 @@
 #include "FilterComboBoxWidget.h"
 #include "GenericTestDataWidget.h"
 #include "QAboutDialog.h"
+#include "QAddStandardCurveCommand.h"
+#include "CCurveFitMap.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsFactory.h"
 #include "TestDocuments.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -25,6 +28,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -32,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -64,6 +70,16 @@ public:
     void cancel() override { m_cancelled = true; }
 };
 
+// The last value the page was handed.
+QString lastValue(const QStringList &calls)
+{
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+        if (it->startsWith(QLatin1String("value:")))
+            return *it;
+    }
+    return QString();
+}
+
 // Answers a drag or drop event's acceptance as the window leaves it.
 bool sendDragEnter(MainWorkspace &window, const QList<QUrl> &urls)
 {
@@ -73,6 +89,20 @@ bool sendDragEnter(MainWorkspace &window, const QList<QUrl> &urls)
     event.setAccepted(false);
     QCoreApplication::sendEvent(&window, &event);
     return event.isAccepted();
+}
+
+// A drop as the platform delivers it: entering first, so that the window
+// is the drop's target, then the drop. Whether the drop was accepted.
+bool sendDrop(MainWorkspace &window, const QList<QUrl> &urls)
+{
+    if (!sendDragEnter(window, urls))
+        return false;
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
 }
 
 } // namespace
@@ -141,7 +171,7 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
     m_fixture = std::make_unique<MainWindowFixture>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
@@ -166,6 +196,8 @@ QByteArray tst_MainWindow::fullTestBytes()
 {
     if (m_fullTest.isEmpty()) {
         const QSharedPointer<CTest> test = TestSupport::buildFullTest(m_fixture->environment());
+        // The secure-file question has tests of its own.
+        test->setSecure(false);
         m_fullTest = TestSupport::writeTest(test.data(), true);
     }
     return m_fullTest;
@@ -443,9 +475,8 @@ void tst_MainWindow::failuresByRoute()
     QFETCH(QStringList, expectedTitles);
     QFETCH(bool, leavesRecentList);
 
-    // A file whose suffix no importer takes, kept in the recent list.
-    const QUrl url = fileUrl(QStringLiteral("odd.quorinx"));
-    m_fixture->policy()->setFile(url, QByteArray("x"));
+    // A results file that is gone, kept in the recent list.
+    const QUrl url = fileUrl(QStringLiteral("gone.quorin"));
     ScriptedPrompts prompts;
     for (int i = 0; i < expectedTitles.size(); ++i)
         prompts.answerMessage(QMessageBox::Ok);
@@ -464,10 +495,7 @@ void tst_MainWindow::failuresByRoute()
             QCOMPARE(entries(recent), (QStringList{url.toLocalFile(), "-", "Clear List"}));
             recent->actions().first()->trigger();
         } else {
-            QMimeData data;
-            data.setUrls({url});
-            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(window.get(), &drop);
+            QVERIFY(sendDrop(*window, {url}));
         }
     }
     QCOMPARE(prompts.messageTitles(), expectedTitles);
@@ -513,12 +541,7 @@ void tst_MainWindow::dropOpensTheFile()
     const QUrl url = fileUrl(QStringLiteral("Dropped.quorin"));
     m_fixture->policy()->setFile(url, fullTestBytes());
     auto window = m_fixture->makeWindow();
-    QVERIFY(sendDragEnter(*window, {url}));
-    QMimeData data;
-    data.setUrls({url});
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(sendDrop(*window, {url}));
     QVERIFY(window->test());
     QCOMPARE(window->test()->fileName(), url);
     // The open test has unsaved changes now: a second drop asks first.
@@ -527,9 +550,10 @@ void tst_MainWindow::dropOpensTheFile()
                                                        window->test()->analyteList()->idAt(0),
                                                        window->test()->analyteList()));
     const QSharedPointer<CTest> first = window->test();
+    QVERIFY(first->hasUnsavedChanges());
     prompts.answerMessage(QMessageBox::Cancel);
-    QDropEvent second(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &second);
+    // Refused by the user, the drop is still taken.
+    QVERIFY(sendDrop(*window, {url}));
     QCOMPARE(window->test(), first);
     QCOMPARE(prompts.messageTexts().size(), 1);
 }
@@ -648,7 +672,11 @@ void tst_MainWindow::newTemplate()
     QVERIFY(!action(*window, "actionExport_Template")->isEnabled());
     QVERIFY(action(*window, "actionSave")->isEnabled());
 
-    // Closed with Save and a cancelled file dialog: it stays open, no warning.
+    // Clean until edited; closed with Save and a cancelled file dialog it
+    // stays open, without a warning.
+    QVERIFY(!test->hasUnsavedChanges());
+    test->doCommand(new RenameAnalyteCommand(QStringLiteral("Analyte 1"), QStringLiteral("IL-8"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
     prompts.answerMessage(QMessageBox::Save);
     m_fixture->policy()->setSaveFileAnswer(QUrl());
     action(*window, "actionClose")->trigger();
@@ -671,13 +699,19 @@ void tst_MainWindow::externalStandards()
     ScriptedPrompts prompts;
     auto window = openFullTest(prompts);
     QVERIFY(window);
-    // The full test has a curve on a group no plate carries and no edits.
-    QVERIFY(window->test()->hasExternalCurves());
-    QVERIFY(!window->test()->hasUnsavedChanges());
+    // A curve on a standard that no plate carries, then the edit saved:
+    // the question comes even without unsaved changes.
+    const QSharedPointer<CTest> test = window->test();
+    CExperiments *experiments = test->experimentList();
+    test->doCommand(new QAddStandardCurveCommand(experiments->idAt(0), experiments, QStringLiteral("Elsewhere"),
+                                                 CCurveFitMap(), false, nullptr));
+    QVERIFY(test->hasExternalCurves());
+    test->setHasUnsavedChanges(false);
     prompts.answerMessage(QMessageBox::StandardButton(answer));
     action(*window, "actionClose")->trigger();
     QCOMPARE(prompts.messageTitles(), QStringList{"References to External Standards Will Be Lost"});
     QCOMPARE(prompts.requests().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(prompts.requests().first().icon, QMessageBox::Warning);
     QCOMPARE(!window->test(), closed);
     const QString welcome = QStringLiteral("m_welcomeScreen");
     QCOMPARE(child<QStackedWidget>(*window, "m_mainStackedWidget")->currentWidget()->objectName() == welcome, closed);
@@ -734,18 +768,33 @@ void tst_MainWindow::tabStepOrder()
     QVERIFY(!analyte.isEmpty());
     QCOMPARE(page->calls, (QStringList{"bar", "edit", "view", "export", "import", "single", "value:" + analyte}));
 
-    // Multi-analyte mode: the box is refilled with the page's options and
-    // the first is taken; the box's own change reaches the page before the
-    // view switch.
+    // Multi-analyte mode, nothing remembered: the box is refilled with the
+    // page's options and the first, already current, is taken.
     action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
     page->calls.clear();
     tabs->setCurrentIndex(0);
     tabs->setCurrentWidget(page);
     QCOMPARE(page->calls,
-             (QStringList{"bar", "edit", "view", "export", "import", "options", "name", "value:Mean", "name",
-                          "multi", "value:Mean", "name"}));
+             (QStringList{"bar", "edit", "view", "export", "import", "options", "name", "multi", "value:Mean"}));
     QCOMPARE(window->filterBox()->filterOptions(), (QStringList{"Mean", "CV"}));
     QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Value:"));
+
+    // A remembered value that is not the refilled box's first option: the
+    // box's own change reaches the page (and is remembered) before the view
+    // switch, then the value is passed once more.
+    window->filterBox()->findChild<QComboBox *>()->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    page->calls.clear();
+    tabs->setCurrentWidget(page);
+    QCOMPARE(page->calls, (QStringList{"bar", "edit", "view", "export", "import", "options", "name", "value:CV",
+                                       "name", "multi", "value:CV"}));
+
+    // Back to single-analyte mode: the refilled box already shows the
+    // analyte, so the page hears it once, after the view switch (the order
+    // with a second analyte is checked in singleAnalyteMemoryAndEdges).
+    page->calls.clear();
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(page->calls, (QStringList{"name", "single", "value:" + analyte}));
 }
 
 void tst_MainWindow::pageMenusAndToolBar()
@@ -816,14 +865,14 @@ void tst_MainWindow::modeSwitchesAndFilterMemory()
     // The user picks "Count" on the raw-data page.
     auto *combo = window->filterBox()->findChild<QComboBox *>();
     combo->setCurrentIndex(2);
-    QCOMPARE(raw->calls.last(), QStringLiteral("value:Count"));
+    QCOMPARE(lastValue(raw->calls), QStringLiteral("value:Count"));
 
     tabs->setCurrentWidget(results);
     QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Concentration"));
     combo->setCurrentIndex(1);
     tabs->setCurrentWidget(raw);
     QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Count"));
-    QCOMPARE(raw->calls.last(), QStringLiteral("value:Count"));
+    QCOMPARE(lastValue(raw->calls), QStringLiteral("value:Count"));
     tabs->setCurrentWidget(results);
     QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("CV"));
 
@@ -1173,9 +1222,10 @@ int configurationErrorChild(int argc, char **argv)
     QApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
     TestSupport::TestEnvironment environment;
-    environment.instrumentSettings()->setAlgorithmConfigFileLocation(environment.folder()
-                                                                     + QStringLiteral("/missing.json"));
-    environment.instrumentSettings()->writeSettings(QString());
+    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                    QCoreApplication::applicationName());
+    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment.folder() + QStringLiteral("/missing.json"));
+    store.sync();
     PrintingPrompts prompts;
     UserPrompts::install(&prompts);
     MainWorkspace window(environment.policy(), QString());

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
 
@@ -79,7 +80,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(environment.error()));
         return 1;
     }
-    environment.instrumentSettings()->writeSettings(QString());
+    {
+        // Only an administrator writes the configuration's place; the
+        // window's own settings read it from the system-scope file.
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment.configPath());
+        store.sync();
+    }
 
     QString path;
     if (argc >= 3) {
