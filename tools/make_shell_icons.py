@@ -95,11 +95,11 @@ def minus(a, b):
     return lambda x, y: max(a(x, y), -b(x, y))
 
 
-def render(path, layers, size=48, background=None):
-    """layers: list of (shape, (r, g, b)) painted in order."""
+def render(path, layers, size=48, background=None, height=None):
+    """layers: list of (shape, (r, g, b)) painted in order; 48 units span the width."""
     scale = 48.0 / size
     rows = []
-    for py in range(size):
+    for py in range(height or size):
         row = []
         for px in range(size):
             r = g = b = a = 0.0
@@ -123,11 +123,11 @@ def render(path, layers, size=48, background=None):
                     a = na
             row += [round(r * 255), round(g * 255), round(b * 255), round(a * 255)]
         rows.append(row)
-    png(path, size, size, rows)
+    png(path, size, height or size, rows)
 
 
 BLUE = (42, 130, 218)
-DARK = (60, 70, 80)
+DARK = (105, 115, 125)
 GREEN = (60, 160, 90)
 RED = (200, 60, 60)
 CYAN = (0, 170, 200)
@@ -201,6 +201,10 @@ ICONS = {
 }
 
 
+def offset_height(width):
+    return round(width * 23.2 / 48)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'app', 'workspace', 'icons')
     os.makedirs(out, exist_ok=True)
@@ -209,7 +213,9 @@ def main():
     # The maker's logo: a white m on a rounded blue square, a cyan m for the
     # tab corner, and the welcome page's grey m.
     logo = [(box(2, 2, 46, 46, 9), BLUE), (m_letter(11, 15, 37, 36, 4.5), WHITE)]
-    render(os.path.join(out, 'halvard_m.png'), logo, size=128)
+    # The About box shows this one at about 2:1.
+    wide = [(box(1, 1, 47, 22.2, 5), BLUE), (m_letter(16, 5.5, 32, 18, 2.6), WHITE)]
+    render(os.path.join(out, 'halvard_m.png'), wide, size=240, height=offset_height(240))
     render(os.path.join(out, 'gray_m.png'), [(m_letter(8, 12, 40, 38, 3.5), GRAY)], size=256)
     render(os.path.join(out, 'initial-m-cyan.png'), [(m_letter(10, 14, 38, 36, 5), CYAN)], size=48)
     small = os.path.join(out, 'halvard_m_32.png')

@@ -43,6 +43,13 @@ void grabMenu(MainWorkspace &window, const char *objectName, const QDir &out, co
     menu->hide();
 }
 
+// The title as a window frame shows it: the placeholder becomes the mark.
+QString shownTitle(const QWidget &window)
+{
+    QString title = window.windowTitle();
+    return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
+}
+
 void trigger(MainWorkspace &window, const char *objectName)
 {
     if (QAction *action = window.findChild<QAction *>(QString::fromLatin1(objectName)))
@@ -107,6 +114,7 @@ int main(int argc, char **argv)
     ScreenshotPrompts prompts(out);
     UserPrompts::install(&prompts);
     QStringList written;
+    QStringList titles;
 
     QSharedPointer<SecurityPolicy> policy(new CNoSecurityPolicy(nullptr));
     {
@@ -114,11 +122,14 @@ int main(int argc, char **argv)
         window.resize(1280, 800);
         window.show();
         writeGrab(&window, out, QStringLiteral("01-welcome"), &written);
+        titles << QStringLiteral("01-welcome: ") + shownTitle(window);
         grabMenu(window, "menuFile", out, QStringLiteral("02-file-menu-empty"), &written);
 
-        prompts.expect(QStringLiteral("03-open-failed"), QMessageBox::Ok);
+        // The full test was saved with the secure features on.
+        prompts.expect(QStringLiteral("03-secure-file-question"), QMessageBox::Yes);
         window.openFile(QUrl::fromLocalFile(path));
         writeGrab(&window, out, QStringLiteral("04-results-tab"), &written);
+        titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
         trigger(window, "actionQC");
@@ -138,6 +149,7 @@ int main(int argc, char **argv)
         }
         QApplication::processEvents();
         writeGrab(&window, out, QStringLiteral("08-after-edit"), &written);
+        titles << QStringLiteral("08-after-edit: ") + shownTitle(window);
         grabMenu(window, "menuFile", out, QStringLiteral("09-file-menu"), &written);
         grabMenu(window, "menuEdit", out, QStringLiteral("10-edit-menu"), &written);
         grabMenu(window, "menuView", out, QStringLiteral("11-view-menu"), &written);
@@ -157,17 +169,31 @@ int main(int argc, char **argv)
         prompts.expect(QStringLiteral("16-close-question"), QMessageBox::Cancel);
         trigger(window, "actionClose");
 
-        const QPalette light = QApplication::palette();
-        QApplication::setPalette(Startup::darkPalette());
-        writeGrab(&window, out, QStringLiteral("17-dark-mode"), &written);
-        grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
-        QApplication::setPalette(light);
-
         window.lock();
         writeGrab(&window, out, QStringLiteral("19-lock-screen"), &written);
         prompts.expect(QString());
     }
+    {
+        // The dark palette is installed at start-up, before any window.
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(Startup::darkPalette());
+        MainWorkspace window(policy, QString());
+        window.resize(1280, 800);
+        window.show();
+        writeGrab(&window, out, QStringLiteral("17-dark-mode-welcome"), &written);
+        prompts.expect(QStringLiteral("18-dark-mode-secure-file-question"), QMessageBox::Yes);
+        window.openFile(QUrl::fromLocalFile(path));
+        writeGrab(&window, out, QStringLiteral("18-dark-mode"), &written);
+        grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
+        titles << QStringLiteral("18-dark-mode: ") + shownTitle(window);
+        QApplication::setPalette(light);
+    }
     UserPrompts::install(nullptr);
+
+    // Offscreen windows have no frame: their titles go into a text file.
+    QFile titleFile(out.filePath(QStringLiteral("titles.txt")));
+    if (titleFile.open(QIODevice::WriteOnly | QIODevice::Text))
+        titleFile.write(titles.join(QLatin1Char('\n')).toUtf8() + '\n');
 
     written += prompts.written();
     written.sort();
