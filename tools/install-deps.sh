@@ -14,6 +14,10 @@ packages=(
     libgl-dev
     libbenchmark-dev
     fonts-lato
+    libxlsxwriter-dev
+    libfreexl-dev
+    libminizip-dev
+    python3-openpyxl
 )
 
 missing=()

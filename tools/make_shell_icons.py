@@ -182,8 +182,6 @@ ICONS = {
     'About-48.png': [(minus(circle(24, 24, 19), union(box(21.5, 20, 26.5, 35), circle(24, 14, 3))), BLUE)],
     'Undo-48.png': [(union(arc(26, 30, 13, 0, 180, 5), polygon([(5, 26), (21, 26), (13, 37)]), segment(39, 30, 39, 36, 5)), BLUE)],
     'Redo-48.png': [(union(arc(22, 30, 13, 0, 180, 5), polygon([(43, 26), (27, 26), (35, 37)]), segment(9, 30, 9, 36, 5)), BLUE)],
-    'Open Folder-48.png': [(polygon([(4, 10), (18, 10), (22, 14), (40, 14), (40, 40), (4, 40)]), (230, 180, 60)),
-                           (polygon([(10, 20), (46, 20), (40, 40), (4, 40)]), (245, 205, 90))],
     'Help-48.png': [(minus(circle(24, 24, 20), question()), BLUE)],
     'Test Tube-48.png': [(union(segment(30, 8, 14, 34, 10), circle(14, 34, 5)), (150, 190, 230)),
                          (union(segment(22, 21, 14, 34, 8), circle(14, 34, 4)), GREEN),
