@@ -26,7 +26,9 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenuBar>
@@ -138,6 +140,11 @@ private slots:
     void externalStandards_data();
     void externalStandards();
     void failingSave();
+    void lockTimerRestartsOnInput();
+    void lockAndUnlock();
+    void closeWhileLocked();
+    void logoutAndExit_data();
+    void logoutAndExit();
 
     void tabStepOrder();
     void pageMenusAndToolBar();
@@ -577,6 +584,8 @@ void tst_MainWindow::slowImportCancelled()
     bool dragAccepted = true;
     bool closeAccepted = true;
     bool menuBarEnabled = true;
+    bool lockedDuringLoad = true;
+    prompts.answerExec(int(QDialog::Rejected));
     QTimer::singleShot(100, window.get(), [&]() {
         auto *progress = window->findChild<QProgressDialog *>();
         QVERIFY(progress);
@@ -588,6 +597,9 @@ void tst_MainWindow::slowImportCancelled()
         QCloseEvent close;
         QCoreApplication::sendEvent(window.get(), &close);
         closeAccepted = close.isAccepted();
+        // A lock asked for meanwhile waits for the end of the load.
+        window->on_actionLock_Workspace_triggered();
+        lockedDuringLoad = window->isLocked();
         emit progress->canceled();
         labelAfter = progress->labelText();
         dialogDisabled = !progress->isEnabled();
@@ -603,8 +615,10 @@ void tst_MainWindow::slowImportCancelled()
     // Cancelled: nothing shown, the old test stays, the window works again.
     QCOMPARE(window->test(), old);
     QCOMPARE(prompts.messageTitles(), QStringList());
-    QVERIFY(window->findChild<QMenuBar *>()->isEnabled());
     QVERIFY(!window->isLoading());
+    QVERIFY(!lockedDuringLoad);
+    QVERIFY(window->isLocked());
+    QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), 1);
 }
 
 void tst_MainWindow::secureFile_data()
@@ -750,6 +764,156 @@ void tst_MainWindow::failingSave()
     prompts.answerMessage(QMessageBox::Discard);
     prompts.answerMessage(QMessageBox::Yes);
     QVERIFY(window->okayToCloseCurrentFile());
+}
+
+void tst_MainWindow::lockTimerRestartsOnInput()
+{
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(true);
+    policy->setLockScreenTimeoutMinutes(5);
+    auto window = m_fixture->makeWindow();
+    policy->setLoginRequired(false);
+    QCOMPARE(window->inactivityTimeoutMs(), 300000);
+    QTimer *timer = window->inactivityTimer();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 300000);
+    // A key press or a mouse move anywhere in the application starts the
+    // full interval again; the filter never takes the event. (A stopped
+    // timer shows the restart without waiting minutes.)
+    policy->setLoginRequired(true);
+    QLabel elsewhere;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    timer->stop();
+    QVERIFY(!window->eventFilter(&elsewhere, &release));
+    QVERIFY(!timer->isActive());
+    for (QEvent *event : {static_cast<QEvent *>(&key), static_cast<QEvent *>(&move)}) {
+        timer->stop();
+        QVERIFY(!window->eventFilter(&elsewhere, event));
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 300000);
+        QVERIFY(timer->remainingTime() > 299000);
+    }
+    policy->setLoginRequired(false);
+    policy->setLockScreenTimeoutMinutes(0);
+}
+
+void tst_MainWindow::lockAndUnlock()
+{
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(true);
+    policy->setUsername(QStringLiteral("kim"));
+    policy->setLockScreenTimeoutMinutes(5);
+    auto window = m_fixture->makeWindow();
+    window->show();
+    auto *centre = child<QStackedWidget>(*window, "m_mainStackedWidget");
+    QAction *lockAction = action(*window, "actionLock_Workspace");
+
+    // Two windows are open when the lock comes; one is destroyed meanwhile.
+    QDialog kept;
+    kept.show();
+    auto *gone = new QDialog;
+    gone->show();
+    prompts.answerExec(int(QDialog::Rejected));
+    lockAction->trigger();
+    QVERIFY(window->isLocked());
+    QCOMPARE(centre->currentWidget()->objectName(), QStringLiteral("m_lockScreen"));
+    QCOMPARE(lockAction->text(), QStringLiteral("Unlock Workspace"));
+    QVERIFY(!kept.isVisible());
+    QVERIFY(!gone->isVisible());
+    QVERIFY(!window->inactivityTimer()->isActive());
+    QVERIFY(child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+    for (const char *name : {"menuEdit", "menuSettings", "menuHelp"})
+        QVERIFY2(!menu(*window, name)->isEnabled(), name);
+    QStringList enabled;
+    for (QAction *entry : menu(*window, "menuFile")->actions()) {
+        if (entry->isEnabled() && !entry->isSeparator())
+            enabled << entry->text();
+    }
+    QCOMPARE(enabled, (QStringList{"Unlock Workspace", "Logout", "Exit"}));
+    // The dialog asked for the logged-on user, whose name is fixed.
+    const auto execs = prompts.requestsOf(ScriptedPrompts::Kind::Exec);
+    QCOMPARE(execs.size(), 1);
+    QCOMPARE(execs.first().dialogClass, QStringLiteral("QLoginDialog"));
+    // Input while locked does not restart the stopped timer.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    window->eventFilter(window.get(), &key);
+    QVERIFY(!window->inactivityTimer()->isActive());
+
+    delete gone;
+    prompts.answerExec(int(QDialog::Accepted));
+    lockAction->trigger();
+    QVERIFY(!window->isLocked());
+    // Unlocking shows the workspace page, even without a test.
+    QCOMPARE(centre->currentWidget()->objectName(), QStringLiteral("m_workspacePage"));
+    QCOMPARE(lockAction->text(), QStringLiteral("Lock Workspace"));
+    QVERIFY(kept.isVisible());
+    QVERIFY(window->inactivityTimer()->isActive());
+    QCOMPARE(window->inactivityTimer()->interval(), 300000);
+    QVERIFY(menu(*window, "menuHelp")->isEnabled());
+
+    // The timer's own lock goes the same way.
+    prompts.answerExec(int(QDialog::Rejected));
+    window->inactivityTimer()->start(1);
+    QTRY_VERIFY(window->isLocked());
+    policy->setLoginRequired(false);
+    policy->setUsername(QString());
+    policy->setLockScreenTimeoutMinutes(0);
+}
+
+void tst_MainWindow::closeWhileLocked()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    window->lock();
+    prompts.answerMessage(QMessageBox::Cancel);
+    action(*window, "actionExit")->trigger();
+    QCOMPARE(prompts.messageTexts(),
+             QStringList{QStringLiteral("Logged on user has unsaved changes to Full test.quorin. Discard changes "
+                                        "and log off?")});
+    QCOMPARE(prompts.requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
+    QVERIFY(window->test());
+    prompts.answerMessage(QMessageBox::Discard);
+    QVERIFY(window->logout());
+}
+
+void tst_MainWindow::logoutAndExit_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<bool>("loginRequired");
+    QTest::addColumn<bool>("expectedShowLogin");
+    QTest::newRow("Logout, login policy") << "actionLogout" << true << true;
+    QTest::newRow("Logout, no login") << "actionLogout" << false << false;
+    QTest::newRow("Exit") << "actionExit" << true << false;
+}
+
+void tst_MainWindow::logoutAndExit()
+{
+    QFETCH(QString, actionName);
+    QFETCH(bool, loginRequired);
+    QFETCH(bool, expectedShowLogin);
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(loginRequired);
+    auto window = m_fixture->makeWindow();
+    window->show();
+    QVERIFY(!window->showLogin());
+    const int logouts = policy->logoutCalls();
+    window->findChild<QAction *>(actionName)->trigger();
+    QCOMPARE(window->showLogin(), expectedShowLogin);
+    QVERIFY(!window->isVisible());
+    // With no test open the close asks nothing and logs out once.
+    QCOMPARE(prompts.requests().size(), 0);
+    QCOMPARE(policy->logoutCalls(), logouts + 1);
+    policy->setLoginRequired(false);
 }
 
 // The page-interface calls of one tab change while a test is open.
