@@ -15,6 +15,11 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "CInstrumentConfigurationFile.h"
+#include "InstrumentSettingsDialog.h"
+#include "QAuditTrailWidget.h"
+#include "QLoginDialog.h"
+#include "QSignFileDialog.h"
+#include "UserSettingsDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -41,6 +49,14 @@ void grabMenu(MainWorkspace &window, const char *objectName, const QDir &out, co
     menu->popup(window.mapToGlobal(QPoint(0, 0)));
     writeGrab(menu, out, name, written);
     menu->hide();
+}
+
+// A label made safe for a file name.
+QString fileNamePart(QString text)
+{
+    text = text.toLower();
+    text.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    return text;
 }
 
 // The title as a window frame shows it: the placeholder becomes the mark.
@@ -169,8 +185,53 @@ int main(int argc, char **argv)
         prompts.expect(QStringLiteral("16-close-question"), QMessageBox::Cancel);
         trigger(window, "actionClose");
 
+        // The settings dialogs, each page of the user settings.
+        UserSettingsDialog *userSettings = window.userSettingsDialog();
+        userSettings->updateFromSettingsFile();
+        userSettings->show();
+        if (auto *pages = userSettings->findChild<QListWidget *>(QStringLiteral("m_settingsList"))) {
+            for (int row = 0; row < pages->count(); ++row) {
+                pages->setCurrentRow(row);
+                // The flag rules show the "Generic" data source's table.
+                for (QComboBox *box : userSettings->findChildren<QComboBox *>()) {
+                    const int generic = box->findText(QStringLiteral("Generic"));
+                    if (generic >= 0)
+                        box->setCurrentIndex(generic);
+                }
+                writeGrab(userSettings, out,
+                          QStringLiteral("20-user-settings-%1-%2").arg(row + 1).arg(fileNamePart(pages->item(row)->text())),
+                          &written);
+            }
+        }
+        userSettings->hide();
+        InstrumentSettingsDialog *instrumentSettings = window.instrumentSettingsDialog();
+        instrumentSettings->show();
+        writeGrab(instrumentSettings, out, QStringLiteral("21-application-settings"), &written);
+        instrumentSettings->hide();
+
+        if (QSharedPointer<CTest> test = window.test()) {
+            QSignFileDialog sign(test, &window);
+            sign.show();
+            writeGrab(&sign, out, QStringLiteral("22-sign-file"), &written);
+            sign.hide();
+            QAuditTrailWidget audit;
+            audit.setTest(test);
+            audit.resize(1100, 500);
+            audit.show();
+            writeGrab(&audit, out, QStringLiteral("23-audit-trail"), &written);
+        }
+        {
+            QLoginDialog login;
+            login.setSecurityPolicy(policy.data());
+            login.show();
+            writeGrab(&login, out, QStringLiteral("24-login"), &written);
+        }
+
+        // The lock screen, then the unlock dialog for the logged-on user.
         window.lock();
         writeGrab(&window, out, QStringLiteral("19-lock-screen"), &written);
+        prompts.expect(QStringLiteral("25-unlock"), QMessageBox::Cancel, QDialog::Accepted);
+        trigger(window, "actionLock_Workspace");
         prompts.expect(QString());
     }
     {
