@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -133,6 +134,8 @@ private slots:
     void drops_data();
     void drops();
     void dropOpensTheFile();
+    void commandLineFile_data();
+    void commandLineFile();
     void slowImportCancelled();
     void secureFile_data();
     void secureFile();
@@ -563,6 +566,35 @@ void tst_MainWindow::dropOpensTheFile()
     QVERIFY(sendDrop(*window, {url}));
     QCOMPARE(window->test(), first);
     QCOMPARE(prompts.messageTexts().size(), 1);
+}
+
+void tst_MainWindow::commandLineFile_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("auditTrail");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("absolute path") << QDir::currentPath() + QStringLiteral("/Cli test.quorin") << false << true;
+    QTest::newRow("relative path made absolute") << QStringLiteral("Cli test.quorin") << false << true;
+    QTest::newRow("ignored under an audit trail") << QStringLiteral("Cli test.quorin") << true << false;
+    QTest::newRow("none") << QString() << false << false;
+}
+
+void tst_MainWindow::commandLineFile()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, auditTrail);
+    QFETCH(bool, loaded);
+    const QUrl url = QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/Cli test.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    m_fixture->policy()->setAuditTrailRequired(auditTrail);
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow(argument);
+    QCOMPARE(bool(window->test()), loaded);
+    QCOMPARE(prompts.requests().size(), 0);
+    if (loaded) {
+        QCOMPARE(window->test()->fileName(), url);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Cli test.quorin"));
+    }
 }
 
 void tst_MainWindow::slowImportCancelled()
