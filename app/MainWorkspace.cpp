@@ -499,6 +499,9 @@ void MainWorkspace::clearAnalysisArea()
     m_ui->actionOpen->setEnabled(m_analysisPermitted);
     m_ui->menuOpen_RecentFile->setEnabled(m_analysisPermitted);
     m_ui->menuOpen_RecentFile->menuAction()->setEnabled(m_analysisPermitted);
+    // The entries too: a greyed-out list on the welcome page opens nothing.
+    for (QAction *entry : m_ui->menuOpen_RecentFile->actions())
+        entry->setEnabled(m_analysisPermitted);
 
     m_lastAnalyteIndex = -1;
     m_filterByView.clear();
@@ -912,8 +915,6 @@ void MainWorkspace::disableFileActions()
                 action->setEnabled(false);
         }
     }
-    m_ui->actionExport_Template->setEnabled(false);
-    m_ui->actionTemplate->setEnabled(false);
 }
 
 void MainWorkspace::enableFileActions()

@@ -126,6 +126,7 @@ private slots:
     void actions();
     void inertShortcuts();
     void titleWithLogin();
+    void recentListUsableAtStart();
 
     void suffixRouting_data();
     void suffixRouting();
@@ -246,7 +247,7 @@ void tst_MainWindow::freshWindow()
     }
     QVERIFY(action(*window, "actionOpen")->isEnabled());
     QVERIFY(menu(*window, "menuOpen_RecentFile")->menuAction()->isEnabled());
-    for (const char *name : {"actionSave", "actionSave_As", "actionClose", "actionExport_Template"})
+    for (const char *name : {"actionSave", "actionSave_As", "actionClose"})
         QVERIFY2(!action(*window, name)->isEnabled(), name);
     QVERIFY(action(*window, "actionExit")->isEnabled());
     QVERIFY(!action(*window, "actionLogout")->isVisible());
@@ -361,10 +362,36 @@ void tst_MainWindow::inertShortcuts()
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!window->test());
     // The same action triggered by the program still builds a template.
-    action(*window, "actionTemplate")->setEnabled(true);
+    QVERIFY(action(*window, "actionTemplate")->isEnabled());
     action(*window, "actionTemplate")->trigger();
     QVERIFY(window->test());
     QVERIFY(window->test()->isTemplate());
+}
+
+void tst_MainWindow::recentListUsableAtStart()
+{
+    ScriptedPrompts prompts;
+    const QUrl url = fileUrl(QStringLiteral("Recent.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    {
+        auto first = m_fixture->makeWindow();
+        first->userConfiguration()->clearRecentlyOpenedFiles();
+        QVERIFY(first->openFile(url));
+        QVERIFY(first->logout());
+    }
+    // A new window builds the menu from the stored list: usable at once.
+    auto window = m_fixture->makeWindow();
+    QMenu *recent = menu(*window, "menuOpen_RecentFile");
+    QCOMPARE(entries(recent), (QStringList{url.toLocalFile(), "-", "Clear List"}));
+    for (QAction *entry : recent->actions())
+        QVERIFY2(entry->isEnabled() || entry->isSeparator(), qPrintable(entry->text()));
+    recent->actions().first()->trigger();
+    QVERIFY(window->test());
+    action(*window, "actionClose")->trigger();
+    QVERIFY(!window->test());
+    // Closing the test leaves the list usable too.
+    QVERIFY(recent->actions().first()->isEnabled());
+    QVERIFY(recent->actions().last()->isEnabled());
 }
 
 void tst_MainWindow::titleWithLogin()
@@ -496,6 +523,7 @@ void tst_MainWindow::failuresByRoute()
         window = m_fixture->makeWindow(url.toLocalFile());
     } else {
         window = m_fixture->makeWindow();
+        window->userConfiguration()->clearRecentlyOpenedFiles();
         window->userConfiguration()->addRecentlyOpenedFile(url);
         if (route == QLatin1String("dialog")) {
             m_fixture->policy()->setOpenFileAnswer(url);

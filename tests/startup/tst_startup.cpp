@@ -2,6 +2,7 @@
 #include "CNoSecurityPolicy.h"
 #include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
+#include "MainWorkspace.h"
 #include "ProgramLog.h"
 #include "SettingsSandbox.h"
 #include "Startup.h"
@@ -58,6 +59,7 @@ private slots:
     void logLineFormat_data();
     void logLineFormat();
     void logFileLinesStayWhole();
+    void logContextNamesTheSource();
     void logCleanUp_data();
     void logCleanUp();
 
@@ -325,6 +327,25 @@ void tst_Startup::logFileLinesStayWhole()
         const int thread = match.captured(1).toInt();
         QCOMPARE(match.captured(2).toInt(), next[thread]++);
     }
+}
+
+namespace {
+QStringList s_contextFiles;
+void captureContext(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("Cleaning up log files"))
+        s_contextFiles << QString::fromUtf8(context.file) + QLatin1Char(':') + QString::number(context.line > 0);
+}
+} // namespace
+
+// A message of the program names its source below app/, whatever the build.
+void tst_Startup::logContextNamesTheSource()
+{
+    s_contextFiles.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureContext);
+    MainWorkspace::manageLogFiles();
+    qInstallMessageHandler(previous);
+    QCOMPARE(s_contextFiles, QStringList{QStringLiteral("MainWorkspace.cpp:1")});
 }
 
 void tst_Startup::logCleanUp_data()
