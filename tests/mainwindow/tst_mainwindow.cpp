@@ -9,6 +9,8 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CreditsDialog.h"
+#include "InstrumentSettingsDialog.h"
+#include "UserSettingsDialog.h"
 #include "EnableServiceModeDialog.h"
 #include "FilterComboBoxWidget.h"
 #include "GenericTestDataWidget.h"
@@ -158,6 +160,7 @@ private slots:
     void viewActionsAndTabs();
     void filterShortcut();
     void helpOpensTheLocalPage();
+    void settingsDialogsShowWithoutWaiting();
 
     void genericPageFollowsItsEntry();
     void filterBoxRefillIsSilent();
@@ -733,14 +736,12 @@ void tst_MainWindow::newTemplate()
     QCOMPARE(test->dataSourceName(), QStringLiteral("Vordane"));
     QCOMPARE(test->analyteList()->currentNames(), QStringList{QStringLiteral("Analyte 1")});
     QCOMPARE(test->plateList()->size(), 1);
+    // A new plate has 384 wells: one experiment per quadrant, named after it.
     const CPlateData *plate = test->plateList()->at(0);
-    if (plate->plateSize() == CPlateData::Plate384) {
-        QCOMPARE(test->experimentList()->currentNames(),
-                 (QStringList{plate->quad1Name(), plate->quad2Name(), plate->quad3Name(), plate->quad4Name()}));
-    } else {
-        QCOMPARE(test->experimentList()->size(), 1);
-        QCOMPARE(test->experimentList()->currentNames().first(), test->experimentList()->defaultName());
-    }
+    QCOMPARE(plate->plateSize(), CPlateData::Plate384);
+    QCOMPARE(test->experimentList()->currentNames(),
+             (QStringList{plate->quad1Name(), plate->quad2Name(), plate->quad3Name(), plate->quad4Name()}));
+    QCOMPARE(test->experimentList()->size(), 4);
     QCOMPARE(window->windowTitle(), QStringLiteral("Untitled Template[*]"));
     // A template offers no "Save as Template".
     QVERIFY(!action(*window, "actionExport_Template")->isEnabled());
@@ -1245,6 +1246,21 @@ void tst_MainWindow::helpOpensTheLocalPage()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
                                                             + QStringLiteral("/Help/Default.htm"))});
+}
+
+void tst_MainWindow::settingsDialogsShowWithoutWaiting()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    action(*window, "actionUser")->trigger();
+    QVERIFY(window->userSettingsDialog()->isVisible());
+    QVERIFY(window->userSettingsDialog()->isModal());
+    window->userSettingsDialog()->hide();
+    window->on_actionApplication_triggered();
+    QVERIFY(window->instrumentSettingsDialog()->isVisible());
+    window->instrumentSettingsDialog()->hide();
+    // Shown, not run: nothing went through the prompt seam.
+    QCOMPARE(prompts.requests().size(), 0);
 }
 
 void tst_MainWindow::genericPageFollowsItsEntry()
