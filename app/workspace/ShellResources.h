@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the main window's icons, logos, credits page and fonts; a static
+// Registers the main window's credits page and fonts; a static
 // library's resources need this once in every program that links it.
 void initShellResources();
