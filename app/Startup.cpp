@@ -8,7 +8,7 @@
 #include "MetaTypes.h"
 #include "ProgramLog.h"
 #include "SecurityPolicy.h"
-#include "ShellResources.h"
+#include "QuorinResources.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -16,15 +16,6 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QStyleFactory>
-
-// Outside any namespace: the resource initialisers are global functions.
-static void initLibraryResources()
-{
-    Q_INIT_RESOURCE(quorin);
-    Q_INIT_RESOURCE(displayrules);
-    Q_INIT_RESOURCE(templates);
-    Q_INIT_RESOURCE(dataclasses);
-}
 
 QDir getPluginDir(const QCoreApplication &)
 {
@@ -75,12 +66,6 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationName(QStringLiteral("Quorin"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.2"));
-}
-
-void initProgramResources()
-{
-    initLibraryResources();
-    initShellResources();
 }
 
 void addApplicationFonts()
@@ -177,7 +162,7 @@ int run(int argc, char **argv)
     registerQuorinMetaTypes();
     QApplication application(argc, argv);
     setApplicationIdentity();
-    initProgramResources();
+    initQuorinResources();
     addApplicationFonts();
 
     CInstrumentConfigurationFile instrumentSettings(nullptr);

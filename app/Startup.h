@@ -47,8 +47,6 @@ inline const QString INSTRUMENT_ROLE_TEXT = QStringLiteral(
 
 // Sets the organisation and application names, domain and version.
 void setApplicationIdentity();
-// Registers the program's resources (icons, fonts, templates, rules).
-void initProgramResources();
 void addApplicationFonts();
 QPalette darkPalette();
 // Log folder, filter rules, handler and the start banner.

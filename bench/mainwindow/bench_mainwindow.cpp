@@ -4,6 +4,7 @@
 #include "CTest.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "QuorinResources.h"
 #include "ScriptedPrompts.h"
 #include "Startup.h"
 #include "TestDocuments.h"
@@ -35,7 +36,7 @@ struct Setup
 
     Setup()
     {
-        Startup::initProgramResources();
+        initQuorinResources();
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
         environment = std::make_unique<TestSupport::TestEnvironment>();
         if (!environment->isValid()) {

@@ -14,7 +14,10 @@
 
 // What the GUI thread does after an edit of a standard well: refit the 30
 // cached curves of a 384-well plate (10 analytes, 3 standard groups), then
-// estimate every well and analyte on its curve for the results views.
+// estimate every well and analyte on its curve for the results views; and
+// what an importer or a paste setting every value of that plate costs: 3,840
+// setter calls, then one read of each curve (target: no more fits than
+// curves).
 
 namespace {
 
@@ -156,6 +159,39 @@ static void BM_EstimateEveryWell(benchmark::State &state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EstimateEveryWell)->Unit(benchmark::kMillisecond);
+
+static void BM_SettersThenOneRead(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QList<int> ids = s.analytes->ids();
+    const QList<CWellLocation> locations = s.plates->wellLocations(s.plate);
+    qint64 fits = 0;
+    qint64 setters = 0;
+    for (auto _ : state) {
+        const qint64 before = s.plates->fitCount();
+        // Every value written back as it is: each call still counts as an edit.
+        for (const CWellLocation &location : locations) {
+            const CWellData well = s.plates->plate(s.plate)->wellAt(location);
+            for (int analyte : ids) {
+                s.plates->setResponse(s.plate, location, well.response(analyte), analyte);
+                ++setters;
+            }
+        }
+        for (int group = 0; group < GROUPS; ++group) {
+            for (int analyte : ids)
+                benchmark::DoNotOptimize(s.plates->standardCurve(Setup::groupName(group), CCurveFit::FourPL, analyte));
+        }
+        fits += s.plates->fitCount() - before;
+    }
+    state.counters["setters_per_round"] = double(setters) / double(state.iterations());
+    state.counters["fits_per_round"] = double(fits) / double(state.iterations());
+    state.counters["curves"] = double(ANALYTES * GROUPS);
+}
+BENCHMARK(BM_SettersThenOneRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

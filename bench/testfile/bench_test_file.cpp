@@ -28,11 +28,6 @@
 // analytes (8 raw signal names per well, 3 standard groups in duplicate,
 // 100 audit records). Twice the analytes should take about twice as long.
 
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
-
 namespace {
 
 constexpr int GROUPS = 3;
@@ -51,7 +46,6 @@ struct Setup
 
     Setup()
     {
-        initResources();
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
         environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
                                                                      TestSupport::TestEnvironment::Config::AsIs);

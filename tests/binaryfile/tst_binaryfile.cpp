@@ -134,7 +134,6 @@ private:
 
 void tst_BinaryFile::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     // Hundreds of loads: keep the managers' debug lines out of the output.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_savedUsername = qgetenv("USERNAME");

@@ -104,7 +104,6 @@ private:
 
 void tst_TestSaving::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_savedUsername = qgetenv("USERNAME");
     qputenv("USERNAME", "analyst");

@@ -28,14 +28,6 @@
 // undo is compared with live in DocumentDump.h.
 namespace CommandTest {
 
-inline QList<CWellLocation> wells(const QStringList &names)
-{
-    QList<CWellLocation> result;
-    for (const QString &name : names)
-        result << CWellLocation(name);
-    return result;
-}
-
 // A test of two analytes and two plates. Plate 1 carries the standard
 // "Std" (rows A and B, columns 1 to 8, in duplicate, with responses), the
 // control "Ctl" (C1, C2: one replicate group at 50), the unknowns "Unk"
@@ -55,18 +47,19 @@ inline void buildScene(CTest &test)
     TestSupport::addStandard(test, plate, 0, QStringLiteral("Std"));
     TestSupport::addStandard(test, second, 0, QStringLiteral("Std 2"), 2.0);
 
-    plates->groupWells(plate, wells({"C1", "C2"}), CGroupData::Control,
+    plates->groupWells(plate, TestSupport::wells({"C1", "C2"}), CGroupData::Control,
                        CReplicateData(2, CReplicateData::Vertical, 50), QStringLiteral("Ctl"));
     // Cleared again at once: a gap in the replicate numbers.
-    plates->groupWells(plate, wells({"E5"}), CGroupData::Unknown, CReplicateData(), QStringLiteral("Tmp"));
-    plates->resetWells(plate, wells({"E5"}));
-    plates->groupWells(plate, wells({"D1", "D2", "D3", "D4"}), CGroupData::Unknown,
+    plates->groupWells(plate, TestSupport::wells({"E5"}), CGroupData::Unknown, CReplicateData(),
+                       QStringLiteral("Tmp"));
+    plates->resetWells(plate, TestSupport::wells({"E5"}));
+    plates->groupWells(plate, TestSupport::wells({"D1", "D2", "D3", "D4"}), CGroupData::Unknown,
                        CReplicateData(2, CReplicateData::Horizontal, 0, CReplicateData::Descending, 4),
                        QStringLiteral("Unk"));
     plates->setSampleId(plate, CWellLocation(QStringLiteral("D1")), QStringLiteral("U-1"));
     plates->setSampleId(plate, CWellLocation(QStringLiteral("D3")), QStringLiteral("U-2"));
     const QList<int> ids = analytes->ids();
-    for (const CWellLocation &well : wells({"C1", "C2", "D1", "D2", "D3", "D4"})) {
+    for (const CWellLocation &well : TestSupport::wells({"C1", "C2", "D1", "D2", "D3", "D4"})) {
         for (int analyte : ids)
             plates->setResponse(plate, well, 900 + 10 * well.col() + analyte, analyte);
     }

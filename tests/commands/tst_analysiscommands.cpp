@@ -134,7 +134,6 @@ private:
 
 void tst_AnalysisCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }

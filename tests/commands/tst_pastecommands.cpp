@@ -80,7 +80,6 @@ private:
 
 void tst_PasteCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }

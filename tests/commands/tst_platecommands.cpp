@@ -141,7 +141,6 @@ private:
 
 void tst_PlateCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
@@ -568,7 +567,7 @@ void tst_PlateCommands::createGroupUndoAnnouncesGroupedName()
 
     auto test = makeScene();
     CPlates *plates = test->plateList();
-    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, CommandTest::wells(wells), CReplicateData(),
+    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, TestSupport::wells(wells), CReplicateData(),
                                            test));
     QStringList removed;
     connect(plates, &CPlates::groupRemoved, this, [&](int plate, const QString &group) {

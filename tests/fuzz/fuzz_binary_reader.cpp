@@ -33,12 +33,6 @@
 #include <cstdlib>
 #include <memory>
 
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
-
 namespace {
 
 const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/fuzz/input.quorin"));
@@ -87,7 +81,6 @@ std::unique_ptr<Harness> s_harness;
 bool setUp(int *argc, char **argv)
 {
     s_application = new QCoreApplication(*argc, argv);
-    initResources();
     // The managers' debug lines would drown everything else.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     s_harness = std::make_unique<Harness>();

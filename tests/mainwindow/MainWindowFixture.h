@@ -2,6 +2,7 @@
 
 #include "CInstrumentConfigurationFile.h"
 #include "MainWorkspace.h"
+#include "QuorinResources.h"
 #include "ScriptedPrompts.h"
 #include "Startup.h"
 #include "TestEnvironment.h"
@@ -22,7 +23,7 @@ class MainWindowFixture
 public:
     MainWindowFixture()
     {
-        Startup::initProgramResources();
+        initQuorinResources();
         if (m_environment.isValid())
             storeConfigurationLocation();
     }

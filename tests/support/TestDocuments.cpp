@@ -41,6 +41,14 @@
 
 namespace TestSupport {
 
+QList<CWellLocation> wells(const QStringList &names)
+{
+    QList<CWellLocation> result;
+    for (const QString &name : names)
+        result << CWellLocation(name);
+    return result;
+}
+
 double logistic(double x)
 {
     const double bottom = 40, slope = 1.1, middle = 150, top = 25000;

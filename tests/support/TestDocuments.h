@@ -20,6 +20,9 @@ namespace TestSupport {
 
 class TestEnvironment;
 
+// The locations of well names such as "A1".
+QList<CWellLocation> wells(const QStringList &names);
+
 // A four-parameter logistic, rising with the concentration.
 double logistic(double x);
 

@@ -128,7 +128,6 @@ private:
 
 void tst_TestDocument::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     m_savedUsername = qgetenv("USERNAME");
     qputenv("USERNAME", "analyst");
     m_fixture = std::make_unique<TestSupport::TestEnvironment>();

@@ -8,6 +8,7 @@
 #include "CreditsDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "RenameAnalyteCommand.h"
 #include "ScreenshotPrompts.h"
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Startup::setApplicationIdentity();
-    Startup::initProgramResources();
+    initQuorinResources();
     Startup::addApplicationFonts();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 

@@ -1,9 +1,0 @@
-#include "ShellResources.h"
-
-#include <QtGlobal>
-
-void initShellResources()
-{
-    Q_INIT_RESOURCE(shell);
-    Q_INIT_RESOURCE(fonts);
-}
