@@ -114,7 +114,17 @@ void InstrumentSettingsDialog::on_buttonBox_accepted()
     qDebug().noquote() << "InstrumentSettingsDialog::on_buttonBox_accepted - algConfig, serverLocation:  "
                        << algorithmPath << ", " << serverPath;
 
-    m_settings->writeSettings(QString());
+    // The file is machine-wide; an ordinary user may not be allowed to
+    // write it. Say so, and keep the dialog open with the edits.
+    if (!m_settings->writeSettings(QString())) {
+        UserPrompts::instance()->message(
+            this, QMessageBox::Warning, tr("Settings Not Saved"),
+            tr("The application settings could not be written to the file %1. Your changes are kept until "
+               "the program ends.")
+                .arg(QDir::toNativeSeparators(m_settings->getFileName())),
+            QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "FlagRuleTableView.h"
 #include "FlagRuleUI.h"
 #include "FlagRuleValueDelegate.h"
+#include "QuorinResources.h"
 #include "ScriptedPrompts.h"
 
 #include <QAbstractItemModelTester>
@@ -108,7 +109,7 @@ private slots:
 
 void tst_FlagRules::initTestCase()
 {
-    Q_INIT_RESOURCE(quorin);
+    initQuorinResources();
 }
 
 void tst_FlagRules::modelUnderTester()

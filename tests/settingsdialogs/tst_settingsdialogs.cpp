@@ -6,6 +6,7 @@
 #include "FlagRuleTableView.h"
 #include "FlagRuleUI.h"
 #include "InstrumentSettingsDialog.h"
+#include "QuorinResources.h"
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 #include "UserSettingsDialog.h"
@@ -105,6 +106,7 @@ private slots:
     void applicationChoosers_data();
     void applicationChoosers();
     void applicationCancelDiscardsBrowse();
+    void applicationUnwritableFileKeepsDialogOpen();
     void applicationRefreshKeepsUnstoredValues();
 
     // User settings
@@ -128,7 +130,7 @@ private:
 
 void tst_SettingsDialogs::initTestCase()
 {
-    Q_INIT_RESOURCE(quorin);
+    initQuorinResources();
     m_workingDir = QDir::currentPath();
 }
 
@@ -394,6 +396,30 @@ void tst_SettingsDialogs::applicationCancelDiscardsBrowse()
     QVERIFY(!child<QCheckBox>(&dialog, "m_instrumentPresentCheckBox")->isChecked());
     QCOMPARE(settings.algorithmConfigFileLocation(), files.filePath(QStringLiteral("stored.json")));
     QVERIFY(settings.instrumentExists() != QLatin1String("true"));
+}
+
+void tst_SettingsDialogs::applicationUnwritableFileKeepsDialogOpen()
+{
+    // A folder where the file should be cannot be replaced by a file, not
+    // even by root.
+    const QString file = m_sandbox->filePath(QSettings::SystemScope);
+    QVERIFY(QDir().mkpath(file));
+
+    CInstrumentConfigurationFile settings;
+    ScriptedPrompts prompts;
+    InstrumentSettingsDialog dialog(&settings);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    child<QCheckBox>(&dialog, "m_instrumentPresentCheckBox")->setChecked(true);
+    prompts.answerMessage(QMessageBox::Ok);
+    click(boxButton(&dialog, QDialogButtonBox::Ok));
+
+    QCOMPARE(prompts.requests().size(), 1);
+    QCOMPARE(prompts.requests().constFirst().icon, QMessageBox::Warning);
+    QVERIFY2(prompts.messageTexts().constFirst().contains(QDir::toNativeSeparators(file)),
+             qPrintable(prompts.messageTexts().constFirst()));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(child<QCheckBox>(&dialog, "m_instrumentPresentCheckBox")->isChecked());
 }
 
 void tst_SettingsDialogs::applicationRefreshKeepsUnstoredValues()
