@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -244,11 +245,24 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
         analytes->setOriginalName(id, header.at(column));
     }
 
+    // Each plate number is one plate and one experiment: a file with more
+    // than the test may hold is refused before any plate is made.
+    QSet<int> plateNumbers;
+    QListIterator<QList<QString>> ahead = it;
+    QList<QString> row;
+    while (nextInSection(ahead, row)) {
+        const int number = extractLocationData(row.value(0)).plateNumber;
+        if (number >= 1)
+            plateNumbers.insert(number);
+    }
+    if (plates->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER
+        || experiments->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER)
+        return false;
+
     const int analyteCount = analytes->size();
     const int firstAnalyte = analytes->idAt(0);
     const QString responseLabel = test.responseLabel();
     QMap<int, XponentCsvPlateData> records;
-    QList<QString> row;
     while (nextInSection(it, row)) {
         if (row.size() < 2)
             return false;
@@ -258,12 +272,8 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
         const CWellLocation &well = where.location;
 
         auto record = records.find(where.plateNumber);
-        if (record == records.end()) {
-            // Each plate number is one plate and one experiment.
-            if (plates->size() >= MAX_ITEMS_PER_MANAGER || experiments->size() + records.size() >= MAX_ITEMS_PER_MANAGER)
-                return false;
+        if (record == records.end())
             record = records.insert(where.plateNumber, XponentCsvPlateData());
-        }
         if (record->plateId == -1) {
             record->plateId = plates->add();
             plates->changePlateSize(record->plateId, CPlateData::Plate96);
