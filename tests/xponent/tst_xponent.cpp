@@ -85,8 +85,12 @@ QString probe(const CTest &test, const QString &what)
         const CExperimentData *experiment = test.experimentList()->at(parts.value(1).toInt() - 1);
         if (!experiment)
             return QStringLiteral("<no experiment>");
-        if (kind == QLatin1String("samplegroups"))
-            return experiment->sampleGroups().join(QLatin1Char(','));
+        if (kind == QLatin1String("samplegroups")) {
+            // A set: sorted here so the text does not depend on hashing.
+            QStringList names = experiment->sampleGroups();
+            names.sort();
+            return names.join(QLatin1Char(','));
+        }
         QStringList names;
         for (const CExperimentCurveItem &curve : experiment->orderedStandards())
             names << curve.standardName();
@@ -450,7 +454,7 @@ void tst_XPonent::sections_data()
         << QStringList{"analytes = IL-6,TNF", "original 1 = TNF", "plates = 1", "experiments = 1", "size 1 = 96",
                        "response 1 A1 0 = 10.5", "mfi 1 A1 1 = 20", "response 1 B1 1 = nan", "status 1 A1 = 1",
                        "status 1 C1 = 0", "count 1 A1 0 = none", "type 1 A1 = 0", "type 1 B1 = 2",
-                       "curves 1 = @group 1 A1", "samplegroups 1 = @group 1 B1,@group 1 A1"};
+                       "curves 1 = @group 1 A1", "samplegroups 1 = @group 1 A1,@group 1 B1"};
     QTest::newRow("no total events column")
         << PREFIX + "DataType:,Median\nLocation,Sample,IL-6,TNF\nA1,S1,1,2\n"
         << QStringList{"analytes = IL-6", "response 1 A1 0 = 1"};
