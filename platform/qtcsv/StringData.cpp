@@ -22,16 +22,6 @@ bool StringData::isEmpty() const
     return m_rows.isEmpty();
 }
 
-qsizetype StringData::rowCount() const
-{
-    return m_rows.size();
-}
-
-QStringList StringData::rowValues(qsizetype row) const
-{
-    return m_rows.value(row);
-}
-
 const QList<QStringList> &StringData::rows() const
 {
     return m_rows;

@@ -298,10 +298,7 @@ void tst_QtCsv::stringData()
     QVERIFY(!data.isEmpty());
     data.addRow(QStringLiteral("one field"));
     data.addRow(QStringList{"x", "y"});
-    QCOMPARE(data.rowCount(), 3);
-    QCOMPARE(data.rowValues(0), QStringList());
-    QCOMPARE(data.rowValues(1), QStringList{"one field"});
-    QCOMPARE(data.rowValues(2), (QStringList{"x", "y"}));
+    QCOMPARE(data.rows(), (Rows{{}, {"one field"}, {"x", "y"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_QtCsv)

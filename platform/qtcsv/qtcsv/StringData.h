@@ -17,8 +17,7 @@ public:
     void addEmptyRow();
     bool isEmpty() const;
 
-    qsizetype rowCount() const;
-    QStringList rowValues(qsizetype row) const;
+    // What the writer writes, in order.
     const QList<QStringList> &rows() const;
 
 private:
