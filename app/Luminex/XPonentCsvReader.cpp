@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -80,15 +81,21 @@ CGroupData::GroupType groupTypeOf(const QString &sampleName)
     return CGroupData::Unknown;
 }
 
-// The wells of the plate that carry the sample name as their sample id.
-QList<CWellLocation> wellsWithSampleId(const CPlateData &plate, const QString &sampleName)
+// Sample id to the wells that carry it, per plate id. Built once per
+// section: the sections change no sample id, and a long section must not
+// walk every plate once per row.
+using WellsBySampleId = QHash<QString, QMap<int, QList<CWellLocation>>>;
+
+WellsBySampleId wellsBySampleId(const CPlates &plates)
 {
-    QList<CWellLocation> wells;
-    for (const CWellLocation &location : plate.locations()) {
-        if (plate.wellAt(location).sampleID() == sampleName)
-            wells.append(location);
+    WellsBySampleId index;
+    for (int p = 0; p < plates.size(); ++p) {
+        const CPlateData *plate = plates.at(p);
+        const int plateId = plates.idAt(p);
+        for (const CWellLocation &location : plate->locations())
+            index[plate->wellAt(location).sampleID()][plateId].append(location);
     }
-    return wells;
+    return index;
 }
 
 } // namespace
@@ -286,10 +293,17 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
             plates->changePlateSize(plateId, CPlateData::Plate384);
 
         const QString &sampleName = row.at(1);
-        if (!record->sampleNames.contains(sampleName))
+        auto sampleWells = record->wellsBySampleName.find(sampleName);
+        if (sampleWells == record->wellsBySampleName.end()) {
             record->sampleNames.append(sampleName);
-        record->wellsBySampleName[sampleName].append(well);
-        record->wellsByType[groupTypeOf(sampleName)].append(well);
+            sampleWells = record->wellsBySampleName.insert(sampleName, {});
+        }
+        // A well listed again changes its values only: its place in the
+        // groups is kept once, so repeated rows cannot pile up work.
+        if (!sampleWells->contains(well)) {
+            sampleWells->append(well);
+            record->wellsByType[groupTypeOf(sampleName)].append(well);
+        }
 
         plates->setRunStatus(plateId, well, CWellData::RunWithResults);
         for (int k = 0; k < analyteCount; ++k) {
@@ -359,6 +373,7 @@ bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString
     sectionHeader(it);
     CAnalytes *analytes = test.analyteList();
     CPlates *plates = test.plateList();
+    const WellsBySampleId sampleIds = wellsBySampleId(*plates);
     QList<QString> row;
     while (nextInSection(it, row)) {
         const QString sampleName = row.value(0);
@@ -368,11 +383,10 @@ bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString
         if (concentrations.isEmpty())
             continue;
         // One edit per well keeps the plate's curves from being refitted per analyte.
-        for (int p = 0; p < plates->size(); ++p) {
-            const CPlateData *plate = plates->at(p);
-            const int plateId = plates->idAt(p);
-            for (const CWellLocation &well : wellsWithSampleId(*plate, sampleName))
-                plates->setExpectedConcentrations(plateId, well, concentrations);
+        const QMap<int, QList<CWellLocation>> wells = sampleIds.value(sampleName);
+        for (auto plate = wells.cbegin(); plate != wells.cend(); ++plate) {
+            for (const CWellLocation &well : plate.value())
+                plates->setExpectedConcentrations(plate.key(), well, concentrations);
         }
     }
     return true;
@@ -404,6 +418,7 @@ bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it,
 {
     sectionHeader(it);
     CPlates *plates = test.plateList();
+    const WellsBySampleId sampleIds = wellsBySampleId(*plates);
     QList<QString> row;
     while (nextInSection(it, row)) {
         if (row.size() < 2)
@@ -414,10 +429,7 @@ bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it,
         const QString factor = row.value(2);
         if (factor.isEmpty())
             continue;
-        const CPlateData *data = plates->plate(plate.value());
-        if (!data)
-            continue;
-        for (const CWellLocation &well : wellsWithSampleId(*data, row.at(1)))
+        for (const CWellLocation &well : sampleIds.value(row.at(1)).value(plate.value()))
             plates->setDilutionFactor(plate.value(), well, number(factor), -1);
     }
     return true;

@@ -490,6 +490,10 @@ void tst_XPonent::sections_data()
         << PREFIX + median + "A1,Unknown1,1,1\nB1,Unknown2,2,2\nC1,Unknown1,3,3\n"
         << QStringList{"replicate 1 A1 = 1", "replicate 1 C1 = 1", "replicate 1 B1 = 2", "sample 1 A1 = Unknown1",
                        "sample 1 C1 = Unknown1", "sample 1 B1 = Unknown2"};
+    QTest::newRow("a well listed twice keeps its last values")
+        << PREFIX + median + "A1,Unknown1,1,1\nB1,Unknown2,2,2\nA1,Unknown1,5,6\n"
+        << QStringList{"response 1 A1 0 = 5", "mfi 1 A1 1 = 6", "replicate 1 A1 = 1", "replicate 1 B1 = 2",
+                       "type 1 A1 = 2", "sample 1 A1 = Unknown1"};
     QTest::newRow("two plates, two experiments")
         << PREFIX + median + "\"1(1,A1)\",Standard1,1,1\n\"2(2,A1)\",Standard1,2,2\n"
         << QStringList{"plates = 2", "experiments = 2", "response 1 A1 0 = 1", "response 2 A1 0 = 2",
