@@ -6,7 +6,8 @@ output is committed:
 
     python3 tools/xponent_expected.py tests/data/xponent
 
-For every *.csv in the folder it writes, into expected.json: the analytes of
+For every *.csv in the folder it writes, into expected.json: the run's
+Build, Operator, SN and Date texts, the analytes of
 the Median section, the number of plates, each analyte's units and bead
 number, and per Median well its plate (position in order of first
 appearance), well, sample, Median values, Count values and dilution factor.
@@ -145,7 +146,17 @@ def expected(path):
             elif row[0].startswith("Units"):
                 units[n - 1] = row[n]
 
+    # Run details from the rows above "Results": the last row of each key
+    # with a value; the date as its cells joined with one blank.
+    run = {"Build": "", "Operator": "", "SN": "", "Date": ""}
+    for row in rows:
+        if row and row[0] == "Results":
+            break
+        if row and row[0] in run and len(row) >= 2:
+            run[row[0]] = " ".join(row[1:]) if row[0] == "Date" else row[1]
+
     return {
+        "run": run,
         "analytes": analytes,
         "plates": len(plates),
         "units": units,

@@ -776,6 +776,17 @@ void tst_XPonent::exportFiles()
     XPonentCsvReader reader(bytes);
     QVERIFY(reader.load(*test));
 
+    const QJsonObject run = expected.value(QStringLiteral("run")).toObject();
+    QCOMPARE(test->instrumentVersion(), run.value(QStringLiteral("Build")).toString());
+    QCOMPARE(test->executedBy(), run.value(QStringLiteral("Operator")).toString());
+    QCOMPARE(test->serialNumber(), run.value(QStringLiteral("SN")).toString());
+    QString dateItem;
+    for (const InfoItem &item : test->dataFileHeader()) {
+        if (item.key() == QLatin1String("Date"))
+            dateItem = item.value();
+    }
+    QCOMPARE(dateItem, run.value(QStringLiteral("Date")).toString());
+
     QStringList analytes;
     for (const QJsonValue &name : expected.value(QStringLiteral("analytes")).toArray())
         analytes << name.toString();
