@@ -5,7 +5,7 @@
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
 #include "LuminexFactory.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 
 #include "qtcsv/Reader.h"
 
@@ -24,11 +24,6 @@
 // factors; 8 standards and 4 controls in duplicate, unknowns in the rest)
 // through the importer, and parsing the same bytes into rows alone.
 // Target: the import within 200 ms.
-
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 namespace {
 
@@ -96,31 +91,24 @@ QByteArray generatedExport()
 
 struct Setup
 {
-    std::unique_ptr<TestSupport::SettingsSandbox> sandbox;
-    QSharedPointer<TestSupport::FakeSecurityPolicy> policy;
-    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> userSettings;
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
     QByteArray bytes;
 
     Setup()
     {
-        initResources();
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
-        sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-        policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
-        instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        instrumentSettings->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
-        userSettings = QSharedPointer<CUserConfigurationFile>::create();
+        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
+                                                                     TestSupport::TestEnvironment::Config::AsIs);
         bytes = generatedExport();
-        policy->setFile(FILE_URL, bytes);
+        environment->policy()->setFile(FILE_URL, bytes);
     }
 
     QSharedPointer<CTest> import() const
     {
         LuminexFactory factory;
-        factory.setSecurityPolicy(policy);
-        factory.setInstrumentConfigurationFile(instrumentSettings);
-        factory.setUserConfigurationFile(userSettings);
+        factory.setSecurityPolicy(environment->policy());
+        factory.setInstrumentConfigurationFile(environment->instrumentSettings());
+        factory.setUserConfigurationFile(environment->userSettings());
         factory.extractResults(FILE_URL);
         return factory.result();
     }

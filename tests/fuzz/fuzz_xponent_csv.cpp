@@ -12,8 +12,7 @@
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
 #include "LuminexFactory.h"
-#include "SettingsSandbox.h"
-#include "testsupport.h"
+#include "TestEnvironment.h"
 
 #include "qtcsv/Reader.h"
 #include "qtcsv/StringData.h"
@@ -25,18 +24,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSharedPointer>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 namespace {
 
@@ -67,26 +59,16 @@ bool rowsRoundTrip(const QList<QStringList> &rows)
 class Harness
 {
 public:
-    Harness()
-        : m_policy(new TestSupport::FakeSecurityPolicy)
-    {
-        m_configPath = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"),
-                                                     m_dir, QString(), &m_error);
-        m_instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        m_instrumentSettings->setAlgorithmConfigFileLocation(m_configPath);
-        m_userSettings = QSharedPointer<CUserConfigurationFile>::create();
-    }
-
-    bool isValid() const { return m_sandbox.isValid() && !m_configPath.isEmpty(); }
-    QString error() const { return m_error; }
+    bool isValid() const { return m_environment.isValid(); }
+    QString error() const { return m_environment.error(); }
 
     QSharedPointer<CTest> import(const QByteArray &bytes)
     {
-        m_policy->setFile(FILE_URL, bytes);
+        m_environment.policy()->setFile(FILE_URL, bytes);
         LuminexFactory factory;
-        factory.setInstrumentConfigurationFile(m_instrumentSettings);
-        factory.setUserConfigurationFile(m_userSettings);
-        factory.setSecurityPolicy(m_policy);
+        factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+        factory.setUserConfigurationFile(m_environment.userSettings());
+        factory.setSecurityPolicy(m_environment.policy());
         factory.extractResults(FILE_URL);
         return factory.result();
     }
@@ -107,13 +89,9 @@ public:
     }
 
 private:
-    TestSupport::SettingsSandbox m_sandbox;
-    QTemporaryDir m_dir;
-    QString m_configPath;
-    QString m_error;
-    QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy;
-    QSharedPointer<CInstrumentConfigurationFile> m_instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> m_userSettings;
+    // A working algorithm configuration: without one every test built
+    // would log a configuration failure.
+    TestSupport::TestEnvironment m_environment;
 };
 
 // Never destroyed under libFuzzer, which ends the process itself; the
@@ -124,7 +102,6 @@ std::unique_ptr<Harness> s_harness;
 bool setUp(int *argc, char **argv)
 {
     s_application = new QCoreApplication(*argc, argv);
-    initResources();
     // Refused files log a warning each; the managers log debug lines.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     s_harness = std::make_unique<Harness>();

@@ -10,10 +10,9 @@
 #include "FakeSecurityPolicy.h"
 #include "InfoItem.h"
 #include "LuminexFactory.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 #include "TestLimits.h"
 #include "XPonentCsvReader.h"
-#include "testsupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -28,12 +27,6 @@
 #include <cmath>
 
 using Rows = QList<QList<QString>>;
-
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 namespace {
 
@@ -182,33 +175,21 @@ private:
     QSharedPointer<CTest> import(const QByteArray &bytes, const QString &fileName = QStringLiteral("run.csv"),
                                  QString *error = nullptr) const;
 
-    TestSupport::SettingsSandbox m_sandbox;
-    QTemporaryDir m_dir;
-    QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy{new TestSupport::FakeSecurityPolicy};
-    QSharedPointer<CInstrumentConfigurationFile> m_instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> m_userSettings;
+    TestSupport::TestEnvironment m_environment;
 };
 
 void tst_XPonent::initTestCase()
 {
-    initResources();
     // The managers' debug lines would drown the report.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    QVERIFY(m_sandbox.isValid());
-    QString error;
-    const QString config = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"),
-                                                         m_dir, QString(), &error);
-    QVERIFY2(!config.isEmpty(), qPrintable(error));
-    m_instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-    m_instrumentSettings->setAlgorithmConfigFileLocation(config);
-    m_userSettings = QSharedPointer<CUserConfigurationFile>::create();
+    QVERIFY2(m_environment.isValid(), qPrintable(m_environment.error()));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
     QGuiApplication::setApplicationVersion(QStringLiteral("9.8.7"));
 }
 
 QSharedPointer<CTest> tst_XPonent::newTest() const
 {
-    auto test = QSharedPointer<CTest>::create(m_policy, m_instrumentSettings, m_userSettings, false);
+    auto test = m_environment.makeTest();
     test->setDataSourceName(QStringLiteral("Luminex"));
     return test;
 }
@@ -216,11 +197,11 @@ QSharedPointer<CTest> tst_XPonent::newTest() const
 QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString &fileName, QString *error) const
 {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/") + fileName);
-    m_policy->setFile(url, bytes);
+    m_environment.policy()->setFile(url, bytes);
     LuminexFactory factory;
-    factory.setSecurityPolicy(m_policy);
-    factory.setInstrumentConfigurationFile(m_instrumentSettings);
-    factory.setUserConfigurationFile(m_userSettings);
+    factory.setSecurityPolicy(m_environment.policy());
+    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+    factory.setUserConfigurationFile(m_environment.userSettings());
     factory.extractResults(url);
     if (error)
         *error = factory.lastError();
@@ -710,8 +691,8 @@ void tst_XPonent::oversizedFile()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing .*big\\.csv")));
     LuminexFactory factory;
-    factory.setInstrumentConfigurationFile(m_instrumentSettings);
-    factory.setUserConfigurationFile(m_userSettings);
+    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+    factory.setUserConfigurationFile(m_environment.userSettings());
     factory.extractResults(QUrl::fromLocalFile(path));
     QVERIFY(factory.result().isNull());
     QCOMPARE(factory.lastError(), QString());
