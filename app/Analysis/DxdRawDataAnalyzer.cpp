@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -167,19 +168,95 @@ bool DxdRawDataAnalyzer::fitsTemplate(const CFileWellResult &record, QSharedPoin
 
 int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFile &file)
 {
+    // Records are read here one by one and checked against the template;
+    // their checksums and series are verified CHUNK_SIZE at a time on the
+    // pool while the next chunk is read. The outcome is that of reading them
+    // in order: a record that does not verify ends the pass with the file's
+    // error for it, even when a later record does not fit the template.
+    struct Unverified
+    {
+        CFileWellResult record;
+        QByteArray focusBlock;
+        QByteArray wellScanBlock;
+        int error = CRawDataBinaryFile::NoError;
+    };
+    PoolSlotLoan loan;
+    QList<Unverified> reading;
+    QList<Unverified> verifying;
+    QFuture<void> running;
+    int verifyingFirst = 0;
     int count = 0;
+
+    const auto launch = [&]() {
+        verifying = std::move(reading);
+        reading.clear();
+        verifyingFirst = count - int(verifying.size());
+        running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [](Unverified &u) {
+            u.error = CRawDataBinaryFile::decodeBlocks(u.record, u.focusBlock, u.wellScanBlock);
+            // Only the outcome is kept.
+            u = Unverified{CFileWellResult(), QByteArray(), QByteArray(), u.error};
+        });
+    };
+    // Waits for the running chunk: the index of its first record that does
+    // not verify, or -1.
+    const auto collect = [&]() {
+        running.waitForFinished();
+        running = QFuture<void>();
+        for (qsizetype i = 0; i < verifying.size(); ++i) {
+            if (verifying.at(i).error != CRawDataBinaryFile::NoError)
+                return verifyingFirst + int(i);
+        }
+        verifying.clear();
+        return -1;
+    };
+    // Everything read so far: the index of the first record that does not
+    // verify, or -1.
+    const auto verifyAll = [&]() {
+        const int bad = collect();
+        if (bad >= 0)
+            return bad;
+        launch();
+        return collect();
+    };
+    // Reads the failing record again in the ordinary way, so that the file
+    // reports its error.
+    const auto failAt = [this, &file](int index) {
+        m_lastErrorMsg.clear();
+        QStringList lines;
+        CFileWellResult record;
+        file.readNthResult(index, lines, record);
+        return index;
+    };
+
     QStringList lines;
     CFileWellResult record;
-    while (file.readResult(lines, record)) {
-        if (m_cancelled.load())
+    for (;;) {
+        QByteArray focusBlock;
+        QByteArray wellScanBlock;
+        if (!file.readResultBlocks(lines, record, focusBlock, wellScanBlock))
+            break;
+        if (m_cancelled.load()) {
+            running.waitForFinished();
             return -1;
-        if (!fitsTemplate(record, test))
-            return -1;
+        }
+        if (!fitsTemplate(record, test)) {
+            const int bad = verifyAll();
+            return bad >= 0 ? failAt(bad) : -1;
+        }
         emit progress(0, 0);
         QCoreApplication::processEvents();
         ++count;
+        reading.append({record, focusBlock, wellScanBlock});
+        if (reading.size() == CHUNK_SIZE) {
+            const int bad = collect();
+            if (bad >= 0)
+                return failAt(bad);
+            launch();
+        }
     }
-    return count;
+    // The error of the read that ended the pass stays the file's.
+    const int bad = verifyAll();
+    return bad >= 0 ? failAt(bad) : count;
 }
 
 bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRawDataBinaryFile &file)
@@ -250,7 +327,8 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
             m_lastErrorMsg = previous;
             return false;
         }
-        qInfo().noquote() << QStringLiteral("got result ") + record.toString();
+        if (QLoggingCategory::defaultCategory()->isInfoEnabled())
+            qInfo().noquote() << QStringLiteral("got result ") + record.toString();
         batch.append(DxdResultProcessor(processor, record, getPlateType(record.m_plateTypeIndex, plateTypes),
                                         focusBlock, wellScanBlock));
         ++read;
@@ -304,7 +382,8 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
         while (!m_cancelled.load() && next.size() < CHUNK_SIZE && readOne(next))
             QCoreApplication::processEvents();
         batch = next;
-        if (m_cancelled.load() && !batch.isEmpty()) {
+        // Wells not yet processed, read or not, make a cancel count.
+        if (m_cancelled.load() && (!batch.isEmpty() || (read < total && !readFailed))) {
             setErrorMsgCancelled();
             result = false;
         }

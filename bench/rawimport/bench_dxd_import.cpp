@@ -93,7 +93,8 @@ Setup &setup()
     return s;
 }
 
-// The wells' own processing time, summed, with the pool at its current size.
+// The wells' own processing time (checking and inflating the series, then the
+// signal processing), summed, with the pool at its current size.
 double sumOfWellSeconds(const QString &path, const QString &configPath)
 {
     CRawDataBinaryFile file;
@@ -113,10 +114,14 @@ double sumOfWellSeconds(const QString &path, const QString &configPath)
         double seconds = 0.0;
     };
     QList<Timed> wells;
+    // As the import builds them: each processor checks and inflates its own
+    // record's series first.
     QStringList lines;
     CFileWellResult record;
-    while (file.readResult(lines, record))
-        wells.append({DxdResultProcessor(processor, record, QString()), 0.0});
+    QByteArray focusBlock;
+    QByteArray wellScanBlock;
+    while (file.readResultBlocks(lines, record, focusBlock, wellScanBlock))
+        wells.append({DxdResultProcessor(processor, record, QString(), focusBlock, wellScanBlock), 0.0});
     QtConcurrent::blockingMap(QThreadPool::globalInstance(), wells, [](Timed &well) {
         const auto start = std::chrono::steady_clock::now();
         well.processor.processResult();

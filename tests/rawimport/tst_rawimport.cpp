@@ -309,6 +309,9 @@ void tst_RawImport::recordCheckMessages_data()
     QTest::newRow("negative-plate") << 1 << -1 << 0 << CORRUPT_PREFIX + "9";
     QTest::newRow("negative-well") << 1 << 0 << -5 << CORRUPT_PREFIX + "9";
     QTest::newRow("checksum-in-third-record") << 1 << 0 << 0 << CORRUPT_PREFIX + "8";
+    // Records are checked in order: the damaged third record comes before a
+    // later record that does not fit.
+    QTest::newRow("checksum-before-misfit") << 1 << 0 << 0 << CORRUPT_PREFIX + "8";
 }
 
 void tst_RawImport::recordCheckMessages()
@@ -323,8 +326,11 @@ void tst_RawImport::recordCheckMessages()
     QList<CFileWellResult> records = TestSupport::syntheticRecords(spec);
     records[2].m_plateNumber = plate;
     records[2].m_wellNumber = well;
+    const bool damaged = QByteArray(QTest::currentDataTag()).startsWith("checksum");
+    if (QTest::currentDataTag() == QLatin1String("checksum-before-misfit"))
+        records[4].m_plateNumber = 3;
     QString path = writeRecords(QStringLiteral("messages.dxd"), spec, records);
-    if (QTest::currentDataTag() == QLatin1String("checksum-in-third-record")) {
+    if (damaged) {
         // Flip one byte inside the third record's compressed well scan.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
