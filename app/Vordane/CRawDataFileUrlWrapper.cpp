@@ -16,15 +16,15 @@ CRawDataFileUrlWrapper::CRawDataFileUrlWrapper(const QUrl &url, QSharedPointer<S
 bool CRawDataFileUrlWrapper::open(CRawDataBinaryFile &file)
 {
     QString path;
+    // The policy hands over a local copy that we own; it lives until the raw
+    // file has it open, since a temporary copy goes with its object.
+    QScopedPointer<QFile> local;
     if (m_url.isLocalFile()) {
         path = m_url.toLocalFile();
     } else if (m_policy) {
-        // The policy hands over a local copy that we own.
-        QScopedPointer<QFile> local(m_policy->openAsLocalFile(m_url));
-        if (local && local->open(QIODevice::ReadOnly)) {
+        local.reset(m_policy->openAsLocalFile(m_url));
+        if (local && local->open(QIODevice::ReadOnly))
             path = local->fileName();
-            local->close();
-        }
     }
     if (path.isEmpty())
         return false;

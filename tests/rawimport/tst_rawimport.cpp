@@ -43,6 +43,25 @@ public:
     int reads = 0;
 };
 
+// Hands out a local copy of any URL: the raw-data file at one path.
+class LocalCopyPolicy : public TestSupport::FakeSecurityPolicy
+{
+public:
+    explicit LocalCopyPolicy(const QString &path)
+        : m_path(path)
+    {
+    }
+    QFile *openAsLocalFile(const QUrl &url) override
+    {
+        requested << url;
+        return new QFile(m_path);
+    }
+    QList<QUrl> requested;
+
+private:
+    QString m_path;
+};
+
 struct WellState
 {
     double response;
@@ -109,6 +128,7 @@ private slots:
 
     void factorySuffixes_data();
     void factorySuffixes();
+    void factoryThroughPolicy();
     void factoryDocuments_data();
     void factoryDocuments();
     void factoryRefusesTemplateTrouble_data();
@@ -634,6 +654,23 @@ void tst_RawImport::factorySuffixes()
         QCOMPARE(test->analyteList()->size(), 1);
         QCOMPARE(test->analyteList()->at(0)->name(), QStringLiteral("Analyte 1"));
     }
+}
+
+void tst_RawImport::factoryThroughPolicy()
+{
+    SyntheticRunSpec spec;
+    spec.wells = 4;
+    const QString path = writeRun(QStringLiteral("vault_copy.dxd"), spec);
+    VordaneFactory *importer = factory();
+    const auto policy = QSharedPointer<LocalCopyPolicy>::create(path);
+    importer->setSecurityPolicy(policy);
+    const QUrl url(QStringLiteral("vault://store/run.dxd"));
+    importer->extractResults(url);
+    QCOMPARE(policy->requested, QList<QUrl>{url});
+    QVERIFY(importer->result());
+    QCOMPARE(importer->result()->dataFilePath(), url.toString());
+    const CPlateData *plate = importer->result()->plateList()->at(0);
+    QCOMPARE(plate->wellAt(plate->wellLocationAt(3)).getRunStatus(), CWellData::RunWithResults);
 }
 
 void tst_RawImport::factoryDocuments_data()
