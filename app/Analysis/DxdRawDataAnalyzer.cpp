@@ -14,13 +14,14 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
-// How long the loading thread sleeps between looks at a running batch.
+// How long the loading thread waits at most between looks at a running batch.
 constexpr int POLL_MILLISECONDS = 2;
 
 // While a batch runs, the loading thread (a pool task itself) gives its pool
@@ -192,7 +193,7 @@ int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFil
         reading.clear();
         verifyingFirst = count - int(verifying.size());
         running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [](Unverified &u) {
-            u.error = CRawDataBinaryFile::decodeBlocks(u.record, u.focusBlock, u.wellScanBlock);
+            u.error = CRawDataBinaryFile::verifyBlocks(u.record, u.focusBlock, u.wellScanBlock);
             // Only the outcome is kept.
             u = Unverified{CFileWellResult(), QByteArray(), QByteArray(), u.error};
         });
@@ -343,8 +344,14 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
         QList<DxdResultProcessor> next;
         {
             PoolSlotLoan loan;
-            QFuture<void> future = QtConcurrent::map(QThreadPool::globalInstance(), batch,
-                                                     [](DxdResultProcessor &p) { p.processResult(); });
+            // Each finished well wakes the loading thread, which otherwise looks
+            // again every few milliseconds for a cancel.
+            QSemaphore wellsDone;
+            QFuture<void> future =
+                QtConcurrent::map(QThreadPool::globalInstance(), batch, [&wellsDone](DxdResultProcessor &p) {
+                    p.processResult();
+                    wellsDone.release();
+                });
             bool mapCancelled = false;
             for (;;) {
                 if (!m_cancelled.load()) {
@@ -360,7 +367,7 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
                     break;
                 // The next batch is read while this one runs.
                 if (!(result && next.size() < CHUNK_SIZE && readOne(next)))
-                    QThread::msleep(POLL_MILLISECONDS);
+                    wellsDone.tryAcquire(1, POLL_MILLISECONDS);
             }
             future.waitForFinished();
             if (!result)

@@ -28,4 +28,11 @@ quint32 announcedSize(const QByteArray &packed);
 // message, error says why it failed.
 Result inflate(const QByteArray &packed, quint32 maxSize, QByteArray &out, QString *error = nullptr);
 
+// Inflates packed straight into the caller's buffer of capacity bytes; more
+// output than that is TooLarge. produced tells how much was written.
+Result inflateInto(const QByteArray &packed, char *buffer, qsizetype capacity, qsizetype *produced);
+
+// Inflates packed without keeping the output: its size, bounded by maxSize.
+Result measure(const QByteArray &packed, quint32 maxSize, qsizetype *size);
+
 } // namespace BoundedInflate

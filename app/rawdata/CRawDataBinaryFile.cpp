@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QSysInfo>
 #include <QtEndian>
 
 namespace {
@@ -385,26 +386,61 @@ QByteArray CRawDataBinaryFile::compress(const QList<quint16> &bins)
     return qCompress(raw, 4);
 }
 
+namespace {
+
+// The size a block announces when it is well formed for a series: 0 for the
+// empty series (exactly four zero bytes), else an even count of at most
+// MAX_BINS bins; -1 for anything else.
+qint64 seriesBytes(const QByteArray &block)
+{
+    if (block.size() < 4)
+        return -1;
+    const quint32 announced = BoundedInflate::announcedSize(block);
+    if (announced == 0)
+        return block.size() == 4 ? 0 : -1;
+    if (announced % 2 != 0 || announced > 2 * CRawDataBinaryFile::MAX_BINS)
+        return -1;
+    return announced;
+}
+
+} // namespace
+
 bool CRawDataBinaryFile::uncompress(const QByteArray &block, QList<quint16> &bins)
 {
     bins.clear();
-    if (block.size() < 4)
+    const qint64 bytes = seriesBytes(block);
+    if (bytes <= 0)
+        return bytes == 0;
+    // Inflated straight into the series: the stored values are little-endian.
+    QList<quint16> values(qsizetype(bytes / 2));
+    qsizetype produced = 0;
+    if (BoundedInflate::inflateInto(block, reinterpret_cast<char *>(values.data()), qsizetype(bytes), &produced)
+            != BoundedInflate::Ok
+        || produced != bytes)
         return false;
-    const quint32 announced = BoundedInflate::announcedSize(block);
-    if (announced == 0)
-        return block.size() == 4;
-    if (announced % 2 != 0 || announced > 2 * MAX_BINS)
-        return false;
-    QByteArray raw;
-    if (BoundedInflate::inflate(block, announced, raw) != BoundedInflate::Ok || quint32(raw.size()) != announced)
-        return false;
-    const qsizetype count = raw.size() / 2;
-    bins.resize(count);
-    const char *in = raw.constData();
-    quint16 *values = bins.data();
-    for (qsizetype i = 0; i < count; ++i)
-        values[i] = qFromLittleEndian<quint16>(in + 2 * i);
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        for (quint16 &value : values)
+            value = qFromLittleEndian(value);
+    }
+    bins = values;
     return true;
+}
+
+bool CRawDataBinaryFile::validBlock(const QByteArray &block)
+{
+    const qint64 bytes = seriesBytes(block);
+    if (bytes <= 0)
+        return bytes == 0;
+    qsizetype produced = 0;
+    return BoundedInflate::measure(block, quint32(bytes), &produced) == BoundedInflate::Ok && produced == bytes;
+}
+
+int CRawDataBinaryFile::verifyBlocks(const CFileWellResult &record, const QByteArray &focusBlock,
+                                     const QByteArray &wellScanBlock)
+{
+    if (record.m_checksum != 0 && record.m_checksum != checksumOf(focusBlock, wellScanBlock))
+        return ChecksumMismatch;
+    return validBlock(focusBlock) && validBlock(wellScanBlock) ? NoError : CorruptData;
 }
 
 int CRawDataBinaryFile::computeChecksum(const QByteArray &focusBlock, const QByteArray &wellScanBlock) const

@@ -79,12 +79,17 @@ public:
     // them into its series. NoError, ChecksumMismatch (series untouched) or
     // CorruptData.
     static int decodeBlocks(CFileWellResult &record, const QByteArray &focusBlock, const QByteArray &wellScanBlock);
+    // The same verdict as decodeBlocks without keeping the series.
+    static int verifyBlocks(const CFileWellResult &record, const QByteArray &focusBlock,
+                            const QByteArray &wellScanBlock);
 
     static QByteArray compress(const QList<quint16> &bins);
     // False (bins empty) unless the block is four zero bytes (no bins) or
     // announces an even size of at most MAX_BINS bins and inflates to exactly
     // that.
     static bool uncompress(const QByteArray &block, QList<quint16> &bins);
+    // Whether uncompress would accept the block.
+    static bool validBlock(const QByteArray &block);
     int computeChecksum(const QByteArray &focusBlock, const QByteArray &wellScanBlock) const;
     static int checksumOf(const QByteArray &focusBlock, const QByteArray &wellScanBlock);
 

@@ -141,6 +141,8 @@ void BM_ImportDxd(benchmark::State &state)
         return;
     }
     const int threads = state.range(0) == 0 ? s.idealThreads : int(state.range(0));
+    // The least of each over the iterations: other load on the machine only
+    // ever adds time.
     double wall = 0.0;
     double sum = 0.0;
     double peak = 0.0;
@@ -159,22 +161,24 @@ void BM_ImportDxd(benchmark::State &state)
         }).waitForFinished();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        peak = qMax(peak, peakRssMiB());
+        // The first import only: memory the timing pass below frees stays
+        // with the process and would count in later peaks.
+        if (runs == 0)
+            peak = peakRssMiB();
         if (!factory.result()) {
             state.SkipWithError("the import failed");
             break;
         }
         state.PauseTiming();
-        sum += sumOfWellSeconds(s.path, s.instrument->algorithmConfigFileLocation());
+        const double wells = sumOfWellSeconds(s.path, s.instrument->algorithmConfigFileLocation());
         state.ResumeTiming();
-        wall += seconds;
+        sum = runs == 0 ? wells : qMin(sum, wells);
+        wall = runs == 0 ? seconds : qMin(wall, seconds);
         ++runs;
     }
     QThreadPool::globalInstance()->setMaxThreadCount(s.idealThreads);
     if (runs == 0)
         return;
-    wall /= runs;
-    sum /= runs;
     state.counters["threads"] = threads;
     state.counters["wall_s"] = wall;
     state.counters["wells_per_s"] = WELLS / wall;
@@ -184,7 +188,7 @@ void BM_ImportDxd(benchmark::State &state)
     state.counters["peak_rss_MiB"] = peak;
 }
 // 0 stands for all of the pool's threads.
-BENCHMARK(BM_ImportDxd)->Arg(1)->Arg(2)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDxd)->Arg(1)->Arg(2)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

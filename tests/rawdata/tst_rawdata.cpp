@@ -215,6 +215,8 @@ private slots:
 
     void hardening_data();
     void hardening();
+    void blockVerdicts_data();
+    void blockVerdicts();
     void truncationEverywhere();
     void byteFlips();
 
@@ -773,6 +775,52 @@ void tst_RawData::hardening()
         CFileWellResult record;
         QVERIFY(!file.readNthResult(goodRecords + 5, lines, record));
     }
+}
+
+void tst_RawData::blockVerdicts_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("bins");
+    const QList<quint16> series{1, 2, 65535, 0, 7};
+    QTest::newRow("series") << qCompress(packBins(series), 4) << int(series.size());
+    QTest::newRow("empty-series") << hexBytes("00000000") << 0;
+    QTest::newRow("large-series") << qCompress(QByteArray(2 * 300000, '\x01'), 1) << 300000;
+    QTest::newRow("no-bytes") << QByteArray() << -1;
+    QTest::newRow("two-bytes") << hexBytes("0000") << -1;
+    QTest::newRow("zero-size-then-garbage") << hexBytes("00000000 78") << -1;
+    QTest::newRow("odd-size") << qCompress(QByteArray(3, 'x')) << -1;
+    QByteArray aboveCap = qCompress(QByteArray(16, '\0'));
+    qToBigEndian<quint32>((1u << 25) + 2, aboveCap.data());
+    QTest::newRow("above-cap") << aboveCap << -1;
+    QByteArray atCap = qCompress(QByteArray(1 << 25, '\0'), 9);
+    QTest::newRow("at-cap") << atCap << (1 << 24);
+    QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, '\0'), 9);
+    qToBigEndian<quint32>(1000u, bomb.data());
+    QTest::newRow("bomb") << bomb << -1;
+    QByteArray below = qCompress(QByteArray(200, 'a'));
+    qToBigEndian<quint32>(100u, below.data());
+    QTest::newRow("declared-below") << below << -1;
+    QByteArray above = qCompress(QByteArray(200, 'a'));
+    qToBigEndian<quint32>(300u, above.data());
+    QTest::newRow("declared-above") << above << -1;
+    QTest::newRow("cut-stream") << qCompress(QByteArray(5000, 'q')).chopped(5) << -1;
+    QByteArray flipped = qCompress(QByteArray(5000, 'q'));
+    flipped[8] = char(flipped.at(8) ^ 0x40);
+    QTest::newRow("damaged-stream") << flipped << -1;
+}
+
+// Whether a series block is accepted, and the check that keeps nothing
+// agrees with the one that inflates.
+void tst_RawData::blockVerdicts()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(int, bins);
+    QList<quint16> values{42};
+    QCOMPARE(CRawDataBinaryFile::uncompress(block, values), bins >= 0);
+    QCOMPARE(CRawDataBinaryFile::validBlock(block), bins >= 0);
+    QCOMPARE(int(values.size()), qMax(bins, 0));
+    if (bins >= 0)
+        QCOMPARE(packBins(values), qUncompress(block));
 }
 
 void tst_RawData::truncationEverywhere()
