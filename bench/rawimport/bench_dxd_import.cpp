@@ -26,6 +26,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <memory>
 
@@ -53,6 +55,8 @@ double peakRssMiB()
 
 void resetPeakRss()
 {
+    // Memory freed by earlier runs would otherwise still count as resident.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
