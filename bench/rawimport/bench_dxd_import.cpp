@@ -11,17 +11,17 @@
 #include "DxdResultProcessor.h"
 #include "FakeSecurityPolicy.h"
 #include "Peakwise.h"
-#include "SettingsSandbox.h"
 #include "SyntheticDxd.h"
+#include "TestEnvironment.h"
 #include "VordaneFactory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,11 +30,6 @@
 
 #include <chrono>
 #include <memory>
-
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 namespace {
 
@@ -64,28 +59,28 @@ void resetPeakRss()
 
 struct Setup
 {
-    std::unique_ptr<TestSupport::SettingsSandbox> sandbox;
-    QTemporaryDir dir;
+    // The build's own signed default configuration, as the program uses it.
+    TestSupport::TestEnvironment environment{QStringLiteral(QUORIN_BENCH_CONFIG),
+                                             TestSupport::TestEnvironment::Config::AsIs};
     QString path;
     QString error;
-    QSharedPointer<CInstrumentConfigurationFile> instrument;
-    QSharedPointer<CUserConfigurationFile> user;
+    QSharedPointer<CInstrumentConfigurationFile> instrument = environment.instrumentSettings();
+    QSharedPointer<CUserConfigurationFile> user = environment.userSettings();
     int idealThreads = QThreadPool::globalInstance()->maxThreadCount();
 
     Setup()
     {
-        initResources();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-        sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-        instrument = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
-        user = QSharedPointer<CUserConfigurationFile>::create();
+        if (!environment.isValid()) {
+            error = environment.error();
+            return;
+        }
         TestSupport::SyntheticRunSpec spec;
         spec.plates = {CPlateData::Plate384};
         spec.plateTypes = QStringLiteral("Standard 384");
         spec.wells = WELLS;
         spec.seconds = 1.0;
-        path = dir.filePath(QStringLiteral("run384.dxd"));
+        path = QDir(environment.folder()).filePath(QStringLiteral("run384.dxd"));
         if (!TestSupport::writeSyntheticDxd(path, spec, &error))
             path.clear();
     }
@@ -155,7 +150,7 @@ void BM_ImportDxd(benchmark::State &state)
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         resetPeakRss();
         VordaneFactory factory;
-        factory.setSecurityPolicy(QSharedPointer<TestSupport::FakeSecurityPolicy>::create());
+        factory.setSecurityPolicy(s.environment.policy());
         factory.setInstrumentConfigurationFile(s.instrument);
         factory.setUserConfigurationFile(s.user);
         QElapsedTimer timer;

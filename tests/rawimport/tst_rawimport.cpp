@@ -8,24 +8,27 @@
 #include "CWellLocation.h"
 #include "DxdRawDataAnalyzer.h"
 #include "DxdResultProcessor.h"
-#include "RawImportFixture.h"
+#include "CAnalytes.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CRawDataBinaryFile.h"
+#include "CTest.h"
+#include "CTestXmlStringReader.h"
+#include "CUserConfigurationFile.h"
+#include "SyntheticDxd.h"
+#include "TestEnvironment.h"
 #include "VordaneFactory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
-
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 namespace {
 
@@ -87,16 +90,28 @@ QList<WellState> wellStates(const QSharedPointer<CTest> &test, int analyte)
     return states;
 }
 
+// The test as results XML, without the creation stamps of what was built
+// at different moments.
 QString documentOf(const QSharedPointer<CTest> &test)
 {
     QString xml;
     CTestXmlStringWriter(&xml).save(*test, true);
-    return xml;
+    return xml.remove(QRegularExpression(QStringLiteral("<createdOn>[^<]*</createdOn>")));
 }
 
 const QString CORRUPT_PREFIX = QStringLiteral(
     "QuorinTest encountered an error reading this DXD file. The file may have been modified outside of the "
     "application, or the data has been corrupted. Please try again with a different DXD File.\n\nError Code: ");
+
+// A test built from the template text the way the importer builds it.
+QSharedPointer<CTest> testFromTemplate(const TestSupport::TestEnvironment &env, const QString &templateText)
+{
+    const QSharedPointer<CTest> test = env.makeTest(false);
+    const int analyte = test->analyteList()->add(QStringLiteral("Analyte 1"));
+    test->analyteList()->setOriginalName(analyte, QStringLiteral("Analyte 1"));
+    CTestXmlStringReader(templateText).load(*test);
+    return test;
+}
 
 } // namespace
 
@@ -142,17 +157,19 @@ private:
     bool analyse(const QString &path, DxdRawDataAnalyzer &analyzer, QSharedPointer<CTest> &test);
     VordaneFactory *factory();
 
-    std::unique_ptr<RawImportFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_env;
+    QString tempPath(const QString &name) const { return QDir(m_env->folder()).filePath(name); }
     std::unique_ptr<VordaneFactory> m_factory;
     int m_idealThreads = 1;
 };
 
 void tst_RawImport::initTestCase()
 {
-    initResources();
-    m_fixture = std::make_unique<RawImportFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
-    QVERIFY(!m_fixture->user()->getPeakwiseLogEnabled());
+    // The per-well operation runs many wells at once: the configuration has
+    // its detection switch on.
+    m_env = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(TEST_DATA_DIR "/rawimport/alg_config.json"));
+    QVERIFY2(m_env->isValid(), qPrintable(m_env->error()));
+    QVERIFY(!m_env->userSettings()->getPeakwiseLogEnabled());
     m_idealThreads = QThreadPool::globalInstance()->maxThreadCount();
     // One line per record and well would drown the output.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
@@ -165,7 +182,7 @@ void tst_RawImport::init()
 
 QString tst_RawImport::writeRun(const QString &name, const SyntheticRunSpec &spec)
 {
-    const QString path = m_fixture->path(name);
+    const QString path = tempPath(name);
     QString error;
     if (!TestSupport::writeSyntheticDxd(path, spec, &error)) {
         qWarning() << error;
@@ -177,7 +194,7 @@ QString tst_RawImport::writeRun(const QString &name, const SyntheticRunSpec &spe
 QString tst_RawImport::writeRecords(const QString &name, const SyntheticRunSpec &spec,
                                     const QList<CFileWellResult> &records)
 {
-    const QString path = m_fixture->path(name);
+    const QString path = tempPath(name);
     QString error;
     if (!TestSupport::writeDxd(path, TestSupport::syntheticHeaderLines(spec), records, &error)) {
         qWarning() << error;
@@ -191,16 +208,16 @@ bool tst_RawImport::analyse(const QString &path, DxdRawDataAnalyzer &analyzer, Q
     CRawDataBinaryFile file;
     if (!file.open(path, CRawDataBinaryFile::Read))
         return false;
-    test = m_fixture->testFromTemplate(DxdRawDataAnalyzer::extractTemplateString(file));
+    test = testFromTemplate(*m_env, DxdRawDataAnalyzer::extractTemplateString(file));
     return analyzer.loadRawDataIntoTemplate(test, file);
 }
 
 VordaneFactory *tst_RawImport::factory()
 {
     m_factory = std::make_unique<VordaneFactory>();
-    m_factory->setSecurityPolicy(m_fixture->policy());
-    m_factory->setInstrumentConfigurationFile(m_fixture->instrument());
-    m_factory->setUserConfigurationFile(m_fixture->user());
+    m_factory->setSecurityPolicy(m_env->policy());
+    m_factory->setInstrumentConfigurationFile(m_env->instrumentSettings());
+    m_factory->setUserConfigurationFile(m_env->userSettings());
     return m_factory.get();
 }
 
@@ -241,7 +258,7 @@ void tst_RawImport::templateString()
     QTest::ignoreMessage(QtWarningMsg, "Tried to extract template string before calling Open()!");
     QVERIFY(DxdRawDataAnalyzer::extractTemplateString(closed).isNull());
 
-    const QString path = m_fixture->path(QStringLiteral("template_lines.dxd"));
+    const QString path = tempPath(QStringLiteral("template_lines.dxd"));
     QVERIFY(TestSupport::writeDxd(path, {"Other: x", "Template:  <a/> ", "Template: <b/>"}, {}));
     CRawDataBinaryFile file;
     QVERIFY(file.open(path, CRawDataBinaryFile::Read));
@@ -373,7 +390,7 @@ void tst_RawImport::recordCheckMessages()
     // Refused before any well was touched.
     CRawDataBinaryFile file;
     QVERIFY(file.open(path, CRawDataBinaryFile::Read));
-    QCOMPARE(documentOf(test), documentOf(m_fixture->testFromTemplate(DxdRawDataAnalyzer::extractTemplateString(file))));
+    QCOMPARE(documentOf(test), documentOf(testFromTemplate(*m_env, DxdRawDataAnalyzer::extractTemplateString(file))));
 }
 
 void tst_RawImport::plateTypesAndSetters()
@@ -447,13 +464,17 @@ void tst_RawImport::changedBetweenPasses()
     SyntheticRunSpec spec;
     spec.wells = 80;
     QList<CFileWellResult> records = TestSupport::syntheticRecords(spec);
-    const QString path = writeRecords(QStringLiteral("changing.dxd"), spec, records);
+    // One header for both files: the template records when it was made.
+    const QStringList header = TestSupport::syntheticHeaderLines(spec);
+    const QString path = tempPath(QStringLiteral("changing.dxd"));
+    QVERIFY(TestSupport::writeDxd(path, header, records));
     records[60].m_plateNumber = 5;
-    const QString other = writeRecords(QStringLiteral("changing_other.dxd"), spec, records);
+    const QString other = tempPath(QStringLiteral("changing_other.dxd"));
+    QVERIFY(TestSupport::writeDxd(other, header, records));
 
     CRawDataBinaryFile file;
     QVERIFY(file.open(path, CRawDataBinaryFile::Read));
-    QSharedPointer<CTest> test = m_fixture->testFromTemplate(DxdRawDataAnalyzer::extractTemplateString(file));
+    QSharedPointer<CTest> test = testFromTemplate(*m_env, DxdRawDataAnalyzer::extractTemplateString(file));
     DxdRawDataAnalyzer analyzer;
     QCOMPARE(analyzer.countWells(test, file), 80);
 
@@ -637,8 +658,8 @@ void tst_RawImport::factorySuffixes()
     spec.seconds = 0.2;
     QUrl url;
     if (!name.isEmpty()) {
-        QVERIFY(TestSupport::writeSyntheticDxd(m_fixture->path(name), spec));
-        url = QUrl::fromLocalFile(m_fixture->path(name));
+        QVERIFY(TestSupport::writeSyntheticDxd(tempPath(name), spec));
+        url = QUrl::fromLocalFile(tempPath(name));
     }
     VordaneFactory *importer = factory();
     QSignalSpy done(importer, &ResultsFactory::done);
@@ -649,7 +670,7 @@ void tst_RawImport::factorySuffixes()
     if (imported) {
         const QSharedPointer<CTest> test = importer->result();
         QCOMPARE(test->dataSourceName(), QStringLiteral("Vordane"));
-        QCOMPARE(test->dataFilePath(), m_fixture->path(name));
+        QCOMPARE(test->dataFilePath(), tempPath(name));
         QVERIFY(!test->isTemplate());
         QCOMPARE(test->analyteList()->size(), 1);
         QCOMPARE(test->analyteList()->at(0)->name(), QStringLiteral("Analyte 1"));
@@ -686,7 +707,7 @@ void tst_RawImport::factoryDocuments()
     QFETCH(QString, name);
     QFETCH(bool, isTemplate);
     const QString xml = TestSupport::syntheticTemplateXml({CPlateData::Plate96, CPlateData::Plate384});
-    QFile file(m_fixture->path(name));
+    QFile file(tempPath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(qCompress(xml.toUtf8()));
     file.close();
@@ -742,7 +763,7 @@ void tst_RawImport::factoryRefusesTemplateTrouble()
         header.erase(std::remove_if(header.begin(), header.end(),
                                     [](const QString &l) { return l.startsWith(QLatin1String("Template:")); }),
                      header.end());
-    const QString path = m_fixture->path(QStringLiteral("template_trouble.dxd"));
+    const QString path = tempPath(QStringLiteral("template_trouble.dxd"));
     QVERIFY(TestSupport::writeDxd(path, header, TestSupport::syntheticRecords(spec)));
     VordaneFactory *importer = factory();
     importer->extractResults(QUrl::fromLocalFile(path));
@@ -752,7 +773,7 @@ void tst_RawImport::factoryRefusesTemplateTrouble()
 
 void tst_RawImport::factoryRefusesHugeDocument()
 {
-    const QString path = m_fixture->path(QStringLiteral("huge.dxr"));
+    const QString path = tempPath(QStringLiteral("huge.dxr"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(257LL * 1024 * 1024));

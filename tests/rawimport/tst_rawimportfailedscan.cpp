@@ -4,19 +4,26 @@
 #include "CPlates.h"
 #include "CWellData.h"
 #include "DxdRawDataAnalyzer.h"
-#include "RawImportFixture.h"
+#include "CAnalytes.h"
+#include "CRawDataBinaryFile.h"
+#include "CTest.h"
+#include "CTestXmlStringReader.h"
+#include "CUserConfigurationFile.h"
+#include "SyntheticDxd.h"
+#include "TestEnvironment.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
-
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
 
 class tst_RawImportFailedScan : public QObject
 {
@@ -28,19 +35,33 @@ private slots:
 
 void tst_RawImportFailedScan::everyWellFails()
 {
-    initResources();
-    RawImportFixture fixture({{QStringLiteral("More Analysis Controls/MultiscaleSignalExtraction"), 0}});
-    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    // The import configuration with the multiscale extraction off, signed
+    // by the environment.
+    QTemporaryDir edited;
+    QFile source(QStringLiteral(TEST_DATA_DIR "/rawimport/alg_config.json"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QJsonObject root =
+        TestSupport::editedConfig(QJsonDocument::fromJson(source.readAll()).object(),
+                                  {{QStringLiteral("More Analysis Controls/MultiscaleSignalExtraction"), 0}});
+    const QString configPath = QDir(edited.path()).filePath(QStringLiteral("alg_config.json"));
+    QFile config(configPath);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QJsonDocument(root).toJson());
+    config.close();
+    TestSupport::TestEnvironment env(configPath);
+    QVERIFY2(env.isValid(), qPrintable(env.error()));
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 
     TestSupport::SyntheticRunSpec spec;
     spec.wells = 6;
     spec.seconds = 0.2;
-    const QString path = fixture.path(QStringLiteral("failing.dxd"));
+    const QString path = QDir(env.folder()).filePath(QStringLiteral("failing.dxd"));
     QVERIFY(TestSupport::writeSyntheticDxd(path, spec));
     CRawDataBinaryFile file;
     QVERIFY(file.open(path, CRawDataBinaryFile::Read));
-    const QSharedPointer<CTest> test = fixture.testFromTemplate(DxdRawDataAnalyzer::extractTemplateString(file));
+    const QSharedPointer<CTest> test = env.makeTest(false);
+    test->analyteList()->add(QStringLiteral("Analyte 1"));
+    QVERIFY(CTestXmlStringReader(DxdRawDataAnalyzer::extractTemplateString(file)).load(*test));
     for (int i = 0; i < spec.wells; ++i)
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Wellscan of plate 0, well %1 failed with code -?[1-9]").arg(i)));
