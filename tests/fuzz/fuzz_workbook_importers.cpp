@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     }
     QStringList paths = QCoreApplication::arguments().mid(1);
     if (paths.isEmpty()) {
-        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLSX, QUORIN_FUZZ_CORPUS_XLS}) {
+        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLS, QUORIN_FUZZ_CORPUS_WORKBOOKS}) {
             const QDir corpus(QString::fromUtf8(folder));
             for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
                 paths << corpus.filePath(name);

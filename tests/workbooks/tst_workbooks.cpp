@@ -11,6 +11,7 @@
 #include "GenericExcelInputReader.h"
 #include "GenericInputFactory.h"
 #include "InfoItem.h"
+#include "LuminexFactory.h"
 #include "TestEnvironment.h"
 #include "testsupport.h"
 
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -93,6 +96,9 @@ private slots:
 
     void genericFactory_data();
     void genericFactory();
+    void luminexFactory_data();
+    void luminexFactory();
+    void factoryRefusesOversizedFile_data();
     void factoryRefusesOversizedFile();
 
     void dataTypeDialog();
@@ -456,8 +462,80 @@ void tst_Workbooks::genericFactory()
     QCOMPARE(test->analyteList()->size(), 1);
 }
 
+void tst_Workbooks::luminexFactory_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+
+    const QString wrongFormat = BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG;
+    QTest::newRow("xlsx") << "bioplex_types.xlsx" << "export.xlsx" << true << QString();
+    QTest::newRow("xls") << "bioplex_types.xls" << "export.xls" << true << QString();
+    QTest::newRow("upper-case-suffix") << "bioplex_realistic.xls" << "EXPORT.XLS" << true << QString();
+    // The suffix chooses the format: other bytes are no workbook of it.
+    QTest::newRow("xlsx-named-xls") << "bioplex_types.xlsx" << "export.xls" << false << wrongFormat;
+    QTest::newRow("xls-named-xlsx") << "bioplex_types.xls" << "export.xlsx" << false << wrongFormat;
+    // The generic template chosen as a Bio-Plex export: no "FI" sheet.
+    QTest::newRow("generic-as-bio-plex") << "generic_96.xlsx" << "plate.xlsx" << false << wrongFormat;
+    QTest::newRow("missing-file") << QString() << "export.xlsx" << false << wrongFormat;
+}
+
+void tst_Workbooks::luminexFactory()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, fileName);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(fileName);
+    if (!fixtureName.isEmpty())
+        QVERIFY(QFile::copy(fixture(fixtureName), path));
+
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString version = QCoreApplication::applicationVersion();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    LuminexFactory factory;
+    factory.setSecurityPolicy(QSharedPointer<SecurityPolicy>());
+    factory.setUserConfigurationFile(m_env->userSettings());
+    factory.setInstrumentConfigurationFile(m_env->instrumentSettings());
+    QSignalSpy progress(&factory, &ResultsFactory::progress);
+    factory.cancel();
+    factory.extractResults(QUrl::fromLocalFile(path));
+    QGuiApplication::setApplicationDisplayName(displayName);
+    QCoreApplication::setApplicationVersion(version);
+    QCOMPARE(progress.size(), 0);
+    QVERIFY(!factory.wasCancelled());
+    QCOMPARE(factory.lastError(), error);
+    const QSharedPointer<CTest> test = factory.result();
+    QCOMPARE(!test.isNull(), ok);
+    if (!ok)
+        return;
+    QCOMPARE(test->dataSourceName(), QStringLiteral("Luminex"));
+    QCOMPARE(test->responseLabel(), QStringLiteral("MFI"));
+    QCOMPARE(test->name(), QString());
+    QCOMPARE(test->fileName(), QUrl());
+    QCOMPARE(test->dataFilePath(), path);
+    QCOMPARE(test->analysisVersion(), QStringLiteral("Quorin 9.8.7"));
+    QVERIFY(test->analyteList()->size() >= 2);
+    QVERIFY(test->executedOn().isValid());
+}
+
+void tst_Workbooks::factoryRefusesOversizedFile_data()
+{
+    QTest::addColumn<bool>("generic");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::newRow("generic") << true << "generic_96.xlsx";
+    QTest::newRow("bio-plex") << false << "bioplex_types.xlsx";
+}
+
 void tst_Workbooks::factoryRefusesOversizedFile()
 {
+    QFETCH(bool, generic);
+    QFETCH(QString, fixtureName);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("huge.xlsx")));
@@ -469,22 +547,29 @@ void tst_Workbooks::factoryRefusesOversizedFile()
     // The policy would answer a good workbook: only a refusal before reading
     // gives no result.
     const QSharedPointer<TestSupport::FakeSecurityPolicy> policy = m_env->policy();
-    policy->setFile(url, fixtureBytes(QStringLiteral("generic_96.xlsx")));
+    policy->setFile(url, fixtureBytes(fixtureName));
+    const auto makeFactory = [&]() -> std::unique_ptr<ResultsFactory> {
+        std::unique_ptr<ResultsFactory> factory;
+        if (generic)
+            factory = std::make_unique<GenericInputFactory>();
+        else
+            factory = std::make_unique<LuminexFactory>();
+        factory->setSecurityPolicy(policy);
+        return factory;
+    };
 
-    GenericInputFactory factory;
-    factory.setSecurityPolicy(policy);
+    const std::unique_ptr<ResultsFactory> factory = makeFactory();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing .*huge\\.xlsx")));
-    factory.extractResults(url);
-    QVERIFY(factory.result().isNull());
-    QCOMPARE(factory.lastError(), QString());
+    factory->extractResults(url);
+    QVERIFY(factory->result().isNull());
+    QCOMPARE(factory->lastError(), QString());
 
     // The same bytes in a small file open.
     const QUrl small = QUrl::fromLocalFile(dir.filePath(QStringLiteral("small.xlsx")));
-    policy->setFile(small, fixtureBytes(QStringLiteral("generic_96.xlsx")));
-    GenericInputFactory second;
-    second.setSecurityPolicy(policy);
-    second.extractResults(small);
-    QVERIFY(!second.result().isNull());
+    policy->setFile(small, fixtureBytes(fixtureName));
+    const std::unique_ptr<ResultsFactory> second = makeFactory();
+    second->extractResults(small);
+    QVERIFY(!second->result().isNull());
 }
 
 void tst_Workbooks::dataTypeDialog()

@@ -2,8 +2,8 @@
 
 #include "ResultsFactory.h"
 
-// Stand-in for the importer of xPONENT CSV exports and Bio-Plex workbooks until the real
-// one lands: it builds no test and says so.
+// Opens a Luminex export as a new test with data source "Luminex": xPONENT
+// CSV files (".csv") and Bio-Plex multi-analyte workbooks (".xls", ".xlsx").
 class LuminexFactory : public ResultsFactory
 {
     Q_OBJECT
@@ -15,5 +15,6 @@ public:
     void extractResults(const QUrl &url) override;
 
 public slots:
+    // The import does not stop once started.
     void cancel() override;
 };
