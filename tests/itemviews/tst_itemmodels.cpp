@@ -226,6 +226,9 @@ void tst_ItemModels::treeItemColumnsAndChildren()
     CTreeItem fresh(nullptr);
     QVERIFY(!fresh.setData(3, QVariant(), Qt::DecorationRole));
     QCOMPARE(fresh.columnCount(Qt::DecorationRole), 4);
+    // A negative column stores nothing.
+    QVERIFY(!fresh.setData(-1, QStringLiteral("x"), Qt::DecorationRole));
+    QCOMPARE(fresh.columnCount(Qt::DecorationRole), 4);
 
     // One column per role of the map; an empty map gives no values.
     const CTreeItem empty(QMap<int, QVariant>{}, nullptr);
