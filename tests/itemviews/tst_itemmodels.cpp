@@ -6,6 +6,7 @@
 #include "CTreeItem.h"
 #include "CUserRoles.h"
 #include "CWellLocation.h"
+#include "DecimalNumberDelegate.h"
 #include "DisplayFormatProxyModel.h"
 #include "FormatRule.h"
 #include "MetaTypes.h"
@@ -22,6 +23,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QMetaEnum>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -138,6 +141,7 @@ private slots:
     void displayFormat();
     void displayFormatPrecisionChange();
     void displayFormatEmptyModel();
+    void displayFormatEditing();
 
     void actionEnabling_data();
     void actionEnabling();
@@ -934,6 +938,41 @@ void tst_ItemModels::displayFormatEmptyModel()
     QSignalSpy bareChanged(&bare, &QAbstractItemModel::dataChanged);
     test->analyteList()->setPrecision(analyte, 2);
     QCOMPARE(bareChanged.count(), 0);
+}
+
+void tst_ItemModels::displayFormatEditing()
+{
+    // A dilution cell in a view: source, format proxy, number delegate.
+    QSharedPointer<CTest> test = m_fixture->makeTest();
+    test->setDataSourceName(QStringLiteral("Vordane"));
+    QStandardItemModel source;
+    source.appendRow(new WellDataItem(2.0, QStringLiteral("Dilution Factor")));
+    DisplayFormatProxyModel proxy(test);
+    proxy.setSourceModel(&source);
+    QTableView view;
+    view.setModel(&proxy);
+    view.setItemDelegate(new DecimalNumberDelegate(&view));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex cell = proxy.index(0, 0);
+    QCOMPARE(cell.data().toString(), QStringLiteral("2.000"));
+
+    view.edit(cell);
+    auto *editor = view.findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("2.000"));
+    // Above the rule's largest value (1000): Return does not commit.
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("5000"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(source.item(0)->data(Qt::EditRole), QVariant(2.0));
+
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("12.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(source.item(0)->data(Qt::EditRole), QVariant(12.5));
+    QCOMPARE(cell.data().toString(), QStringLiteral("12.500"));
+    QTRY_VERIFY(!view.findChild<QLineEdit *>());
 }
 
 void tst_ItemModels::actionEnabling_data()

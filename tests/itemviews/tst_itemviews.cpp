@@ -160,6 +160,7 @@ private slots:
     void numberCellPainting();
     void percentDelegate_data();
     void percentDelegate();
+    void percentEditingInView();
     void dateTimeDelegate_data();
     void dateTimeDelegate();
     void checkBoxInView_data();
@@ -752,6 +753,29 @@ void tst_ItemViews::percentDelegate()
                  qPrintable(model.data(cell, Qt::EditRole).toString()));
     else
         QCOMPARE(model.data(cell, Qt::EditRole), written);
+}
+
+void tst_ItemViews::percentEditingInView()
+{
+    RecordingModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem);
+    model.item(0, 0)->setData(0.125, Qt::DisplayRole);
+    QTableView view;
+    view.setModel(&model);
+    view.setItemDelegate(new QPercentValueDelegate(&view));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    view.edit(model.index(0, 0));
+    auto *editor = view.findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("12.5"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("20"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view.findChild<QLineEdit *>());
+    // The editor's own commit and the view's Return handling write once.
+    QCOMPARE(model.takeLog(), QStringList{QStringLiteral("2@0,0=0.2")});
 }
 
 void tst_ItemViews::dateTimeDelegate_data()
