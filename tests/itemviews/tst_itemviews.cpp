@@ -21,6 +21,8 @@
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -167,6 +169,7 @@ private slots:
     void checkBoxInView();
     void checkBoxEvents_data();
     void checkBoxEvents();
+    void checkBoxPainting();
     void textLimitsAndLocations();
 
 private:
@@ -906,6 +909,40 @@ void tst_ItemViews::checkBoxEvents()
                              Qt::NoModifier);
     QVERIFY(!delegate.editorEvent(&pressOutside, &model, option, cell));
     QCOMPARE(model.data(cell, Qt::CheckStateRole).toInt(), after);
+}
+
+void tst_ItemViews::checkBoxPainting()
+{
+    // Each state draws its own box in the middle of the cell, and the item's
+    // own indicator at the left is not drawn.
+    QStandardItemModel model(1, 1);
+    const QModelIndex cell = model.index(0, 0);
+    model.setData(cell, QStringLiteral("x"));
+    model.setData(cell, int(Qt::Checked), Qt::CheckStateRole);
+    CheckBoxDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.state = QStyle::State_Enabled;
+    option.palette = QApplication::palette();
+
+    auto paint = [&](int state) {
+        model.setData(cell, state, Qt::CheckStateRole);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, cell);
+        return image;
+    };
+    const QImage unchecked = paint(Qt::Unchecked);
+    const QImage partly = paint(Qt::PartiallyChecked);
+    const QImage checked = paint(Qt::Checked);
+    QVERIFY(unchecked != checked);
+    QVERIFY(partly != checked);
+    QVERIFY(partly != unchecked);
+
+    const QRect box = delegate.getCheckboxRect(option);
+    const QRect outsideBox(0, 0, box.left() - 1, option.rect.height());
+    QCOMPARE(unchecked.copy(outsideBox), checked.copy(outsideBox));
 }
 
 void tst_ItemViews::textLimitsAndLocations()
