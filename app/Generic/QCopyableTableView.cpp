@@ -4,7 +4,6 @@
 #include "CopyableViewKeys.h"
 #include "ViewCopier.h"
 
-
 QCopyableTableView::QCopyableTableView(QWidget *parent)
     : QTableView(parent)
 {

@@ -4,7 +4,6 @@
 #include "CopyableViewKeys.h"
 #include "ViewCopier.h"
 
-
 QCopyableTreeView::QCopyableTreeView(bool pasteEnabled, QWidget *parent)
     : QTreeView(parent)
     , m_pasteEnabled(pasteEnabled)
