@@ -7,12 +7,11 @@
 // (QUORIN_FUZZ_REPLAY).
 #include "CCopyPasteUtils.h"
 #include "CUserRoles.h"
+#include "FuzzReplay.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -134,33 +133,12 @@ int main(int argc, char **argv)
 {
     if (!setUp(&argc, argv))
         return 2;
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    if (paths.isEmpty()) {
-        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-            paths << corpus.filePath(name);
-    }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        if (!s_harness->feed(file.readAll())) {
-            std::fprintf(stderr, "fuzz replay: paste broke a rule on %s\n", qPrintable(path));
-            ++failures;
-        }
-    }
-    std::printf("fuzz replay: %lld seeds, %d failures\n", qlonglong(paths.size()), failures);
+    const int result = FuzzReplay::replay(
+        FuzzReplay::seedPaths(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS)),
+        [](const QByteArray &bytes) { return s_harness->feed(bytes) ? QString() : QStringLiteral("paste broke a rule"); });
     s_harness.reset();
     delete s_application;
-    return failures == 0 ? 0 : 1;
+    return result;
 }
 
 #else
