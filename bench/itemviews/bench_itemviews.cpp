@@ -1,13 +1,11 @@
 #include "CAnalytes.h"
-#include "CInstrumentConfigurationFile.h"
 #include "CTest.h"
-#include "CUserConfigurationFile.h"
 #include "CUserRoles.h"
 #include "CWellLocation.h"
 #include "DisplayFormatProxyModel.h"
 #include "QCopyableTableView.h"
 #include "QRawDataTableSortFilterModel.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 #include "WellDataItem.h"
 
 #include <benchmark/benchmark.h>
@@ -33,18 +31,16 @@ const QStringList COLUMNS{"Well",      "Analyte",  "Response", "Result",        
 
 struct Setup
 {
-    std::unique_ptr<TestSupport::SettingsSandbox> sandbox;
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
     QSharedPointer<CTest> test;
     std::unique_ptr<QStandardItemModel> model;
     QList<int> analyteIds;
 
     void build()
     {
-        sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-        auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create();
-        instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
-        test = QSharedPointer<CTest>::create(nullptr, instrument, QSharedPointer<CUserConfigurationFile>::create(),
-                                             false);
+        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
+                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        test = environment->makeTest();
         test->setDataSourceName(QStringLiteral("Vordane"));
         for (int analyte = 0; analyte < ANALYTES; ++analyte) {
             const int id = test->analyteList()->add(QStringLiteral("Analyte %1").arg(analyte + 1));
@@ -154,7 +150,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(displayrules);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 #include "CNoSecurityPolicy.h"
 #include "IAuditable.h"
 #include "QAuditTrail.h"
+#include "QuorinResources.h"
 #include "SecurityPolicy.h"
 #include "SettingsSandbox.h"
 
@@ -516,7 +517,7 @@ int main(int argc, char *argv[])
     // Local time must be known before Qt reads it.
     qputenv("TZ", TEST_ZONE);
     QCoreApplication app(argc, argv);
-    Q_INIT_RESOURCE(quorin);
+    initQuorinResources();
     tst_Compliance test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

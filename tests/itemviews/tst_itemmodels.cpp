@@ -16,7 +16,7 @@
 #include "QTestDataListController.h"
 #include "QTreeModel.h"
 #include "WellDataItem.h"
-#include "TestDocumentFixture.h"
+#include "TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -150,14 +150,13 @@ private slots:
     void actionEnablingWithoutSelectionModel();
 
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_environment;
 };
 
 void tst_ItemModels::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+    m_environment = std::make_unique<TestSupport::TestEnvironment>();
+    QVERIFY2(m_environment->isValid(), qPrintable(m_environment->error()));
 }
 
 void tst_ItemModels::roleNumbers()
@@ -858,7 +857,7 @@ void tst_ItemModels::displayFormat()
     QFETCH(int, role);
     QFETCH(QVariant, expected);
 
-    QSharedPointer<CTest> test = m_fixture->makeTest();
+    QSharedPointer<CTest> test = m_environment->makeTest();
     test->setDataSourceName(QStringLiteral("Vordane"));
     const int analyte = test->analyteList()->add(QStringLiteral("IL-6"));
     test->analyteList()->setUnits(analyte, QStringLiteral("pg/mL"));
@@ -885,7 +884,7 @@ void tst_ItemModels::displayFormat()
 
 void tst_ItemModels::displayFormatPrecisionChange()
 {
-    QSharedPointer<CTest> test = m_fixture->makeTest();
+    QSharedPointer<CTest> test = m_environment->makeTest();
     test->setDataSourceName(QStringLiteral("Vordane"));
     const int analyte = test->analyteList()->add(QStringLiteral("IL-6"));
 
@@ -921,7 +920,7 @@ void tst_ItemModels::displayFormatPrecisionChange()
 
 void tst_ItemModels::displayFormatEmptyModel()
 {
-    QSharedPointer<CTest> test = m_fixture->makeTest();
+    QSharedPointer<CTest> test = m_environment->makeTest();
     const int analyte = test->analyteList()->add(QStringLiteral("IL-6"));
     QStandardItemModel source(0, 3);
     DisplayFormatProxyModel proxy(test);
@@ -943,7 +942,7 @@ void tst_ItemModels::displayFormatEmptyModel()
 void tst_ItemModels::displayFormatEditing()
 {
     // A dilution cell in a view: source, format proxy, number delegate.
-    QSharedPointer<CTest> test = m_fixture->makeTest();
+    QSharedPointer<CTest> test = m_environment->makeTest();
     test->setDataSourceName(QStringLiteral("Vordane"));
     QStandardItemModel source;
     source.appendRow(new WellDataItem(2.0, QStringLiteral("Dilution Factor")));

@@ -11,7 +11,7 @@
 #include "QDateTimeDelegate.h"
 #include "QPercentValueDelegate.h"
 #include "QWellLocationRenderingDelegate.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 #include "ViewCopier.h"
 
 #include <QAction>
@@ -173,7 +173,7 @@ private slots:
     void textLimitsAndLocations();
 
 private:
-    std::unique_ptr<TestSupport::SettingsSandbox> m_sandbox;
+    std::unique_ptr<TestSupport::TestEnvironment> m_environment;
     QByteArray m_savedTimeZone;
 };
 
@@ -183,8 +183,8 @@ void tst_ItemViews::initTestCase()
     m_savedTimeZone = qgetenv("TZ");
     qputenv("TZ", "IST-5:30");
     tzset();
-    m_sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-    QVERIFY(m_sandbox->isValid());
+    m_environment = std::make_unique<TestSupport::TestEnvironment>();
+    QVERIFY2(m_environment->isValid(), qPrintable(m_environment->error()));
 }
 
 void tst_ItemViews::cleanup()
