@@ -135,7 +135,9 @@ int main(int argc, char **argv)
         return 2;
     const int result = FuzzReplay::replay(
         FuzzReplay::seedPaths(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS)),
-        [](const QByteArray &bytes) { return s_harness->feed(bytes) ? QString() : QStringLiteral("paste broke a rule"); });
+        [](const QByteArray &bytes) {
+            return s_harness->feed(bytes) ? QString() : QStringLiteral("paste broke a rule");
+        });
     s_harness.reset();
     delete s_application;
     return result;

@@ -191,7 +191,8 @@ void tst_ItemModels::treeItemStorage_data()
     QTest::addColumn<QVariant>("stored");
 
     // The node holds "x" in column 1 under the display role before each row.
-    QTest::newRow("invalid value past the end pads and reports no change") << 3 << QVariant() << false << 4 << QVariant();
+    QTest::newRow("invalid value past the end pads and reports no change")
+        << 3 << QVariant() << false << 4 << QVariant();
     QTest::newRow("same value") << 1 << QVariant(QStringLiteral("x")) << false << 2 << QVariant(QStringLiteral("x"));
     QTest::newRow("new value") << 1 << QVariant(QStringLiteral("y")) << true << 2 << QVariant(QStringLiteral("y"));
     QTest::newRow("value into the padding") << 0 << QVariant(5) << true << 2 << QVariant(5);
@@ -584,7 +585,8 @@ void tst_ItemModels::analyteFilter_data()
     QTest::newRow("no filters") << QString() << QString() << 3 << all;
     QTest::newRow("analyte exactly, not case or trailing blank")
         << "IL-6" << QString() << 3 << QStringList{"std", "response", "nogroup"};
-    QTest::newRow("statistic") << QString() << "Result" << 3 << QStringList{"std", "trailing", "lower", "nogroup", "blank"};
+    QTest::newRow("statistic") << QString() << "Result" << 3
+                               << QStringList{"std", "trailing", "lower", "nogroup", "blank"};
     QTest::newRow("analyte and statistic") << "IL-6" << "Result" << 3 << QStringList{"std", "nogroup"};
     QTest::newRow("group type 3 lets Blank through") << QString() << QString() << 3 << all;
     QTest::newRow("unknowns; a row without a group is hidden")
