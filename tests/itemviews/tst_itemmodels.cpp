@@ -1121,9 +1121,12 @@ void tst_ItemModels::actionEnablingWithoutSelectionModel()
     selection.select(indexAt(model, QStringLiteral("1")), QItemSelectionModel::ClearAndSelect);
     QVERIFY(valid.isEnabled());
 
-    // A model with an empty selection disables at once.
+    // A model with an empty selection disables at once, and the previous
+    // model no longer switches the actions.
     QItemSelectionModel empty(&model);
     controller.setSelectionModel(&empty);
+    QVERIFY(!valid.isEnabled());
+    selection.select(indexAt(model, QStringLiteral("0")), QItemSelectionModel::ClearAndSelect);
     QVERIFY(!valid.isEnabled());
 }
 

@@ -606,26 +606,29 @@ void tst_ItemViews::numberEditor()
 void tst_ItemViews::numberEditorText_data()
 {
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("viewLocale"); // the view's own locale, not the default
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("written");
 
     // The cell edits with 3 decimals.
-    QTest::newRow("trailing zeros stay") << "C" << QVariant(1.5) << "1.500" << "2.25" << 2.25;
-    QTest::newRow("comma locale") << "de_DE" << QVariant(1234.5) << "1234,500" << "1,5" << 1.5;
-    QTest::newRow("text that is no number shows and writes 0") << "C" << QVariant("n/a") << "0.000" << "abc" << 0.0;
+    QTest::newRow("trailing zeros stay") << "C" << false << QVariant(1.5) << "1.500" << "2.25" << 2.25;
+    QTest::newRow("comma locale") << "de_DE" << false << QVariant(1234.5) << "1234,500" << "1,5" << 1.5;
+    QTest::newRow("comma locale of the view only") << "de_DE" << true << QVariant(0.5) << "0,500" << "1,5" << 1.5;
+    QTest::newRow("text that is no number shows and writes 0")
+        << "C" << false << QVariant("n/a") << "0.000" << "abc" << 0.0;
 }
 
 void tst_ItemViews::numberEditorText()
 {
     QFETCH(QString, locale);
+    QFETCH(bool, viewLocale);
     QFETCH(QVariant, value);
     QFETCH(QString, shown);
     QFETCH(QString, typed);
     QFETCH(double, written);
 
-    QLocale::setDefault(QLocale(locale));
     QStandardItemModel model(1, 1);
     const QModelIndex cell = model.index(0, 0);
     model.setData(cell, value);
@@ -633,7 +636,12 @@ void tst_ItemViews::numberEditorText()
     model.setData(cell, 3, CUserRoles::EditPrecisionRole);
 
     DecimalNumberDelegate delegate;
+    // Widgets take the default locale when they are made.
+    if (!viewLocale)
+        QLocale::setDefault(QLocale(locale));
     QWidget parent;
+    if (viewLocale)
+        parent.setLocale(QLocale(locale));
     std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), cell));
     auto *lineEdit = qobject_cast<QLineEdit *>(editor.get());
     QVERIFY(lineEdit);
