@@ -249,6 +249,21 @@ void CurveFit::storeFitData(QList<double> const &responses, QList<double> const 
     classWeights = bases;
 }
 
+RestartedSimplex::Layout CurveFit::logisticLayout(double logOffsetStart, QList<double> const &responses,
+                                                  int asymmetry, int secondAsymmetry)
+{
+    RestartedSimplex::Layout layout;
+    layout.logOffset = 0;
+    layout.logOffsetStart = logOffsetStart;
+    if (!responses.isEmpty()) {
+        const auto [low, high] = std::minmax_element(responses.cbegin(), responses.cend());
+        layout.span = *high - *low;
+    }
+    layout.asymmetry[0] = asymmetry;
+    layout.asymmetry[1] = secondAsymmetry;
+    return layout;
+}
+
 double CurveFit::initialEc50(double mConc, double topConc)
 {
     return std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
@@ -1091,7 +1106,8 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
 {
     const qsizetype n = responses.size();
     const qsizetype levels = numReps.size();
-    if (levels == 0 || sumCounts(numReps) != n || concs.size() != n || backCalcConcs.size() != n) {
+    // Empty lists (counts of 0 add up to them) leave nothing to search.
+    if (levels == 0 || n == 0 || sumCounts(numReps) != n || concs.size() != n || backCalcConcs.size() != n) {
         rSquared = -1;
         lloq = -1;
         m_rSquared = -1;

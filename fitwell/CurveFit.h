@@ -142,6 +142,11 @@ protected:
     // the model's own class-wide list of weight bases.
     void storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
                       QList<double> &classWeights, double mConc, double mRatio, double mDEP);
+    // The parameters the extra starts of a logistic fit move: the log offset
+    // of the bottom at index 0 with its start value, and the asymmetries of
+    // a five-parameter model.
+    static RestartedSimplex::Layout logisticLayout(double logOffsetStart, QList<double> const &responses,
+                                                   int asymmetry = -1, int secondAsymmetry = -1);
     // Start value of the rising logistic fits' mid-point, from the mid
     // concentration and the concentration of the highest response.
     static double initialEc50(double mConc, double topConc);

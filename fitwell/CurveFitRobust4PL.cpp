@@ -71,8 +71,8 @@ int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<d
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[4] = {m_bottom, m_top, m_ec50, m_slope};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(4, params, &CurveFitRobust4PL::lad_lc4p_func,
-                                                               m_maxTol, m_maxIters);
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        4, params, &CurveFitRobust4PL::lad_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

@@ -72,8 +72,8 @@ int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[4] = {m_bottom, m_top, m_ec50, m_slope};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(4, params, &CurveFitUni4PL::nm_lc4p_func, m_maxTol,
-                                                               m_maxIters);
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        4, params, &CurveFitUni4PL::nm_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

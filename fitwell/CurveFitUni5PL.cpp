@@ -76,8 +76,8 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(5, params, &CurveFitUni5PL::nm_lc5p_func, m_maxTol,
-                                                               m_maxIters);
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        5, params, &CurveFitUni5PL::nm_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, 4));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);
