@@ -80,7 +80,7 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     // Type 14 still hands E to the minimiser, which moves it without effect.
     double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        5, params, &CurveFit5PLStdFormula::nm_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, m_scType == SC_StdFormula4PL ? -1 : 4));
+        5, params, &CurveFit5PLStdFormula::nm_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, 4));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

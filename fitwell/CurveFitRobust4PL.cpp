@@ -45,6 +45,25 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
 
+double CurveFitRobust4PL::ls_companion_func(double *p)
+{
+    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double d = p[1];
+    const double c = p[2];
+    const double b = p[3];
+    const double *x = g_xConc.constData();
+    const double *y = g_yDEPp.constData();
+    const double *w = g_yWeights.constData();
+    const qsizetype n = g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double f = a + (d - a) / (1 + std::pow(c / (x[i] + 1e-10), b));
+        const double r = (f - y[i]) * CalculateFittingWeight(w[i]);
+        sum += r * r;
+    }
+    return sum;
+}
+
 int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                          double mRatio, double mDEP)
 {
@@ -70,9 +89,14 @@ int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<d
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
+    const auto robustLayout = [](double offset, QList<double> const &values, int asymmetry) {
+        RestartedSimplex::Layout layout = logisticLayout(offset, values, asymmetry);
+        layout.companion = &CurveFitRobust4PL::ls_companion_func;
+        return layout;
+    };
     double params[4] = {m_bottom, m_top, m_ec50, m_slope};
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        4, params, &CurveFitRobust4PL::lad_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
+        4, params, &CurveFitRobust4PL::lad_lc4p_func, m_maxTol, m_maxIters, robustLayout(params[0], responses, -1));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

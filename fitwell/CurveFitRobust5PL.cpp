@@ -47,6 +47,26 @@ double CurveFitRobust5PL::lad_lc5p_func(double *p)
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
 
+double CurveFitRobust5PL::ls_companion_func(double *p)
+{
+    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double d = p[1];
+    const double c = p[2];
+    const double b = p[3];
+    const double e = p[4];
+    const double *x = g_xConc.constData();
+    const double *y = g_yDEPp.constData();
+    const double *w = g_yWeights.constData();
+    const qsizetype n = g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double f = a + (d - a) / std::pow(1 + std::pow(c / (x[i] + 1e-10), b), e);
+        const double r = (f - y[i]) * CalculateFittingWeight(w[i]);
+        sum += r * r;
+    }
+    return sum;
+}
+
 int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                          double mRatio, double mDEP)
 {
@@ -74,9 +94,14 @@ int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<d
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
+    const auto robustLayout = [](double offset, QList<double> const &values, int asymmetry) {
+        RestartedSimplex::Layout layout = logisticLayout(offset, values, asymmetry);
+        layout.companion = &CurveFitRobust5PL::ls_companion_func;
+        return layout;
+    };
     double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        5, params, &CurveFitRobust5PL::lad_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, 4));
+        5, params, &CurveFitRobust5PL::lad_lc5p_func, m_maxTol, m_maxIters, robustLayout(params[0], responses, 4));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

@@ -3,6 +3,8 @@
 #include "NelderMeadSimplex.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <vector>
 
@@ -129,13 +131,13 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
 
     // One start: a run from p, repeated once with the offset reset when it
     // ends on the bound.
-    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex) {
-        Result result = Run(count, p, f, tolerance, maxIterations, step);
+    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol) {
+        Result result = Run(count, p, f, tol, maxIterations, step);
         if (offsetIndex >= 0 && std::pow(10.0, p[offsetIndex]) < 1e-6 * std::fabs(layout.span)) {
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tolerance, maxIterations);
+            const Result retry = Run(count, again, f, tol, maxIterations);
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;
@@ -150,7 +152,7 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
         }
     };
 
-    Result best = runFrom(params, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset);
+    Result best = runFrom(params, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
 
     const int heldCount = (layout.asymmetry[0] >= 0 ? 1 : 0) + (layout.asymmetry[1] >= 0 ? 1 : 0);
     if (heldCount > 0) {
@@ -169,15 +171,32 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
                 reducedOffset = k;
             ++k;
         }
-        runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset);
+        runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
         double extended[MaxParams];
         expand(reduced, extended);
         s_held = saved;
-        keepIfLower(extended, runFrom(extended, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset), best);
+        keepIfLower(extended, runFrom(extended, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance), best);
     }
 
-    double wide[MaxParams];
-    std::copy(params, params + n, wide);
-    keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset), best);
+    if (layout.companion) {
+        double seeded[MaxParams];
+        std::copy(start, start + n, seeded);
+        runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+        keepIfLower(seeded, runFrom(seeded, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance),
+                    best);
+    }
+
+    // The wide simplex again from each better point while it gains more
+    // than the tolerance, a fixed number of times at most.
+    for (int round = 0; round < WideRounds; ++round) {
+        double wide[MaxParams];
+        std::copy(params, params + n, wide);
+        const double before = best.minimum;
+        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, tolerance * WideTolerance), best);
+        const double gain = 2.0 * (before - best.minimum)
+            / (std::fabs(before) + std::fabs(best.minimum) + 2.220446049250313e-16);
+        if (!(gain > tolerance))
+            break;
+    }
     return best;
 }
