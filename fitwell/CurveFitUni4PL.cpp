@@ -1,6 +1,7 @@
 #include "CurveFitUni4PL.h"
 
 #include "FitLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
@@ -33,15 +34,18 @@ double CurveFitUni4PL::nm_lc4p_func(double *p)
     const double d = p[1];
     const double c = p[2];
     const double b = p[3];
+    static ObjectiveCache cache;
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03);
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / (std::pow(c / (x[i] + 1e-10), b) + 1);
-        const double basis = y[i] < 0.3 ? w[i] : y[i];
-        sum += (f - y[i]) * (f - y[i]) * CalculateFittingWeight(basis);
+        const double f = a + (d - a) / (logisticPower(c, logC, b, x[i], logX[i]) + 1);
+        sum += (f - y[i]) * (f - y[i]) * weight[i];
     }
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }

@@ -936,6 +936,21 @@ void tst_CurveModels::objectiveWeights()
     }
     const double value = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
     QUORIN_COMPARE_NUM(value, expected, 1e-12, 0.0);
+
+    // The objective keeps per-point values between evaluations; data a
+    // caller changes in place afterwards must still be what it reads.
+    CurveFit::g_xConc[7] = 2000;
+    CurveFit::g_yDEPp[0] = 0.2;
+    double changed = 0;
+    for (int i = 0; i < concs.size(); ++i) {
+        const double x = i == 7 ? 2000 : concs[i];
+        const double y = i == 0 ? 0.2 : responses[i];
+        const double basis = y < 0.3 ? 0.3 : y;
+        const double r = logistic(curve, x) - y;
+        changed += r * r / ((basis + 1e-10) * (basis + 1e-10));
+    }
+    const double again = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
+    QUORIN_COMPARE_NUM(again, changed, 1e-12, 0.0);
 }
 
 void tst_CurveModels::startValues_data()
