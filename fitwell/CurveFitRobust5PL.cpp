@@ -70,54 +70,17 @@ double CurveFitRobust5PL::ls_companion_func(double *p)
 int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                          double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFitRobust5PL", responses, concs, WeightBasis::LevelMedian, bases))
+    const RisingLogistic model{"CurveFitRobust5PL", WeightBasis::LevelMedian, 5, true,
+                               &CurveFitRobust5PL::lad_lc5p_func,
+                               &CurveFitRobust5PL::ls_companion_func, &g_yWeights, &g_lowestBottom};
+    LogisticCurve curve;
+    if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
-
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    m_ec50 = initialEc50(mConc, topConc);
-    m_slope = 1;
-    m_asym = 1;
-
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitRobust5PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
-                            + QStringLiteral(" aDE=") + num(m_asym)
-                            + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
-
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
-
-    const auto robustLayout = [](double offset, QList<double> const &values, int asymmetry) {
-        RestartedSimplex::Layout layout = logisticLayout(offset, values, asymmetry);
-        layout.companion = &CurveFitRobust5PL::ls_companion_func;
-        return layout;
-    };
-    double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        5, params, &CurveFitRobust5PL::lad_lc5p_func, m_maxTol, m_maxIters, robustLayout(params[0], responses, 4));
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50 = params[2];
-    m_slope = params[3];
-    m_asym = params[4];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitRobust5PL", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
-                            + QStringLiteral(" sDEP=") + num(m_slope) + QStringLiteral(" aDEP=") + num(m_asym),
-                        FitLog::Info);
-    }
+    m_bottom = curve.bottom;
+    m_top = curve.top;
+    m_ec50 = curve.ec50;
+    m_slope = curve.slope;
+    m_asym = curve.asym;
     return 0;
 }
 

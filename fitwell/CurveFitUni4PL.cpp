@@ -53,46 +53,16 @@ double CurveFitUni4PL::nm_lc4p_func(double *p)
 int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                       double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFitUni4PL", responses, concs, WeightBasis::LevelMean, bases))
+    const RisingLogistic model{"CurveFitUni4PL", WeightBasis::LevelMean, 4, true,
+                               &CurveFitUni4PL::nm_lc4p_func,
+                               nullptr, &g_yWeights, &g_lowestBottom};
+    LogisticCurve curve;
+    if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
-
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    m_ec50 = initialEc50(mConc, topConc);
-    m_slope = 1;
-
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitUni4PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
-                            + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
-
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
-
-    double params[4] = {m_bottom, m_top, m_ec50, m_slope};
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        4, params, &CurveFitUni4PL::nm_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50 = params[2];
-    m_slope = params[3];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitUni4PL", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
-                            + QStringLiteral(" sDEP=") + num(m_slope),
-                        FitLog::Info);
-    }
+    m_bottom = curve.bottom;
+    m_top = curve.top;
+    m_ec50 = curve.ec50;
+    m_slope = curve.slope;
     return 0;
 }
 
