@@ -1,6 +1,7 @@
 #include "CurveFitRobust4PL.h"
 
 #include "FitLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
@@ -27,6 +28,16 @@ int CurveFitRobust4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
     return 0;
 }
 
+namespace {
+
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+} // namespace
+
 double CurveFitRobust4PL::lad_lc4p_func(double *p)
 {
     const double a = g_lowestBottom + std::pow(10.0, p[0]);
@@ -35,12 +46,17 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
     const double b = p[3];
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / (1 + std::pow(c / (x[i] + 1e-10), b));
-        sum += std::fabs(f - y[i]) * CalculateFittingWeight(w[i]);
+        const double f = a + (d - a) / (1 + logisticPower(c, logC, b, x[i], logX[i]));
+        sum += std::fabs(f - y[i]) * weight[i];
     }
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
@@ -53,12 +69,17 @@ double CurveFitRobust4PL::ls_companion_func(double *p)
     const double b = p[3];
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / (1 + std::pow(c / (x[i] + 1e-10), b));
-        const double r = (f - y[i]) * CalculateFittingWeight(w[i]);
+        const double f = a + (d - a) / (1 + logisticPower(c, logC, b, x[i], logX[i]));
+        const double r = (f - y[i]) * weight[i];
         sum += r * r;
     }
     return sum;

@@ -1,6 +1,7 @@
 #include "CurveFitRobust5PL.h"
 
 #include "FitLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
@@ -28,6 +29,16 @@ int CurveFitRobust5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
     return 0;
 }
 
+namespace {
+
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+} // namespace
+
 double CurveFitRobust5PL::lad_lc5p_func(double *p)
 {
     const double a = g_lowestBottom + std::pow(10.0, p[0]);
@@ -37,12 +48,17 @@ double CurveFitRobust5PL::lad_lc5p_func(double *p)
     const double e = p[4];
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / std::pow(1 + std::pow(c / (x[i] + 1e-10), b), e);
-        sum += std::fabs(f - y[i]) * CalculateFittingWeight(w[i]);
+        const double f = a + (d - a) / std::pow(1 + logisticPower(c, logC, b, x[i], logX[i]), e);
+        sum += std::fabs(f - y[i]) * weight[i];
     }
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
@@ -56,12 +72,17 @@ double CurveFitRobust5PL::ls_companion_func(double *p)
     const double e = p[4];
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / std::pow(1 + std::pow(c / (x[i] + 1e-10), b), e);
-        const double r = (f - y[i]) * CalculateFittingWeight(w[i]);
+        const double f = a + (d - a) / std::pow(1 + logisticPower(c, logC, b, x[i], logX[i]), e);
+        const double r = (f - y[i]) * weight[i];
         sum += r * r;
     }
     return sum;
