@@ -167,8 +167,10 @@ void tst_FitCorpus::reachesOptimum()
         QCOMPARE(model->FitLogisticCurves(s.y, s.x, s.x.last(), 1, mDEP), 0);
         const double ours = objectiveOf(*model, s, robust);
         const double ratio = ours / best;
-        // Noise-free sets have an optimum near 0, where the ratio says nothing.
-        if (ratio > 1 + tolerance && ours - best > 1e-12) {
+        // Noise-free sets have an optimum near 0, where the ratio says
+        // nothing: below 1e-12 in squared relative residuals, 1e-9 in
+        // absolute ones, both fits are exact.
+        if (ratio > 1 + tolerance && ours - best > (robust ? 1e-9 : 1e-12)) {
             ++misses;
             if (ratio > 1.01)
                 ++farMisses;
@@ -211,9 +213,9 @@ void tst_FitCorpus::reachesOptimum()
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
     //   slope: the asymmetry bends the other end), which the model's inverse
     //   and limits do not handle and no start of the fit reaches; two more
-    //   lie at an extreme asymmetry (E in the thousands, C near 0) where the
-    //   objective is flat; on three sets the curve differs by 1-4 % at an
-    //   objective within 1e-4 for the same reason.
+    //   stop in a flat valley just above the tolerance (at most 5e-4); on
+    //   three sets the curve differs by 1-4 % at an objective within 1e-4,
+    //   where the optimum sits at an extreme asymmetry.
     // - robust types: the simplex stalls on the kinks of the absolute
     //   deviations (up to 1.5 % above SciPy's best for the 4PL, 3.4 % for
     //   the 5PL) in spite of the least-squares start.
