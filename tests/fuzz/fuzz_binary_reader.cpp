@@ -12,11 +12,9 @@
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "InfoItem.h"
-#include "CInstrumentConfigurationFile.h"
 #include "CTest.h"
-#include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -35,12 +33,6 @@
 #include <cstdlib>
 #include <memory>
 
-// Outside any namespace, as the resource macro requires.
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
-
 namespace {
 
 const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/fuzz/input.quorin"));
@@ -48,32 +40,16 @@ const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/fuzz/input.quorin"));
 class Harness
 {
 public:
-    Harness()
-        : m_policy(new TestSupport::FakeSecurityPolicy)
-    {
-        // A working algorithm configuration: without one every test built
-        // would log a configuration failure.
-        m_configPath = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"),
-                                                     m_dir, QString(), &m_error);
-        m_instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        m_instrumentSettings->setAlgorithmConfigFileLocation(m_configPath);
-        m_userSettings = QSharedPointer<CUserConfigurationFile>::create();
-    }
-
-    bool isValid() const { return m_sandbox.isValid() && !m_configPath.isEmpty(); }
-    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings() const { return m_instrumentSettings; }
-    QSharedPointer<CUserConfigurationFile> userSettings() const { return m_userSettings; }
-    QString error() const { return m_error; }
+    bool isValid() const { return m_environment.isValid(); }
+    QString error() const { return m_environment.error(); }
+    const TestSupport::TestEnvironment &environment() const { return m_environment; }
 
     QSharedPointer<CTest> read(const QByteArray &bytes)
     {
-        m_policy->setFile(FILE_URL, bytes);
-        BinaryResultsFactory factory;
-        factory.setInstrumentConfigurationFile(m_instrumentSettings);
-        factory.setUserConfigurationFile(m_userSettings);
-        factory.setSecurityPolicy(m_policy);
-        factory.extractResults(FILE_URL);
-        return factory.result();
+        m_environment.policy()->setFile(FILE_URL, bytes);
+        const std::unique_ptr<BinaryResultsFactory> factory(m_environment.makeFactory());
+        factory->extractResults(FILE_URL);
+        return factory->result();
     }
 
     // False when the reader and the writer disagree: an accepted file that
@@ -92,13 +68,9 @@ public:
     }
 
 private:
-    TestSupport::SettingsSandbox m_sandbox;
-    QTemporaryDir m_dir;
-    QString m_configPath;
-    QString m_error;
-    QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy;
-    QSharedPointer<CInstrumentConfigurationFile> m_instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> m_userSettings;
+    // A working algorithm configuration: without one every test built
+    // would log a configuration failure.
+    TestSupport::TestEnvironment m_environment;
 };
 
 // Never destroyed under libFuzzer, which ends the process itself; the
@@ -109,7 +81,6 @@ std::unique_ptr<Harness> s_harness;
 bool setUp(int *argc, char **argv)
 {
     s_application = new QCoreApplication(*argc, argv);
-    initResources();
     // The managers' debug lines would drown everything else.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     s_harness = std::make_unique<Harness>();
@@ -162,8 +133,7 @@ bool writeSeeds(const QString &folder)
     qputenv("USERNAME", "fuzz");
     const auto policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
     const auto makeTest = [&policy](bool isTemplate) {
-        return QSharedPointer<CTest>::create(policy, s_harness->instrumentSettings(), s_harness->userSettings(),
-                                             isTemplate);
+        return s_harness->environment().makeTest(isTemplate, policy);
     };
     QMap<QString, QByteArray> seeds;
     seeds.insert(QStringLiteral("empty.quorin"), written(makeTest(false).data(), true));
