@@ -14,6 +14,7 @@
 #include "InfoItem.h"
 #include "CTest.h"
 #include "FakeSecurityPolicy.h"
+#include "FuzzReplay.h"
 #include "TestEnvironment.h"
 #include "testsupport.h"
 
@@ -231,36 +232,17 @@ int main(int argc, char **argv)
         delete s_application;
         return written ? 0 : 1;
     }
-    if (paths.isEmpty()) {
-        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-            paths << corpus.filePath(name);
-    }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
     int read = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
-        if (s_harness->read(bytes))
-            ++read;
-        if (!s_harness->feed(bytes)) {
-            std::fprintf(stderr, "fuzz replay: reader and writer disagree on %s\n", qPrintable(path));
-            ++failures;
-        }
-    }
-    std::printf("fuzz replay: %lld seeds, %d read, %d failures\n", qlonglong(paths.size()), read, failures);
+    const int result = FuzzReplay::replay(
+        FuzzReplay::seedPaths(paths, QStringLiteral(QUORIN_FUZZ_CORPUS)), [&read](const QByteArray &bytes) {
+            if (s_harness->read(bytes))
+                ++read;
+            return s_harness->feed(bytes) ? QString() : QStringLiteral("reader and writer disagree");
+        });
+    std::printf("fuzz replay: %d seeds read as tests\n", read);
     s_harness.reset();
     delete s_application;
-    return failures == 0 ? 0 : 1;
+    return result;
 }
 
 #else

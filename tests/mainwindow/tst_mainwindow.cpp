@@ -433,15 +433,15 @@ void tst_MainWindow::suffixRouting_data()
     QTest::addColumn<bool>("expectLoaded");
     QTest::addColumn<bool>("expectRecent");
 
-    // The importers leave no text of their own for these bytes: the general message.
-    const QString notValid =
+    // Junk reaches each importer, which leaves no reason of its own.
+    const QString invalid =
         QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file.");
     QTest::newRow("upper-case .DXD: instrument importer")
-        << "Run.DXD" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList{notValid} << false << true;
+        << "Run.DXD" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList{invalid} << false << true;
     QTest::newRow(".dxt") << "layout.dxt" << 1 << -1 << true << QStringList{"Error loading file"}
-                          << QStringList{notValid} << false << true;
+                          << QStringList{invalid} << false << true;
     QTest::newRow(".csv") << "export.csv" << 1 << -1 << true << QStringList{"Error loading file"}
-                          << QStringList{notValid} << false << true;
+                          << QStringList{invalid} << false << true;
     QTest::newRow("results file") << "Full test.quorin" << 2 << -1 << true << QStringList() << QStringList() << true
                                   << true;
     QTest::newRow("template file") << "plate.template" << 3 << -1 << true << QStringList() << QStringList() << true
