@@ -13,6 +13,10 @@ packages=(
     zlib1g-dev
     libgl-dev
     libbenchmark-dev
+    libxlsxwriter-dev
+    libfreexl-dev
+    libminizip-dev
+    python3-openpyxl
 )
 
 missing=()

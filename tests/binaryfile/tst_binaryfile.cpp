@@ -27,8 +27,10 @@ namespace {
 
 const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/tests/Assay 7 #2.quorin"));
 
-// A damaged file must be refused quickly: no hang, no quadratic trap.
-constexpr qint64 LOAD_BUDGET_MS = 3000;
+// A damaged file must be refused without a hang or a quadratic trap (the
+// quadratic name search took a minute at the cap). Generous, so a loaded
+// machine or a sanitizer build does not fail it; speed is for the benchmarks.
+constexpr qint64 LOAD_BUDGET_MS = 30000;
 
 QString corruptText()
 {

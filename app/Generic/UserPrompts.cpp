@@ -1,0 +1,86 @@
+#include "UserPrompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+
+UserPrompts *s_installed = nullptr;
+
+UserPrompts &defaultPrompts()
+{
+    static UserPrompts prompts;
+    return prompts;
+}
+
+} // namespace
+
+UserPrompts::~UserPrompts() = default;
+
+UserPrompts *UserPrompts::instance()
+{
+    return s_installed ? s_installed : &defaultPrompts();
+}
+
+UserPrompts *UserPrompts::install(UserPrompts *prompts)
+{
+    UserPrompts *previous = s_installed;
+    s_installed = prompts;
+    return previous;
+}
+
+QMessageBox::StandardButton UserPrompts::message(QWidget *parent, QMessageBox::Icon icon,
+                                                 const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+QString UserPrompts::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                  const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString UserPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                  const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString UserPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+int UserPrompts::exec(QDialog *dialog)
+{
+    return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+void UserPrompts::information(QWidget *parent, const QString &title, const QString &text)
+{
+    message(parent, QMessageBox::Information, title, text);
+}
+
+void UserPrompts::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    message(parent, QMessageBox::Warning, title, text);
+}
+
+void UserPrompts::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    message(parent, QMessageBox::Critical, title, text);
+}
+
+QMessageBox::StandardButton UserPrompts::question(QWidget *parent, const QString &title, const QString &text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}

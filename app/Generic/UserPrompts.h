@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// The one door through which the program asks the user something: message
+// boxes, file choosers and modal dialog loops. The default instance calls Qt;
+// tests install a scripted one, so no test ever blocks on a modal loop.
+class UserPrompts
+{
+public:
+    virtual ~UserPrompts();
+
+    // The process-wide instance: the installed one, else the default.
+    static UserPrompts *instance();
+    // Makes prompts the process-wide instance (not owned) and returns the
+    // previous one; null restores the default.
+    static UserPrompts *install(UserPrompts *prompts);
+
+    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
+                                                const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // Empty when the user cancels.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter, QString *selectedFilter = nullptr);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter, QString *selectedFilter = nullptr);
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+
+    // Runs the dialog's modal loop and returns its result code.
+    virtual int exec(QDialog *dialog);
+
+    // Shorthands for the usual boxes.
+    void information(QWidget *parent, const QString &title, const QString &text);
+    void warning(QWidget *parent, const QString &title, const QString &text);
+    void critical(QWidget *parent, const QString &title, const QString &text);
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+};

@@ -1,0 +1,343 @@
+#include "XlWorkbook.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace xl {
+
+bool XlFormat::setFont(Font *font)
+{
+    m_font = font;
+    return true;
+}
+
+const Cell *XlSheet::cell(int row, int col) const
+{
+    const auto rowIt = m_rows.constFind(row);
+    if (rowIt == m_rows.constEnd())
+        return nullptr;
+    const auto cellIt = rowIt->constFind(col);
+    return cellIt == rowIt->constEnd() ? nullptr : &*cellIt;
+}
+
+QString XlSheet::readStr(int row, int col, Format **format) const
+{
+    const Cell *found = cell(row, col);
+    if (format)
+        *format = found ? found->format : nullptr;
+    if (!found || (found->type != Cell::Text && found->type != Cell::Error))
+        return QString();
+    return found->text;
+}
+
+double XlSheet::readNum(int row, int col, Format **format) const
+{
+    const Cell *found = cell(row, col);
+    if (format)
+        *format = found ? found->format : nullptr;
+    if (!found)
+        return 0;
+    if (found->type == Cell::Number || found->type == Cell::Boolean)
+        return found->number;
+    return 0;
+}
+
+int XlSheet::firstRow() const
+{
+    return m_rows.isEmpty() ? 0 : m_rows.firstKey();
+}
+
+int XlSheet::lastRow() const
+{
+    return m_rows.isEmpty() ? 0 : m_rows.lastKey() + 1;
+}
+
+int XlSheet::lastCol() const
+{
+    int last = 0;
+    for (const QMap<int, Cell> &row : m_rows) {
+        if (!row.isEmpty())
+            last = qMax(last, row.lastKey() + 1);
+    }
+    return last;
+}
+
+bool XlSheet::setCell(int row, int col, const Cell &cell)
+{
+    if (row < 0 || row >= XlWorkbook::MAX_ROWS || col < 0 || col >= XlWorkbook::MAX_COLS)
+        return false;
+    Cell &stored = m_rows[row][col];
+    stored = cell;
+    // A text cell holding "" still holds text: readStr tells it from no text.
+    if ((stored.type == Cell::Text || stored.type == Cell::Error) && stored.text.isNull())
+        stored.text = QLatin1String("");
+    return true;
+}
+
+bool XlSheet::writeStr(int row, int col, const QString &value, Format *format)
+{
+    Cell cell;
+    cell.type = Cell::Text;
+    cell.text = value.left(XlWorkbook::MAX_TEXT_LENGTH);
+    cell.format = format;
+    return setCell(row, col, cell);
+}
+
+bool XlSheet::writeNum(int row, int col, double value, Format *format)
+{
+    Cell cell;
+    cell.type = Cell::Number;
+    cell.number = value;
+    cell.format = format;
+    return setCell(row, col, cell);
+}
+
+bool XlSheet::writeBool(int row, int col, bool value, Format *format)
+{
+    Cell cell;
+    cell.type = Cell::Boolean;
+    cell.number = value ? 1 : 0;
+    cell.format = format;
+    return setCell(row, col, cell);
+}
+
+QString errorText(ErrorType error)
+{
+    switch (error) {
+    case ERRORTYPE_NULL: return QStringLiteral("#NULL!");
+    case ERRORTYPE_DIV_0: return QStringLiteral("#DIV/0!");
+    case ERRORTYPE_VALUE: return QStringLiteral("#VALUE!");
+    case ERRORTYPE_REF: return QStringLiteral("#REF!");
+    case ERRORTYPE_NAME: return QStringLiteral("#NAME?");
+    case ERRORTYPE_NUM: return QStringLiteral("#NUM!");
+    case ERRORTYPE_NA: return QStringLiteral("#N/A");
+    }
+    return QStringLiteral("#NUM!");
+}
+
+bool XlSheet::writeError(int row, int col, ErrorType error, Format *format)
+{
+    Cell cell;
+    cell.type = Cell::Error;
+    cell.text = errorText(error);
+    cell.format = format;
+    return setCell(row, col, cell);
+}
+
+bool XlSheet::setPicture2(int row, int col, int pictureId, int width, int height, int offsetX, int offsetY,
+                          int)
+{
+    if (row < 0 || row >= XlWorkbook::MAX_ROWS || col < 0 || col >= XlWorkbook::MAX_COLS || pictureId < 0
+        || width <= 0 || height <= 0)
+        return false;
+    Picture picture;
+    picture.row = row;
+    picture.col = col;
+    picture.id = pictureId;
+    picture.width = width;
+    picture.height = height;
+    picture.offsetX = offsetX;
+    picture.offsetY = offsetY;
+    m_pictures.append(picture);
+    return true;
+}
+
+XlWorkbook::~XlWorkbook()
+{
+    clear();
+}
+
+void XlWorkbook::clear()
+{
+    qDeleteAll(m_sheets);
+    m_sheets.clear();
+    m_date1904 = false;
+}
+
+bool XlWorkbook::loadRaw(const char *data, unsigned size, int, int, int)
+{
+    clear();
+    m_error.clear();
+    const QByteArray bytes = data ? QByteArray::fromRawData(data, int(qMin<unsigned>(size, INT_MAX)))
+                                  : QByteArray();
+    const bool loaded = m_kind == Xlsx ? readXlsx(this, bytes) : readXls(this, bytes);
+    if (!loaded) {
+        // Nothing half-read stays in the book.
+        const QString error = m_error;
+        clear();
+        m_error = error.isEmpty() ? QStringLiteral("the data is not a workbook") : error;
+    }
+    return loaded;
+}
+
+Sheet *XlWorkbook::getSheet(int index) const
+{
+    return index >= 0 && index < m_sheets.size() ? m_sheets.at(index) : nullptr;
+}
+
+bool XlWorkbook::dateUnpack(double value, int *year, int *month, int *day, int *hour, int *min, int *sec,
+                            int *msec) const
+{
+    // Beyond 9999-12-31 no spreadsheet shows a date.
+    if (!std::isfinite(value) || value < 0 || value >= 2958466)
+        return false;
+    double wholeDays = std::floor(value);
+    qint64 millis = qint64(std::llround((value - wholeDays) * 86400000.0));
+    if (millis >= 86400000) {
+        millis -= 86400000;
+        wholeDays += 1;
+    }
+    const qint64 days = qint64(wholeDays);
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    if (m_date1904) {
+        QDate::fromJulianDay(QDate(1904, 1, 1).toJulianDay() + days).getDate(&y, &m, &d);
+    } else if (days == 60) {
+        // The 1900 system counts a 29 February 1900 that never was.
+        y = 1900;
+        m = 2;
+        d = 29;
+    } else if (days < 60) {
+        if (days == 0) {
+            // Serial 0 shows as 0 January 1900.
+            y = 1900;
+            m = 1;
+            d = 0;
+        } else {
+            QDate::fromJulianDay(QDate(1899, 12, 31).toJulianDay() + days).getDate(&y, &m, &d);
+        }
+    } else {
+        QDate::fromJulianDay(QDate(1899, 12, 30).toJulianDay() + days).getDate(&y, &m, &d);
+    }
+    if (year)
+        *year = y;
+    if (month)
+        *month = m;
+    if (day)
+        *day = d;
+    if (hour)
+        *hour = int(millis / 3600000);
+    if (min)
+        *min = int(millis / 60000 % 60);
+    if (sec)
+        *sec = int(millis / 1000 % 60);
+    if (msec)
+        *msec = int(millis % 1000);
+    return true;
+}
+
+double XlWorkbook::dateSerial(int year, int month, int day, int hour, int min, int sec) const
+{
+    const QDate date(year, month, day);
+    double days = 0;
+    if (m_date1904) {
+        days = double(date.toJulianDay() - QDate(1904, 1, 1).toJulianDay());
+    } else {
+        days = double(date.toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+        if (days < 61)
+            days -= 1;
+    }
+    return days + (hour * 3600 + min * 60 + sec) / 86400.0;
+}
+
+XlSheet *XlWorkbook::appendSheet(const QString &name)
+{
+    auto *sheet = new XlSheet(name);
+    m_sheets.append(sheet);
+    return sheet;
+}
+
+Sheet *XlWorkbook::addSheet(const QString &name, Sheet *)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    if (name.isEmpty() || name.size() > 31 || name.contains(forbidden) || name.startsWith(QLatin1Char('\''))
+        || name.endsWith(QLatin1Char('\'')))
+        return nullptr;
+    for (const XlSheet *sheet : std::as_const(m_sheets)) {
+        if (sheet->name().compare(name, Qt::CaseInsensitive) == 0)
+            return nullptr;
+    }
+    return appendSheet(name);
+}
+
+Format *XlWorkbook::addFormat(Format *initFormat)
+{
+    m_formats.push_back(std::make_unique<XlFormat>());
+    XlFormat *format = m_formats.back().get();
+    if (initFormat) {
+        format->setFont(initFormat->font());
+        format->setNumFormat(initFormat->numFormat());
+    }
+    return format;
+}
+
+Font *XlWorkbook::addFont(Font *initFont)
+{
+    m_fonts.push_back(std::make_unique<XlFont>());
+    XlFont *font = m_fonts.back().get();
+    if (initFont)
+        font->setBold(initFont->bold());
+    return font;
+}
+
+bool XlWorkbook::ownsFormat(const Format *format) const
+{
+    for (const auto &owned : m_formats) {
+        if (owned.get() == format)
+            return true;
+    }
+    return false;
+}
+
+int XlWorkbook::addCustomNumFormat(const QString &customNumFormat)
+{
+    for (auto it = m_customFormats.constBegin(); it != m_customFormats.constEnd(); ++it) {
+        if (it.value() == customNumFormat)
+            return it.key();
+    }
+    const int id = FIRST_CUSTOM_FORMAT + int(m_customFormats.size());
+    m_customFormats.insert(id, customNumFormat);
+    return id;
+}
+
+int XlWorkbook::addPicture2(const char *data, unsigned size)
+{
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (!data || size < 33)
+        return -1;
+    const QByteArray bytes(data, int(qMin<unsigned>(size, INT_MAX)));
+    if (!bytes.startsWith(pngSignature))
+        return -1;
+    m_pictures.append(bytes);
+    return int(m_pictures.size()) - 1;
+}
+
+bool XlWorkbook::save(const QString &filename, bool)
+{
+    m_error.clear();
+    if (m_kind != Xlsx) {
+        m_error = QStringLiteral("an .xls book cannot be saved");
+        return false;
+    }
+    return writeXlsx(this, filename, &m_error);
+}
+
+void XlWorkbook::release()
+{
+    delete this;
+}
+
+} // namespace xl
+
+xl::Book *xlCreateBookW()
+{
+    return new xl::XlWorkbook(xl::XlWorkbook::Xls);
+}
+
+xl::Book *xlCreateXMLBookW()
+{
+    return new xl::XlWorkbook(xl::XlWorkbook::Xlsx);
+}

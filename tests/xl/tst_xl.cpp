@@ -1,0 +1,412 @@
+#include "XlBook.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString DATA = QStringLiteral(TEST_DATA_DIR "/xl/");
+
+struct BookDeleter
+{
+    void operator()(xl::Book *book) const
+    {
+        if (book)
+            book->release();
+    }
+};
+using BookPtr = std::unique_ptr<xl::Book, BookDeleter>;
+
+BookPtr newBook(bool xlsx)
+{
+    return BookPtr(xlsx ? xlCreateXMLBookW() : xlCreateBookW());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QJsonObject expectedCells()
+{
+    const QByteArray bytes = readFile(DATA + QStringLiteral("expected.json"));
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+QByteArray pngAtDpi(int width, int height, double dpi)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A part of a zip package, as Python's zipfile reads it.
+QByteArray zipPart(const QString &path, const QString &part)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+                  path, part});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return QByteArray();
+    return python.readAllStandardOutput();
+}
+
+} // namespace
+
+class tst_Xl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsFixtures_data();
+    void readsFixtures();
+    void dateUnpack_data();
+    void dateUnpack();
+    void refusesHostileInput_data();
+    void refusesHostileInput();
+    void writesAndReadsBack();
+    void openpyxlReadsOurWorkbook();
+    void picturesKeepTheirPixelSize_data();
+    void picturesKeepTheirPixelSize();
+    void refusesSheetNames_data();
+    void refusesSheetNames();
+    void failedSavesSayWhy();
+    void longTextsAreCut();
+};
+
+void tst_Xl::readsFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    const QJsonObject all = expectedCells();
+    QVERIFY2(!all.isEmpty(), "expected.json is missing or empty");
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key();
+}
+
+void tst_Xl::readsFixtures()
+{
+    QFETCH(QString, file);
+    const QJsonObject expected = expectedCells().value(file).toObject();
+    const bool xlsx = expected.value(QStringLiteral("format")).toString() == QStringLiteral("xlsx");
+    const QByteArray bytes = readFile(DATA + file);
+    QVERIFY(!bytes.isEmpty());
+
+    BookPtr book = newBook(xlsx);
+    QVERIFY2(book->loadRaw(bytes.constData(), unsigned(bytes.size()), -1, -1, -1), qPrintable(book->errorMessage()));
+    const QJsonArray sheets = expected.value(QStringLiteral("sheets")).toArray();
+    QCOMPARE(book->sheetCount(), sheets.size());
+    QVERIFY(!book->getSheet(-1));
+    QVERIFY(!book->getSheet(book->sheetCount()));
+    for (int s = 0; s < sheets.size(); ++s) {
+        const QJsonObject want = sheets.at(s).toObject();
+        xl::Sheet *sheet = book->getSheet(s);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->name(), want.value(QStringLiteral("name")).toString());
+        QCOMPARE(sheet->firstRow(), want.value(QStringLiteral("firstRow")).toInt());
+        QCOMPARE(sheet->lastRow(), want.value(QStringLiteral("lastRow")).toInt());
+        QCOMPARE(sheet->lastCol(), want.value(QStringLiteral("lastCol")).toInt());
+
+        QSet<QPair<int, int>> listed;
+        for (const QJsonValue &value : want.value(QStringLiteral("cells")).toArray()) {
+            const QJsonObject cell = value.toObject();
+            const int row = cell.value(QStringLiteral("row")).toInt();
+            const int col = cell.value(QStringLiteral("col")).toInt();
+            const QString type = cell.value(QStringLiteral("type")).toString();
+            listed.insert({row, col});
+            const QByteArray where = QStringLiteral("%1 (%2, %3)").arg(sheet->name()).arg(row).arg(col).toUtf8();
+            if (type == QStringLiteral("text") || type == QStringLiteral("error")) {
+                const QString text = sheet->readStr(row, col);
+                QVERIFY2(!text.isNull(), where.constData());
+                QCOMPARE(text, cell.value(QStringLiteral("value")).toString());
+                QCOMPARE(sheet->readNum(row, col), 0.0);
+            } else if (type == QStringLiteral("number")) {
+                QVERIFY2(sheet->readStr(row, col).isNull(), where.constData());
+                const double want = cell.value(QStringLiteral("value")).toDouble();
+                QVERIFY2(std::fabs(sheet->readNum(row, col) - want) <= 1e-9 * std::fabs(want),
+                         qPrintable(QStringLiteral("%1: %2 != %3").arg(QString::fromUtf8(where))
+                                        .arg(sheet->readNum(row, col), 0, 'g', 17).arg(want, 0, 'g', 17)));
+            } else {
+                QCOMPARE(type, QStringLiteral("bool"));
+                QVERIFY2(sheet->readStr(row, col).isNull(), where.constData());
+                QCOMPARE(sheet->readNum(row, col), cell.value(QStringLiteral("value")).toBool() ? 1.0 : 0.0);
+            }
+        }
+        // Every other cell around the used range is empty.
+        for (int row = 0; row <= sheet->lastRow() + 1; ++row) {
+            for (int col = 0; col <= sheet->lastCol() + 1; ++col) {
+                if (listed.contains({row, col}))
+                    continue;
+                QVERIFY(sheet->readStr(row, col).isNull());
+                QCOMPARE(sheet->readNum(row, col), 0.0);
+            }
+        }
+    }
+}
+
+void tst_Xl::dateUnpack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<QList<int>>("parts");
+
+    // The 1900 system counts a 29 February 1900; serials before it are a day off.
+    QTest::newRow("1900-serial-1") << "dates1900.xlsx" << 1.0 << QList<int>{1900, 1, 1, 0, 0, 0, 0};
+    QTest::newRow("1900-serial-59") << "dates1900.xlsx" << 59.0 << QList<int>{1900, 2, 28, 0, 0, 0, 0};
+    QTest::newRow("1900-serial-60") << "dates1900.xlsx" << 60.0 << QList<int>{1900, 2, 29, 0, 0, 0, 0};
+    QTest::newRow("1900-serial-61") << "dates1900.xlsx" << 61.0 << QList<int>{1900, 3, 1, 0, 0, 0, 0};
+    QTest::newRow("1900-afternoon") << "dates1900.xlsx" << 44515.659722222219 << QList<int>{2021, 11, 15, 15, 50, 0, 0};
+    QTest::newRow("1900-milliseconds") << "dates1900.xlsx" << 44515.5 + 1.5 / 86400
+                                       << QList<int>{2021, 11, 15, 12, 0, 1, 500};
+    QTest::newRow("1904-afternoon") << "dates1904.xlsx" << 44515.659722222219 - 1462
+                                    << QList<int>{2021, 11, 15, 15, 50, 0, 0};
+    QTest::newRow("1904-serial-0") << "dates1904.xlsx" << 0.0 << QList<int>{1904, 1, 1, 0, 0, 0, 0};
+    QTest::newRow("1904-xls") << "dates1904.xls" << 44515.659722222219 - 1462 << QList<int>{2021, 11, 15, 15, 50, 0, 0};
+}
+
+void tst_Xl::dateUnpack()
+{
+    QFETCH(QString, file);
+    QFETCH(double, serial);
+    QFETCH(QList<int>, parts);
+    const QByteArray bytes = readFile(DATA + file);
+    BookPtr book = newBook(file.endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(book->loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QList<int> got(7, -1);
+    QVERIFY(book->dateUnpack(serial, &got[0], &got[1], &got[2], &got[3], &got[4], &got[5], &got[6]));
+    QCOMPARE(got, parts);
+    int year = 0;
+    QVERIFY(!book->dateUnpack(-1, &year, &year, &year));
+    QVERIFY(!book->dateUnpack(std::nan(""), &year, &year, &year));
+}
+
+void tst_Xl::refusesHostileInput_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *name : {"not_a_zip.xlsx", "empty.xlsx", "no_workbook.xlsx", "string_index.xlsx",
+                             "ref_xfe1.xlsx", "ref_a1048577.xlsx", "ref_a0.xlsx", "malformed.xlsx",
+                             "entities.xlsx", "bomb.xlsx", "lying_size.xlsx", "not_biff.xls", "text.xls",
+                             "empty.xls"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_Xl::refusesHostileInput()
+{
+    QFETCH(QString, file);
+    QFile source(DATA + QStringLiteral("hostile/") + file);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    BookPtr book = newBook(file.endsWith(QStringLiteral(".xlsx")));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QVERIFY(!book->errorMessage().isEmpty());
+    QCOMPARE(book->sheetCount(), 0);
+    // A hang guard only; speed is measured by the benchmarks.
+    QVERIFY2(timer.elapsed() < 20000, QByteArray::number(timer.elapsed()));
+}
+
+void tst_Xl::writesAndReadsBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+    {
+        BookPtr book = newBook(true);
+        xl::Font *font = book->addFont();
+        font->setBold(true);
+        xl::Format *header = book->addFormat();
+        header->setFont(font);
+        xl::Format *percent = book->addFormat();
+        percent->setNumFormat(book->addCustomNumFormat(QStringLiteral("0.00%")));
+        QCOMPARE(book->addCustomNumFormat(QStringLiteral("0.00%")), percent->numFormat());
+
+        xl::Sheet *first = book->addSheet(QStringLiteral("Results"));
+        xl::Sheet *second = book->addSheet(QStringLiteral("Summary \u00b5"));
+        QVERIFY(first && second);
+        QVERIFY(first->writeStr(0, 0, QStringLiteral("Well"), header));
+        QVERIFY(first->writeStr(0, 1, QStringLiteral("CV"), header));
+        QVERIFY(first->writeStr(1, 0, QStringLiteral("A1")));
+        QVERIFY(first->writeNum(1, 1, 0.0425, percent));
+        QVERIFY(first->writeBool(2, 0, true));
+        QVERIFY(first->writeBool(2, 1, false));
+        QVERIFY(first->writeError(3, 0, xl::ERRORTYPE_NUM));
+        QVERIFY(first->writeNum(3, 1, std::nan("")));
+        QVERIFY(second->writeNum(5, 3, -1.5e-7));
+        QVERIFY(book->save(path, false));
+    }
+    BookPtr book = newBook(true);
+    const QByteArray bytes = readFile(path);
+    QVERIFY2(book->loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book->errorMessage()));
+    QCOMPARE(book->sheetCount(), 2);
+    xl::Sheet *first = book->getSheet(0);
+    QCOMPARE(first->name(), QStringLiteral("Results"));
+    QCOMPARE(first->readStr(0, 0), QStringLiteral("Well"));
+    QCOMPARE(first->readStr(1, 0), QStringLiteral("A1"));
+    QCOMPARE(first->readNum(1, 1), 0.0425);
+    QCOMPARE(first->readNum(2, 0), 1.0);
+    QCOMPARE(first->readNum(2, 1), 0.0);
+    QCOMPARE(first->readStr(3, 0), QStringLiteral("#NUM!"));
+    // A spreadsheet holds no NaN: it is written as the number error.
+    QCOMPARE(first->readStr(3, 1), QStringLiteral("#NUM!"));
+    QCOMPARE(first->lastRow(), 4);
+    QCOMPARE(first->lastCol(), 2);
+    xl::Sheet *second = book->getSheet(1);
+    QCOMPARE(second->name(), QStringLiteral("Summary \u00b5"));
+    QCOMPARE(second->readNum(5, 3), -1.5e-7);
+    QCOMPARE(second->firstRow(), 5);
+}
+
+void tst_Xl::openpyxlReadsOurWorkbook()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+    {
+        BookPtr book = newBook(true);
+        xl::Font *font = book->addFont();
+        font->setBold(true);
+        xl::Format *header = book->addFormat();
+        header->setFont(font);
+        xl::Format *fixed = book->addFormat();
+        fixed->setNumFormat(book->addCustomNumFormat(QStringLiteral("0.000")));
+        xl::Sheet *sheet = book->addSheet(QStringLiteral("Plate 1"));
+        book->addSheet(QStringLiteral("Zw\u00f6lf"))->writeStr(0, 0, QStringLiteral("\u00c4nalyt \"IL-6\", <b>"));
+        sheet->writeStr(0, 0, QStringLiteral("Sample"), header);
+        sheet->writeNum(1, 0, 12.3456, fixed);
+        sheet->writeBool(2, 0, true);
+        sheet->writeError(3, 0);
+        QVERIFY(book->save(path));
+    }
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XL_READBACK_SCRIPT), path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QJsonArray sheets = read.value(QStringLiteral("sheets")).toArray();
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0)[QStringLiteral("name")].toString(), QStringLiteral("Plate 1"));
+    QCOMPARE(sheets.at(1)[QStringLiteral("name")].toString(), QStringLiteral("Zw\u00f6lf"));
+    const QJsonArray cells = sheets.at(0)[QStringLiteral("cells")].toArray();
+    QCOMPARE(cells.size(), 4);
+    QCOMPARE(cells.at(0)[QStringLiteral("value")].toString(), QStringLiteral("Sample"));
+    QVERIFY(cells.at(0)[QStringLiteral("bold")].toBool());
+    QCOMPARE(cells.at(1)[QStringLiteral("value")].toDouble(), 12.3456);
+    QCOMPARE(cells.at(1)[QStringLiteral("format")].toString(), QStringLiteral("0.000"));
+    QVERIFY(!cells.at(1)[QStringLiteral("bold")].toBool());
+    QCOMPARE(cells.at(2)[QStringLiteral("value")].toBool(), true);
+    QCOMPARE(cells.at(2)[QStringLiteral("type")].toString(), QStringLiteral("b"));
+    // openpyxl reads the formula that stands for the error cell.
+    QCOMPARE(cells.at(3)[QStringLiteral("value")].toString(), QStringLiteral("=#NUM!"));
+    QCOMPARE(sheets.at(1)[QStringLiteral("cells")].toArray().at(0)[QStringLiteral("value")].toString(),
+             QStringLiteral("\u00c4nalyt \"IL-6\", <b>"));
+}
+
+void tst_Xl::picturesKeepTheirPixelSize_data()
+{
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("pixelWidth");
+    QTest::newRow("72-dpi") << 72.0 << 800;
+    QTest::newRow("96-dpi") << 96.0 << 400;
+    QTest::newRow("150-dpi") << 150.0 << 1000;
+}
+
+void tst_Xl::picturesKeepTheirPixelSize()
+{
+    QFETCH(double, dpi);
+    QFETCH(int, pixelWidth);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.xlsx"));
+    {
+        BookPtr book = newBook(true);
+        const QByteArray png = pngAtDpi(pixelWidth, pixelWidth * 9 / 16, dpi);
+        const int id = book->addPicture2(png.constData(), unsigned(png.size()));
+        QVERIFY(id >= 0);
+        QCOMPARE(book->addPicture2("not a png at all, not at all......", 34), -1);
+        xl::Sheet *sheet = book->addSheet(QStringLiteral("Chart"));
+        QVERIFY(sheet->setPicture2(2, 1, id, 400, 225, 0, 0, 0));
+        QVERIFY(book->save(path));
+    }
+    const QString drawing = QString::fromUtf8(zipPart(path, QStringLiteral("xl/drawings/drawing1.xml")));
+    const QRegularExpression extent(QStringLiteral("<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\""));
+    const QRegularExpressionMatch match = extent.match(drawing);
+    QVERIFY2(match.hasMatch(), qPrintable(drawing));
+    // 400 x 225 pixels at 9,525 EMU each.
+    QCOMPARE(match.captured(1), QStringLiteral("3810000"));
+    QCOMPARE(match.captured(2), QStringLiteral("2143125"));
+}
+
+void tst_Xl::refusesSheetNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "Results" << true;
+    QTest::newRow("31-characters") << QString(31, QLatin1Char('x')) << true;
+    QTest::newRow("inner-apostrophe") << "Lab's data" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("32-characters") << QString(32, QLatin1Char('x')) << false;
+    for (const char *bad : {"a[b", "a]b", "a:b", "a*b", "a?b", "a/b", "a\\b"})
+        QTest::newRow(bad) << QString::fromLatin1(bad) << false;
+    QTest::newRow("leading-apostrophe") << "'Results" << false;
+    QTest::newRow("trailing-apostrophe") << "Results'" << false;
+    QTest::newRow("same-in-other-case") << "EXISTING" << false;
+}
+
+void tst_Xl::refusesSheetNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    BookPtr book = newBook(true);
+    QVERIFY(book->addSheet(QStringLiteral("Existing")));
+    QCOMPARE(book->addSheet(name) != nullptr, accepted);
+    QCOMPARE(book->sheetCount(), accepted ? 2 : 1);
+}
+
+void tst_Xl::failedSavesSayWhy()
+{
+    QTemporaryDir dir;
+    BookPtr book = newBook(true);
+    book->addSheet(QStringLiteral("S"))->writeNum(0, 0, 1);
+    QVERIFY(!book->save(dir.filePath(QStringLiteral("missing/folder/report.xlsx"))));
+    QVERIFY(!book->errorMessage().isEmpty());
+
+    BookPtr xls = newBook(false);
+    xls->addSheet(QStringLiteral("S"));
+    QVERIFY(!xls->save(dir.filePath(QStringLiteral("report.xls"))));
+    QVERIFY(!xls->errorMessage().isEmpty());
+}
+
+void tst_Xl::longTextsAreCut()
+{
+    BookPtr book = newBook(true);
+    xl::Sheet *sheet = book->addSheet(QStringLiteral("S"));
+    QVERIFY(sheet->writeStr(0, 0, QString(40000, QLatin1Char('a'))));
+    QCOMPARE(sheet->readStr(0, 0).size(), 32767);
+    QVERIFY(!sheet->writeNum(-1, 0, 1));
+    QVERIFY(!sheet->writeNum(0, 16384, 1));
+    QVERIFY(!sheet->writeNum(1048576, 0, 1));
+}
+
+QTEST_GUILESS_MAIN(tst_Xl)
+#include "tst_xl.moc"
