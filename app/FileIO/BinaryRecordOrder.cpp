@@ -153,22 +153,22 @@ void BinaryRecordOrder::refill()
         m_steps.append(step);
         return &m_steps.last();
     };
-    while (m_steps.isEmpty() && m_part != Part::Done) {
-        switch (m_part) {
-        case Part::Head:
+    while (m_steps.isEmpty() && m_section != Section::Done) {
+        switch (m_section) {
+        case Section::Head:
             for (qint32 id : HEAD)
                 once(id);
-            m_part = Part::Groups;
+            m_section = Section::Groups;
             break;
-        case Part::Groups:
+        case Section::Groups:
             once(BFF::Group)->repeated = true;
             for (int plate : std::as_const(m_largePlates))
                 once(BFF::QuadrantNames, plate);
-            m_part = Part::Wells;
+            m_section = Section::Wells;
             break;
-        case Part::Wells:
+        case Section::Wells:
             if (m_wellPlate >= m_plates) {
-                m_part = Part::Experiments;
+                m_section = Section::Experiments;
                 break;
             }
             if (m_analytes == 0) {
@@ -197,17 +197,17 @@ void BinaryRecordOrder::refill()
                 ++m_wellPlate;
             }
             break;
-        case Part::Experiments:
+        case Section::Experiments:
             for (qint32 id : EXPERIMENT_LISTS)
                 once(id);
             once(BFF::StandardCurve)->repeated = true;
-            m_part = Part::End;
+            m_section = Section::End;
             break;
-        case Part::End:
+        case Section::End:
             once(BFF::EndOfFile);
-            m_part = Part::Done;
+            m_section = Section::Done;
             break;
-        case Part::Done:
+        case Section::Done:
             break;
         }
     }

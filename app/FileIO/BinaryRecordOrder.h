@@ -57,7 +57,7 @@ private:
 
     QList<Step> m_steps;
     qsizetype m_next = 0;
-    enum class Part { Head, Groups, Wells, Experiments, End, Done } m_part = Part::Head;
+    enum class Section { Head, Groups, Wells, Experiments, End, Done } m_section = Section::Head;
     // Measured values (a results file, not a template).
     Decision m_results = Decision::Unknown;
     // Per-plate sample IDs of a test without analytes.

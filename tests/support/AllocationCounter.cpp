@@ -113,3 +113,29 @@ void operator delete[](void *p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+// The nothrow forms too (Qt's containers use them): a sanitizer's own
+// nothrow new would otherwise hand out memory that the delete above frees
+// with free().
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+#if !defined(QUORIN_COUNT_MALLOC)
+    countAllocation();
+#endif
+    return std::malloc(size ? size : 1);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
