@@ -42,7 +42,11 @@ bool XMLFile::DoXMLParse(QFile &file)
         return false;
     }
     m_doc = QDomDocument();
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    // read() sets aside as much as it is asked for: ask for what the file
+    // holds, and one byte past the cap at most.
+    const qint64 wanted = file.isSequential() ? MAX_FILE_BYTES + 1
+                                              : qMin<qint64>(MAX_FILE_BYTES + 1, file.bytesAvailable() + 1);
+    const QByteArray bytes = file.read(wanted);
     if (bytes.size() > MAX_FILE_BYTES || nestsTooDeep(bytes, MAX_ELEMENT_DEPTH) || !m_doc.setContent(bytes)) {
         m_doc = QDomDocument();
         legacyWriteLine(QStringLiteral("Failed to open the file: ") + file.fileName());
