@@ -9,8 +9,8 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     folder=build-sanitize
     options=(-DQUORIN_SANITIZE=ON -DQUORIN_BENCHMARKS=OFF)
 fi
-# Configure every time: cheap when nothing changed, and it picks up new test
-# and benchmark folders.
+# Configure every time: cheap when nothing changed, and it picks up edits of
+# the CMake lists (a new folder must be listed in its parent's CMakeLists.txt).
 cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" > /dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --build "$folder" --parallel "$jobs"

@@ -25,26 +25,32 @@ void CConfigurationFile::readSettings()
     storeConfigurationSettings();
 }
 
-void CConfigurationFile::writeSettings(const QString &path)
+bool CConfigurationFile::writeSettings(const QString &path)
 {
     storeConfigurationSettings();
     qDebug() << "CConfigurationFile::writeSettings:syncing";
     m_settings->sync();
-    // The callers get no result; a file that cannot be written must at
-    // least leave a trace.
     if (m_settings->status() != QSettings::NoError) {
         const QString reason = m_settings->status() == QSettings::AccessError ? QStringLiteral("access error")
                                                                               : QStringLiteral("format error");
         qWarning().noquote() << QStringLiteral("CConfigurationFile::writeSettings: could not synchronise the "
                                                "settings file %1 (%2)")
                                     .arg(QDir::toNativeSeparators(m_settings->fileName()), reason);
+        return false;
     }
 
     if (path.isEmpty() || path == m_settings->fileName())
-        return;
+        return true;
     if (QFile::exists(path))
         QFile::remove(path);
-    QFile::rename(m_settings->fileName(), path);
+    if (!QFile::rename(m_settings->fileName(), path)) {
+        qWarning().noquote() << QStringLiteral("CConfigurationFile::writeSettings: could not move the settings "
+                                               "file %1 to %2")
+                                    .arg(QDir::toNativeSeparators(m_settings->fileName()),
+                                         QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
 }
 
 void CConfigurationFile::deleteSettingsFile()

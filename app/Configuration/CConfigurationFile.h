@@ -24,8 +24,11 @@ public:
     // next synchronisation writes a complete set of keys.
     void readSettings();
     // Stores the members and synchronises; a non-empty path other than the
-    // store's own file then receives the file under that name.
-    void writeSettings(const QString &path);
+    // store's own file then receives the file under that name. False, with
+    // a warning in the log, when the file could not be written (a normal
+    // user cannot write the machine-wide file) or not moved to path; the
+    // members keep their values either way.
+    bool writeSettings(const QString &path);
     void deleteSettingsFile();
     bool makeDirectory(QString path);
 

@@ -587,14 +587,22 @@ StandardCurve CPlates::fitCurve(const CPlateData &plate, const CCurveInfo &key) 
 {
     StandardCurve curve(plate, key.groupName(), key.fit(), key.analyteId());
     curve.calculateCurvePoints(m_adapter);
+    ++m_fitCount;
     return curve;
 }
 
 StandardCurve CPlates::standardCurve(const QString &group, const CCurveFit::FitOption &fit, int analyte)
 {
     const CCurveInfo key(group, fit, analyte);
-    const auto cached = m_curveCache.constFind(key);
-    if (cached != m_curveCache.constEnd())
+    const auto stale = m_curveCache.staleSources.find(key);
+    if (stale != m_curveCache.staleSources.end()) {
+        const StandardCurve curve = fitCurve(stale.value(), key);
+        m_curveCache.staleSources.erase(stale);
+        m_curveCache.curves.insert(key, curve);
+        return curve;
+    }
+    const auto cached = m_curveCache.curves.constFind(key);
+    if (cached != m_curveCache.curves.constEnd())
         return cached.value();
 
     const CPlateData *source = nullptr;
@@ -612,7 +620,7 @@ StandardCurve CPlates::standardCurve(const QString &group, const CCurveFit::FitO
         qWarning().noquote() << QStringLiteral("Attempt to generate curve for group that doesn't exist: ") + group;
         curve = fitCurve(CPlateData(CPlateData::Plate384), key);
     }
-    m_curveCache.insert(key, curve);
+    m_curveCache.curves.insert(key, curve);
     return curve;
 }
 
@@ -635,23 +643,31 @@ void CPlates::refreshStandardCurveData(int plate)
     const CPlateData *item = find(plate);
     if (!item)
         return;
+    // The stale entries share the plate's data until the plate changes.
     QHash<QString, int> plateOfGroup;
-    for (auto it = m_curveCache.begin(); it != m_curveCache.end(); ++it) {
+    for (auto it = m_curveCache.curves.cbegin(); it != m_curveCache.curves.cend(); ++it) {
         const QString &group = it.key().groupName();
         auto known = plateOfGroup.constFind(group);
         if (known == plateOfGroup.constEnd())
             known = plateOfGroup.insert(group, findPlateIdForGroup(group));
         if (known.value() == plate)
-            it.value() = fitCurve(*item, it.key());
+            m_curveCache.staleSources.insert(it.key(), *item);
     }
+}
+
+qint64 CPlates::fitCount() const
+{
+    return m_fitCount;
 }
 
 void CPlates::refreshExternalCurves()
 {
-    for (auto it = m_curveCache.begin(); it != m_curveCache.end(); ++it) {
+    for (auto it = m_curveCache.curves.begin(); it != m_curveCache.curves.end(); ++it) {
         const auto external = m_externalPlates.constFind(it.key().groupName());
-        if (external != m_externalPlates.constEnd())
+        if (external != m_externalPlates.constEnd()) {
             it.value() = fitCurve(external.value(), it.key());
+            m_curveCache.staleSources.remove(it.key());
+        }
     }
 }
 

@@ -24,8 +24,9 @@ class OutlierWell;
 struct SuitabilityTesting;
 
 // The test's manager of plates. Every well edit goes through it by plate id:
-// it changes the plate, refits the cached standard curves of that plate
-// where the edit can change them, and announces the change. It also keeps
+// it changes the plate, marks the cached standard curves of that plate stale
+// where the edit can change them (the first read refits them), and announces
+// the change. It also keeps
 // the catalogue of the plates' groups (group names are unique across the
 // plates), the standards taken over from other tests (in memory only) and
 // the cache of fitted standard curves, which is also what relative potency
@@ -125,13 +126,19 @@ public:
     static void includeReplicates(QMap<CWellLocation, QString> &updates, const CPlateData *plate);
     static void includeReplicates(QMap<CWellLocation, double> &updates, const CPlateData *plate);
 
-    // The cached curve, fitted and cached first when the cache lacks it.
+    // The cached curve, fitted and cached first when the cache lacks it or
+    // holds it stale.
     StandardCurve standardCurve(const QString &group, const CCurveFit::FitOption &fit, int analyte);
     StandardCurve standardCurve(const CCurveInfo &key);
     // The test curve against the reference curve.
     SuitabilityTesting relativePotency(const CCurveInfo &reference, const CCurveInfo &test);
-    // Refits the cached curves whose standard group lies on the plate.
+    // Marks the cached curves whose standard group lies on the plate stale,
+    // with the plate as it is now: a read refits them from it, so a curve
+    // equals what a refit at this call would have given, however many edits
+    // came between, and a series of edits fits each curve once.
     void refreshStandardCurveData(int plate);
+    // How many curves this manager has fitted; refits are counted with it.
+    qint64 fitCount() const;
     void refreshExternalCurves();
     // The external name the group gets here; "" when the other manager has
     // no such group. analyteMap maps a marker number to the other test's
@@ -161,10 +168,19 @@ private:
     template <typename Setter>
     void editPlate(int plate, bool refresh, Setter setter);
 
+    // Fitted curves by key, and for the stale ones the plate to refit them
+    // from on their next read.
+    struct CurveCache
+    {
+        QHash<CCurveInfo, StandardCurve> curves;
+        QHash<CCurveInfo, CPlateData> staleSources;
+    };
+
     CGroups *m_localGroups;
     CGroups *m_externalGroups;
     QMap<QString, CPlateData> m_externalPlates;
-    QHash<CCurveInfo, StandardCurve> m_curveCache;
+    CurveCache m_curveCache;
+    mutable qint64 m_fitCount = 0;
     QSharedPointer<CurveFittingApi> m_adapter;
     CAnalytes *m_analytes = nullptr;
 };

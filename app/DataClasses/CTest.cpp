@@ -11,7 +11,7 @@
 #include "CPlates.h"
 #include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
-#include "Fallible.h"
+#include "DocumentUndoStack.h"
 #include "FlagDataRule.h"
 #include "FormatRule.h"
 #include "QAuditTrail.h"
@@ -52,7 +52,7 @@ CTest::CTest(QSharedPointer<SecurityPolicy> policy, QSharedPointer<CInstrumentCo
     if (!m_securityPolicy)
         m_securityPolicy = QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy(nullptr));
 
-    m_undoStack = new QUndoStack(this);
+    m_undoStack = new DocumentUndoStack(this);
     m_undoStack->setUndoLimit(m_undoLimit);
 
     m_auditTrail = new QAuditTrail(this);
@@ -262,7 +262,7 @@ QSharedPointer<CInstrumentConfigurationFile> CTest::instrumentConfigurationFile(
     return m_instrumentConfigurationFile;
 }
 
-QUndoStack *CTest::undoStack() const
+DocumentUndoStack *CTest::undoStack() const
 {
     return m_undoStack;
 }
@@ -327,19 +327,7 @@ void CTest::reset()
 
 bool CTest::doCommand(QUndoCommand *command)
 {
-    if (!command)
-        return false;
-    if (const auto *fallible = dynamic_cast<const Fallible *>(command); fallible && !fallible->isValid()) {
-        delete command;
-        return false;
-    }
-    if (m_undoStack) {
-        m_undoStack->push(command);
-    } else {
-        command->redo();
-        delete command;
-    }
-    return true;
+    return DocumentUndoStack::pushCommand(m_undoStack, command);
 }
 
 void CTest::logMessage(IAuditable *auditable)

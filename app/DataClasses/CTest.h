@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentUndoStack.h"
 #include "InfoItem.h"
 #include "NumberFormatter.h"
 
@@ -21,7 +22,6 @@ class CurveFittingApi;
 class IAuditable;
 class QAuditTrail;
 class QUndoCommand;
-class QUndoStack;
 class SecurityPolicy;
 
 // The open test document: one run's metadata, its analytes, experiments and
@@ -94,7 +94,7 @@ public:
     QSharedPointer<CurveFittingApi> signalProcessor() const;
     QSharedPointer<CUserConfigurationFile> userConfigurationFile() const;
     QSharedPointer<CInstrumentConfigurationFile> instrumentConfigurationFile() const;
-    QUndoStack *undoStack() const;
+    DocumentUndoStack *undoStack() const;
     bool secure() const;
     void setSecure(bool secure);
     QAuditTrail *auditTrail() const;
@@ -116,8 +116,9 @@ public:
     void reset();
 
     // The one door for edits; takes ownership of the command. A Fallible
-    // command that is not valid is deleted and gives false; every other
-    // command is pushed (and so run) and gives true.
+    // command that is not valid, or any command arriving while the stack
+    // undoes or redoes, is deleted and gives false; every other command is
+    // pushed (and so run) and gives true.
     bool doCommand(QUndoCommand *command);
     void logMessage(IAuditable *auditable);
     void logMessage(const CAuditMessage &message);
@@ -155,6 +156,9 @@ public:
     // file and marks it saved; a failed one changes nothing and leaves the
     // old file as it was.
     bool writeToFile(bool alwaysAsk, bool asResults, bool asCopy);
+    // Whether the last writeToFile ended because the user cancelled its
+    // file dialog: a cancel is not a failed write.
+    bool lastSaveCancelled() const;
 
 public slots:
     bool save();
@@ -193,7 +197,7 @@ private:
     QSharedPointer<CurveFittingApi> m_signalProcessor;
     QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;
     QSharedPointer<CInstrumentConfigurationFile> m_instrumentConfigurationFile;
-    QUndoStack *m_undoStack = nullptr;
+    DocumentUndoStack *m_undoStack = nullptr;
     int m_undoLimit = UNDO_LIMIT;
     bool m_secure = false;
     QAuditTrail *m_auditTrail = nullptr;
@@ -201,4 +205,5 @@ private:
     QString m_dataSourceName;
     NumberFormatter m_numberFormatter;
     QString m_responseLabel;
+    bool m_lastSaveCancelled = false;
 };

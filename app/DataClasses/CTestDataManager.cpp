@@ -2,6 +2,7 @@
 
 #include "CNumberedNamingStrategy.h"
 #include "CTestData.h"
+#include "DocumentUndoStack.h"
 #include "SecurityPolicy.h"
 
 #include <QUndoCommand>
@@ -232,16 +233,9 @@ void CTestDataManager::setSecurityPolicy(QSharedPointer<SecurityPolicy> policy)
     m_securityPolicy = policy;
 }
 
-void CTestDataManager::doCommand(QUndoCommand *command)
+bool CTestDataManager::doCommand(QUndoCommand *command)
 {
-    if (!command)
-        return;
-    if (m_undoStack) {
-        m_undoStack->push(command);
-        return;
-    }
-    command->redo();
-    delete command;
+    return DocumentUndoStack::pushCommand(m_undoStack, command);
 }
 
 int CTestDataManager::takeNextId()

@@ -75,8 +75,10 @@ public:
     void setSecurityPolicy(QSharedPointer<SecurityPolicy> policy);
 
     // Takes ownership: pushes on the undo stack, or without one runs the
-    // command once and deletes it.
-    void doCommand(QUndoCommand *command);
+    // command once and deletes it. Refuses, as CTest::doCommand does, an
+    // invalid Fallible command and a push while the stack undoes or redoes.
+    // True when the command ran.
+    bool doCommand(QUndoCommand *command);
 
 signals:
     void dataAdded(int index);

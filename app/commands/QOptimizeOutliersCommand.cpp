@@ -10,57 +10,32 @@
 QOptimizeOutliersCommand::QOptimizeOutliersCommand(int experimentId, QSharedPointer<CTest> test,
                                                    const QString &standardName, const CCurveFitMap &fit,
                                                    int analyteId, QUndoCommand *parent)
-    : QExperimentCommand(experimentId, test->experimentList(), parent)
-    , m_test(test)
-    , m_standardName(standardName)
-    , m_fit(fit)
-    , m_analyteId(analyteId)
+    : QFittingCommand(experimentId, test, standardName, fit, analyteId, QStringLiteral("Optimize Outliers"), parent)
 {
-    setText(QStringLiteral("Optimize Outliers"));
 }
 
 QOptimizeOutliersCommand::~QOptimizeOutliersCommand() = default;
 
-void QOptimizeOutliersCommand::redo()
+void QOptimizeOutliersCommand::buildChildren(CTest &test)
 {
-    const QSharedPointer<CTest> test = m_test.toStrongRef();
-    if (!test)
-        return;
-    if (!m_childrenBuilt) {
-        m_childrenBuilt = true;
-        m_selectedOutliers.clear();
-        CPlates *plates = test->plateList();
-        const QSharedPointer<CurveFittingApi> adapter = test->signalProcessor();
-        const int plateId = plates->findPlateIdForGroup(m_standardName);
-        QMap<int, QList<OutlierWell>> marks;
-        const QList<int> analytes = FittingCommandSupport::analyteIds(*test, m_analyteId);
-        for (int analyte : analytes) {
-            const CCurveFit::FitOption fit = m_fit.curveFit(analyte);
-            const StandardCurve curve = plates->standardCurve(m_standardName, fit, analyte);
-            const QList<int> outliers =
-                adapter->optimizeOutliers(curve.responseHighToLowConc(), curve.expectedHighToLowConc(),
-                                          curve.replicateNumHighToLowConc(), fit, curve.isCompetitive());
-            FittingCommandSupport::addOutliers(curve, outliers, plateId, analyte, marks, m_selectedOutliers);
-        }
-        new MultiPlateSelectOutliersCommand(marks, plates, this);
+    CPlates *plates = test.plateList();
+    const QSharedPointer<CurveFittingApi> adapter = test.signalProcessor();
+    const int plateId = plates->findPlateIdForGroup(standardName());
+    const CCurveFitMap given = givenFit();
+    QMap<int, QList<OutlierWell>> marks;
+    const QList<int> analytes = FittingCommandSupport::analyteIds(test, analyteId());
+    for (int analyte : analytes) {
+        const CCurveFit::FitOption fit = given.curveFit(analyte);
+        const StandardCurve curve = plates->standardCurve(standardName(), fit, analyte);
+        const QList<int> outliers =
+            adapter->optimizeOutliers(curve.responseHighToLowConc(), curve.expectedHighToLowConc(),
+                                      curve.replicateNumHighToLowConc(), fit, curve.isCompetitive());
+        FittingCommandSupport::addOutliers(curve, outliers, plateId, analyte, marks, m_selectedOutliers);
     }
-    QExperimentCommand::redo();
-}
-
-void QOptimizeOutliersCommand::undo()
-{
-    const QSharedPointer<CTest> test = m_test.toStrongRef();
-    if (!test)
-        return;
-    QExperimentCommand::undo();
-}
-
-QVariant QOptimizeOutliersCommand::beforeValue() const
-{
-    return QVariant(m_standardName);
+    new MultiPlateSelectOutliersCommand(marks, plates, this);
 }
 
 QVariant QOptimizeOutliersCommand::afterValue() const
 {
-    return QVariant(FittingCommandSupport::outlierText(m_standardName, m_selectedOutliers));
+    return QVariant(FittingCommandSupport::outlierText(standardName(), m_selectedOutliers));
 }

@@ -2,6 +2,7 @@
 
 #include "CCurveInfo.h"
 #include "CGroupData.h"
+#include "CPlates.h"
 #include "QManagerCommand.h"
 #include "StandardCurve.h"
 
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QString>
 
-class CPlates;
 
 // An audited edit of one plate of a plates manager. Its snapshot holds every
 // plate, the manager's group catalogue and its curve cache, so that undo
@@ -42,7 +42,7 @@ private:
     int m_plateIndex;
     int m_plateId;
     QString m_plateName;
-    QHash<CCurveInfo, StandardCurve> m_savedCurveCache;
+    CPlates::CurveCache m_savedCurveCache;
     QList<CGroupData> m_savedGroups;
     QList<CGroupData> m_groupsAtUndo;
 };

@@ -1,32 +1,34 @@
 #include "CAnalytes.h"
-#include "CInstrumentConfigurationFile.h"
 #include "CPlates.h"
-#include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
-#include "SettingsSandbox.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QSharedPointer>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
 // What the GUI thread does after an edit of a standard well: refit the 30
 // cached curves of a 384-well plate (10 analytes, 3 standard groups), then
-// estimate every well and analyte on its curve for the results views.
+// estimate every well and analyte on its curve for the results views; and
+// what an importer or a paste setting every value of that plate costs: 3,840
+// setter calls, then one read of each curve (target: no more fits than
+// curves).
 
 namespace {
 
-constexpr int ANALYTES = 10;
-constexpr int GROUPS = 3;
-constexpr int LEVELS = 8;
+using TestSupport::CurvePlate;
+
+constexpr int ANALYTES = CurvePlate::ANALYTES;
+constexpr int GROUPS = CurvePlate::GROUPS;
 
 struct Setup
 {
-    std::unique_ptr<TestSupport::SettingsSandbox> sandbox;
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
     QSharedPointer<CurveFittingApi> adapter;
     std::unique_ptr<CAnalytes> analytes;
     std::unique_ptr<CPlates> plates;
@@ -35,65 +37,24 @@ struct Setup
     QList<int> groupOfWell;
     QString error;
 
-    QString groupName(int group) const { return QStringLiteral("Standard %1").arg(group + 1); }
+    static QString groupName(int group) { return CurvePlate::groupName(group); }
 
-    double response(int analyte, int group, double x) const
-    {
-        // A different 4PL for every curve.
-        const double bottom = 30 + 5 * analyte;
-        const double top = 20000 + 1500 * group + 300 * analyte;
-        const double mid = 80 + 20 * analyte + 35 * group;
-        const double slope = 0.9 + 0.05 * analyte;
-        return bottom + (top - bottom) / (1 + std::pow(mid / x, slope));
-    }
-
-    // Standards in rows A-B (group 1), C-D (group 2) and E-F (group 3),
-    // columns 1 to 8; everything else is Unknown.
     void build()
     {
-        sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-        auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create();
-        instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
-        adapter = QSharedPointer<CurveFittingApi>::create(instrument, QSharedPointer<CUserConfigurationFile>::create());
+        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
+                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        adapter = environment->makeAdapter();
         if (!adapter->algorithmsInitialized()) {
             error = QStringLiteral("the algorithm configuration did not load");
             return;
         }
         analytes = std::make_unique<CAnalytes>();
-        for (int i = 0; i < ANALYTES; ++i)
-            analytes->add();
         plates = std::make_unique<CPlates>();
         plates->setAnalytesList(analytes.get());
         plates->setSignalProcessor(adapter);
-        plate = plates->add();
-
-        QList<CWellLocation> unknowns;
-        for (int group = 0; group < GROUPS; ++group) {
-            QList<CWellLocation> members;
-            for (int column = 0; column < LEVELS; ++column)
-                members << CWellLocation(2 * group, column) << CWellLocation(2 * group + 1, column);
-            plates->groupWells(plate, members, CGroupData::StandardCurve,
-                               CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 3),
-                               groupName(group));
-        }
-        for (const CWellLocation &location : plates->wellLocations(plate)) {
-            if (location.row() >= 2 * GROUPS || location.col() >= LEVELS)
-                unknowns << location;
-        }
-        plates->groupWells(plate, unknowns, CGroupData::Unknown, CReplicateData(1), QStringLiteral("Samples"));
-
-        const CPlateData *item = plates->plate(plate);
-        for (const CWellLocation &location : plates->wellLocations(plate)) {
-            const bool standard = location.row() < 2 * GROUPS && location.col() < LEVELS;
-            const int group = standard ? location.row() / 2 : location.col() % GROUPS;
-            for (int analyte : analytes->ids()) {
-                const double x = standard ? item->wellAt(location).expectedConcentration(analyte)
-                                          : 0.3 * std::pow(1.6, (location.row() + location.col()) % 16);
-                plates->setResponse(plate, location, response(analyte, group, x), analyte);
-            }
+        plate = CurvePlate::build(*plates, *analytes, &groupOfWell);
+        for (const CWellLocation &location : plates->wellLocations(plate))
             wells << plates->plate(plate)->wellAt(location);
-            groupOfWell << group;
-        }
         for (int group = 0; group < GROUPS; ++group) {
             for (int analyte : analytes->ids())
                 plates->standardCurve(groupName(group), CCurveFit::FourPL, analyte);
@@ -198,6 +159,39 @@ static void BM_EstimateEveryWell(benchmark::State &state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EstimateEveryWell)->Unit(benchmark::kMillisecond);
+
+static void BM_SettersThenOneRead(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QList<int> ids = s.analytes->ids();
+    const QList<CWellLocation> locations = s.plates->wellLocations(s.plate);
+    qint64 fits = 0;
+    qint64 setters = 0;
+    for (auto _ : state) {
+        const qint64 before = s.plates->fitCount();
+        // Every value written back as it is: each call still counts as an edit.
+        for (const CWellLocation &location : locations) {
+            const CWellData well = s.plates->plate(s.plate)->wellAt(location);
+            for (int analyte : ids) {
+                s.plates->setResponse(s.plate, location, well.response(analyte), analyte);
+                ++setters;
+            }
+        }
+        for (int group = 0; group < GROUPS; ++group) {
+            for (int analyte : ids)
+                benchmark::DoNotOptimize(s.plates->standardCurve(Setup::groupName(group), CCurveFit::FourPL, analyte));
+        }
+        fits += s.plates->fitCount() - before;
+    }
+    state.counters["setters_per_round"] = double(setters) / double(state.iterations());
+    state.counters["fits_per_round"] = double(fits) / double(state.iterations());
+    state.counters["curves"] = double(ANALYTES * GROUPS);
+}
+BENCHMARK(BM_SettersThenOneRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -10,7 +10,7 @@
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
 #include "QAuditTrail.h"
-#include "SettingsSandbox.h"
+#include "TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,11 +28,6 @@
 // analytes (8 raw signal names per well, 3 standard groups in duplicate,
 // 100 audit records). Twice the analytes should take about twice as long.
 
-static void initResources()
-{
-    Q_INIT_RESOURCE(displayrules);
-}
-
 namespace {
 
 constexpr int GROUPS = 3;
@@ -43,28 +38,23 @@ const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/bench/test.quorin"));
 
 struct Setup
 {
-    std::unique_ptr<TestSupport::SettingsSandbox> sandbox;
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
     QSharedPointer<TestSupport::FakeSecurityPolicy> policy;
-    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> userSettings;
     QString error;
     std::map<int, QSharedPointer<CTest>> tests;
     std::map<int, QByteArray> files;
 
     Setup()
     {
-        initResources();
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
-        sandbox = std::make_unique<TestSupport::SettingsSandbox>();
-        policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
-        instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        instrumentSettings->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
-        userSettings = QSharedPointer<CUserConfigurationFile>::create();
+        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
+                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        policy = environment->policy();
     }
 
     QSharedPointer<CTest> build(int analyteCount)
     {
-        auto test = QSharedPointer<CTest>::create(policy, instrumentSettings, userSettings, false);
+        auto test = environment->makeTest();
         for (int i = 0; i < analyteCount; ++i) {
             const QString name = QStringLiteral("Analyte %1").arg(i + 1);
             test->analyteList()->setOriginalName(test->analyteList()->add(name), name);
@@ -148,14 +138,11 @@ struct Setup
     QSharedPointer<CTest> load(const QByteArray &bytes)
     {
         policy->setFile(FILE_URL, bytes);
-        BinaryResultsFactory factory;
-        factory.setSecurityPolicy(policy);
-        factory.setInstrumentConfigurationFile(instrumentSettings);
-        factory.setUserConfigurationFile(userSettings);
-        factory.extractResults(FILE_URL);
-        if (!factory.result())
-            error = QStringLiteral("the saved test did not load: ") + factory.lastError();
-        return factory.result();
+        const std::unique_ptr<BinaryResultsFactory> factory(environment->makeFactory());
+        factory->extractResults(FILE_URL);
+        if (!factory->result())
+            error = QStringLiteral("the saved test did not load: ") + factory->lastError();
+        return factory->result();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "FormatRule.h"
 #include "GenericMetaTypes.h"
 #include "NumberFormatter.h"
+#include "QuorinResources.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -272,8 +273,7 @@ private slots:
 
 void tst_AnalysisData::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    Q_INIT_RESOURCE(dataclasses);
+    initQuorinResources();
     registerDataClassMetaTypes();
     registerGenericMetaTypes();
 }

@@ -1,9 +1,51 @@
-#include "BinaryFileFixture.h"
+#include "BinaryFileBytes.h"
+#include "DocumentDump.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
+#include "AddExperimentCommand.h"
 #include "BinaryFileFormat.h"
+#include "BinaryFileWriter.h"
+#include "BinaryResultsFactory.h"
+#include "CAnalyteData.h"
+#include "CAnalytes.h"
+#include "CAuditMessage.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
+#include "ChangeAnalytePrecisionCommand.h"
+#include "ChangeSampleGroupColorCommand.h"
+#include "CInstrumentConfigurationFile.h"
 #include "BinaryRecordOrder.h"
 #include "CNoSecurityPolicy.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "InfoItem.h"
+#include "QAddDataCommand.h"
+#include "QAddSampleGroupCommand.h"
+#include "QAddStandardCurveCommand.h"
+#include "QAuditTrail.h"
+#include "QAutoFitCurveCommand.h"
+#include "QChangeCurveColorCommand.h"
+#include "QChangeDescriptionCommand.h"
+#include "QGroupWellsCommand.h"
+#include "QPasteWellDataCommand.h"
+#include "QRemovePlateCommand.h"
+#include "QRenameDataCommand.h"
+#include "QRenameGroupCommand.h"
+#include "QRenameQuadrantCommand.h"
+#include "QResizePlateCommand.h"
+#include "QSelectOutliersCommand.h"
+#include "QSetDilutionFactorCommand.h"
+#include "QSetExpectedConcentrationCommand.h"
+#include "QSetOutlierReasonCommand.h"
+#include "QSetSampleIdCommand.h"
+#include "QSetUnitsCommand.h"
+#include "RenameAnalyteCommand.h"
 #include "TestLimits.h"
+#include "testsupport.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -21,6 +63,7 @@
 #include <memory>
 
 using namespace BinaryFile;
+using namespace TestSupport;
 namespace BFF = BinaryFileFormat;
 
 namespace {
@@ -109,22 +152,20 @@ private:
     QByteArray smallFile();
     // Loads bytes through the fake policy; the text is lastError().
     QSharedPointer<CTest> load(const QByteArray &bytes, QString *error = nullptr, qint64 *elapsed = nullptr);
-    void compareTests(const CTest &saved, const CTest &loaded);
 
-    std::unique_ptr<BinaryFileFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QByteArray m_fullFile;
     QByteArray m_savedUsername;
 };
 
 void tst_BinaryFile::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     // Hundreds of loads: keep the managers' debug lines out of the output.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_savedUsername = qgetenv("USERNAME");
     qputenv("USERNAME", "analyst");
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Test"));
-    m_fixture = std::make_unique<BinaryFileFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     // Tests without settings of their own read the configuration's place
     // from the sandbox.
@@ -558,152 +599,6 @@ void tst_BinaryFile::writerNeedsAnOpenableDevice()
     QVERIFY(!writer.save(test.data(), true));
 }
 
-void tst_BinaryFile::compareTests(const CTest &saved, const CTest &loaded)
-{
-    QCOMPARE(loaded.isTemplate(), saved.isTemplate());
-    QCOMPARE(loaded.secure(), saved.secure());
-    QCOMPARE(loaded.dataSourceName(), saved.dataSourceName());
-    QCOMPARE(loaded.responseLabel(), saved.responseLabel());
-    QCOMPARE(loaded.dataFilePath(), saved.dataFilePath());
-    QCOMPARE(loaded.executedOn(), saved.executedOn());
-    QCOMPARE(loaded.executedOn().offsetFromUtc(), saved.executedOn().offsetFromUtc());
-    QCOMPARE(loaded.executedBy(), saved.executedBy());
-    QCOMPARE(loaded.serialNumber(), saved.serialNumber());
-    QCOMPARE(loaded.serialNumber().isNull(), saved.serialNumber().isNull());
-    QCOMPARE(loaded.instrumentVersion(), saved.instrumentVersion());
-    QCOMPARE(loaded.analysisVersion(), saved.analysisVersion());
-    QCOMPARE(loaded.analysisVersion().isNull(), saved.analysisVersion().isNull());
-
-    const QList<InfoItem> savedHeader = saved.dataFileHeader();
-    const QList<InfoItem> loadedHeader = loaded.dataFileHeader();
-    QCOMPARE(loadedHeader.size(), savedHeader.size());
-    for (qsizetype i = 0; i < savedHeader.size(); ++i) {
-        QCOMPARE(loadedHeader.at(i).key(), savedHeader.at(i).key());
-        QCOMPARE(loadedHeader.at(i).type(), savedHeader.at(i).type());
-        QCOMPARE(loadedHeader.at(i).values(), savedHeader.at(i).values());
-    }
-
-    const CAnalytes *savedAnalytes = saved.analyteList();
-    const CAnalytes *loadedAnalytes = loaded.analyteList();
-    QCOMPARE(loadedAnalytes->size(), savedAnalytes->size());
-    for (int i = 0; i < savedAnalytes->size(); ++i) {
-        const CAnalyteData *a = savedAnalytes->at(i);
-        const CAnalyteData *b = loadedAnalytes->at(i);
-        QCOMPARE(b->name(), a->name());
-        QCOMPARE(b->units(), a->units());
-        QCOMPARE(b->markerNumber(), a->markerNumber());
-        QCOMPARE(b->precision(), a->precision());
-        QCOMPARE(b->originalName(), a->originalName());
-    }
-
-    const CPlates *savedPlates = saved.plateList();
-    const CPlates *loadedPlates = loaded.plateList();
-    QCOMPARE(loadedPlates->size(), savedPlates->size());
-    QCOMPARE(loadedPlates->localGroupNames(), savedPlates->localGroupNames());
-    for (int p = 0; p < savedPlates->size(); ++p) {
-        const CPlateData *a = savedPlates->at(p);
-        const CPlateData *b = loadedPlates->at(p);
-        QCOMPARE(b->name(), a->name());
-        QCOMPARE(b->createdBy(), a->createdBy());
-        QCOMPARE(b->createdOn(), a->createdOn());
-        QCOMPARE(b->description(), a->description());
-        QCOMPARE(b->plateSize(), a->plateSize());
-        if (a->plateSize() == CPlateData::Plate384) {
-            QCOMPARE(b->quad1Name(), a->quad1Name());
-            QCOMPARE(b->quad2Name(), a->quad2Name());
-            QCOMPARE(b->quad3Name(), a->quad3Name());
-            QCOMPARE(b->quad4Name(), a->quad4Name());
-        }
-        QCOMPARE(b->groups(), a->groups());
-        for (const CGroupData &group : a->groups())
-            QCOMPARE(b->wellsForGroup(group), a->wellsForGroup(group));
-
-        const QList<CWellLocation> locations = a->locations();
-        QCOMPARE(b->locations(), locations);
-        for (int i = 0; i < savedAnalytes->size(); ++i) {
-            const int savedId = savedAnalytes->idAt(i);
-            const int loadedId = loadedAnalytes->idAt(i);
-            // Every well carries every raw signal name of its plate and analyte.
-            QMap<QString, double> names;
-            for (const CWellLocation &location : locations) {
-                const QMap<QString, double> raw = a->wellAt(location).rawSignalValues(savedId);
-                for (auto it = raw.cbegin(); it != raw.cend(); ++it)
-                    names.insert(it.key(), 0.0);
-            }
-            for (const CWellLocation &location : locations) {
-                const CWellData x = a->wellAt(location);
-                const CWellData y = b->wellAt(location);
-                const QByteArray where = (a->name() + QLatin1Char(' ') + location.toString()).toUtf8();
-                QVERIFY2(y.response(loadedId) == x.response(savedId), where);
-                QVERIFY2(y.expectedConcentration(loadedId) == x.expectedConcentration(savedId), where);
-                QVERIFY2(y.dilutionFactor(loadedId) == x.dilutionFactor(savedId), where);
-                QVERIFY2(y.isOutlier(loadedId) == x.isOutlier(savedId), where);
-                QVERIFY2(y.getOutlierReason(loadedId) == x.getOutlierReason(savedId), where);
-                QMap<QString, double> expectedRaw = names;
-                expectedRaw.insert(x.rawSignalValues(savedId));
-                QVERIFY2(y.rawSignalValues(loadedId) == expectedRaw, where);
-                if (i > 0)
-                    continue;
-                QVERIFY2(y.sampleID() == x.sampleID(), where);
-                QVERIFY2(y.sampleID().isNull() == x.sampleID().isNull(), where);
-                QVERIFY2(y.replicateGroup() == x.replicateGroup(), where);
-                QVERIFY2(y.group() == x.group(), where);
-                QVERIFY2(y.getRunStatus() == x.getRunStatus(), where);
-            }
-        }
-    }
-
-    const CExperiments *savedExperiments = saved.experimentList();
-    const CExperiments *loadedExperiments = loaded.experimentList();
-    const QList<QString> localGroups = savedPlates->localGroupNames();
-    QCOMPARE(loadedExperiments->size(), savedExperiments->size());
-    for (int e = 0; e < savedExperiments->size(); ++e) {
-        const CExperimentData *a = savedExperiments->at(e);
-        const CExperimentData *b = loadedExperiments->at(e);
-        QCOMPARE(b->name(), a->name());
-        QCOMPARE(b->createdBy(), a->createdBy());
-        QCOMPARE(b->createdOn(), a->createdOn());
-        QCOMPARE(b->description(), a->description());
-        QCOMPARE(b->type(), a->type());
-        const QList<CExperimentCurveItem> savedCurves = a->orderedStandards();
-        QList<int> kept;
-        for (int c = 0; c < savedCurves.size(); ++c) {
-            if (localGroups.contains(savedCurves.at(c).standardName()))
-                kept << c;
-        }
-        QCOMPARE(b->orderedStandards().size(), kept.size());
-        for (int c = 0; c < kept.size(); ++c) {
-            const CExperimentCurveItem x = savedCurves.at(kept.at(c));
-            const CExperimentCurveItem y = b->orderedStandards().at(c);
-            QCOMPARE(y.standardName(), x.standardName());
-            for (int i = 0; i < savedAnalytes->size(); ++i)
-                QCOMPARE(y.fit().curveFit(loadedAnalytes->idAt(i)), x.fit().curveFit(savedAnalytes->idAt(i)));
-            QCOMPARE(b->colorForStandardCurve(c), a->colorForStandardCurve(kept.at(c)));
-            QCOMPARE(b->sampleGroups(c), a->sampleGroups(kept.at(c)));
-            QCOMPARE(b->sampleGroupColors(c), a->sampleGroupColors(kept.at(c)));
-        }
-    }
-
-    const QList<CAuditMessage> savedAudit = saved.auditTrail()->messages();
-    const QList<CAuditMessage> loadedAudit = loaded.auditTrail()->messages();
-    QCOMPARE(loadedAudit.size(), savedAudit.size());
-    for (qsizetype i = 0; i < savedAudit.size(); ++i) {
-        const CAuditMessage &x = savedAudit.at(i);
-        const CAuditMessage &y = loadedAudit.at(i);
-        QCOMPARE(y.userId(), x.userId());
-        QCOMPARE(y.hostName(), x.hostName());
-        QCOMPARE(y.time(), x.time());
-        QCOMPARE(y.time().offsetFromUtc(), x.time().offsetFromUtc());
-        QCOMPARE(y.entity(), x.entity());
-        QCOMPARE(y.description(), x.description());
-        QCOMPARE(y.before(), x.before());
-        QCOMPARE(y.before().typeId(), x.before().typeId());
-        QCOMPARE(y.after(), x.after());
-        QCOMPARE(y.after().typeId(), x.after().typeId());
-        QCOMPARE(y.hasSignature(), x.hasSignature());
-    }
-}
-
 void tst_BinaryFile::roundTrip()
 {
     QStringList refused;
@@ -733,7 +628,7 @@ void tst_BinaryFile::roundTrip()
     const QSharedPointer<CTest> loaded = load(file, &error);
     QVERIFY2(loaded, qPrintable(error));
     QVERIFY(error.isEmpty());
-    compareTests(*saved, *loaded);
+    compareStoredTests(*saved, *loaded);
     if (QTest::currentTestFailed())
         return;
 
@@ -790,7 +685,7 @@ void tst_BinaryFile::roundTripWithoutAnalytes()
 
     const QSharedPointer<CTest> loaded = load(writeTest(saved.data(), true));
     QVERIFY(loaded);
-    compareTests(*saved, *loaded);
+    compareStoredTests(*saved, *loaded);
     const CPlateData *reloaded = loaded->plateList()->at(0);
     QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).sampleID(), QStringLiteral("Last"));
     QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).getRunStatus(), CWellData::ScanFailed);
@@ -1135,7 +1030,7 @@ void tst_BinaryFile::faults()
     if (outcome == QStringLiteral("loads")) {
         QVERIFY2(loaded, qPrintable(error));
         QVERIFY(error.isEmpty());
-        compareTests(*load(fullFile()), *loaded);
+        compareStoredTests(*load(fullFile()), *loaded);
     } else {
         QVERIFY(!loaded);
         QCOMPARE(error, outcome == QStringLiteral("corrupt") ? corruptText() : QString());
@@ -1288,7 +1183,7 @@ void tst_BinaryFile::misplacedRecords()
     if (loads) {
         QVERIFY2(loaded, qPrintable(error));
         QVERIFY(error.isEmpty());
-        compareTests(*load(reference), *loaded);
+        compareStoredTests(*load(reference), *loaded);
     } else {
         QVERIFY(!loaded);
         QCOMPARE(error, corruptText());

@@ -1,6 +1,48 @@
-#include "BinaryFileFixture.h"
+#include "BinaryFileBytes.h"
+#include "DocumentDump.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
+#include "AddExperimentCommand.h"
+#include "BinaryFileWriter.h"
+#include "BinaryResultsFactory.h"
+#include "CAnalyteData.h"
+#include "CAnalytes.h"
+#include "CAuditMessage.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
+#include "ChangeAnalytePrecisionCommand.h"
+#include "ChangeSampleGroupColorCommand.h"
+#include "CInstrumentConfigurationFile.h"
 #include "CNoSecurityPolicy.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "InfoItem.h"
+#include "QAddDataCommand.h"
+#include "QAddSampleGroupCommand.h"
+#include "QAddStandardCurveCommand.h"
+#include "QAuditTrail.h"
+#include "QAutoFitCurveCommand.h"
+#include "QChangeCurveColorCommand.h"
+#include "QChangeDescriptionCommand.h"
+#include "QGroupWellsCommand.h"
+#include "QPasteWellDataCommand.h"
+#include "QRemovePlateCommand.h"
+#include "QRenameDataCommand.h"
+#include "QRenameGroupCommand.h"
+#include "QRenameQuadrantCommand.h"
+#include "QResizePlateCommand.h"
+#include "QSelectOutliersCommand.h"
+#include "QSetDilutionFactorCommand.h"
+#include "QSetExpectedConcentrationCommand.h"
+#include "QSetOutlierReasonCommand.h"
+#include "QSetSampleIdCommand.h"
+#include "QSetUnitsCommand.h"
+#include "RenameAnalyteCommand.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +55,7 @@
 #include <memory>
 
 using namespace BinaryFile;
+using namespace TestSupport;
 
 namespace {
 
@@ -53,7 +96,7 @@ private:
                                    QSharedPointer<SecurityPolicy> policy = QSharedPointer<SecurityPolicy>());
     QUrl urlFor(const QString &name) const;
 
-    std::unique_ptr<BinaryFileFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy;
     QSharedPointer<CUserConfigurationFile> m_userSettings;
     QByteArray m_savedUsername;
@@ -61,11 +104,10 @@ private:
 
 void tst_TestSaving::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_savedUsername = qgetenv("USERNAME");
     qputenv("USERNAME", "analyst");
-    m_fixture = std::make_unique<BinaryFileFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     // Set after start-up, as the application does: the filter must see it.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Lab"));

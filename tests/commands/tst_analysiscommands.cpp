@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace CommandTest;
+using namespace TestSupport;
 
 namespace {
 
@@ -37,8 +38,8 @@ void addTriplicate(CTest &test, int plate, int row, const QString &name)
     for (const CWellLocation &well : std::as_const(members)) {
         for (int analyte : analytes) {
             const double expected = plates->plate(plate)->wellAt(well).expectedConcentration(analyte);
-            const double response = expected > 0 ? TestDocument::logistic(expected)
-                                                  : TestDocument::logistic(0.001) * (1 + 0.04 * (well.row() - row));
+            const double response = expected > 0 ? TestSupport::logistic(expected)
+                                                  : TestSupport::logistic(0.001) * (1 + 0.04 * (well.row() - row));
             plates->setResponse(plate, well, response * analyte, analyte);
         }
     }
@@ -64,7 +65,7 @@ CCurveFitMap fitMap(const QList<QPair<int, CCurveFit::FitOption>> &entries)
 // B4 for analyte 2; the standard "Clean" on rows E to G. Experiment 1 fits
 // "Std" with analyte 1 5PL only (analyte 2 is not in the map) and "Clean"
 // with 4PL.
-QSharedPointer<CTest> analysisScene(const TestDocumentFixture &fixture)
+QSharedPointer<CTest> analysisScene(const TestSupport::TestEnvironment &fixture)
 {
     auto test = fixture.makeTest();
     CAnalytes *analytes = test->analyteList();
@@ -128,13 +129,12 @@ private slots:
     void multiPlateWalksPlatesInOrder();
 
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
 };
 
 void tst_AnalysisCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
 

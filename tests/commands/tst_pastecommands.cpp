@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace CommandTest;
+using namespace TestSupport;
 
 namespace {
 
@@ -74,13 +75,12 @@ private slots:
     void renameAnalyte();
 
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
 };
 
 void tst_PasteCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
 
@@ -231,7 +231,7 @@ void tst_PasteCommands::pasteUndoAnnouncesGroups()
     test->undoStack()->undo();
     QCOMPARE(log, (QStringList{"groupAdded 1 Ctl 1", "groupRemoved 1 X - Copy", "dataChanged 1"}));
     QCOMPARE(wellOf(*test, 1, QStringLiteral("C2")).group().name(), QStringLiteral("Ctl"));
-    QCOMPARE(TestDocument::curvesText(*test->experimentList()->find(1)),
+    QCOMPARE(TestSupport::curvesText(*test->experimentList()->find(1)),
              QStringLiteral("Std{1:1,2:0}#aa0000[Std#cdffcd Ctl#00aa00 Unk#0000aa]"));
 }
 

@@ -35,6 +35,7 @@
 #include <memory>
 
 using namespace CommandTest;
+using namespace TestSupport;
 
 using MakeCommand = std::function<QUndoCommand *(const QSharedPointer<CTest> &)>;
 using Probe = std::function<QString(const CTest &)>;
@@ -135,13 +136,12 @@ private slots:
 private:
     QSharedPointer<CTest> makeScene() const;
 
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
 };
 
 void tst_PlateCommands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
 
@@ -567,7 +567,7 @@ void tst_PlateCommands::createGroupUndoAnnouncesGroupedName()
 
     auto test = makeScene();
     CPlates *plates = test->plateList();
-    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, CommandTest::wells(wells), CReplicateData(),
+    test->doCommand(new QGroupWellsCommand(1, name, CGroupData::Control, TestSupport::wells(wells), CReplicateData(),
                                            test));
     QStringList removed;
     connect(plates, &CPlates::groupRemoved, this, [&](int plate, const QString &group) {
@@ -621,14 +621,14 @@ void tst_PlateCommands::plateEditsGiveBackDroppedCurves()
     test->doCommand(new QAddStandardCurveCommand(2, experiments, QStringLiteral("Late"), CCurveFitMap(), false));
     QCOMPARE(stack->count(), 5);
     const QString grouped = testText(*test);
-    const QString curves = TestDocument::managerText(*experiments);
+    const QString curves = TestSupport::managerText(*experiments);
 
     QVERIFY(test->doCommand(make(test)));
-    QVERIFY(!TestDocument::managerText(*experiments).contains(QStringLiteral("Late")));
+    QVERIFY(!TestSupport::managerText(*experiments).contains(QStringLiteral("Late")));
     const QString edited = testText(*test);
 
     stack->undo();
-    QCOMPARE(TestDocument::managerText(*experiments), curves);
+    QCOMPARE(TestSupport::managerText(*experiments), curves);
     QCOMPARE(firstDifference(testText(*test), grouped), QString());
     // The commands before address curves and groups that exist again.
     while (stack->canUndo())

@@ -262,10 +262,9 @@ void cache(CurveFit &model, QList<double> const &responses, QList<double> const 
 
 QJsonArray loadReferenceFits()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/competitive/reference_fits.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonArray();
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("fits")).toArray();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/competitive/reference_fits.json"))
+        .value(QStringLiteral("fits"))
+        .toArray();
 }
 
 QList<double> toDoubles(QJsonValue const &value)
@@ -428,10 +427,9 @@ void tst_Competitive::cleanupTestCase()
 
 bool tst_Competitive::useConfig(QVariantMap const &changes)
 {
-    QFile fixture(QStringLiteral(TEST_DATA_DIR "/competitive/alg_config.json"));
-    if (!fixture.open(QIODevice::ReadOnly))
+    QJsonObject root = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/competitive/alg_config.json"));
+    if (root.isEmpty())
         return false;
-    QJsonObject root = QJsonDocument::fromJson(fixture.readAll()).object();
     QJsonObject group = root[QStringLiteral("CurveFitting Parameters")].toObject();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
         group[it.key()] = QJsonValue::fromVariant(it.value());

@@ -1,11 +1,31 @@
 #include "CAuditMessage.h"
 #include "CNoSecurityPolicy.h"
+#include "CTest.h"
+#include "FakeSecurityPolicy.h"
 #include "IAuditable.h"
 #include "QAuditTrail.h"
+#include "QAuditTrailWidget.h"
+#include "QLoginDialog.h"
+#include "QSignFileDialog.h"
+#include "QuorinResources.h"
+#include "ScriptedPrompts.h"
 #include "SecurityPolicy.h"
 #include "SettingsSandbox.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -118,6 +138,61 @@ private:
     std::optional<QByteArray> m_previous;
 };
 
+
+// The fake policy with a connection string of its own, recording whether it
+// was set before each login.
+class ConnectionPolicy : public TestSupport::FakeSecurityPolicy
+{
+public:
+    QString connectionString() const override { return m_connection; }
+    void setConnectionString(const QString &connection) override
+    {
+        m_connection = connection;
+        m_events << QStringLiteral("url ") + connection;
+    }
+    bool login(const QString &username, const QString &password) override
+    {
+        m_events << QStringLiteral("login ") + username;
+        return FakeSecurityPolicy::login(username, password);
+    }
+
+    QString m_connection;
+    QStringList m_events;
+};
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QAbstractButton *boxButton(QWidget *dialog, QDialogButtonBox::StandardButton which)
+{
+    return child<QDialogButtonBox>(dialog, "buttonBox")->button(which);
+}
+
+QStringList headers(const QAbstractItemModel *model)
+{
+    QStringList result;
+    for (int section = 0; section < model->columnCount(); ++section)
+        result << model->headerData(section, Qt::Horizontal).toString();
+    return result;
+}
+
+QAbstractItemModel *trailModel(QAuditTrailWidget &widget)
+{
+    return child<QTableView>(&widget, "m_auditTrailView")->model();
+}
+
+// What the time column shows for a row, through the view's own delegate.
+QString shownTime(QAuditTrailWidget &widget, int row)
+{
+    auto *view = child<QTableView>(&widget, "m_auditTrailView");
+    const QModelIndex index = view->model()->index(row, 1);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+    return delegate ? delegate->displayText(index.data(), QLocale::c()) : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -154,6 +229,28 @@ private slots:
     void recordTimeKeepsOffset();
     void identityRemovalNeverRemovesSignature();
     void identityRemovalForgetsReusedAddress();
+
+    // Login dialog
+    void loginUserNameField_data();
+    void loginUserNameField();
+    void loginRefusedThenAccepted();
+    void loginCloseRejects();
+
+    // Signing dialog
+    void signingRecordsSignature_data();
+    void signingRecordsSignature();
+    void signingRefused();
+    void signingFirstSaveFails();
+    void signingSecondSaveFails();
+
+    // Audit trail view
+    void auditViewWithoutTest();
+    void auditViewRowsAndTimes();
+    void auditViewFollowsUndo();
+    void auditViewSignEnabled_data();
+    void auditViewSignEnabled();
+    void auditViewSignButton();
+    void auditViewForgetsOldTest();
 
 private:
     std::unique_ptr<SettingsSandbox> m_sandbox;
@@ -511,12 +608,428 @@ void tst_Compliance::identityRemovalForgetsReusedAddress()
     QCOMPARE(entities(trail), QStringList({"command"}));
 }
 
+void tst_Compliance::loginUserNameField_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("locked");
+
+    QTest::newRow("null-name-at-start-up") << QString() << false;
+    QTest::newRow("given-name-at-lock") << QStringLiteral("alice") << true;
+    QTest::newRow("empty-but-not-null") << QStringLiteral("") << true;
+}
+
+void tst_Compliance::loginUserNameField()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, locked);
+
+    QLoginDialog dialog(given);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
+    QCOMPARE(child<QLineEdit>(&dialog, "usernameLineEdit")->text(), given.isNull() ? QString() : given);
+    QCOMPARE(child<QLineEdit>(&dialog, "usernameLineEdit")->isEnabled(), !locked);
+    QVERIFY(child<QLineEdit>(&dialog, "passwordLineEdit")->isEnabled());
+    QCOMPARE(child<QLineEdit>(&dialog, "passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QVERIFY(child<QLineEdit>(&dialog, "urlLineEdit")->isEnabled());
+    QVERIFY(!dialog.success());
+}
+
+void tst_Compliance::loginRefusedThenAccepted()
+{
+    ConnectionPolicy policy;
+    policy.m_connection = QStringLiteral("https://auth.example/one");
+    QLoginDialog dialog;
+    dialog.setSecurityPolicy(&policy);
+    QCOMPARE(dialog.connectionString(), QStringLiteral("https://auth.example/one"));
+    dialog.setConnectionString(QStringLiteral("https://auth.example/two"));
+    QCOMPARE(child<QLineEdit>(&dialog, "urlLineEdit")->text(), QStringLiteral("https://auth.example/two"));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *invalid = child<QLabel>(&dialog, "m_invalidLabel");
+    QVERIFY(!invalid->isVisible());
+    QCOMPARE(invalid->text(), QStringLiteral("Incorrect user name or password!"));
+
+    QTest::keyClicks(child<QLineEdit>(&dialog, "usernameLineEdit"), QStringLiteral("bob"));
+    QTest::keyClicks(child<QLineEdit>(&dialog, "passwordLineEdit"), QStringLiteral("wrong"));
+    policy.setLoginResult(false);
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(invalid->isVisible());
+    QVERIFY(!dialog.success());
+    QCOMPARE(child<QLineEdit>(&dialog, "passwordLineEdit")->text(), QStringLiteral("wrong"));
+
+    // A second refusal: still open, still no attempt count.
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+
+    policy.setLoginResult(true);
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.success());
+
+    const QString url = QStringLiteral("url https://auth.example/two");
+    QCOMPARE(policy.m_events, QStringList({url, "login bob", url, "login bob", url, "login bob"}));
+    QCOMPARE(policy.loginAttempts().size(), 3);
+    QCOMPARE(policy.loginAttempts().constLast().password, QStringLiteral("wrong"));
+}
+
+void tst_Compliance::loginCloseRejects()
+{
+    TestSupport::FakeSecurityPolicy policy;
+    policy.setLoginResult(true);
+    QLoginDialog dialog(QStringLiteral("alice"));
+    dialog.setSecurityPolicy(&policy);
+    dialog.show();
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Close), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(policy.loginCalls(), 0);
+    QVERIFY(!dialog.success());
+}
+
+void tst_Compliance::signingRecordsSignature_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("savesBeforeSigning");
+
+    QTest::newRow("modified-test-saved-first") << true << 1;
+    QTest::newRow("clean-test-not-saved-first") << false << 0;
+}
+
+void tst_Compliance::signingRecordsSignature()
+{
+    QFETCH(bool, modified);
+    QFETCH(int, savesBeforeSigning);
+
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<TestSupport::FakeSecurityPolicy> policy = environment.policy();
+    policy->setNames(QStringLiteral("Ada"), QString(), QStringLiteral("Lovelace"));
+    policy->setUsername(QStringLiteral("ada"));
+    policy->setComputerName(QStringLiteral("lab-7"));
+    policy->setSignFileResult(true);
+    policy->setSaveFileAnswer(QUrl::fromLocalFile(environment.folder() + QStringLiteral("/signed.quorin")));
+
+    const QSharedPointer<CTest> test = TestSupport::buildFullTest(environment);
+    QVERIFY(test->undoStack()->count() > 0);
+    if (!modified) {
+        QVERIFY(test->save());
+        QVERIFY(!test->hasUnsavedChanges());
+    }
+    const int savesBefore = policy->saveCalls();
+    const QList<CAuditMessage> before = test->auditTrail()->messages();
+
+    QSignFileDialog dialog(test);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Sign File"));
+    // An empty middle name leaves two blanks.
+    QCOMPARE(child<QLabel>(&dialog, "m_yourNameLabel")->text(), QStringLiteral("Ada  Lovelace"));
+    auto *reasons = child<QComboBox>(&dialog, "m_reasonForSigningComboBox");
+    QCOMPARE(reasons->currentText(), QStringLiteral("Reviewed"));
+    reasons->setCurrentIndex(reasons->findText(QStringLiteral("Approved")));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(child<QLineEdit>(&dialog, "m_reEnterPasswordLineEdit"), QStringLiteral("s3cret"));
+    const QDateTime signingStarted = QDateTime::currentDateTime().addSecs(-1);
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(policy->signFileCalls(), 1);
+    const auto request = policy->signRequests().constFirst();
+    QCOMPARE(request.username, QStringLiteral("ada"));
+    QCOMPARE(request.password, QStringLiteral("s3cret"));
+    QCOMPARE(request.testName, test->name());
+    QCOMPARE(request.reason, QStringLiteral("Approved"));
+    QCOMPARE(policy->saveCalls() - savesBefore, savesBeforeSigning + 1);
+
+    QCOMPARE(test->undoStack()->count(), 0);
+    QVERIFY(test->undoStack()->isClean());
+    QVERIFY(!test->hasUnsavedChanges());
+
+    const QList<CAuditMessage> after = test->auditTrail()->messages();
+    QCOMPARE(after.size(), before.size() + 1);
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(after.at(i).description(), before.at(i).description());
+    const CAuditMessage signature = after.constLast();
+    QVERIFY(signature.hasSignature());
+    QCOMPARE(signature.description(), QStringLiteral("Approved by Ada  Lovelace"));
+    QCOMPARE(signature.before(), QVariant(QStringLiteral("---")));
+    QCOMPARE(signature.after(), QVariant(QStringLiteral("---")));
+    QVERIFY(signature.entity().isEmpty());
+    QCOMPARE(signature.userId(), QStringLiteral("ada"));
+    QCOMPARE(signature.hostName(), QStringLiteral("lab-7"));
+    QCOMPARE(signature.time().timeSpec(), Qt::OffsetFromUTC);
+    QCOMPARE(signature.time().offsetFromUtc(), TEST_ZONE_OFFSET);
+    QVERIFY(signature.time() >= signingStarted);
+
+    QVERIFY(policy->hasFile(test->fileName()));
+}
+
+void tst_Compliance::signingRefused()
+{
+    // The no-security policy refuses every signature; its names are empty.
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<CTest> test = environment.makeTest(false, QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
+    const int records = test->auditTrail()->messages().size();
+
+    QSignFileDialog dialog(test);
+    QCOMPARE(child<QLabel>(&dialog, "m_yourNameLabel")->text(), QStringLiteral("  "));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *invalid = child<QLabel>(&dialog, "m_invalidPassLabel");
+    QVERIFY(!invalid->isVisible());
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(invalid->isVisible());
+    QCOMPARE(invalid->text(), QStringLiteral("Invalid password!"));
+    QVERIFY(child<QDialogButtonBox>(&dialog, "buttonBox")->isEnabled());
+    QCOMPARE(test->auditTrail()->messages().size(), records);
+}
+
+void tst_Compliance::signingFirstSaveFails()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<TestSupport::FakeSecurityPolicy> policy = environment.policy();
+    policy->setSignFileResult(true);
+    policy->setSaveFileAnswer(QUrl::fromLocalFile(environment.folder() + QStringLiteral("/refused.quorin")));
+    const QSharedPointer<CTest> test = TestSupport::buildFullTest(environment);
+    QVERIFY(test->hasUnsavedChanges());
+    const QList<CAuditMessage> before = test->auditTrail()->messages();
+    const int undoCount = test->undoStack()->count();
+
+    policy->setSaveFails(true);
+    QSignFileDialog dialog(test);
+    dialog.show();
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(policy->signFileCalls(), 0);
+    QCOMPARE(test->auditTrail()->messages().size(), before.size());
+    QCOMPARE(test->undoStack()->count(), undoCount);
+    QVERIFY(test->hasUnsavedChanges());
+}
+
+void tst_Compliance::signingSecondSaveFails()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<TestSupport::FakeSecurityPolicy> policy = environment.policy();
+    policy->setSignFileResult(true);
+    policy->setSaveFileAnswer(QUrl::fromLocalFile(environment.folder() + QStringLiteral("/later.quorin")));
+    const QSharedPointer<CTest> test = TestSupport::buildFullTest(environment);
+    QVERIFY(test->save());
+    const QByteArray savedBefore = policy->file(test->fileName());
+    const int records = test->auditTrail()->messages().size();
+
+    policy->setSaveFails(true);
+    TestSupport::ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    QSignFileDialog dialog(test);
+    dialog.show();
+    QTest::mouseClick(boxButton(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QCOMPARE(prompts.messageTitles(), QStringList({"Problem Saving File"}));
+    QCOMPARE(prompts.messageTexts(), QStringList({"There was a problem saving the file. Please select a new file "
+                                                  "name, or close the open file and try again."}));
+    QCOMPARE(prompts.requests().constFirst().icon, QMessageBox::Warning);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(test->auditTrail()->messages().size(), records + 1);
+    QVERIFY(test->auditTrail()->messages().constLast().hasSignature());
+    // Closing the test will ask to save the signature the file lacks.
+    QVERIFY(test->hasUnsavedChanges());
+    QCOMPARE(test->undoStack()->count(), 0);
+    QCOMPARE(policy->file(test->fileName()), savedBefore);
+}
+
+void tst_Compliance::auditViewWithoutTest()
+{
+    QAuditTrailWidget widget;
+    QAbstractItemModel *model = trailModel(widget);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(headers(model),
+             QStringList({"Signature", "Time", "User", "Computer", "Description", "Entity", "Before", "After"}));
+    QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
+    QVERIFY(!child<QToolButton>(&widget, "m_signButton")->isEnabled());
+    QVERIFY(child<QRadioButton>(&widget, "m_utcTimeButton")->isChecked());
+    const QString local = child<QRadioButton>(&widget, "m_localTimeButton")->text();
+    QCOMPARE(local, QStringLiteral("Local Time (") + QDateTime::currentDateTime().toString(QStringLiteral("t"))
+                        + QLatin1Char(')'));
+    QVERIFY(!child<QToolButton>(&widget, "m_signButton")->icon().isNull());
+
+    widget.setTest(QSharedPointer<CTest>());
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(!model->data(model->index(0, 0)).isValid());
+    QVERIFY(!child<QToolButton>(&widget, "m_signButton")->isEnabled());
+}
+
+void tst_Compliance::auditViewRowsAndTimes()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<CTest> test = environment.makeTest();
+    const QDateTime madeAt(QDate(2024, 3, 2), QTime(14, 30), Qt::OffsetFromUTC, TEST_ZONE_OFFSET);
+    CAuditMessage edit;
+    edit.setTime(madeAt);
+    edit.setUserId(QStringLiteral("tech"));
+    edit.setHostName(QStringLiteral("bench-2"));
+    edit.setDescription(QStringLiteral("Rename plate"));
+    edit.setEntity(QStringLiteral("Plate 1"));
+    edit.setBefore(QStringLiteral("Plate 1"));
+    edit.setAfter(2.5);
+    test->logMessage(edit);
+    test->logMessage(signature(QStringLiteral("Reviewer")));
+
+    QAuditTrailWidget widget;
+    widget.setTest(test);
+    QAbstractItemModel *model = trailModel(widget);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->data(model->index(0, 0)).toString(), QString());
+    QVERIFY(!model->data(model->index(0, 0), Qt::DecorationRole).isValid());
+    QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("tech"));
+    QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("bench-2"));
+    QCOMPARE(model->data(model->index(0, 4)).toString(), QStringLiteral("Rename plate"));
+    QCOMPARE(model->data(model->index(0, 5)).toString(), QStringLiteral("Plate 1"));
+    QCOMPARE(model->data(model->index(0, 7)), QVariant(2.5));
+    QCOMPARE(model->data(model->index(0, 1)).toDateTime(), madeAt);
+    QCOMPARE(model->data(model->index(1, 0)).toString(), QStringLiteral("SIGNED"));
+    const QVariant icon = model->data(model->index(1, 0), Qt::DecorationRole);
+    QVERIFY(icon.canConvert<QIcon>() && !icon.value<QIcon>().isNull());
+    QVERIFY(!model->data(model->index(1, 1), Qt::DecorationRole).isValid());
+    QCOMPARE(model->data(model->index(1, 6), Qt::TextAlignmentRole), QVariant(int(Qt::AlignLeft | Qt::AlignTop)));
+    // The table base's flags: selectable and enabled, never editable.
+    const Qt::ItemFlags flags = model->flags(model->index(0, 4));
+    QVERIFY(flags.testFlag(Qt::ItemIsSelectable) && flags.testFlag(Qt::ItemIsEnabled));
+    QVERIFY(!flags.testFlag(Qt::ItemIsEditable));
+
+    // The record says 14:30 at +02:00: 12:30 in UTC, 14:30 in the zone the
+    // test runs in.
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QString utc = QDateTime(QDate(2024, 3, 2), QTime(12, 30), Qt::UTC).toString(Qt::TextDate);
+    const QString local = QDateTime(QDate(2024, 3, 2), QTime(14, 30), Qt::LocalTime).toString(Qt::TextDate);
+    QCOMPARE(shownTime(widget, 0), utc);
+    QTest::mouseClick(child<QRadioButton>(&widget, "m_localTimeButton"), Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(!child<QRadioButton>(&widget, "m_utcTimeButton")->isChecked());
+    QCOMPARE(shownTime(widget, 0), local);
+    QTest::mouseClick(child<QRadioButton>(&widget, "m_utcTimeButton"), Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(shownTime(widget, 0), utc);
+    QCOMPARE(test->auditTrail()->messages().constFirst().time(), madeAt);
+}
+
+void tst_Compliance::auditViewFollowsUndo()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<CTest> test = TestSupport::buildFullTest(environment);
+    QAuditTrailWidget widget;
+    widget.setTest(test);
+    QAbstractItemModel *model = trailModel(widget);
+    const int rows = model->rowCount();
+    QCOMPARE(rows, int(test->auditTrail()->messages().size()));
+    QVERIFY(rows > 0);
+    const QDateTime lastTime = model->data(model->index(rows - 1, 1)).toDateTime();
+
+    test->undoStack()->undo();
+    QCOMPARE(model->rowCount(), rows - 1);
+    test->undoStack()->redo();
+    QCOMPARE(model->rowCount(), rows);
+    QVERIFY(model->data(model->index(rows - 1, 1)).toDateTime() >= lastTime);
+}
+
+void tst_Compliance::auditViewSignEnabled_data()
+{
+    QTest::addColumn<bool>("hasTest");
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("null-test") << false << true << false;
+    QTest::newRow("signing-refused") << true << false << false;
+    QTest::newRow("signing-granted") << true << true << true;
+}
+
+void tst_Compliance::auditViewSignEnabled()
+{
+    QFETCH(bool, hasTest);
+    QFETCH(bool, granted);
+    QFETCH(bool, enabled);
+
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    environment.policy()->setPermission(101, granted);
+    QAuditTrailWidget widget;
+    widget.setTest(hasTest ? environment.makeTest() : QSharedPointer<CTest>());
+    QCOMPARE(child<QToolButton>(&widget, "m_signButton")->isEnabled(), enabled);
+    QCOMPARE(widget.test().isNull(), !hasTest);
+}
+
+void tst_Compliance::auditViewSignButton()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<TestSupport::FakeSecurityPolicy> policy = environment.policy();
+    policy->setSignFileResult(true);
+    policy->setSaveFileAnswer(QUrl::fromLocalFile(environment.folder() + QStringLiteral("/viewed.quorin")));
+    const QSharedPointer<CTest> test = environment.makeTest();
+    QAuditTrailWidget widget;
+    widget.setTest(test);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto *sign = child<QToolButton>(&widget, "m_signButton");
+    QVERIFY(sign->isEnabled());
+
+    TestSupport::ScriptedPrompts prompts;
+    prompts.answerExec([](QDialog *dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("m_reEnterPasswordLineEdit")),
+                         QStringLiteral("pw"));
+        QTest::mouseClick(boxButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(sign, Qt::LeftButton);
+    QCOMPARE(prompts.requests().size(), 1);
+    QCOMPARE(prompts.requests().constFirst().dialogClass, QStringLiteral("QSignFileDialog"));
+    QCOMPARE(policy->signFileCalls(), 1);
+    QAbstractItemModel *model = trailModel(widget);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("SIGNED"));
+
+    // Withdrawn after the test was set: the button asks again and opens
+    // nothing (an unprepared dialog would fail the test).
+    policy->setPermission(101, false);
+    QTest::mouseClick(sign, Qt::LeftButton);
+    QCOMPARE(prompts.requests().size(), 1);
+}
+
+void tst_Compliance::auditViewForgetsOldTest()
+{
+    TestSupport::TestEnvironment environment;
+    QVERIFY2(environment.isValid(), qPrintable(environment.error()));
+    const QSharedPointer<CTest> first = environment.makeTest();
+    const QSharedPointer<CTest> second = environment.makeTest();
+    QAuditTrailWidget widget;
+    widget.setTest(first);
+    widget.setTest(second);
+    QAbstractItemModel *model = trailModel(widget);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    first->logMessage(signature(QStringLiteral("Old")));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model->rowCount(), 0);
+
+    second->logMessage(signature(QStringLiteral("New")));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model->rowCount(), 1);
+}
+
 int main(int argc, char *argv[])
 {
     // Local time must be known before Qt reads it.
     qputenv("TZ", TEST_ZONE);
-    QCoreApplication app(argc, argv);
-    Q_INIT_RESOURCE(quorin);
+    QApplication app(argc, argv);
+    initQuorinResources();
     tst_Compliance test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -20,6 +20,8 @@
 #include <limits>
 #include <memory>
 
+#include <unistd.h>
+
 using TestSupport::SettingsSandbox;
 
 using RuleMap = QMap<QString, QList<FlagDataRule>>;
@@ -101,6 +103,8 @@ private slots:
     void makeDirectory_data();
     void makeDirectory();
     void failedSyncLogsWarning();
+    void failedSaveReturnsFalse_data();
+    void failedSaveReturnsFalse();
 
     // Per-user settings
     void userDefaultsWithoutFile();
@@ -328,10 +332,10 @@ void tst_Configuration::writeSettingsToAnotherPath()
     CInstrumentConfigurationFile config;
     QString yes = QStringLiteral("true");
     config.setInstrumentExists(yes);
-    config.writeSettings(config.getFileName());
+    QVERIFY(config.writeSettings(config.getFileName()));
     QVERIFY(QFile::exists(config.getFileName()));
 
-    config.writeSettings(otherPath);
+    QVERIFY(config.writeSettings(otherPath));
     QVERIFY(!QFile::exists(config.getFileName()));
     QSettings copy(otherPath, QSettings::IniFormat);
     QVERIFY(!copy.contains("Stale"));
@@ -382,6 +386,64 @@ void tst_Configuration::failedSyncLogsWarning()
                          QRegularExpression("could not synchronise the settings file .*/regular/settings/"));
     config.writeSettings(QString());
     QVERIFY(QFileInfo(regular).isFile());
+}
+
+// A save that cannot reach the disk says so: the machine-wide application
+// settings (system scope) or the user's own, below a folder that cannot be
+// made or written. The values stay in memory, and a later save to a
+// writable place succeeds with them.
+void tst_Configuration::failedSaveReturnsFalse_data()
+{
+    QTest::addColumn<bool>("systemScope");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::newRow("application settings, file on the way") << true << false;
+    QTest::newRow("user settings, file on the way") << false << false;
+    QTest::newRow("application settings, read-only folder") << true << true;
+    QTest::newRow("user settings, read-only folder") << false << true;
+}
+
+void tst_Configuration::failedSaveReturnsFalse()
+{
+    QFETCH(bool, systemScope);
+    QFETCH(bool, readOnlyFolder);
+    const QSettings::Scope scope = systemScope ? QSettings::SystemScope : QSettings::UserScope;
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.path() + "/settings";
+    if (readOnlyFolder) {
+        if (::geteuid() == 0)
+            QSKIP("Permission bits stop nothing for root");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        // Permission bits stop nothing for root: a regular file on the way does.
+        QVERIFY(writeIni(base.path() + "/regular", "not a folder"));
+    }
+    const QString place = readOnlyFolder ? folder : base.path() + "/regular/settings";
+    QSettings::setPath(QSettings::IniFormat, scope, place);
+
+    std::unique_ptr<CConfigurationFile> config;
+    if (systemScope) {
+        auto instrument = std::make_unique<CInstrumentConfigurationFile>();
+        instrument->readSettings();
+        QString yes = QStringLiteral("true");
+        instrument->setInstrumentExists(yes);
+        config = std::move(instrument);
+    } else {
+        auto user = std::make_unique<CUserConfigurationFile>();
+        user->readSettings();
+        user->setShowIconText(false);
+        config = std::move(user);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not synchronise the settings file"));
+    QVERIFY(!config->writeSettings(QString()));
+    if (systemScope)
+        QCOMPARE(static_cast<CInstrumentConfigurationFile *>(config.get())->instrumentExists(), QStringLiteral("true"));
+    else
+        QCOMPARE(static_cast<CUserConfigurationFile *>(config.get())->showIconText(), false);
+    if (readOnlyFolder)
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void tst_Configuration::userDefaultsWithoutFile()

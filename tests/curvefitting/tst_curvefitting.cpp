@@ -1,9 +1,13 @@
-#include "CurveFittingFixture.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "CGroupData.h"
-#include "CWellData.h"
+#include "CInstrumentConfigurationFile.h"
 #include "CurveFittingApi.h"
+#include "CUserConfigurationFile.h"
+#include "CWellData.h"
 #include "SuitabilityTesting.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -12,6 +16,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+using TestSupport::Logistic;
+using TestSupport::Standards;
 
 namespace {
 
@@ -106,14 +113,14 @@ private slots:
     void poolThreadFitBesideMainThreadEstimates();
 
 private:
-    std::unique_ptr<CurveFittingFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QSharedPointer<CurveFittingApi> m_uninitialised;
     QSharedPointer<CurveFittingApi> m_api;
 };
 
 void tst_CurveFitting::initTestCase()
 {
-    m_fixture = std::make_unique<CurveFittingFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 
     // The library loads its configuration once per process: the failing

@@ -1,19 +1,31 @@
-#include "CurveFittingFixture.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "BulkUpdatePlateRequest.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CGroups.h"
+#include "CInstrumentConfigurationFile.h"
 #include "CPlates.h"
+#include "CurveFittingApi.h"
+#include "CUserConfigurationFile.h"
 #include "OutlierWell.h"
 #include "SuitabilityTesting.h"
+#include "testsupport.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QtConcurrent>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+
+using TestSupport::Logistic;
+using TestSupport::Standards;
+using TestSupport::wells;
 
 namespace {
 
@@ -53,14 +65,6 @@ private:
     QStringList m_entries;
 };
 
-QList<CWellLocation> wells(const QStringList &names)
-{
-    QList<CWellLocation> result;
-    for (const QString &name : names)
-        result << CWellLocation(name);
-    return result;
-}
-
 // A test's managers as the test wires them: analytes 1 .. n, plates with
 // the adapter.
 struct Test
@@ -97,7 +101,48 @@ struct Test
     CPlates plates;
 };
 
+// Three cached curves: "S1" on the first plate (4PL of analyte 1, 5PL of
+// analyte 2) and "S2" on the second (4PL of analyte 1).
+QList<CCurveInfo> lazyKeys()
+{
+    return {{QStringLiteral("S1"), CCurveFit::FourPL, 1},
+            {QStringLiteral("S1"), CCurveFit::FivePL, 2},
+            {QStringLiteral("S2"), CCurveFit::FourPL, 1}};
+}
+
+// Empty when two curves have the same inputs and the same fit, number for
+// number (their identifiers in the adapter differ), else what differs.
+QString curveDifference(const StandardCurve &actual, const StandardCurve &expected)
+{
+    const QList<std::pair<const char *, bool>> checks{
+        {"identity", actual.groupName() == expected.groupName() && actual.fit() == expected.fit()
+                         && actual.analyteId() == expected.analyteId()},
+        {"wells", actual.wellLocationsHighToLowConc() == expected.wellLocationsHighToLowConc()
+                      && actual.replicateNumHighToLowConc() == expected.replicateNumHighToLowConc()},
+        {"responses", actual.responseHighToLowConc() == expected.responseHighToLowConc()},
+        {"concentrations", actual.expectedHighToLowConc() == expected.expectedHighToLowConc()},
+        {"outliers", actual.outlierLocations() == expected.outlierLocations()
+                         && actual.outlierPoints() == expected.outlierPoints()},
+        {"competitive", actual.isCompetitive() == expected.isCompetitive()},
+        {"parameters", actual.params() == expected.params()},
+        {"lloq", actual.lloq() == expected.lloq() || (std::isnan(actual.lloq()) && std::isnan(expected.lloq()))},
+        {"lod", actual.lod() == expected.lod() || (std::isnan(actual.lod()) && std::isnan(expected.lod()))},
+        {"r squared", actual.rSquared() == expected.rSquared()
+                          || (std::isnan(actual.rSquared()) && std::isnan(expected.rSquared()))},
+        {"curve points", actual.curvePoints() == expected.curvePoints()},
+    };
+    for (const auto &check : checks) {
+        if (!check.second)
+            return QLatin1String(check.first);
+    }
+    return QString();
+}
+
+using PlateEdits = std::function<void(Test &, int first, int second)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(PlateEdits)
 
 class tst_Plates : public QObject
 {
@@ -125,6 +170,9 @@ private slots:
 
     void cacheFitsOnce();
     void editRefitsOnlyItsPlate();
+    void lazyRefitsEqualEagerRefits_data();
+    void lazyRefitsEqualEagerRefits();
+    void editsFitNothingUntilRead();
     void missingGroupWarnsOnce();
     void renamedGroupKeepsOldEntry();
     void analysisParametersRefitEverything();
@@ -134,13 +182,13 @@ private slots:
     void relativePotencyOfCachedCurves();
 
 private:
-    std::unique_ptr<CurveFittingFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QSharedPointer<CurveFittingApi> m_api;
 };
 
 void tst_Plates::initTestCase()
 {
-    m_fixture = std::make_unique<CurveFittingFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     m_api = m_fixture->makeAdapter();
     QVERIFY(m_api->algorithmsInitialized());
@@ -631,6 +679,133 @@ void tst_Plates::editRefitsOnlyItsPlate()
     QCOMPARE(refit.expectedHighToLowConc().first(), 1000.0);
     QCOMPARE(refit.expectedHighToLowConc().at(2), 500.0);
     QCOMPARE(refit.expectedHighToLowConc().at(3), 500.0);
+}
+
+// However edits and reads interleave, a curve read equals what a refit
+// right after the last edit of its plate gives: the same manager with every
+// curve read after every edit (a refit each time), and, while its group is
+// still on its plate, a fresh fit of the plate's wells.
+void tst_Plates::lazyRefitsEqualEagerRefits_data()
+{
+    QTest::addColumn<PlateEdits>("edits");
+    QTest::addColumn<bool>("groupsRemain");
+
+    QTest::newRow("one response") << PlateEdits([](Test &t, int first, int) {
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("A1")), 30000, 1);
+    }) << true;
+    QTest::newRow("response changed and put back") << PlateEdits([](Test &t, int first, int) {
+        const double old = t.plates.plate(first)->wellAt(CWellLocation(QStringLiteral("C1"))).response(2);
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("C1")), 12, 2);
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("C1")), old, 2);
+    }) << true;
+    QTest::newRow("expected concentration") << PlateEdits([](Test &t, int first, int) {
+        t.plates.setExpectedConcentration(first, CWellLocation(QStringLiteral("A2")), 500, 1);
+    }) << true;
+    QTest::newRow("outliers on both plates") << PlateEdits([](Test &t, int first, int second) {
+        t.plates.setOutlier(first, CWellLocation(QStringLiteral("B3")), true, 1);
+        t.plates.setOutlier(second, CWellLocation(QStringLiteral("A1")), true, 1);
+        t.plates.setOutlier(first, CWellLocation(QStringLiteral("B3")), false, 1);
+        t.plates.setOutlier(first, CWellLocation(QStringLiteral("A5")), true, 2);
+    }) << true;
+    QTest::newRow("dilution factor") << PlateEdits([](Test &t, int first, int) {
+        t.plates.setDilutionFactor(first, CWellLocation(QStringLiteral("A4")), 2.0, 2);
+    }) << true;
+    QTest::newRow("bulk update") << PlateEdits([](Test &t, int first, int) {
+        BulkUpdatePlateRequest request;
+        request.addConcentrationUpdate(1, CWellLocation(QStringLiteral("A3")), 250);
+        request.addConcentrationUpdate(2, CWellLocation(QStringLiteral("A6")), 7);
+        request.addDilutionUpdate(2, CWellLocation(QStringLiteral("A7")), 3.0);
+        t.plates.bulkUpdateWells(first, request);
+    }) << true;
+    QTest::newRow("every well of both plates") << PlateEdits([](Test &t, int first, int second) {
+        for (int plate : {first, second}) {
+            for (const CWellLocation &well : t.plates.wellLocations(plate))
+                t.plates.setResponse(plate, well, 100 + well.row() * 24 + well.col(), 1 + (well.col() % 2));
+        }
+    }) << true;
+    QTest::newRow("standard ungrouped after an edit") << PlateEdits([](Test &t, int first, int) {
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("A1")), 30000, 1);
+        t.plates.resetWells(first, t.plates.plate(first)->wellsForGroup(
+                                       t.plates.plate(first)->groupWithName(QStringLiteral("S1"))));
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("B1")), 5, 1);
+    }) << false;
+    QTest::newRow("standard renamed after an edit") << PlateEdits([](Test &t, int first, int) {
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("A2")), 20000, 2);
+        t.plates.renameGroup(QStringLiteral("S1"), QStringLiteral("S9"));
+        t.plates.setResponse(first, CWellLocation(QStringLiteral("A3")), 20000, 2);
+    }) << false;
+}
+
+void tst_Plates::lazyRefitsEqualEagerRefits()
+{
+    QFETCH(PlateEdits, edits);
+    QFETCH(bool, groupsRemain);
+
+    // The reference reads every curve after every single edit.
+    Test lazy(m_api);
+    Test eager(m_api);
+    int eagerEdits = 0;
+    for (Test *t : {&lazy, &eager}) {
+        const int first = t->plates.add();
+        const int second = t->plates.add();
+        t->addStandard(first, 0, QStringLiteral("S1"));
+        t->addStandard(second, 2, QStringLiteral("S2"), 1.5);
+        for (const CCurveInfo &key : lazyKeys())
+            t->plates.standardCurve(key);
+    }
+    QObject::connect(&eager.plates, &CPlates::dataChanged, [&eager, &eagerEdits](int) {
+        ++eagerEdits;
+        for (const CCurveInfo &key : lazyKeys())
+            eager.plates.standardCurve(key);
+    });
+    edits(lazy, lazy.plates.idAt(0), lazy.plates.idAt(1));
+    edits(eager, eager.plates.idAt(0), eager.plates.idAt(1));
+    QVERIFY(eagerEdits > 0);
+
+    for (const CCurveInfo &key : lazyKeys()) {
+        const QByteArray what = (key.groupName() + QLatin1Char(' ') + QString::number(key.fit())).toUtf8();
+        const StandardCurve read = lazy.plates.standardCurve(key);
+        QString difference = curveDifference(read, eager.plates.standardCurve(key));
+        QVERIFY2(difference.isEmpty(), (what + " differs from the eager refit in " + difference.toUtf8()).constData());
+        if (!groupsRemain)
+            continue;
+        StandardCurve fresh(*lazy.plates.plate(lazy.plates.findPlateIdForGroup(key.groupName())), key.groupName(),
+                            key.fit(), key.analyteId());
+        fresh.calculateCurvePoints(m_api);
+        difference = curveDifference(read, fresh);
+        QVERIFY2(difference.isEmpty(), (what + " differs from a fresh fit in " + difference.toUtf8()).constData());
+    }
+}
+
+// Edits only mark curves: a whole plate of single-well edits fits nothing,
+// and the first read of each curve fits it once.
+void tst_Plates::editsFitNothingUntilRead()
+{
+    Test test(m_api);
+    const int plate = test.plates.add();
+    test.addStandard(plate, 0, QStringLiteral("S1"));
+    const QList<CCurveInfo> keys{{QStringLiteral("S1"), CCurveFit::FourPL, 1},
+                                 {QStringLiteral("S1"), CCurveFit::FivePL, 2},
+                                 {QStringLiteral("S1"), CCurveFit::Linear, 1}};
+    for (const CCurveInfo &key : keys)
+        test.plates.standardCurve(key);
+    const qint64 fitted = test.plates.fitCount();
+    QCOMPARE(fitted, qint64(keys.size()));
+
+    QSignalSpy changed(&test.plates, &CPlates::dataChanged);
+    const QList<CWellLocation> locations = test.plates.wellLocations(plate);
+    QCOMPARE(locations.size(), 384);
+    for (const CWellLocation &well : locations)
+        test.plates.setResponse(plate, well, 50 + well.row() + well.col(), 1 + (well.row() % 2));
+    QCOMPARE(changed.count(), 384);
+    QCOMPARE(test.plates.fitCount(), fitted);
+
+    const StandardCurve one = test.plates.standardCurve(keys.at(0));
+    QCOMPARE(test.plates.fitCount(), fitted + 1);
+    QCOMPARE(test.plates.standardCurve(keys.at(0)).curveId(), one.curveId());
+    for (const CCurveInfo &key : keys)
+        test.plates.standardCurve(key);
+    QCOMPARE(test.plates.fitCount(), fitted + keys.size());
 }
 
 void tst_Plates::missingGroupWarnsOnce()

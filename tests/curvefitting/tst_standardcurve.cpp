@@ -1,9 +1,14 @@
-#include "CurveFittingFixture.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
+#include "CInstrumentConfigurationFile.h"
 #include "CPlateData.h"
+#include "CurveFittingApi.h"
+#include "CUserConfigurationFile.h"
 #include "Equation.h"
 #include "StandardCurve.h"
 #include "SuitabilityTesting.h"
+#include "testsupport.h"
 #include "TeXConverter.h"
 
 #include <QRegularExpression>
@@ -12,6 +17,9 @@
 
 #include <limits>
 #include <memory>
+
+using TestSupport::Logistic;
+using TestSupport::Standards;
 
 namespace {
 
@@ -92,7 +100,7 @@ private slots:
     void relativePotencyStartValues();
 
 private:
-    std::unique_ptr<CurveFittingFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QSharedPointer<CurveFittingApi> m_api;
 };
 
@@ -194,7 +202,7 @@ void tst_StandardCurve::equationSignals()
 
 void tst_StandardCurve::initTestCase()
 {
-    m_fixture = std::make_unique<CurveFittingFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     m_api = m_fixture->makeAdapter();
     QVERIFY(m_api->algorithmsInitialized());

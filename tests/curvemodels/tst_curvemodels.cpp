@@ -242,10 +242,9 @@ std::unique_ptr<CurveFit> makeModel(int type)
 
 QJsonArray loadReferenceFits()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/curvemodels/reference_fits.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonArray();
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("fits")).toArray();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/curvemodels/reference_fits.json"))
+        .value(QStringLiteral("fits"))
+        .toArray();
 }
 
 QList<double> toDoubles(const QJsonValue &value)

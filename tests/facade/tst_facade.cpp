@@ -217,10 +217,10 @@ void tst_Facade::cleanup()
 
 QString tst_Facade::makeConfig(QVariantMap const &changes, QString const &name)
 {
-    QFile fixture(QStringLiteral(TEST_DATA_DIR "/facade/alg_config.json"));
-    if (!fixture.open(QIODevice::ReadOnly))
+    const QJsonObject fixture = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/facade/alg_config.json"));
+    if (fixture.isEmpty())
         return QString();
-    const QJsonObject root = TestSupport::editedConfig(QJsonDocument::fromJson(fixture.readAll()).object(), changes);
+    const QJsonObject root = TestSupport::editedConfig(fixture, changes);
     const QString target = QDir(m_home->path()).filePath(name);
     QString error;
     if (!TestSupport::writeSignedConfig(target, root, &error)) {

@@ -195,10 +195,9 @@ QList<unsigned char> counts(QJsonValue const &value)
 
 QJsonArray referenceSets()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/models/model_references.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("sets")).toArray();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/models/model_references.json"))
+        .value(QStringLiteral("sets"))
+        .toArray();
 }
 
 // One row per reference set of the wanted types; a missing fixture gives one

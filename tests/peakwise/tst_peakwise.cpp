@@ -74,10 +74,7 @@ QString g6(double value)
 
 QJsonObject loadJson(const QString &name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/peakwise/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwise/") + name);
 }
 
 // P(1 <= X <= k) written out as the plain O(k^2) product: each term is

@@ -105,10 +105,9 @@ private:
 
 QString tst_PeakwiseConcurrency::config(bool detectionSwitch)
 {
-    QFile file(QStringLiteral(DEFAULT_ALG_CONFIG));
-    if (!file.open(QIODevice::ReadOnly))
+    QJsonObject root = TestSupport::loadJsonFixture(QStringLiteral(DEFAULT_ALG_CONFIG));
+    if (root.isEmpty())
         return QString();
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     QJsonObject analysis = root.value("Analysis Parameters").toObject();
     analysis.insert("NivoSignalDetection", detectionSwitch ? 1 : 0);
     // With the switch off, the first legacy well rewrites the shared bin time.

@@ -41,10 +41,7 @@ const double kGammaFiveHalves = std::tgamma(2.5);
 
 QJsonObject loadJson(const QString &name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/peakwiseperiphery/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwiseperiphery/") + name);
 }
 
 Row rowFromJson(const QJsonArray &array)

@@ -199,10 +199,10 @@ QString tst_PeakwisePipeline::config(const Edits &edits)
     if (m_configs.contains(key))
         return m_configs.value(key);
 
-    QFile file(QStringLiteral(DEFAULT_ALG_CONFIG));
-    if (!file.open(QIODevice::ReadOnly))
+    const QJsonObject shipped = TestSupport::loadJsonFixture(QStringLiteral(DEFAULT_ALG_CONFIG));
+    if (shipped.isEmpty())
         return QString();
-    const QJsonObject root = TestSupport::editedConfig(QJsonDocument::fromJson(file.readAll()).object(), edits);
+    const QJsonObject root = TestSupport::editedConfig(shipped, edits);
     const QString path = QDir(m_dir.path()).filePath(QStringLiteral("config%1.json").arg(m_configs.size()));
     QString error;
     if (!TestSupport::writeSignedConfig(path, root, &error)) {
@@ -258,9 +258,7 @@ void tst_PeakwisePipeline::initTestCase()
     logMark();
     QVERIFY(!m_logPath.isEmpty());
 
-    QFile file(QStringLiteral(TEST_DATA_DIR "/peakwise/pipeline_reference.json"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_reference = QJsonDocument::fromJson(file.readAll()).object();
+    m_reference = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwise/pipeline_reference.json"));
     QVERIFY(!m_reference.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "DataClassMetaTypes.h"
 #include "DefaultNamingStrategy.h"
 #include "OutlierWell.h"
+#include "QuorinResources.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -274,7 +275,7 @@ private slots:
 
 void tst_PlateData::initTestCase()
 {
-    Q_INIT_RESOURCE(dataclasses);
+    initQuorinResources();
     registerDataClassMetaTypes();
 }
 

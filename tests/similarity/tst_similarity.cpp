@@ -102,10 +102,7 @@ Standards standardsFromJson(QJsonObject const &o)
 
 QJsonObject fixture()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/similarity/similarity_cases.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("similarity fixture missing");
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/similarity/similarity_cases.json"));
 }
 
 // Configuration states a test can ask for.

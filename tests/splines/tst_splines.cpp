@@ -103,10 +103,7 @@ Vec toVec(const QJsonValue &value)
 
 QJsonObject reference()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/splines/spline_reference.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/splines/spline_reference.json"));
 }
 
 double maxAbs(const Vec &v)

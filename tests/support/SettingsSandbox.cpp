@@ -1,6 +1,7 @@
 #include "SettingsSandbox.h"
 
 #include "MetaTypes.h"
+#include "QuorinResources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@ SettingsSandbox::SettingsSandbox(const QString &organizationName, const QString 
     QCoreApplication::setApplicationName(applicationName);
     QStandardPaths::setTestModeEnabled(true);
     registerQuorinMetaTypes();
+    initQuorinResources();
     pointScopesAt(m_dir.path() + QLatin1String("/0"));
 }
 

@@ -9,7 +9,7 @@ namespace TestSupport {
 // Keeps every settings file of a test inside a temporary folder: sets the
 // organisation and application names, turns on QStandardPaths test mode,
 // points QSettings at the folder for both scopes and registers the program's
-// meta types. Create it before any settings object, a policy or a test
+// meta types and built-in resources. Create it before any settings object, a policy or a test
 // document (settings objects take the organisation name current at their
 // construction), and let those die before it: CI runs as root, so an
 // unredirected system-scope write would change the machine's configuration.

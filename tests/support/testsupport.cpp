@@ -10,12 +10,38 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <unistd.h>
 
 namespace TestSupport {
+
+QJsonObject loadJsonFixture(const QString &path)
+{
+    QFile file(path);
+    QString problem;
+    QJsonObject root;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot be read: ") + file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (bytes.trimmed().isEmpty())
+            problem = QStringLiteral("is empty");
+        else if (error.error != QJsonParseError::NoError)
+            problem = QStringLiteral("is not JSON: ") + error.errorString();
+        else if (!document.isObject() || document.object().isEmpty())
+            problem = QStringLiteral("holds no JSON object");
+        else
+            root = document.object();
+    }
+    if (!problem.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("fixture %1 %2").arg(path, problem)), __FILE__, __LINE__);
+    return root;
+}
 
 bool fuzzyCompare(double actual, double expected, double relTol, double absTol, QString *message)
 {

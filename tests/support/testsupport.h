@@ -31,6 +31,11 @@ struct Line {
 };
 Line leastSquaresLine(const QList<double> &x, const QList<double> &y);
 
+// The root object of a JSON fixture. A file that is missing, empty or not a
+// JSON object fails the running test (naming the file and why) and gives an
+// empty object, so a lost fixture can never pass as a table of no rows.
+QJsonObject loadJsonFixture(const QString &path);
+
 // The build's signing tool, for the test of the tool itself.
 QString algsignPath();
 

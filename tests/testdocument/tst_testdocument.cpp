@@ -1,15 +1,27 @@
-#include "TestDocumentFixture.h"
+#include "DocumentDump.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "AddExperimentCommand.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CNoSecurityPolicy.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "CTestDataManagerInternals.h"
 #include "CurveFittingApi.h"
+#include "CUserConfigurationFile.h"
 #include "Fallible.h"
 #include "FlagDataRule.h"
 #include "InfoItem.h"
 #include "QAuditTrail.h"
 #include "QManagerCommand.h"
 #include "StandardCurve.h"
+#include "testsupport.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -20,7 +32,7 @@
 
 #include <memory>
 
-using TestDocument::addStandard;
+using TestSupport::addStandard;
 
 namespace {
 
@@ -110,16 +122,15 @@ private slots:
     void loadRawDataByAnalyteName();
 
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QByteArray m_savedUsername;
 };
 
 void tst_TestDocument::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
     m_savedUsername = qgetenv("USERNAME");
     qputenv("USERNAME", "analyst");
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     // Tests without settings of their own read the configuration's place
     // from the sandbox, where only an administrator would write it.

@@ -1,24 +1,25 @@
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
-#include "CInstrumentConfigurationFile.h"
-#include "CNoSecurityPolicy.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CNoSecurityPolicy.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "CTest.h"
-#include "CUserConfigurationFile.h"
 #include "CTestXmlByteArrayReader.h"
 #include "CTestXmlByteArrayWriter.h"
 #include "CTestXmlFileReader.h"
 #include "CTestXmlFileWriter.h"
 #include "CTestXmlStringReader.h"
 #include "CTestXmlStringWriter.h"
+#include "CUserConfigurationFile.h"
 #include "CWellData.h"
 #include "CWellLocation.h"
 #include "InfoItem.h"
 #include "QAuditTrail.h"
+#include "QuorinResources.h"
 #include "SettingsSandbox.h"
 #include "testsupport.h"
 
@@ -1643,7 +1644,7 @@ int main(int argc, char *argv[])
     qputenv("TZ", "QTZ-2");
     tzset();
     QCoreApplication app(argc, argv);
-    Q_INIT_RESOURCE(templates);
+    initQuorinResources();
     tst_TestXml test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,10 +1,23 @@
-#include "TestDocumentFixture.h"
+#include "CommandTestSupport.h"
+#include "DocumentDump.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
 
 #include "AddExperimentCommand.h"
+#include "ChangeAnalytePrecisionCommand.h"
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
 #include "CGroups.h"
 #include "ChangeSampleGroupColorCommand.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CNoSecurityPolicy.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "CTestDataManagerInternals.h"
+#include "CUserConfigurationFile.h"
 #include "QAddSampleGroupCommand.h"
 #include "QAddStandardCurveCommand.h"
 #include "QAuditTrail.h"
@@ -13,9 +26,17 @@
 #include "QPlateCommand.h"
 #include "QRemoveSampleGroupCommand.h"
 #include "QRemoveStandardCurveCommand.h"
+#include "QRenameDataCommand.h"
+#include "QRenameGroupCommand.h"
+#include "QRenameQuadrantCommand.h"
 #include "QReplaceStandardCurveCommand.h"
+#include "QSetOutlierReasonCommand.h"
+#include "QSetSampleIdCommand.h"
 #include "StandardCurve.h"
+#include "testsupport.h"
 
+#include <QAction>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -23,8 +44,12 @@
 #include <functional>
 #include <memory>
 
-using TestDocument::addStandard;
-using TestDocument::managerText;
+using TestSupport::addStandard;
+using TestSupport::managerText;
+using TestSupport::firstDifference;
+using TestSupport::testText;
+using TestSupport::trailText;
+using TestSupport::wells;
 
 namespace {
 
@@ -108,14 +133,6 @@ QUndoCommand *buildStructure(const QString &structure, CTestDataManager *manager
     return parent;
 }
 
-QList<CWellLocation> wells(const QStringList &names)
-{
-    QList<CWellLocation> result;
-    for (const QString &name : names)
-        result << CWellLocation(name);
-    return result;
-}
-
 // Experiment 1 with three curves, experiment 2 (relative potency) with none.
 void addExperiments(CExperiments *experiments)
 {
@@ -177,6 +194,10 @@ QUndoCommand *makeExperimentCommand(const QString &kind, CExperiments *experimen
 
 } // namespace
 
+// Builds a command on a test, for the door tests.
+using DoorCommand = std::function<QUndoCommand *(CTest &)>;
+Q_DECLARE_METATYPE(DoorCommand)
+
 class tst_Commands : public QObject
 {
     Q_OBJECT
@@ -204,14 +225,18 @@ private slots:
     void listenerRestoresRemovedStandard();
     void listenerEdges();
 
+    void invalidCommandRefusedAtEitherDoor_data();
+    void invalidCommandRefusedAtEitherDoor();
+    void pushDuringUndoOrRedoRefused_data();
+    void pushDuringUndoOrRedoRefused();
+
 private:
-    std::unique_ptr<TestDocumentFixture> m_fixture;
+    std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
 };
 
 void tst_Commands::initTestCase()
 {
-    Q_INIT_RESOURCE(displayrules);
-    m_fixture = std::make_unique<TestDocumentFixture>();
+    m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
 }
 
@@ -316,10 +341,10 @@ void tst_Commands::idsComeBack()
 
     test->doCommand(new AddExperimentCommand(experiments, CExperimentData::Quantitative));
     QCOMPARE(experiments->ids(), (QList<int>{1, 2}));
-    QCOMPARE(TestDocument::nextId(*experiments), 3);
+    QCOMPARE(TestSupport::nextId(*experiments), 3);
     test->undoStack()->undo();
     QCOMPARE(experiments->ids(), QList<int>{1});
-    QCOMPARE(TestDocument::nextId(*experiments), 2);
+    QCOMPARE(TestSupport::nextId(*experiments), 2);
     // The restored items are new objects under their old ids and names.
     QVERIFY(experiments->find(existing) != item);
     QCOMPARE(experiments->find(existing)->name(), QStringLiteral("Experiment 1"));
@@ -407,7 +432,7 @@ void tst_Commands::plateUndoRestoresCurveCache()
     QCOMPARE(restored.curveId(), before.curveId());
     QCOMPARE(restored.responseHighToLowConc(), before.responseHighToLowConc());
     QCOMPARE(plates->plate(plate)->wellAt(CWellLocation(0, 0)).response(analyte),
-             TestDocument::logistic(1000));
+             TestSupport::logistic(1000));
 
     test->undoStack()->redo();
     QCOMPARE(plates->standardCurve(group, CCurveFit::FourPL, analyte).responseHighToLowConc(),
@@ -665,5 +690,176 @@ void tst_Commands::listenerEdges()
     QCOMPARE(experiment->sampleGroups(0).size(), 4);
 }
 
-QTEST_GUILESS_MAIN(tst_Commands)
+// A refused command through the test or through a manager leaves the
+// document, its undo stack and its audit trail as they were.
+void tst_Commands::invalidCommandRefusedAtEitherDoor_data()
+{
+    QTest::addColumn<bool>("throughManager");
+    QTest::addColumn<DoorCommand>("make");
+    QTest::addColumn<QString>("managerName");
+
+    const QList<std::pair<const char *, std::pair<QString, DoorCommand>>> commands{
+        {"plate renamed to nothing",
+         {QStringLiteral("plates"),
+          [](CTest &test) -> QUndoCommand * {
+              CPlates *plates = test.plateList();
+              return new QRenameDataCommand(plates->idAt(0), plates->at(0)->name(), QString(), plates);
+          }}},
+        {"plate renamed to another's name",
+         {QStringLiteral("plates"),
+          [](CTest &test) -> QUndoCommand * {
+              CPlates *plates = test.plateList();
+              return new QRenameDataCommand(plates->idAt(0), plates->at(0)->name(), plates->at(1)->name(), plates);
+          }}},
+        {"experiment renamed to nothing",
+         {QStringLiteral("experiments"),
+          [](CTest &test) -> QUndoCommand * {
+              CExperiments *experiments = test.experimentList();
+              return new QRenameDataCommand(experiments->idAt(0), experiments->at(0)->name(), QString(),
+                                            experiments);
+          }}},
+        {"group renamed to an existing group",
+         {QStringLiteral("plates"),
+          [](CTest &test) -> QUndoCommand * {
+              return new QRenameGroupCommand(test.plateList()->idAt(0), QStringLiteral("Std"),
+                                             QStringLiteral("Ctl"), test.plateList());
+          }}},
+        {"quadrant renamed to nothing",
+         {QStringLiteral("plates"),
+          [](CTest &test) -> QUndoCommand * {
+              return new QRenameQuadrantCommand(test.plateList()->idAt(0), test.plateList(), CWellLocation::Quad1,
+                                                QString());
+          }}},
+        {"outlier reason too long",
+         {QStringLiteral("plates"),
+          [](CTest &test) -> QUndoCommand * {
+              return new QSetOutlierReasonCommand(test.plateList()->idAt(0), CWellLocation(QStringLiteral("C1")),
+                                                  QString(1000, QLatin1Char('x')), test.plateList(),
+                                                  test.analyteList()->idAt(0));
+          }}},
+        {"negative precision",
+         {QStringLiteral("analytes"),
+          [](CTest &test) -> QUndoCommand * {
+              return new ChangeAnalytePrecisionCommand(test.analyteList()->idAt(0), -1, test.analyteList());
+          }}},
+    };
+    for (const auto &command : commands) {
+        for (bool throughManager : {false, true}) {
+            QTest::addRow("%s via %s", command.first, throughManager ? "manager" : "test")
+                << throughManager << command.second.second << command.second.first;
+        }
+    }
+}
+
+void tst_Commands::invalidCommandRefusedAtEitherDoor()
+{
+    QFETCH(bool, throughManager);
+    QFETCH(DoorCommand, make);
+    QFETCH(QString, managerName);
+
+    auto test = m_fixture->makeTest();
+    CommandTest::buildScene(*test);
+    // One accepted edit first, so that the stack has an index to keep.
+    QVERIFY(test->doCommand(new QSetSampleIdCommand(test->plateList()->idAt(0), QStringLiteral("U-9"),
+                                                    CWellLocation(QStringLiteral("D1")), test->plateList())));
+    const QString document = testText(*test);
+    const QStringList trail = trailText(*test->auditTrail());
+    QCOMPARE(test->undoStack()->count(), 1);
+
+    QSignalSpy indexChanged(test->undoStack(), &QUndoStack::indexChanged);
+    QSignalSpy trailChanged(test->auditTrail(), &QAuditTrail::auditTrailChanged);
+    QUndoCommand *command = make(*test);
+    bool ran = true;
+    if (!throughManager)
+        ran = test->doCommand(command);
+    else if (managerName == QLatin1String("plates"))
+        ran = test->plateList()->doCommand(command);
+    else if (managerName == QLatin1String("experiments"))
+        ran = test->experimentList()->doCommand(command);
+    else
+        ran = test->analyteList()->doCommand(command);
+    QVERIFY(!ran);
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->index(), 1);
+    QCOMPARE(indexChanged.count(), 0);
+    QCOMPARE(trailChanged.count(), 0);
+    QCOMPARE(trailText(*test->auditTrail()), trail);
+    const QString difference = firstDifference(testText(*test), document);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A slot that reacts to an undo or redo by pushing an edit of its own would
+// corrupt the stack: both doors refuse the push with a warning, and the
+// undo or redo itself completes as if the slot had not been there.
+void tst_Commands::pushDuringUndoOrRedoRefused_data()
+{
+    QTest::addColumn<bool>("throughManager");
+    QTest::addColumn<bool>("redo");
+    // 0: undo() or redo(), 1: setIndex(), 2: the stack's own actions.
+    QTest::addColumn<int>("how");
+    static const char *const ways[] = {"call", "setIndex", "action"};
+    for (bool redo : {false, true}) {
+        for (bool throughManager : {false, true}) {
+            for (int how : {0, 1, 2}) {
+                QTest::addRow("%s by %s via %s", redo ? "redo" : "undo", ways[how],
+                              throughManager ? "manager" : "test")
+                    << throughManager << redo << how;
+            }
+        }
+    }
+}
+
+void tst_Commands::pushDuringUndoOrRedoRefused()
+{
+    QFETCH(bool, throughManager);
+    QFETCH(bool, redo);
+    QFETCH(int, how);
+
+    auto test = m_fixture->makeTest();
+    CommandTest::buildScene(*test);
+    CPlates *plates = test->plateList();
+    const int plate = plates->idAt(0);
+    const QString before = testText(*test);
+    const QStringList trailBefore = trailText(*test->auditTrail());
+    QVERIFY(test->doCommand(new QRenameDataCommand(plate, plates->at(0)->name(), QStringLiteral("Renamed"), plates)));
+    const QString after = testText(*test);
+    const QStringList trailAfter = trailText(*test->auditTrail());
+    QVERIFY(after != before);
+    if (redo)
+        test->undoStack()->undo();
+
+    int attempts = 0;
+    bool accepted = false;
+    const QMetaObject::Connection connection = connect(plates, &CTestDataManager::nameChanged, this, [&](int) {
+        ++attempts;
+        auto *intruder =
+            new QSetSampleIdCommand(plate, QStringLiteral("Intruder"), CWellLocation(QStringLiteral("H12")), plates);
+        accepted = throughManager ? plates->doCommand(intruder) : test->doCommand(intruder);
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Refused the edit .*undoing or redoing")));
+    DocumentUndoStack *stack = test->undoStack();
+    if (how == 0) {
+        if (redo)
+            stack->redo();
+        else
+            stack->undo();
+    } else if (how == 1) {
+        stack->setIndex(redo ? 1 : 0);
+    } else {
+        QObject owner;
+        QAction *action = redo ? stack->createRedoAction(&owner) : stack->createUndoAction(&owner);
+        action->trigger();
+    }
+    disconnect(connection);
+
+    QCOMPARE(attempts, 1);
+    QVERIFY(!accepted);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->index(), redo ? 1 : 0);
+    const QString difference = firstDifference(testText(*test), redo ? after : before);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(trailText(*test->auditTrail()), redo ? trailAfter : trailBefore);
+}
+
+QTEST_MAIN(tst_Commands)
 #include "tst_commands.moc"

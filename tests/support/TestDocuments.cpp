@@ -1,27 +1,21 @@
-#pragma once
+#include "TestDocuments.h"
 
 #include "AddExperimentCommand.h"
 #include "BinaryFileWriter.h"
-#include "BinaryResultsFactory.h"
-#include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
-#include "CInstrumentConfigurationFile.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "CTest.h"
-#include "CUserConfigurationFile.h"
 #include "ChangeAnalytePrecisionCommand.h"
 #include "ChangeSampleGroupColorCommand.h"
-#include "FakeSecurityPolicy.h"
 #include "InfoItem.h"
 #include "QAddDataCommand.h"
 #include "QAddSampleGroupCommand.h"
 #include "QAddStandardCurveCommand.h"
-#include "QAuditTrail.h"
 #include "QAutoFitCurveCommand.h"
 #include "QChangeCurveColorCommand.h"
 #include "QChangeDescriptionCommand.h"
@@ -39,195 +33,120 @@
 #include "QSetSampleIdCommand.h"
 #include "QSetUnitsCommand.h"
 #include "RenameAnalyteCommand.h"
-#include "SettingsSandbox.h"
-#include "testsupport.h"
+#include "TestEnvironment.h"
 
 #include <QBuffer>
-#include <QDataStream>
-#include <QSharedPointer>
-#include <QTemporaryDir>
+#include <QColor>
 #include <QUndoStack>
-#include <QtEndian>
 
-// What the binary-file tests share: sandboxed settings, a signed algorithm
-// configuration, an in-memory policy, and the byte-level helpers that look
-// at a file without going through the reader.
-class BinaryFileFixture
+namespace TestSupport {
+
+QList<CWellLocation> wells(const QStringList &names)
 {
-public:
-    BinaryFileFixture()
-        : m_policy(new TestSupport::FakeSecurityPolicy)
-    {
-        m_configPath = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"),
-                                                     m_dir, QString(), &m_error);
-        m_instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        m_instrumentSettings->setAlgorithmConfigFileLocation(m_configPath);
-        m_userSettings = QSharedPointer<CUserConfigurationFile>::create();
+    QList<CWellLocation> result;
+    for (const QString &name : names)
+        result << CWellLocation(name);
+    return result;
+}
+
+double logistic(double x)
+{
+    const double bottom = 40, slope = 1.1, middle = 150, top = 25000;
+    return bottom + (top - bottom) / (1 + std::pow(middle / x, slope));
+}
+
+QString addStandard(CTest &test, int plate, int row, const QString &name, double scale)
+{
+    CPlates *plates = test.plateList();
+    QList<CWellLocation> members;
+    for (int column = 0; column < 8; ++column)
+        members << CWellLocation(row, column) << CWellLocation(row + 1, column);
+    const QString group = plates->groupWells(
+        plate, members, CGroupData::StandardCurve,
+        CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 3, true), name);
+    const QList<int> analytes = test.analyteList()->ids();
+    for (const CWellLocation &well : std::as_const(members)) {
+        for (int analyte : analytes) {
+            const double expected = plates->plate(plate)->wellAt(well).expectedConcentration(analyte);
+            const double response =
+                expected > 0 ? logistic(expected) : logistic(0.001) * (1 + 0.04 * (well.row() - row));
+            plates->setResponse(plate, well, response * scale, analyte);
+        }
     }
+    return group;
+}
 
-    bool isValid() const { return m_sandbox.isValid() && m_dir.isValid() && !m_configPath.isEmpty(); }
-    QString error() const { return m_error; }
-    QString folder() const { return m_dir.path(); }
-    QString configPath() const { return m_configPath; }
-    QSharedPointer<TestSupport::FakeSecurityPolicy> policy() const { return m_policy; }
-    QSharedPointer<CInstrumentConfigurationFile> instrumentSettings() const { return m_instrumentSettings; }
-    QSharedPointer<CUserConfigurationFile> userSettings() const { return m_userSettings; }
-
-    QSharedPointer<CTest> makeTest(bool isTemplate = false,
-                                   QSharedPointer<SecurityPolicy> policy = QSharedPointer<SecurityPolicy>()) const
-    {
-        return QSharedPointer<CTest>::create(policy ? policy : m_policy, m_instrumentSettings, m_userSettings,
-                                             isTemplate);
+Standards Standards::series(const Logistic &curve, double top, double dilution, int levels, int replicates,
+                            bool blank, double blankSpread)
+{
+    Standards s;
+    double x = top;
+    for (int level = 0; level < levels + (blank ? 1 : 0); ++level) {
+        const bool isBlank = level == levels;
+        for (int r = 0; r < replicates; ++r) {
+            s.responses << (isBlank ? curve(0.001) * (1 + blankSpread * r) : curve(x));
+            s.concentrations << (isBlank ? 0.0 : x);
+            s.locations << CWellLocation(r, level);
+        }
+        s.counts << static_cast<unsigned char>(replicates);
+        x /= dilution;
     }
+    return s;
+}
 
-    // A factory on the fixture's policy and settings, as the main window sets it up.
-    BinaryResultsFactory *makeFactory() const
-    {
-        auto *factory = new BinaryResultsFactory;
-        factory->setInstrumentConfigurationFile(m_instrumentSettings);
-        factory->setUserConfigurationFile(m_userSettings);
-        factory->setSecurityPolicy(m_policy);
-        return factory;
+QString CurvePlate::groupName(int group)
+{
+    return QStringLiteral("Standard %1").arg(group + 1);
+}
+
+double CurvePlate::response(int analyte, int group, double x)
+{
+    // A different 4PL for every curve.
+    const double bottom = 30 + 5 * analyte;
+    const double top = 20000 + 1500 * group + 300 * analyte;
+    const double mid = 80 + 20 * analyte + 35 * group;
+    const double slope = 0.9 + 0.05 * analyte;
+    return bottom + (top - bottom) / (1 + std::pow(mid / x, slope));
+}
+
+int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell)
+{
+    for (int i = 0; i < ANALYTES; ++i)
+        analytes.add();
+    const int plate = plates.add();
+
+    QList<CWellLocation> unknowns;
+    for (int group = 0; group < GROUPS; ++group) {
+        QList<CWellLocation> members;
+        for (int column = 0; column < LEVELS; ++column)
+            members << CWellLocation(2 * group, column) << CWellLocation(2 * group + 1, column);
+        plates.groupWells(plate, members, CGroupData::StandardCurve,
+                          CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 3),
+                          groupName(group));
     }
-
-private:
-    TestSupport::SettingsSandbox m_sandbox;
-    QTemporaryDir m_dir;
-    QString m_configPath;
-    QString m_error;
-    QSharedPointer<TestSupport::FakeSecurityPolicy> m_policy;
-    QSharedPointer<CInstrumentConfigurationFile> m_instrumentSettings;
-    QSharedPointer<CUserConfigurationFile> m_userSettings;
-};
-
-namespace BinaryFile {
-
-inline QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// CRC-16 of ISO 3309 written out bit by bit (reflected polynomial 0x8408,
-// start 0xFFFF, result complemented): the reference the file's checksums
-// are checked against, independent of qChecksum.
-inline quint16 referenceCrc(QByteArrayView bytes)
-{
-    quint16 crc = 0xFFFF;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+    for (const CWellLocation &location : plates.wellLocations(plate)) {
+        if (location.row() >= 2 * GROUPS || location.col() >= LEVELS)
+            unknowns << location;
     }
-    return quint16(~crc);
-}
+    plates.groupWells(plate, unknowns, CGroupData::Unknown, CReplicateData(1), QStringLiteral("Samples"));
 
-// One record as it lies in the file, found by walking the size fields.
-struct Record
-{
-    qint64 offset = 0;
-    qint32 size = 0;
-    qint32 id = 0;
-    // Count and values: what the checksum covers.
-    QByteArray body;
-    quint16 checksum = 0;
-
-    qint64 end() const { return offset + 8 + body.size() + 2; }
-};
-
-inline qint32 readInt32(const QByteArray &bytes, qint64 offset)
-{
-    return qFromBigEndian<qint32>(bytes.constData() + offset);
-}
-
-inline QList<Record> splitRecords(const QByteArray &file)
-{
-    QList<Record> records;
-    qint64 offset = readInt32(file, 8);
-    while (offset + 8 <= file.size()) {
-        Record record;
-        record.offset = offset;
-        record.size = readInt32(file, offset);
-        record.id = readInt32(file, offset + 4);
-        if (record.size < 0 || offset + 8 + record.size + 2 > file.size())
-            break;
-        record.body = file.mid(offset + 8, record.size);
-        record.checksum = qFromBigEndian<quint16>(file.constData() + offset + 8 + record.size);
-        records.append(record);
-        offset = record.end();
+    const CPlateData *item = plates.plate(plate);
+    const QList<int> ids = analytes.ids();
+    for (const CWellLocation &location : plates.wellLocations(plate)) {
+        const bool standard = location.row() < 2 * GROUPS && location.col() < LEVELS;
+        const int group = standard ? location.row() / 2 : location.col() % GROUPS;
+        for (int analyte : ids) {
+            const double x = standard ? item->wellAt(location).expectedConcentration(analyte)
+                                      : 0.3 * std::pow(1.6, (location.row() + location.col()) % 16);
+            plates.setResponse(plate, location, response(analyte, group, x), analyte);
+        }
+        if (groupOfWell)
+            groupOfWell->append(group);
     }
-    return records;
+    return plate;
 }
 
-// The values of a record, read by Qt's own list reader.
-inline QList<QVariant> valuesOf(const Record &record)
-{
-    QDataStream stream(record.body);
-    stream.setVersion(17);
-    QList<QVariant> values;
-    stream >> values;
-    return values;
-}
-
-inline QList<qint32> recordIds(const QByteArray &file)
-{
-    QList<qint32> ids;
-    for (const Record &record : splitRecords(file))
-        ids.append(record.id);
-    return ids;
-}
-
-// A record made from Qt's serialisation of the values, with the reference
-// checksum: what a hostile file can hold with a checksum that matches.
-inline QByteArray makeRecord(qint32 id, const QList<QVariant> &values)
-{
-    QByteArray body;
-    {
-        QBuffer buffer(&body);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream stream(&buffer);
-        stream.setVersion(17);
-        stream << values;
-    }
-    QByteArray record;
-    QDataStream stream(&record, QIODevice::WriteOnly);
-    stream.setVersion(17);
-    stream << qint32(body.size()) << id;
-    stream.writeRawData(body.constData(), int(body.size()));
-    stream << quint16(referenceCrc(body));
-    return record;
-}
-
-// A record from raw count-and-values bytes, with a matching checksum.
-inline QByteArray makeRawRecord(qint32 id, const QByteArray &body)
-{
-    QByteArray record;
-    QDataStream stream(&record, QIODevice::WriteOnly);
-    stream << qint32(body.size()) << id;
-    stream.writeRawData(body.constData(), int(body.size()));
-    stream << quint16(referenceCrc(body));
-    return record;
-}
-
-// The file with extra records placed just before its end record.
-inline QByteArray insertBeforeEnd(const QByteArray &file, const QByteArray &records)
-{
-    const QList<Record> all = splitRecords(file);
-    const qint64 endOffset = all.constLast().offset;
-    return file.left(endOffset) + records + file.mid(endOffset);
-}
-
-// The file with the header counts replaced and the header checksum made to match.
-inline QByteArray withHeaderCounts(QByteArray file, qint32 analytes, qint32 plates, qint32 experiments)
-{
-    const qint32 firstRecord = readInt32(file, 8);
-    qToBigEndian(analytes, file.data() + firstRecord - 12);
-    qToBigEndian(plates, file.data() + firstRecord - 8);
-    qToBigEndian(experiments, file.data() + firstRecord - 4);
-    qToBigEndian(referenceCrc(QByteArrayView(file).sliced(12, firstRecord - 12)), file.data() + 6);
-    return file;
-}
-
-inline QByteArray writeTest(CTest *test, bool results, bool *ok = nullptr)
+QByteArray writeTest(CTest *test, bool results, bool *ok)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -238,8 +157,7 @@ inline QByteArray writeTest(CTest *test, bool results, bool *ok = nullptr)
     return bytes;
 }
 
-inline CAuditMessage auditMessage(const QString &entity, const QVariant &before, const QVariant &after,
-                                  bool signature = false)
+CAuditMessage auditMessage(const QString &entity, const QVariant &before, const QVariant &after, bool signature)
 {
     CAuditMessage message;
     message.setUserId(QStringLiteral("reviewer"));
@@ -253,28 +171,9 @@ inline CAuditMessage auditMessage(const QString &entity, const QVariant &before,
     return message;
 }
 
-// Every record kind: two plates (96 and 384 with quadrant names), two
-// analytes, groups of each type with replicate numbers, raw signal names
-// that only some wells carry and two that differ in case, outliers with
-// reasons, run statuses, header items of the three kinds, audit records
-// (a signature, doubles, an invalid before-value), experiments of types 0
-// and 2 with coloured curves and sample groups, and one curve on a group no
-// plate carries.
-//
-// What an importer delivers (the data file's header, the plates with their
-// measured responses, raw signals and run statuses, the analytes with their
-// marker numbers and original names) is set through the managers; every
-// edit after that goes through the test's undo stack as the user's commands,
-// so the audit trail holds what those commands really record. A command the
-// test refuses is named in refused.
-//
-// Replicate partners agree, every analyte has an original name, and each
-// plate's groups are made in the order of their first wells (the file keeps
-// a plate's groups in well order, and the reload makes them in that order),
-// so the reloaded test equals this one field by field.
-inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture, QStringList *refused = nullptr)
+QSharedPointer<CTest> buildFullTest(const TestEnvironment &environment, QStringList *refused)
 {
-    QSharedPointer<CTest> test = fixture.makeTest();
+    QSharedPointer<CTest> test = environment.makeTest();
     auto apply = [&test, refused](QUndoCommand *command) {
         const QString text = command->text();
         if (!test->doCommand(command) && refused)
@@ -451,4 +350,4 @@ inline QSharedPointer<CTest> buildFullTest(const BinaryFileFixture &fixture, QSt
     return test;
 }
 
-} // namespace BinaryFile
+} // namespace TestSupport

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "CGroupData.h"
+
+#include <QSortFilterProxyModel>
+#include <QString>
+
+// Keeps the rows of one analyte, one statistic and one kind of group, and
+// sorts well ids, numbers, check boxes and status icons by what they mean
+// before falling back to text. Group type Blank (3) means "no group filter".
+class AnalyteFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit AnalyteFilterProxyModel(QObject *parent = nullptr);
+
+    int analyteKeyColumn() const;
+    void setAnalyteKeyColumn(int column);
+    int statisticKeyColumn() const;
+    void setStatisticKeyColumn(int column);
+    int groupDataKeyColumn() const;
+    // Takes effect at the next filtering.
+    void setGroupDataKeyColumn(int column);
+
+    QString analyteFilter() const;
+    QString statisticFilter() const;
+
+public slots:
+    // An empty text switches the filter off; matches are exact and case-sensitive.
+    void setAnalyteRowFilter(QString analyte);
+    void setStatisticRowFilter(QString statistic);
+    void setGroupTypeRowFilter(CGroupData::GroupType type);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    int m_analyteKeyColumn = 0;
+    int m_statisticKeyColumn = 0;
+    int m_groupDataKeyColumn = 0;
+    QString m_analyteFilter;
+    QString m_statisticFilter;
+    CGroupData::GroupType m_groupTypeFilter = CGroupData::Blank;
+};

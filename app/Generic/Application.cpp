@@ -1,0 +1,3 @@
+#include "Application.h"
+
+const QString Application::MIME_DRAG_DROP_GROUP = QStringLiteral("DragDropGroup");

@@ -1,0 +1,117 @@
+#include "CTreeItem.h"
+
+#include <utility>
+
+CTreeItem::CTreeItem(CTreeItem *parent)
+    : m_parent(parent)
+{
+}
+
+CTreeItem::CTreeItem(const QMap<int, QList<QVariant>> &roleData, CTreeItem *parent)
+    : m_roleData(roleData)
+    , m_parent(parent)
+{
+}
+
+CTreeItem::CTreeItem(const QMap<int, QVariant> &values, CTreeItem *parent)
+    : m_parent(parent)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setData(0, it.value(), it.key());
+}
+
+CTreeItem::~CTreeItem()
+{
+    qDeleteAll(m_children);
+}
+
+void CTreeItem::appendChild(CTreeItem *child)
+{
+    m_children.append(child);
+}
+
+void CTreeItem::insertChild(int position, CTreeItem *child)
+{
+    m_children.insert(position, child);
+}
+
+void CTreeItem::removeChild(int position)
+{
+    delete m_children.takeAt(position);
+}
+
+void CTreeItem::removeAllChildren()
+{
+    const QList<CTreeItem *> children = std::exchange(m_children, {});
+    qDeleteAll(children);
+}
+
+CTreeItem *CTreeItem::child(int position) const
+{
+    if (position < 0 || position >= m_children.size())
+        return nullptr;
+    return m_children.at(position);
+}
+
+int CTreeItem::childCount() const
+{
+    return int(m_children.size());
+}
+
+int CTreeItem::columnCount(int role) const
+{
+    const auto it = m_roleData.constFind(role);
+    return it == m_roleData.cend() ? 0 : int(it->size());
+}
+
+QVariant CTreeItem::data(int column, int role) const
+{
+    const auto it = m_roleData.constFind(role);
+    if (it == m_roleData.cend() || column < 0 || column >= it->size())
+        return QVariant();
+    return it->at(column);
+}
+
+bool CTreeItem::setData(int column, const QVariant &value, int role)
+{
+    QList<QVariant> &values = m_roleData[role];
+    while (values.size() <= column)
+        values.append(QVariant());
+    if (values.at(column) == value)
+        return false;
+    values[column] = value;
+    return true;
+}
+
+bool CTreeItem::setData(int column, const QList<QVariant> &values, const QList<int> &roles)
+{
+    bool changed = false;
+    const qsizetype pairs = qMin(values.size(), roles.size());
+    for (qsizetype i = 0; i < pairs; ++i)
+        changed = setData(column, values.at(i), roles.at(i)) || changed;
+    return changed;
+}
+
+bool CTreeItem::removeColumns(int position, int count)
+{
+    bool shortened = false;
+    for (auto it = m_roleData.begin(); it != m_roleData.end(); ++it) {
+        if (position < 0 || count <= 0 || it->size() < position + count)
+            continue;
+        it->remove(position, count);
+        shortened = true;
+    }
+    return shortened;
+}
+
+CTreeItem *CTreeItem::parentItem()
+{
+    return m_parent;
+}
+
+int CTreeItem::row() const
+{
+    if (!m_parent)
+        return 0;
+    return int(m_parent->m_children.indexOf(const_cast<CTreeItem *>(this)));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QVariant>
+
+// One node of an item tree: owns its children and keeps, per item-data role,
+// the values of columns 0, 1, 2 ... Roles are independent lists, so a node may
+// hold more columns under one role than under another. Subclasses add data of
+// their own and are deleted whole through the virtual destructor.
+class CTreeItem
+{
+public:
+    // The constructors only record the parent; the parent's appendChild or
+    // insertChild makes the node its child.
+    explicit CTreeItem(CTreeItem *parent);
+    CTreeItem(const QMap<int, QList<QVariant>> &roleData, CTreeItem *parent);
+    // One column: each role of the map (ascending) with its value.
+    CTreeItem(const QMap<int, QVariant> &values, CTreeItem *parent);
+    virtual ~CTreeItem();
+
+    CTreeItem(const CTreeItem &) = delete;
+    CTreeItem &operator=(const CTreeItem &) = delete;
+
+    void appendChild(CTreeItem *child);
+    // Position 0 to childCount().
+    void insertChild(int position, CTreeItem *child);
+    // Deletes the child and its subtree; the position must name a child.
+    void removeChild(int position);
+    void removeAllChildren();
+    // Null outside 0 to childCount() - 1.
+    CTreeItem *child(int position) const;
+    int childCount() const;
+
+    int columnCount(int role) const;
+    QVariant data(int column, int role) const;
+    // True when the stored value changed. A column past the role's list pads
+    // it with invalid values first, even when nothing else changes.
+    bool setData(int column, const QVariant &value, int role);
+    // Pairs values[i] with roles[i]; true when any store changed a value.
+    bool setData(int column, const QList<QVariant> &values, const QList<int> &roles);
+    // Removes the columns from every role list long enough to hold them all;
+    // true when any list became shorter.
+    bool removeColumns(int position, int count);
+
+    CTreeItem *parentItem();
+    // Position among the parent's children: 0 without a parent, -1 when the
+    // parent does not hold this node.
+    int row() const;
+
+private:
+    QList<CTreeItem *> m_children;
+    QMap<int, QList<QVariant>> m_roleData;
+    CTreeItem *m_parent;
+};

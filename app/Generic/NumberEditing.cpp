@@ -1,0 +1,31 @@
+#include "NumberEditing.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace NumberEditing {
+
+QLocale editorLocale(const QWidget *editor)
+{
+    QLocale locale = editor ? editor->locale() : QLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+double parseEditorText(const QLineEdit *editor)
+{
+    bool ok = false;
+    const double value = editorLocale(editor).toDouble(editor->text(), &ok);
+    return ok ? value : 0.0;
+}
+
+QString trimFixedPoint(QString text, const QLocale &locale)
+{
+    static const QRegularExpression trailingZeros(QStringLiteral("0+$"));
+    text.remove(trailingZeros);
+    // The point is escaped: in most locales it is a pattern character.
+    text.remove(QRegularExpression(QRegularExpression::escape(locale.decimalPoint()) + QLatin1Char('$')));
+    return text;
+}
+
+} // namespace NumberEditing

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// Helpers shared by the number delegates.
+namespace NumberEditing {
+
+// The editor's locale without group separators: what a number editor shows
+// and parses.
+QLocale editorLocale(const QWidget *editor);
+// The text as a double in the editor's locale; 0 when it does not parse.
+double parseEditorText(const QLineEdit *editor);
+// Removes trailing zeros and then a trailing decimal point of a fixed-point
+// text in the locale's form ("12.500" -> "12.5", "12.000" -> "12").
+QString trimFixedPoint(QString text, const QLocale &locale);
+
+} // namespace NumberEditing

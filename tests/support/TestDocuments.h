@@ -1,0 +1,111 @@
+#pragma once
+
+#include "CWellLocation.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cmath>
+
+class CAnalytes;
+class CAuditMessage;
+class CPlates;
+class CTest;
+
+namespace TestSupport {
+
+class TestEnvironment;
+
+// The locations of well names such as "A1".
+QList<CWellLocation> wells(const QStringList &names);
+
+// A four-parameter logistic, rising with the concentration.
+double logistic(double x);
+
+// Groups rows row and row + 1, columns 1 to 8, as a standard in duplicate
+// (1000 down in 3-fold steps, the lowest level a blank) and gives every
+// analyte the logistic's responses, times scale. The blank's two wells
+// differ by 4 %, which gives it a standard deviation.
+QString addStandard(CTest &test, int plate, int row, const QString &name, double scale = 1.0);
+
+// A logistic curve in the library's form, y = A + (D - A) / (1 + (C / x)^B)^E.
+struct Logistic
+{
+    double a; // bottom
+    double b; // Hill slope
+    double c; // mid-point
+    double d; // top
+    double e = 1.0;
+
+    double operator()(double x) const { return a + (d - a) / std::pow(1 + std::pow(c / x, b), e); }
+};
+
+// Noise-free standards from the highest concentration down: `levels`
+// concentrations in `dilution`-fold steps from `top`, `replicates` wells each,
+// then as many blanks when `blank` is set: their responses are the curve's at
+// 0.001 (where the fitter places a zero concentration) raised by
+// `blankSpread` a well, which gives the blank a standard deviation.
+struct Standards
+{
+    QList<double> responses;
+    QList<double> concentrations;
+    QList<unsigned char> counts;
+    QList<CWellLocation> locations;
+
+    static Standards series(const Logistic &curve, double top, double dilution, int levels, int replicates,
+                            bool blank = true, double blankSpread = 0.04);
+};
+
+// A 384-well plate of 10 analytes with 3 standard groups in duplicate (rows
+// A-B, C-D and E-F, columns 1 to 8, 1000 down in 3-fold steps), each curve a
+// different 4PL, and every other well an unknown: what the results views of
+// a full plate work on.
+struct CurvePlate
+{
+    static constexpr int ANALYTES = 10;
+    static constexpr int GROUPS = 3;
+    static constexpr int LEVELS = 8;
+
+    static QString groupName(int group);
+    // The response of an analyte (by id) of a group's curve at x.
+    static double response(int analyte, int group, double x);
+
+    // Adds the analytes to analytes and the plate to plates (which must
+    // know the analytes), groups and fills it. The plate's id; groupOfWell
+    // receives, in the plate's well order, the curve each well is read on.
+    static int build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell = nullptr);
+};
+
+// An audit record of a fixed reviewer, host and time.
+CAuditMessage auditMessage(const QString &entity, const QVariant &before, const QVariant &after,
+                           bool signature = false);
+
+// The test written as a results file (or template when results is false).
+QByteArray writeTest(CTest *test, bool results, bool *ok = nullptr);
+
+// Every record kind of a results file: two plates (96 and 384 with quadrant
+// names), two analytes, groups of each type with replicate numbers, raw
+// signal names that only some wells carry and two that differ in case,
+// outliers with reasons, run statuses, header items of the three kinds,
+// audit records (a signature, doubles, an invalid before-value), experiments
+// of types 0 and 2 with coloured curves and sample groups, and one curve on a
+// group no plate carries.
+//
+// What an importer delivers (the data file's header, the plates with their
+// measured responses, raw signals and run statuses, the analytes with their
+// marker numbers and original names) is set through the managers; every
+// edit after that goes through the test's undo stack as the user's commands
+// (53 of them), so the audit trail holds what those commands really record.
+// A command the test refuses is named in refused.
+//
+// Replicate partners agree, every analyte has an original name, and each
+// plate's groups are made in the order of their first wells (the file keeps
+// a plate's groups in well order, and the reload makes them in that order),
+// so the reloaded test equals this one field by field.
+QSharedPointer<CTest> buildFullTest(const TestEnvironment &environment, QStringList *refused = nullptr);
+
+} // namespace TestSupport
