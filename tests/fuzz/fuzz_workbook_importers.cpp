@@ -9,8 +9,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 
 #include <cstdint>
@@ -60,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 #ifdef QUORIN_FUZZ_REPLAY
 
-// Feeds every file of the corpus folder (or each file named) once.
+#include "FuzzReplay.h"
+
+// Feeds every file of the corpus folders (or each file named) once.
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -70,28 +70,13 @@ int main(int argc, char **argv)
     }
     QStringList paths = QCoreApplication::arguments().mid(1);
     if (paths.isEmpty()) {
-        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLS, QUORIN_FUZZ_CORPUS_WORKBOOKS}) {
-            const QDir corpus(QString::fromUtf8(folder));
-            for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-                paths << corpus.filePath(name);
-        }
+        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLS, QUORIN_FUZZ_CORPUS_WORKBOOKS})
+            paths << FuzzReplay::seedPaths(QStringList(), QString::fromUtf8(folder));
     }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        importEverything(file.readAll());
-    }
-    std::printf("fuzz replay: %lld seeds, %d failures\n", qlonglong(paths.size()), failures);
-    return failures == 0 ? 0 : 1;
+    return FuzzReplay::replay(paths, [](const QByteArray &bytes) {
+        importEverything(bytes);
+        return QString();
+    });
 }
 
 #endif
