@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Writes the spreadsheet fixtures of tests/data/xl and the cells each holds.
+"""Writes the spreadsheet fixtures of tests/data/xl and the cells each holds,
+and the importer fixtures of tests/data/workbooks with what each must give.
 
-Run by hand (needs python3-openpyxl and python3-xlwt); the outputs are
-committed. Workbooks come from openpyxl and xlwt, and from packages written
+Run by hand (needs python3-openpyxl and python3-xlwt), with "xl",
+"workbooks" or nothing (both); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
 here part by part where a feature must be exact (rich and inline text, cached
 formula values, cells without references, style-only cells) or damaged on
 purpose. expected.json lists, per fixture, the cells a reader must find: the
@@ -20,7 +21,9 @@ import zlib
 import openpyxl
 import xlwt
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "xl")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
+OUT = os.path.join(DATA, "xl")
+WORKBOOKS = os.path.join(DATA, "workbooks")
 
 CONTENT_TYPES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
@@ -254,15 +257,295 @@ def hostile():
         write(os.path.join("hostile", name), data)
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    hand_written()
-    by_openpyxl()
-    by_xlwt()
-    hostile()
-    with open(os.path.join(OUT, "expected.json"), "w", encoding="utf-8") as f:
-        json.dump(expected, f, indent=1, ensure_ascii=False)
+# ---------------------------------------------------------------------------
+# Importer workbooks: Bio-Plex multi-analyte exports (.xlsx and the same
+# content as .xls) and generic input templates. Each case states what the
+# import must give, written from the rows below, never from a reader's run.
+
+workbook_cases = {}
+
+
+def save_xlsx(sheets):
+    """sheets: [(name, rows)], rows a list of lists (None = no cell)."""
+    book = openpyxl.Workbook()
+    book.remove(book.active)
+    for name, rows in sheets:
+        sheet = book.create_sheet(name)
+        for r, row in enumerate(rows):
+            for c, value in enumerate(row):
+                if value is not None:
+                    sheet.cell(row=r + 1, column=c + 1, value=value)
+    buffer = io.BytesIO()
+    book.save(buffer)
+    return buffer.getvalue()
+
+
+def save_xls(sheets):
+    book = xlwt.Workbook(encoding="utf-8")
+    date_style = xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm")
+    for name, rows in sheets:
+        sheet = book.add_sheet(name)
+        for r, row in enumerate(rows):
+            for c, value in enumerate(row):
+                if isinstance(value, datetime.datetime):
+                    sheet.write(r, c, value, date_style)
+                elif value is not None:
+                    sheet.write(r, c, value)
+    buffer = io.BytesIO()
+    book.save(buffer)
+    return buffer.getvalue()
+
+
+def write_workbook(name, data):
+    with open(os.path.join(WORKBOOKS, name), "wb") as f:
+        f.write(data)
+
+
+HEADER = [
+    ["Reader Serial Number:X123"],
+    ["Acquisition Date:15-Nov-2021, 3:50 PM"],
+    ["Plate ID:Cytokines 1"],
+]
+
+
+def bioplex_rows(labels, headings, data, header=HEADER, between=None):
+    """Header lines, the first "Type" row, the lines between, the labels, the
+    column headings (second "Type" row) and the data rows."""
+    rows = [list(line) for line in header]
+    rows.append(["Type", "Well", "Description"])
+    rows.extend(between or [])
+    rows.append(labels)
+    rows.append(headings)
+    rows.extend(data)
+    return rows
+
+
+def bioplex(name, sheets, expect_result, both=True):
+    """Writes name.xlsx (and name.xls) and records what each must give."""
+    write_workbook(name + ".xlsx", save_xlsx(sheets))
+    files = [name + ".xlsx"]
+    if both:
+        write_workbook(name + ".xls", save_xls(sheets))
+        files.append(name + ".xls")
+    for f in files:
+        workbook_cases[f] = dict(expect_result, kind="bioplex")
+
+
+def ok_bioplex(plate, analytes, wells, groups, replicates, header=None, serial="X123",
+               executed="2021-11-15T15:50:00", warnings=0):
+    """analytes: [(name, marker)]; wells: {well: [values]} in analyte order
+    (None: no run status); groups: {type: [wells]}; replicates: {well: n}."""
+    if header is None:
+        header = [["Reader Serial Number", "X123"], ["Acquisition Date", "15-Nov-2021, 3:50 PM"],
+                  ["Plate ID", "Cytokines 1"]]
+    return {"ok": True, "error": "", "plateSize": plate,
+            "analytes": [{"name": a, "original": a, "marker": m} for a, m in analytes],
+            "header": header, "serial": serial, "executedOn": executed,
+            "wells": wells, "groups": {str(k): v for k, v in groups.items()}, "replicates": replicates,
+            "warnings": warnings}
+
+
+def failed_bioplex():
+    return {"ok": False, "error": "wrong_format"}
+
+
+def bioplex_cases():
+    labels = [None, None, "IL-6 (23)", "TNF", "IL-8 (abc)"]
+    headings = ["Type", "Well", "FI", "FI", "FI"]
+    types = ["S1", "S1", "S2", "B", "C1", "X1", "X1"]
+    wells = ["A1", "B1", "C1", "D1", "E1", "F1", "H12"]
+    data = [[t, w, 100.0 * (i + 1), 10.0 * (i + 1) + 0.5, float(i)] for i, (t, w) in enumerate(zip(types, wells))]
+    expected_wells = {w: [100.0 * (i + 1), 10.0 * (i + 1) + 0.5, float(i)] for i, w in enumerate(wells)}
+    analytes = [("IL-6 (23)", 23), ("TNF", 0), ("IL-8 (abc)", 0)]
+    # Type texts S1 S1 S2 B C1 X1 X1: four standards, one control, two
+    # unknowns; replicate groups 1 1 2 3 4 5 5.
+    groups = {0: ["A1", "B1", "C1", "D1"], 1: ["E1"], 2: ["F1", "H12"]}
+    replicates = dict(zip(wells, [1, 1, 2, 3, 4, 5, 5]))
+    # A line after the first "Type" row gives no header item.
+    between = [["Operator:Nobody"], [None]]
+    table = bioplex_rows(labels, headings, data, between=between)
+    bioplex("bioplex_types", [("FI", table)],
+            ok_bioplex(96, analytes, expected_wells, groups, replicates))
+    bioplex("bioplex_summary_then_fi", [("Summary", [["Nothing here:1"]]), ("FI", table)],
+            ok_bioplex(96, analytes, expected_wells, groups, replicates))
+    bioplex("bioplex_lowercase_fi", [("fi", table)], failed_bioplex())
+
+    one = [["S1", "A1", 5.0, 6.0, 7.0]]
+    one_wells = {"A1": [5.0, 6.0, 7.0]}
+    for well in ("I1", "A13", "P24"):
+        rows = bioplex_rows(labels, headings, one + [["X1", well, 1.0, 2.0, 3.0]])
+        bioplex("bioplex_384_" + well.lower(), [("FI", rows)],
+                ok_bioplex(384, analytes, dict(one_wells, **{well: [1.0, 2.0, 3.0]}),
+                           {0: ["A1"], 2: [well]}, {"A1": 1, well: 2}))
+
+    # A row whose first cell is empty ends the table.
+    rows = bioplex_rows(labels, headings, one + [[None, "B1", 1.0, 1.0, 1.0], ["X1", "C1", 2.0, 2.0, 2.0]])
+    bioplex("bioplex_table_end", [("FI", rows)], ok_bioplex(96, analytes, one_wells, {0: ["A1"]}, {"A1": 1}))
+
+    # Three FI columns and two analytes: the third value has no analyte.
+    rows = bioplex_rows([None, None, "IL-6 (23)", "TNF", None], headings, [["S1", "A1", 1.0, 2.0, 3.0]])
+    bioplex("bioplex_more_fi_than_analytes", [("FI", rows)],
+            ok_bioplex(96, analytes[:2], {"A1": [1.0, 2.0]}, {0: ["A1"]}, {"A1": 1}))
+    # No FI column: groups and replicate groups, no run status, no values.
+    rows = bioplex_rows([None, None, "IL-6 (23)"], ["Type", "Well", "Description"],
+                        [["S1", "A1", "std"], ["C1", "B1", "ctl"]])
+    bioplex("bioplex_no_fi_column", [("FI", rows)],
+            ok_bioplex(96, analytes[:1], {"A1": None, "B1": None}, {0: ["A1"], 1: ["B1"]}, {"A1": 1, "B1": 2}))
+
+    # Wells that are no location of a 384-well plate are skipped with a warning.
+    rows = bioplex_rows(labels, headings, one + [["X1", "Z9", 9.0, 9.0, 9.0], ["X2", None, 8.0, 8.0, 8.0],
+                                                 ["X3", "A25", 7.0, 7.0, 7.0], ["X4", "B2", 6.0, 6.0, 6.0]])
+    bioplex("bioplex_bad_wells", [("FI", rows)],
+            ok_bioplex(96, analytes, dict(one_wells, B2=[6.0, 6.0, 6.0]), {0: ["A1"], 2: ["B2"]},
+                       {"A1": 1, "B2": 2}, warnings=3))
+    # Without a "Well" column nothing has a place: wrong format.
+    rows = bioplex_rows(labels, ["Type", "Location", "FI", "FI", "FI"], [["S1", "A1", 1.0, 2.0, 3.0]])
+    bioplex("bioplex_no_well_column", [("FI", rows)], failed_bioplex())
+    # The sheet ends at its second "Type" row: wrong format.
+    bioplex("bioplex_no_data_row", [("FI", bioplex_rows(labels, headings, []))], failed_bioplex())
+
+    # Realistic layout: a time in a header value, a legend after an empty
+    # first cell between the two "Type" rows, extra columns around the FI
+    # columns, text markers in FI cells (read as 0).
+    header = [["Bio-Plex Manager 6.2"], ["Reader Serial Number:LX12345678901"],
+              ["Acquisition Date:3-Feb-2022, 11:05 AM"], ["Last Calibrated:2-Feb-2022, 9:15:30 AM"],
+              ["Protocol:Human Cytokine 3-plex"]]
+    between = [["S", "Standard", "B", "Blank"], [None, "Legend:", "C", "Control", "X", "Sample"], [None]]
+    labels = [None, None, None, "IL-6 (23)", None, None, None, None, None, None, None,
+              "TNF-a (36)", None, None, None, None, None, None, None, None]
+    per_analyte = ["FI", "FI - Bkgd", "Std Dev", "%CV", "Obs Conc", "Exp Conc", "Dilution", "Bead Count"]
+    headings = ["Type", "Well", "Description"] + per_analyte + ["Type"] + per_analyte
+    # The second "Type" heading holds a sample type text too: the later one wins.
+    samples = [("S1", "A1", 5120.5, 2201.0), ("S1", "A2", 5033.0, 2150.25), ("B", "A3", "***", 12.0),
+               ("C1", "B1", 812.75, "OOR <"), ("X1", "C1", 1500.0, 640.5), ("X1", "C2", 1480.5, 633.0)]
+    data = []
+    for t, w, il6, tnf in samples:
+        row = [t, w, "Sample " + w]
+        row += [il6, 1000.0, 15.5, 1.2, 3.25, 10.0, 1.0, 55.0]
+        row += [t]
+        row += [tnf, 500.0, 7.5, 0.8, 1.5, 4.0, 1.0, 61.0]
+        data.append(row)
+    rows = bioplex_rows(labels, headings, data, header=header, between=between)
+    number = lambda v: v if isinstance(v, float) else 0.0
+    bioplex("bioplex_realistic", [("FI", rows), ("Info", [["Exported by:Bio-Plex Manager"]])],
+            ok_bioplex(96, [("IL-6 (23)", 23), ("TNF-a (36)", 36)],
+                       {w: [number(a), number(b)] for _, w, a, b in samples},
+                       {0: ["A1", "A2", "A3"], 1: ["B1"], 2: ["C1", "C2"]},
+                       {"A1": 1, "A2": 1, "A3": 2, "B1": 3, "C1": 4, "C2": 4},
+                       header=[["Bio-Plex Manager 6.2", ""], ["Reader Serial Number", "LX12345678901"],
+                               ["Acquisition Date", "3-Feb-2022, 11:05 AM"],
+                               ["Last Calibrated", "2-Feb-2022, 9:15:30 AM"],
+                               ["Protocol", "Human Cytokine 3-plex"]],
+                       serial="LX12345678901", executed="2022-02-03T11:05:00"))
+
+
+def generic(name, sheets, expect_result, data=None):
+    write_workbook(name, data if data is not None else save_xlsx(sheets))
+    workbook_cases[name] = dict(expect_result, kind="generic")
+
+
+def grid(rows, columns, offset):
+    return [[offset + r * 100 + c + 0.25 for c in range(columns)] for r in range(rows)]
+
+
+def grid_wells(rows, columns, offset):
+    return {chr(ord("A") + r) + str(c + 1): offset + r * 100 + c + 0.25 for r in range(rows) for c in range(columns)}
+
+
+def generic_cases():
+    info = [["Key", "Value"], ["Executed By", "Dana Whitlow"],
+            ["Executed On", datetime.datetime(2021, 11, 15, 15, 50)],
+            ["Instrument Serial Number", "SN-0042"], ["Instrument Software Version", "3.1.7"],
+            ["Operator Notes", "Plate read twice"], [None, "no key"], [42, "numeric key"],
+            ["Plate Count", 3]]
+    header = [["Key", "Value"], ["Executed By", "Dana Whitlow"], ["Executed On", "@executedOn"],
+              ["Instrument Serial Number", "SN-0042"], ["Instrument Software Version", "3.1.7"],
+              ["Operator Notes", "Plate read twice"], ["Plate Count", ""]]
+    common = {"ok": True, "error": "", "header": header, "executedBy": "Dana Whitlow",
+              "executedOn": "2021-11-15T15:50:00", "serial": "SN-0042", "instrumentVersion": "3.1.7"}
+    instructions = ("Instructions", [["Fill in the sheets that follow."]])
+    generic("generic_96.xlsx", [instructions, ("Test Info", info), ("IL-6", grid(8, 12, 0))],
+            dict(common, plateSize=96, analytes=[{"name": "IL-6", "original": "IL-6"}],
+                 wells=[grid_wells(8, 12, 0)]))
+    generic("generic_two_sheets.xlsx", [instructions, ("Test Info", info)], {"ok": False, "error": "wrong_format"})
+    generic("generic_extra_column.xlsx",
+            [instructions, ("Test Info", info), ("IL-6", [row + ([7.0] if r == 0 else []) for r, row in
+                                                        enumerate(grid(8, 12, 0))])],
+            {"ok": False, "error": ""})
+    generic("generic_not_a_workbook.xlsx", [], {"ok": False, "error": ""}, data=b"Executed By,Dana\n")
+
+    # 384 then 96 wells: the plate stays at 384 and the first sheet keeps its
+    # outer wells; 96 then 384 gives 384 as well.
+    generic("generic_384_then_96.xlsx",
+            [instructions, ("Test Info", info), ("IL-6", grid(16, 24, 0)), ("TNF", grid(8, 12, 5000))],
+            dict(common, plateSize=384, analytes=[{"name": "IL-6", "original": "IL-6"},
+                                                  {"name": "TNF", "original": "TNF"}],
+                 wells=[grid_wells(16, 24, 0), grid_wells(8, 12, 5000)]))
+    generic("generic_96_then_384.xlsx",
+            [instructions, ("Test Info", info), ("IL-6", grid(8, 12, 0)), ("TNF", grid(16, 24, 5000))],
+            dict(common, plateSize=384, analytes=[{"name": "IL-6", "original": "IL-6"},
+                                                  {"name": "TNF", "original": "TNF"}],
+                 wells=[grid_wells(8, 12, 0), grid_wells(16, 24, 5000)]))
+
+    # Empty and text cells inside the grid store 0 with run status 1; the
+    # grid is read from A1 even when A1 is empty.
+    sparse = grid(8, 12, 0)
+    sparse[0][0] = None
+    sparse[2][3] = None
+    sparse[4][5] = "n/a"
+    wells = grid_wells(8, 12, 0)
+    wells["A1"] = 0.0
+    wells["C4"] = 0.0
+    wells["E6"] = 0.0
+    generic("generic_empty_cells.xlsx", [instructions, ("Test Info", info), ("IL-6", sparse)],
+            dict(common, plateSize=96, analytes=[{"name": "IL-6", "original": "IL-6"}], wells=[wells]))
+
+    # Sheets named IL-6, TNF and IL-6: a spreadsheet program refuses the
+    # duplicate, so the workbook part is rewritten after saving.
+    data = save_xlsx([instructions, ("Test Info", info), ("IL-6", grid(8, 12, 0)), ("TNF", grid(8, 12, 1000)),
+                      ("IL-6~", grid(8, 12, 2000))])
+    generic("generic_duplicate_names.xlsx", [],
+            dict(common, plateSize=96, analytes=[{"name": "IL-6", "original": "IL-6"},
+                                                 {"name": "TNF", "original": "TNF"},
+                                                 {"name": "@unique", "original": "IL-6"}],
+                 wells=[grid_wells(8, 12, 0), grid_wells(8, 12, 1000), grid_wells(8, 12, 2000)]),
+            data=rewrite_part(data, "xl/workbook.xml", b'name="IL-6~"', b'name="IL-6"'))
+
+
+def rewrite_part(data, part, old, new):
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(data)) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for info in source.infolist():
+            content = source.read(info.filename)
+            if info.filename == part:
+                assert old in content
+                content = content.replace(old, new)
+            z.writestr(info.filename, content)
+    return out.getvalue()
+
+
+def importer_workbooks():
+    os.makedirs(WORKBOOKS, exist_ok=True)
+    bioplex_cases()
+    generic_cases()
+    with open(os.path.join(WORKBOOKS, "expected.json"), "w", encoding="utf-8") as f:
+        json.dump(workbook_cases, f, indent=1, ensure_ascii=False, sort_keys=True)
         f.write("\n")
+
+
+def main():
+    which = sys.argv[1] if len(sys.argv) > 1 else "all"
+    if which in ("xl", "all"):
+        os.makedirs(OUT, exist_ok=True)
+        hand_written()
+        by_openpyxl()
+        by_xlwt()
+        hostile()
+        with open(os.path.join(OUT, "expected.json"), "w", encoding="utf-8") as f:
+            json.dump(expected, f, indent=1, ensure_ascii=False)
+            f.write("\n")
+    if which in ("workbooks", "all"):
+        importer_workbooks()
 
 
 if __name__ == "__main__":

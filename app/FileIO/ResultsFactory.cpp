@@ -4,6 +4,9 @@
 #include "CNoSecurityPolicy.h"
 #include "CUserConfigurationFile.h"
 
+#include <QDebug>
+#include <QFileInfo>
+
 ResultsFactory::ResultsFactory(QObject *parent)
     : QObject(parent)
     , m_securityPolicy(new CNoSecurityPolicy)
@@ -40,4 +43,18 @@ QString ResultsFactory::lastError() const
 bool ResultsFactory::wasCancelled() const
 {
     return m_cancelled.load();
+}
+
+bool ResultsFactory::refuseOversizedFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QFileInfo file(url.toLocalFile());
+    if (file.size() <= MAX_INPUT_FILE_SIZE)
+        return false;
+    qWarning().noquote() << QStringLiteral("Refusing %1: %2 bytes is above the %3 bytes an input file may have")
+                                .arg(url.toString(QUrl::PreferLocalFile))
+                                .arg(file.size())
+                                .arg(MAX_INPUT_FILE_SIZE);
+    return true;
 }

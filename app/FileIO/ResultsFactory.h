@@ -37,6 +37,10 @@ public:
 
     virtual void extractResults(const QUrl &url) = 0;
 
+    // Local input files above this are refused unread by the importers that
+    // hold the whole file in memory: no export comes near it.
+    static constexpr qint64 MAX_INPUT_FILE_SIZE = qint64(256) * 1024 * 1024;
+
 public slots:
     // Called on the GUI thread while extractResults runs elsewhere; only
     // importers that can stop act on it.
@@ -47,6 +51,9 @@ signals:
     void done();
 
 protected:
+    // True, with a warning logged, for a local file above MAX_INPUT_FILE_SIZE.
+    static bool refuseOversizedFile(const QUrl &url);
+
     QSharedPointer<CTest> m_result;
     QSharedPointer<SecurityPolicy> m_securityPolicy;
     QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;

@@ -1,5 +1,6 @@
 #include "LuminexFactory.h"
 
+#include "BioPlexMultiAnalyteReader.h"
 #include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "SecurityPolicy.h"
@@ -26,16 +27,8 @@ void LuminexFactory::extractResults(const QUrl &url)
     if (url.isEmpty())
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
-    if (url.isLocalFile()) {
-        const QFileInfo file(url.toLocalFile());
-        if (file.size() > MAX_FILE_SIZE) {
-            qWarning().noquote() << QStringLiteral("Refusing %1: %2 bytes is above the %3 bytes an export may have")
-                                        .arg(url.toString(QUrl::PreferLocalFile))
-                                        .arg(file.size())
-                                        .arg(MAX_FILE_SIZE);
-            return;
-        }
-    }
+    if (refuseOversizedFile(url))
+        return;
 
     const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
                                                     m_userConfigurationFile, false);
@@ -51,7 +44,9 @@ void LuminexFactory::extractResults(const QUrl &url)
         XPonentCsvReader reader(bytes);
         loaded = reader.load(*test);
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
-        m_lastError = tr("This file type cannot be opened yet.");
+        BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
+        loaded = reader.load(*test);
+        m_lastError = reader.lastError();
     }
     if (!loaded) {
         m_result.reset();

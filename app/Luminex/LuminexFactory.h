@@ -2,17 +2,13 @@
 
 #include "ResultsFactory.h"
 
-// Opens a Luminex export as a new test: xPONENT CSV files (".csv"). The
-// spreadsheet kinds it will also open are refused for now with a message.
+// Opens a Luminex export as a new test with data source "Luminex": xPONENT
+// CSV files (".csv") and Bio-Plex multi-analyte workbooks (".xls", ".xlsx").
 class LuminexFactory : public ResultsFactory
 {
     Q_OBJECT
 
 public:
-    // Local files above this are refused unread: the whole file is held in
-    // memory, and no export comes near it.
-    static constexpr qint64 MAX_FILE_SIZE = 256 * 1024 * 1024;
-
     explicit LuminexFactory(QObject *parent = nullptr);
     ~LuminexFactory() override;
 

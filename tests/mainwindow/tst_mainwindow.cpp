@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 #include "RecordingPage.h"
 
+#include "BioPlexMultiAnalyteReader.h"
+
 #include "BuildInfo.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
@@ -38,6 +40,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStringListModel>
@@ -132,6 +135,7 @@ private slots:
 
     void suffixRouting_data();
     void suffixRouting();
+    void workbookKindRouting();
     void failuresByRoute_data();
     void failuresByRoute();
     void drops_data();
@@ -429,7 +433,6 @@ void tst_MainWindow::suffixRouting_data()
     QTest::addColumn<bool>("expectLoaded");
     QTest::addColumn<bool>("expectRecent");
 
-    const QString notYet = QStringLiteral("This file type cannot be opened yet.");
     // Junk reaches each importer, which leaves no reason of its own.
     const QString invalid =
         QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file.");
@@ -449,7 +452,7 @@ void tst_MainWindow::suffixRouting_data()
         << "book.xlsx" << 1 << int(QDialog::Rejected) << true << QStringList() << QStringList() << false << false;
     QTest::newRow(".xls, question answered")
         << "book.xls" << 1 << int(QDialog::Accepted) << true << QStringList{"Error loading file"}
-        << QStringList{notYet} << false << true;
+        << QStringList{BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG} << false << true;
     QTest::newRow("unknown suffix") << "notes.txt" << 1 << -1 << false << QStringList() << QStringList() << false
                                     << false;
     QTest::newRow("missing file") << "gone.quorin" << 0 << -1 << false << QStringList() << QStringList() << false
@@ -499,6 +502,51 @@ void tst_MainWindow::suffixRouting()
         QCOMPARE(window->test()->isTemplate(), content == 3);
         QCOMPARE(child<QTabWidget>(*window, "m_analysisWorkspace")->count(), 4);
     }
+}
+
+// The kind chosen in the data-type question picks the importer, and the
+// question keeps the last choice for the next spreadsheet.
+void tst_MainWindow::workbookKindRouting()
+{
+    const auto fixtureBytes = [](const char *name) {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QUrl generic = QUrl::fromLocalFile(QStringLiteral("/virtual/kind/plate.xlsx"));
+    const QUrl bioPlex = QUrl::fromLocalFile(QStringLiteral("/virtual/kind/export.xls"));
+    m_fixture->policy()->setFile(generic, fixtureBytes("generic_96.xlsx"));
+    m_fixture->policy()->setFile(bioPlex, fixtureBytes("bioplex_types.xls"));
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    bool genericWasChecked = true;
+    prompts.answerExec([&genericWasChecked](QDialog *dialog) {
+        auto *box = dialog->findChild<QRadioButton *>(QStringLiteral("m_genericInputBox"));
+        genericWasChecked = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton);
+        dialog->accept();
+    });
+    QVERIFY(window->openFile(generic));
+    QVERIFY(!genericWasChecked);
+    QVERIFY(window->test());
+    QCOMPARE(window->test()->dataSourceName(), QStringLiteral("Generic"));
+    QCOMPARE(window->test()->dataFilePath(), generic.toLocalFile());
+
+    // Opening the next file first closes this one.
+    if (window->test()->hasUnsavedChanges())
+        prompts.answerMessage(QMessageBox::Discard);
+    prompts.answerExec([&genericWasChecked](QDialog *dialog) {
+        genericWasChecked = dialog->findChild<QRadioButton *>(QStringLiteral("m_genericInputBox"))->isChecked();
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_bioPlexMultiBox")), Qt::LeftButton);
+        dialog->accept();
+    });
+    QVERIFY(window->openFile(bioPlex));
+    QVERIFY(genericWasChecked);
+    QVERIFY(window->test());
+    QCOMPARE(window->test()->dataSourceName(), QStringLiteral("Luminex"));
+    QCOMPARE(window->test()->serialNumber(), QStringLiteral("X123"));
+    QVERIFY(!prompts.messageTitles().contains(QStringLiteral("Error loading file")));
+    QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), 2);
 }
 
 void tst_MainWindow::failuresByRoute_data()

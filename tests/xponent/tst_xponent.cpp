@@ -1,3 +1,4 @@
+#include "BioPlexMultiAnalyteReader.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperimentData.h"
@@ -722,10 +723,11 @@ void tst_XPonent::factoryOpensCsv()
 
 void tst_XPonent::factoryRefusesSpreadsheets()
 {
+    // Spreadsheets go to the Bio-Plex reader, which refuses these bytes.
     for (const QString &name : {QStringLiteral("book.xls"), QStringLiteral("book.XLSX")}) {
         QString error;
         QVERIFY(import(QByteArray("PK"), name, &error).isNull());
-        QCOMPARE(error, QStringLiteral("This file type cannot be opened yet."));
+        QCOMPARE(error, BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG);
     }
     QString error;
     QVERIFY(import(PREFIX, QStringLiteral("notes.txt"), &error).isNull());

@@ -6,6 +6,7 @@
 #include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "CreditsDialog.h"
+#include "ExcelDataTypeDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
 #include "QuorinResources.h"
@@ -226,6 +227,13 @@ int main(int argc, char **argv)
             login.setSecurityPolicy(policy.data());
             login.show();
             writeGrab(&login, out, QStringLiteral("24-login"), &written);
+        }
+        {
+            // The question asked for every .xls or .xlsx file.
+            ExcelDataTypeDialog dataType(&window);
+            dataType.show();
+            writeGrab(&dataType, out, QStringLiteral("26-source-data-type"), &written);
+            titles << QStringLiteral("26-source-data-type: ") + dataType.windowTitle();
         }
 
         // The lock screen, then the unlock dialog for the logged-on user.

@@ -2,8 +2,8 @@
 
 #include "ResultsFactory.h"
 
-// Stand-in for the importer of the generic input workbook until the real
-// one lands: it builds no test and says so.
+// Opens the generic input template (".xlsx") as a new test with data source
+// "Generic".
 class GenericInputFactory : public ResultsFactory
 {
     Q_OBJECT
@@ -15,5 +15,6 @@ public:
     void extractResults(const QUrl &url) override;
 
 public slots:
+    // The import does not stop once started.
     void cancel() override;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class CTest;
+
+// Reads the generic input template (.xlsx) into a test: the test information
+// from the second sheet, then one analyte per further sheet, each a grid of
+// responses laid out like the plate. Made for one file and used once.
+class GenericExcelInputReader
+{
+public:
+    static const QString WRONG_FORMAT_MSG;
+
+    explicit GenericExcelInputReader(const QByteArray &bytes);
+
+    // Fills the test. On failure the last error is WRONG_FORMAT_MSG or, for
+    // bytes that are no workbook and grids of the wrong size, empty (the
+    // caller then shows its general message).
+    bool load(CTest &test);
+    QString lastError() const;
+
+private:
+    QByteArray m_bytes;
+    QString m_lastError;
+};

@@ -1,0 +1,50 @@
+#include "GenericInputFactory.h"
+
+#include "CNoSecurityPolicy.h"
+#include "CTest.h"
+#include "GenericExcelInputReader.h"
+#include "SecurityPolicy.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+GenericInputFactory::GenericInputFactory(QObject *parent)
+    : ResultsFactory(parent)
+{
+}
+
+GenericInputFactory::~GenericInputFactory() = default;
+
+void GenericInputFactory::cancel()
+{
+}
+
+void GenericInputFactory::extractResults(const QUrl &url)
+{
+    m_result.reset();
+    if (url.isEmpty())
+        return;
+    const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
+    if (suffix != QLatin1String("xlsx"))
+        return;
+    if (refuseOversizedFile(url))
+        return;
+    qInfo().noquote() << QStringLiteral("Reading file ") + url.toString();
+
+    const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
+                                                    m_userConfigurationFile, false);
+    m_result = test;
+    const QSharedPointer<SecurityPolicy> policy =
+        m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    GenericExcelInputReader reader(policy->openFile(url));
+    const bool loaded = reader.load(*test);
+    m_lastError = reader.lastError();
+    if (!loaded) {
+        m_result.reset();
+        return;
+    }
+    test->setName(QString());
+    test->setFileName(QUrl());
+    test->setDataFilePath(url.toString(QUrl::PreferLocalFile));
+    test->setDataSourceName(QStringLiteral("Generic"));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "InfoItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class CTest;
+
+// Reads a Bio-Plex multi-analyte export (.xls or .xlsx, "Multi Analyte
+// Layout" with replicates shown) into a test: one plate, one analyte per
+// label, the fluorescence intensities as responses, one group per sample
+// kind and replicate groups by sample type text. Made for one file, used once.
+class BioPlexMultiAnalyteReader
+{
+public:
+    static const QString WRONG_FORMAT_MSG;
+
+    BioPlexMultiAnalyteReader(const QByteArray &bytes, bool xlsx);
+
+    // Fills the test; on failure the last error is WRONG_FORMAT_MSG.
+    bool load(CTest &test);
+    QString lastError() const;
+    // Rows passed over during the last load, one text each.
+    QStringList warnings() const;
+
+    // One "key:value" line of the header block; sets the acquisition date
+    // and the reader serial number on the test on the way.
+    InfoItem makeHeaderItem(const QString &line, CTest &test);
+    // The number in the first parentheses of a label ("IL-6 (23)"), else 0.
+    static int extractBeadNumberFromAnalyteLabel(const QString &label);
+
+private:
+    void warn(const QString &text);
+
+    QByteArray m_bytes;
+    bool m_xlsx;
+    QString m_lastError;
+    QStringList m_warnings;
+};

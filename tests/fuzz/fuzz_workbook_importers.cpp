@@ -1,0 +1,82 @@
+// Fuzz harness of the workbook importers: the same bytes go to the Bio-Plex
+// reader as .xlsx and as .xls and to the generic input reader, each filling a
+// fresh test. Built with clang as a libFuzzer target, and with any compiler as
+// a replay of the importer fixtures (QUORIN_FUZZ_REPLAY).
+#include "BioPlexMultiAnalyteReader.h"
+#include "CTest.h"
+#include "GenericExcelInputReader.h"
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+TestSupport::TestEnvironment *environment()
+{
+    static std::unique_ptr<TestSupport::TestEnvironment> s_environment;
+    if (!s_environment) {
+        // Skipped rows are logged as warnings; a fuzz run makes thousands.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+        s_environment = std::make_unique<TestSupport::TestEnvironment>();
+    }
+    return s_environment.get();
+}
+
+void importEverything(const QByteArray &bytes)
+{
+    for (const bool xlsx : {true, false}) {
+        const QSharedPointer<CTest> test = environment()->makeTest();
+        test->setDataSourceName(QStringLiteral("Luminex"));
+        BioPlexMultiAnalyteReader reader(bytes, xlsx);
+        if (!reader.load(*test) && reader.lastError() != BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG)
+            std::abort();
+    }
+    const QSharedPointer<CTest> test = environment()->makeTest();
+    GenericExcelInputReader reader(bytes);
+    reader.load(*test);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "fuzz_workbook_importers";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    importEverything(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    return 0;
+}
+
+#ifdef QUORIN_FUZZ_REPLAY
+
+#include "FuzzReplay.h"
+
+// Feeds every file of the corpus folders (or each file named) once.
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (!environment()->isValid()) {
+        std::fprintf(stderr, "fuzz replay: %s\n", qPrintable(environment()->error()));
+        return 2;
+    }
+    QStringList paths = QCoreApplication::arguments().mid(1);
+    if (paths.isEmpty()) {
+        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLS, QUORIN_FUZZ_CORPUS_WORKBOOKS})
+            paths << FuzzReplay::seedPaths(QStringList(), QString::fromUtf8(folder));
+    }
+    return FuzzReplay::replay(paths, [](const QByteArray &bytes) {
+        importEverything(bytes);
+        return QString();
+    });
+}
+
+#endif
