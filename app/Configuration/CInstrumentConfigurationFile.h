@@ -9,7 +9,9 @@ class CInstrumentConfigurationFile : public CConfigurationFile
     Q_OBJECT
 
 public:
-    enum RunOrder {
+    // A fixed underlying type: a stored order the program does not know
+    // (the settings file is outside input) is still a value it can hold.
+    enum RunOrder : int {
         OrderRaster = 0,
         OrderWellId = 1
     };

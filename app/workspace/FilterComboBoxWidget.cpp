@@ -44,11 +44,9 @@ void FilterComboBoxWidget::setFilterOptions(const QList<QString> &options)
     m_ui->m_comboBox->clear();
     m_ui->m_comboBox->addItems(options);
     // setCompleter gave the completer the combo box's own model; the box
-    // keeps that one, the completer gets a list of its own.
-    QAbstractItemModel *previous = m_completer->model();
-    m_completer->setModel(new QStringListModel(options));
-    if (previous && previous != m_ui->m_comboBox->model())
-        previous->deleteLater();
+    // keeps that one, the completer gets a list of its own. Parented to the
+    // completer, which deletes it when the next list replaces it.
+    m_completer->setModel(new QStringListModel(options, m_completer));
     connectComboBox();
 }
 
