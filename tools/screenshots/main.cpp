@@ -153,6 +153,11 @@ int main(int argc, char **argv)
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
         trigger(window, "actionTest_Info");
         writeGrab(&window, out, QStringLiteral("07-test-info-tab"), &written);
+        if (auto *options = window.findChild<QListWidget *>(QStringLiteral("m_testInfoOptions"))) {
+            options->setCurrentRow(1);
+            writeGrab(&window, out, QStringLiteral("07b-test-info-analytes"), &written);
+            options->setCurrentRow(0);
+        }
         trigger(window, "actionAnalysis");
 
         // One real edit, so the title carries the mark and Edit names it.
