@@ -1,6 +1,8 @@
 // The page layout widgets: collapsible sections and the side panel that
 // stacks them, the splitter toggles and the navigation bar.
 
+#include "ExpandedTreeNodeWatcher.h"
+#include "HeaderViewInfo.h"
 #include "NavigationBarWidget.h"
 #include "QCollapsibleWidget.h"
 #include "QCollapsibleWidgetButton.h"
@@ -12,7 +14,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +41,37 @@ int stretchOf(const QSidePanelWidget &panel, QWidget *section)
     return layout->stretch(layout->indexOf(section));
 }
 
+// A tree whose rows are rebuilt inside one model reset, as the results
+// trees are: every top-level row has a child, so it can be expanded.
+class ResettingTree : public QStandardItemModel
+{
+public:
+    void rebuild(const QStringList &rows)
+    {
+        beginResetModel();
+        {
+            const QSignalBlocker quiet(this);
+            clear();
+            for (const QString &row : rows) {
+                auto *item = new QStandardItem(row);
+                item->appendRow(new QStandardItem(row + QStringLiteral(" child")));
+                appendRow({item, new QStandardItem(QStringLiteral("x"))});
+            }
+        }
+        endResetModel();
+    }
+};
+
+QList<int> expandedRows(const QTreeView &view)
+{
+    QList<int> rows;
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        if (view.isExpanded(view.model()->index(row, 0)))
+            rows << row;
+    }
+    return rows;
+}
+
 } // namespace
 
 class tst_Panels : public QObject
@@ -51,6 +88,11 @@ private slots:
     void splitterToggles_data();
     void splitterToggles();
     void navigationHighlight();
+    void headerViewInfo_data();
+    void headerViewInfo();
+    void watcherRestores_data();
+    void watcherRestores();
+    void watcherHashKeys();
 };
 
 void tst_Panels::initTestCase()
@@ -267,6 +309,113 @@ void tst_Panels::navigationHighlight()
     QTest::mouseClick(qcButton, Qt::LeftButton);
     QCOMPARE(qcButton->styleSheet(), blue);
     QCOMPARE(triggered.count(), 2);
+}
+
+void tst_Panels::headerViewInfo_data()
+{
+    QTest::addColumn<bool>("asDisplayed");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("sortLabel");
+    QTest::addColumn<int>("order");
+    QTest::newRow("as displayed") << true << QStringList{"C", "B"} << "B" << int(Qt::DescendingOrder);
+    QTest::newRow("all columns") << false << QStringList{"A", "B", "C"} << "C" << int(Qt::AscendingOrder);
+}
+
+void tst_Panels::headerViewInfo()
+{
+    QFETCH(bool, asDisplayed);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, sortLabel);
+    QFETCH(int, order);
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({"A", "B", "C"});
+    QTableView view;
+    view.setModel(&model);
+    view.setSortingEnabled(true);
+    QHeaderView *header = view.horizontalHeader();
+    // Order 2, 0, 1 with column 0 hidden, sorted by column 1 descending.
+    header->moveSection(header->visualIndex(2), 0);
+    QCOMPARE(header->logicalIndex(0), 2);
+    QCOMPARE(header->logicalIndex(1), 0);
+    header->setSectionHidden(0, true);
+    header->setSortIndicator(1, Qt::DescendingOrder);
+
+    HeaderViewInfo info(header);
+    QCOMPARE(info.defaultSortColumnIndex(), 0);
+    QCOMPARE(info.defaultSortOrder(), Qt::AscendingOrder);
+    info.setDefaultSortColumnIndex(2);
+    QCOMPARE(info.horizontalColumnLabels(asDisplayed), labels);
+    QCOMPARE(info.sortColumnLabel(asDisplayed), sortLabel);
+    QCOMPARE(int(info.sortOrder(asDisplayed)), order);
+    QCOMPARE(HeaderViewInfo(nullptr).horizontalColumnLabels(asDisplayed), QList<QString>());
+}
+
+void tst_Panels::watcherRestores_data()
+{
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QList<int>>("expected");
+    const QStringList before = {"r0", "r1", "r2", "r3", "r4"};
+    // Rows 1 and 3 are expanded before every reset.
+    QTest::newRow("same first row") << before << QList<int>{1, 3};
+    QTest::newRow("same first row, one row more at the end") << (before + QStringList{"r5"}) << QList<int>{1, 3};
+    QTest::newRow("three rows added on top") << (QStringList{"n0", "n1", "n2"} + before) << QList<int>{4, 6};
+    QTest::newRow("two rows removed on top") << QStringList{"r2", "r3", "r4"} << QList<int>{1};
+    QTest::newRow("all but one gone") << QStringList{"z"} << QList<int>{};
+}
+
+void tst_Panels::watcherRestores()
+{
+    QFETCH(QStringList, after);
+    QFETCH(QList<int>, expected);
+    ResettingTree model;
+    model.rebuild({"r0", "r1", "r2", "r3", "r4"});
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    QTreeView view;
+    view.setModel(&proxy);
+    auto *watcher = new ExpandedTreeNodeWatcher(&view);
+    QCOMPARE(watcher->parent(), &view);
+    QCOMPARE(watcher->getSourceModel(), &model);
+    QCOMPARE(watcher->toSourceIndex(proxy.index(2, 0)), model.index(2, 0));
+    watcher->watch();
+    view.expand(proxy.index(1, 0));
+    view.expand(proxy.index(3, 0));
+    view.expand(proxy.index(4, 0));
+    view.collapse(proxy.index(4, 0));
+
+    model.rebuild(after);
+    QCOMPARE(expandedRows(view), expected);
+    QCOMPARE(watcher->expandedRows(), QSet<int>(expected.cbegin(), expected.cend()));
+
+    // After stopWatching a reset expands nothing.
+    watcher->stopWatching();
+    model.rebuild(after);
+    QCOMPARE(expandedRows(view), QList<int>());
+}
+
+void tst_Panels::watcherHashKeys()
+{
+    ResettingTree model;
+    model.rebuild({"r0"});
+    QTreeView view;
+    view.setModel(&model);
+    ExpandedTreeNodeWatcher watcher(&view);
+    QVERIFY(watcher.keyColumns().isEmpty());
+    // With no key columns every column counts.
+    const int all = watcher.hashRow(0);
+    model.setData(model.index(0, 1), QStringLiteral("y"));
+    QVERIFY(watcher.hashRow(0) != all);
+    watcher.setKeyColumns({0});
+    const int first = watcher.hashRow(0);
+    model.setData(model.index(0, 1), QStringLiteral("z"));
+    QCOMPARE(watcher.hashRow(0), first);
+    watcher.setKeyColumns({0, 0});
+    QVERIFY(watcher.hashRow(0) != first);
+    // An empty model: no columns, the hash is 1.
+    QStandardItemModel empty;
+    view.setModel(&empty);
+    watcher.setKeyColumns({});
+    QCOMPARE(watcher.hashRow(0), 1);
 }
 
 QTEST_MAIN(tst_Panels)
