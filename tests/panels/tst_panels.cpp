@@ -2,6 +2,8 @@
 // stacks them, the splitter toggles and the navigation bar.
 
 #include "ExpandedTreeNodeWatcher.h"
+#include "FakeSecurityPolicy.h"
+#include "FileNameUtilities.h"
 #include "HeaderViewInfo.h"
 #include "NavigationBarWidget.h"
 #include "QCollapsibleWidget.h"
@@ -93,6 +95,10 @@ private slots:
     void watcherRestores_data();
     void watcherRestores();
     void watcherHashKeys();
+    void nextAvailableUrl_data();
+    void nextAvailableUrl();
+    void changeExtension_data();
+    void changeExtension();
 };
 
 void tst_Panels::initTestCase()
@@ -416,6 +422,52 @@ void tst_Panels::watcherHashKeys()
     view.setModel(&empty);
     watcher.setKeyColumns({});
     QCOMPARE(watcher.hashRow(0), 1);
+}
+
+void tst_Panels::nextAvailableUrl_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two taken") << "/out/report.pdf" << QStringList{"/out/report.pdf", "/out/report_1.pdf"}
+                               << "/out/report_2.pdf";
+    QTest::newRow("free URL unchanged") << "/out/report.pdf" << QStringList{"/out/report_1.pdf"} << "/out/report.pdf";
+    QTest::newRow("number before the first dot")
+        << "/out/archive.tar.gz" << QStringList{"/out/archive.tar.gz"} << "/out/archive_1.tar.gz";
+    QTest::newRow("no dot, none added") << "/out/notes" << QStringList{"/out/notes"} << "/out/notes_1";
+    QTest::newRow("blank and percent in the name")
+        << "/out/run 5%.csv" << QStringList{"/out/run 5%.csv"} << "/out/run 5%_1.csv";
+}
+
+void tst_Panels::nextAvailableUrl()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    QSharedPointer<TestSupport::FakeSecurityPolicy> policy(new TestSupport::FakeSecurityPolicy);
+    for (const QString &path : existing)
+        policy->setFile(QUrl::fromLocalFile(path), QByteArray("x"));
+    QCOMPARE(FileNameUtilities::getNextAvailableUrl(QUrl::fromLocalFile(file), policy),
+             QUrl::fromLocalFile(expected));
+}
+
+void tst_Panels::changeExtension_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("csv to txt") << "/data/run.csv" << "/data/run.txt";
+    QTest::newRow("not at the end") << "/data/run.csv.bak" << "/data/run.csv.bak";
+    QTest::newRow("other case") << "/data/run.CSV" << "/data/run.CSV";
+    QTest::newRow("blank in the path") << "/my data/run 1.csv" << "/my data/run 1.txt";
+}
+
+void tst_Panels::changeExtension()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QCOMPARE(FileNameUtilities::changeUrlFileExtension(QUrl::fromLocalFile(file), QStringLiteral("csv"),
+                                                       QStringLiteral("txt")),
+             QUrl::fromLocalFile(expected));
 }
 
 QTEST_MAIN(tst_Panels)
