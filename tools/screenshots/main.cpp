@@ -4,12 +4,14 @@
 
 #include "CAnalytes.h"
 #include "CNoSecurityPolicy.h"
+#include "CPlates.h"
 #include "CTest.h"
 #include "CreditsDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
+#include "QEditMetadataWidget.h"
 #include "RenameAnalyteCommand.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
@@ -171,6 +173,14 @@ int main(int argc, char **argv)
         }
         QApplication::processEvents();
         writeGrab(&window, out, QStringLiteral("08-after-edit"), &written);
+        // The metadata editor on the test's first plate.
+        if (QSharedPointer<CTest> test = window.test(); test && test->plateList()->size() > 0) {
+            QEditMetadataWidget metadata(test->plateList()->idAt(0), test->plateList(), true);
+            metadata.resize(400, 300);
+            metadata.show();
+            QApplication::processEvents();
+            writeGrab(&metadata, out, QStringLiteral("08b-metadata-editor"), &written);
+        }
         titles << QStringLiteral("08-after-edit: ") + shownTitle(window);
         grabMenu(window, "menuFile", out, QStringLiteral("09-file-menu"), &written);
         grabMenu(window, "menuEdit", out, QStringLiteral("10-edit-menu"), &written);
