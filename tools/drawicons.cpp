@@ -381,6 +381,34 @@ void drawEditColumn(QPainter &p)
     fill(p, tip, BLUE);
 }
 
+// The side panel's section arrows, drawn at 16 x 16: blue pointing down
+// for an open section, grey pointing up for a closed one.
+void drawArrow(QPainter &p, bool down, const QColor &colour)
+{
+    QPainterPath arrow;
+    if (down) {
+        arrow.moveTo(10, 16);
+        arrow.lineTo(38, 16);
+        arrow.lineTo(24, 34);
+    } else {
+        arrow.moveTo(10, 32);
+        arrow.lineTo(38, 32);
+        arrow.lineTo(24, 14);
+    }
+    arrow.closeSubpath();
+    fill(p, arrow, colour);
+}
+
+void drawArrowDownBlue(QPainter &p)
+{
+    drawArrow(p, true, BLUE);
+}
+
+void drawArrowUp(QPainter &p)
+{
+    drawArrow(p, false, GREY);
+}
+
 // A lower-case m of a stem and two arches, inside the rectangle.
 QPainterPath letterM(const QRectF &r)
 {
@@ -488,6 +516,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("halvard_m.png"), drawImage(drawLogoWide, 240, 116)},
         {QStringLiteral("gray_m.png"), drawImage(drawLogoGrey, 256, 256)},
         {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
+        {QStringLiteral("bullet_arrow_down_blue.png"), drawImage(drawArrowDownBlue, 16, 16)},
+        {QStringLiteral("bullet_arrow_up.png"), drawImage(drawArrowUp, 16, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);

@@ -17,6 +17,9 @@
 #include "FilterComboBoxWidget.h"
 #include "GenericTestDataWidget.h"
 #include "QAboutDialog.h"
+#include "QAuditTrail.h"
+#include "QTestInfoWidget.h"
+#include "RenameAnalytesTableModel.h"
 #include "QAddStandardCurveCommand.h"
 #include "CCurveFitMap.h"
 #include "RenameAnalyteCommand.h"
@@ -44,6 +47,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -162,6 +166,7 @@ private slots:
     void singleAnalyteMemoryAndEdges();
     void analyteRename();
     void viewActionsAndTabs();
+    void testInfoPageEditAndUndo();
     void filterShortcut();
     void helpOpensTheLocalPage();
     void settingsDialogsShowWithoutWaiting();
@@ -1252,6 +1257,56 @@ void tst_MainWindow::viewActionsAndTabs()
     QVERIFY(child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
     action(*window, "actionRaw_Data")->trigger();
     QVERIFY(!child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+}
+
+// The Test Info tab is the real page: its analyte table edits the window's
+// test, and Edit > Undo brings the cell back without rebuilding the table.
+void tst_MainWindow::testInfoPageEditAndUndo()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    action(*window, "actionTest_Info")->trigger();
+    auto *page = qobject_cast<QTestInfoWidget *>(tabs->currentWidget());
+    QVERIFY(page);
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->filterOptions(), QStringList{"N/A"});
+
+    // The header page lists the source file first.
+    auto *source = page->findChild<QLineEdit *>();
+    QVERIFY(source);
+    QCOMPARE(source->text(), window->test()->dataFilePath());
+
+    page->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
+    auto *view = page->findChild<QTableView *>(QStringLiteral("m_tableView"));
+    QVERIFY(qobject_cast<RenameAnalytesTableModel *>(view->model()));
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    const QModelIndex cell = view->model()->index(0, 1);
+    const QString before = cell.data().toString();
+    const int stackBefore = window->test()->undoStack()->count();
+    const int recordsBefore = window->test()->auditTrail()->messages().size();
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Renamed here"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on a queued call.
+    QTRY_COMPARE(cell.data().toString(), QStringLiteral("Renamed here"));
+    QCOMPARE(window->test()->undoStack()->count(), stackBefore + 1);
+    QCOMPARE(window->test()->undoStack()->undoText(), QStringLiteral("Rename Analyte"));
+    QCOMPARE(window->test()->auditTrail()->messages().size(), recordsBefore);
+
+    window->undoAction()->trigger();
+    QCOMPARE(cell.data().toString(), before);
+    QCOMPARE(window->test()->undoStack()->count(), stackBefore + 1);
+    QCOMPARE(window->test()->undoStack()->index(), stackBefore);
+    QCOMPARE(resets.count(), 0);
 }
 
 void tst_MainWindow::filterShortcut()

@@ -4,6 +4,7 @@
 
 #include "CAnalytes.h"
 #include "CNoSecurityPolicy.h"
+#include "CPlates.h"
 #include "CTest.h"
 #include "CreditsDialog.h"
 #include "ExcelDataTypeDialog.h"
@@ -11,6 +12,7 @@
 #include "MetaTypes.h"
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
+#include "QEditMetadataWidget.h"
 #include "RenameAnalyteCommand.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
@@ -154,6 +156,11 @@ int main(int argc, char **argv)
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
         trigger(window, "actionTest_Info");
         writeGrab(&window, out, QStringLiteral("07-test-info-tab"), &written);
+        if (auto *options = window.findChild<QListWidget *>(QStringLiteral("m_testInfoOptions"))) {
+            options->setCurrentRow(1);
+            writeGrab(&window, out, QStringLiteral("07b-test-info-analytes"), &written);
+            options->setCurrentRow(0);
+        }
         trigger(window, "actionAnalysis");
 
         // One real edit, so the title carries the mark and Edit names it.
@@ -167,6 +174,14 @@ int main(int argc, char **argv)
         }
         QApplication::processEvents();
         writeGrab(&window, out, QStringLiteral("08-after-edit"), &written);
+        // The metadata editor on the test's first plate.
+        if (QSharedPointer<CTest> test = window.test(); test && test->plateList()->size() > 0) {
+            QEditMetadataWidget metadata(test->plateList()->idAt(0), test->plateList(), true);
+            metadata.resize(400, 300);
+            metadata.show();
+            QApplication::processEvents();
+            writeGrab(&metadata, out, QStringLiteral("08b-metadata-editor"), &written);
+        }
         titles << QStringLiteral("08-after-edit: ") + shownTitle(window);
         grabMenu(window, "menuFile", out, QStringLiteral("09-file-menu"), &written);
         grabMenu(window, "menuEdit", out, QStringLiteral("10-edit-menu"), &written);

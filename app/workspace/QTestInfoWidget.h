@@ -6,7 +6,12 @@
 
 class CTest;
 
-// Stand-in for the "Test Info" page until it lands.
+namespace Ui {
+class QTestInfoWidget;
+}
+
+// The "Test Info" page: the input file's header items on one page, the
+// analyte table (names, units, precision) on the other.
 class QTestInfoWidget : public ToolbarListenerWidget
 {
     Q_OBJECT
@@ -21,4 +26,5 @@ public:
 
 private:
     QSharedPointer<CTest> m_test;
+    Ui::QTestInfoWidget *ui;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Limits the analyte table's editors: names to 100 characters, units to 10,
+// precision to 0 through 6.
+class AnalytesTableDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit AnalytesTableDelegate(QObject *parent = nullptr);
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+};
