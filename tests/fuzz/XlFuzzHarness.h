@@ -54,12 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    return FuzzReplay::replay(FuzzReplay::seedPaths(QCoreApplication::arguments().mid(1),
-                                                    QStringLiteral(QUORIN_FUZZ_CORPUS)),
-                              [](const QByteArray &bytes) {
-                                  readEverything(bytes);
-                                  return QString();
-                              });
+    return FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS),
+                           [](const QByteArray &bytes) {
+                               readEverything(bytes);
+                               return true;
+                           });
 }
 
 #endif

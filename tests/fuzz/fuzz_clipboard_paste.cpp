@@ -133,11 +133,8 @@ int main(int argc, char **argv)
 {
     if (!setUp(&argc, argv))
         return 2;
-    const int result = FuzzReplay::replay(
-        FuzzReplay::seedPaths(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS)),
-        [](const QByteArray &bytes) {
-            return s_harness->feed(bytes) ? QString() : QStringLiteral("paste broke a rule");
-        });
+    const int result = FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS),
+                                       [](const QByteArray &bytes) { return s_harness->feed(bytes); });
     s_harness.reset();
     delete s_application;
     return result;

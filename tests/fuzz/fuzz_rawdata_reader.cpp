@@ -5,20 +5,17 @@
 // target, and with any compiler as a replay of the committed seed corpus
 // (QUORIN_FUZZ_REPLAY).
 #include "CRawDataBinaryFile.h"
+#include "FuzzSupport.h"
 #include "SyntheticDxd.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -56,38 +53,14 @@ bool walk(const QString &path, qint64 size)
     return file.lastError() == 0;
 }
 
-class Harness
+bool feed(const QByteArray &bytes)
 {
-public:
-    bool isValid() const { return m_dir.isValid(); }
-
-    bool feed(const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("input.dxd"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            return false;
-        file.close();
-        return walk(path, bytes.size());
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-QCoreApplication *s_application = nullptr;
-std::unique_ptr<Harness> s_harness;
-
-bool setUp(int *argc, char **argv)
-{
-    s_application = new QCoreApplication(*argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    s_harness = std::make_unique<Harness>();
-    if (!s_harness->isValid()) {
-        std::fprintf(stderr, "fuzz harness: no temporary folder\n");
+    const QString path = QDir(Fuzz::environment().folder()).filePath(QStringLiteral("input.dxd"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return false;
-    }
-    return true;
+    file.close();
+    return walk(path, bytes.size());
 }
 
 } // namespace
@@ -95,7 +68,7 @@ bool setUp(int *argc, char **argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (!s_harness->feed(bytes))
+    if (!feed(bytes))
         std::abort();
     return 0;
 }
@@ -112,7 +85,7 @@ QByteArray fileBytes(const QString &path)
 
 // The committed seeds: small synthetic runs written by the program, and
 // damaged copies of them.
-bool writeSeeds(const QString &folder)
+QMap<QString, QByteArray> seeds()
 {
     QTemporaryDir scratch;
     TestSupport::SyntheticRunSpec spec;
@@ -122,14 +95,14 @@ bool writeSeeds(const QString &folder)
     spec.extraHeaderLines = {QStringLiteral("SerialNumber: SN-FUZZ"), QStringLiteral("Template: <Test/>")};
     const QString runPath = scratch.filePath(QStringLiteral("run.dxd"));
     if (!TestSupport::writeSyntheticDxd(runPath, spec))
-        return false;
+        return {};
     const QByteArray run = fileBytes(runPath);
 
     TestSupport::SyntheticRunSpec none = spec;
     none.wells = 0;
     const QString emptyPath = scratch.filePath(QStringLiteral("empty.dxd"));
     if (!TestSupport::writeSyntheticDxd(emptyPath, none))
-        return false;
+        return {};
     const QByteArray empty = fileBytes(emptyPath);
     const qsizetype firstRecord = empty.size();
 
@@ -150,62 +123,21 @@ bool writeSeeds(const QString &folder)
     qToBigEndian<qint32>(6, version.data() + 44);
     seeds.insert(QStringLiteral("damaged_version.dxd"), version);
 
-    for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
-        QFile file(QDir(folder).filePath(it.key()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
-            return false;
-    }
-    return true;
+    return seeds;
 }
 
 } // namespace
 
-// "--write-seeds FOLDER" writes the seed corpus; otherwise every seed of
-// the corpus folder (or each file named) is fed once.
 int main(int argc, char **argv)
 {
-    if (!setUp(&argc, argv))
-        return 2;
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    if (paths.size() == 2 && paths.first() == QLatin1String("--write-seeds")) {
-        const bool written = writeSeeds(paths.at(1));
-        s_harness.reset();
-        delete s_application;
-        return written ? 0 : 1;
-    }
-    if (paths.isEmpty()) {
-        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-            paths << corpus.filePath(name);
-    }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        if (!s_harness->feed(file.readAll())) {
-            std::fprintf(stderr, "fuzz replay: the reader misbehaved on %s\n", qPrintable(path));
-            ++failures;
-        }
-    }
-    std::printf("fuzz replay: %lld seeds, %d failures\n", qlonglong(paths.size()), failures);
-    s_harness.reset();
-    delete s_application;
-    return failures == 0 ? 0 : 1;
+    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
 }
 
 #else
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    if (!setUp(argc, *argv))
+    if (!Fuzz::setUp(argc, *argv))
         std::abort();
     return 0;
 }
