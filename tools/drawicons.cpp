@@ -1,4 +1,5 @@
-// Draws the program's own toolbar and button icons as 48 x 48 PNG files, so
+// Draws the program's own toolbar and button icons as PNG files (48 x 48,
+// the status icons 16 x 16), so
 // that no image comes from a third-party icon set. Run by hand after a
 // change; the results are committed in app/resources.
 //
@@ -129,9 +130,51 @@ void drawHandWithPen(QPainter &p)
     p.drawEllipse(QPointF(34.5, 24.5), 3, 2.2);
 }
 
-bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
+// The small status icons of the plate map and the group dialog, 16 x 16.
+void drawHighPriority(QPainter &p)
 {
-    QImage image(SIZE, SIZE, QImage::Format_ARGB32);
+    p.setPen(QPen(QColor(164, 0, 0), 1));
+    p.setBrush(QColor(220, 30, 30));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(6.8, 3, 2.4, 6.5), 1, 1);
+    p.drawEllipse(QRectF(6.8, 10.8, 2.4, 2.4));
+}
+
+void drawOk(QPainter &p)
+{
+    p.setPen(QPen(QColor(30, 110, 30), 1));
+    p.setBrush(QColor(60, 170, 60));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(4.2, 8.3);
+    tick.lineTo(7, 11);
+    tick.lineTo(11.8, 5.2);
+    p.drawPath(tick);
+}
+
+void drawAttention(QPainter &p)
+{
+    p.setPen(QPen(QColor(150, 110, 0), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 200, 30));
+    QPainterPath triangle;
+    triangle.moveTo(8, 0.8);
+    triangle.lineTo(15.3, 14.8);
+    triangle.lineTo(0.7, 14.8);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(7, 5, 2, 5.5), 0.8, 0.8);
+    p.drawEllipse(QRectF(7, 11.6, 2, 2));
+}
+
+bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw, int size = SIZE)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -153,14 +196,23 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const QList<QPair<QString, std::function<void(QPainter &)>>> icons = {
-        {QStringLiteral("Open Folder-48.png"), drawOpenFolder},
-        {QStringLiteral("icons8-Approval-48.png"), drawApproval},
-        {QStringLiteral("Hand With Pen-48.png"), drawHandWithPen},
+    struct Icon
+    {
+        QString name;
+        std::function<void(QPainter &)> draw;
+        int size;
+    };
+    const QList<Icon> icons = {
+        {QStringLiteral("Open Folder-48.png"), drawOpenFolder, SIZE},
+        {QStringLiteral("icons8-Approval-48.png"), drawApproval, SIZE},
+        {QStringLiteral("Hand With Pen-48.png"), drawHandWithPen, SIZE},
+        {QStringLiteral("High Priority-16.png"), drawHighPriority, 16},
+        {QStringLiteral("Ok-16.png"), drawOk, 16},
+        {QStringLiteral("Attention-16.png"), drawAttention, 16},
     };
     for (const auto &icon : icons) {
-        const QString path = out.filePath(icon.first);
-        if (!writeIcon(path, icon.second)) {
+        const QString path = out.filePath(icon.name);
+        if (!writeIcon(path, icon.draw, icon.size)) {
             err << "could not write " << path << "\n";
             return 1;
         }
