@@ -38,19 +38,20 @@ CWellLocation QPlateMapModel::locationOf(int row, int column) const
     return CWellLocation(row, column, m_locationType);
 }
 
-int QPlateMapModel::rowCount(const QModelIndex &) const
+int QPlateMapModel::rowCount(const QModelIndex &parent) const
 {
     // A plate gone from the manager shows nothing rather than a stale grid.
+    // Cells have no children: a table, not a tree.
     const CPlateData *plate = findPlate();
-    if (!plate)
+    if (!plate || parent.isValid())
         return 0;
     return plate->plateSize() == CPlateData::Plate384 && m_locationType == CWellLocation::WholePlate ? 16 : 8;
 }
 
-int QPlateMapModel::columnCount(const QModelIndex &) const
+int QPlateMapModel::columnCount(const QModelIndex &parent) const
 {
     const CPlateData *plate = findPlate();
-    if (!plate)
+    if (!plate || parent.isValid())
         return 0;
     return plate->plateSize() == CPlateData::Plate384 && m_locationType == CWellLocation::WholePlate ? 24 : 12;
 }

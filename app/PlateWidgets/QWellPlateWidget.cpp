@@ -40,9 +40,6 @@ QWellPlateWidget::~QWellPlateWidget()
 {
     // The view must let go of the model before a parentless one is deleted.
     QPlateMapModel *model = m_model;
-    QItemSelectionModel *selection = ui->tableView->selectionModel();
-    ui->tableView->setModel(nullptr);
-    delete selection;
     if (model && !model->parent())
         delete model;
     delete ui;
@@ -138,7 +135,7 @@ QList<CWellLocation> QWellPlateWidget::selectedLocations() const
 QModelIndex QWellPlateWidget::topLeftSelection() const
 {
     const QItemSelection selection = ui->tableView->selectionModel()->selection();
-    return selection.isEmpty() ? QModelIndex() : selection.first().topLeft();
+    return selection.isEmpty() ? QModelIndex() : QModelIndex(selection.first().topLeft());
 }
 
 bool QWellPlateWidget::hasFocus() const

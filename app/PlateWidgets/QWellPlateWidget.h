@@ -7,6 +7,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class CWellLocation;
@@ -66,7 +67,8 @@ private:
     QList<QModelIndex> m_selectedIndexes;
     Ui::QWellPlateWidget *ui;
     QMenu *m_contextMenu = nullptr;
-    QPlateMapModel *m_model = nullptr;
+    // Guarded: an owner's model may go before the widget.
+    QPointer<QPlateMapModel> m_model;
     QGroupOptionsWidget::NewGroupMode m_groupMode = QGroupOptionsWidget::NewGroup;
     QMap<CGroupData::GroupType, QString> m_lastGroupNames;
 };
