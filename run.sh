@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts Quorin.
+# Installs what is missing, builds everything and starts Quorin, opening FILE
+# when one is given.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display: Quorin is a desktop program and needs a graphical session" >&2
+    echo "(DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM set (e.g. offscreen)." >&2
+    echo "Screenshots without a display: build/bin/screenshots OUTDIR [FILE]" >&2
+    exit 1
+fi
+
 tools/install-deps.sh
 tools/build.sh
 
-if [ -x build/bin/quorin ]; then
-    exec build/bin/quorin "$@"
+file=()
+if [ $# -ge 1 ]; then
+    # The program runs from here; a relative path stays the user's.
+    file=("$(realpath -m -- "$1")")
 fi
-
-echo "Built:"
-for f in build/lib/libfitwell.so build/lib/libpeakwise.so build/bin/algsign \
-         build/bin/alg_config.json build/bin/alg_config.sig; do
-    if [ -e "$f" ]; then
-        echo "  $f"
-    fi
-done
-for d in build/tests build/bench; do
-    if [ -d "$d" ]; then
-        find "$d" -maxdepth 1 -type f -executable -printf "  %p\n" | sort
-    fi
-done
-echo "The Quorin program itself is not built yet${1:+, so $1 cannot be opened yet}."
-exit 0
+exec build/bin/quorin "${file[@]}"

@@ -18,4 +18,9 @@ QString signaturePath(const QString &configPath);
 // n being its number of UTF-16 code units, followed by the passcode.
 QString digestHex(const QString &configText);
 
+// Writes the signature file of a configuration: exactly the 32 digits, no
+// line end. False, with the reason in error, when the configuration cannot
+// be read, is empty, or the signature cannot be written.
+bool signFile(const QString &configPath, QString *error = nullptr);
+
 } // namespace ConfigSignature

@@ -4,6 +4,33 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QXmlStreamReader>
+
+namespace {
+
+// A streaming pass that only counts nesting: stops at the first element
+// below the limit. Malformed XML is left to the DOM parser to report.
+bool nestsTooDeep(const QByteArray &bytes, int limit)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > limit)
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 XMLFile::~XMLFile() = default;
 
@@ -15,7 +42,13 @@ bool XMLFile::DoXMLParse(QFile &file)
         return false;
     }
     m_doc = QDomDocument();
-    if (!m_doc.setContent(&file)) {
+    // read() sets aside as much as it is asked for: ask for what the file
+    // holds, and one byte past the cap at most.
+    const qint64 wanted = file.isSequential() ? MAX_FILE_BYTES + 1
+                                              : qMin<qint64>(MAX_FILE_BYTES + 1, file.bytesAvailable() + 1);
+    const QByteArray bytes = file.read(wanted);
+    if (bytes.size() > MAX_FILE_BYTES || nestsTooDeep(bytes, MAX_ELEMENT_DEPTH) || !m_doc.setContent(bytes)) {
+        m_doc = QDomDocument();
         legacyWriteLine(QStringLiteral("Failed to open the file: ") + file.fileName());
         return false;
     }
@@ -46,8 +79,8 @@ bool XMLFile::DoXMLParse(QFile &file)
     }
 
     // Characters outside the base64 alphabet are skipped by the default mode.
-    QByteArray bytes = QByteArray::fromBase64(encoded.toLatin1());
-    setSampleBins(bytes);
+    QByteArray decoded = QByteArray::fromBase64(encoded.toLatin1());
+    setSampleBins(decoded);
     return true;
 }
 

@@ -1,31 +1,40 @@
 #!/usr/bin/python3
 """Times libFitwell's standard-curve fits against SciPy on the same standards.
 
-Runs build/bench/bench_facade (JSON output) and, in this process, fits the
-same blended standards from the same start values with the same weights:
-scipy.optimize.curve_fit (sigma = weight basis) for types 2, 4 and 5, and
-Nelder-Mead on the absolute-deviation objective for the robust types 9 and
-10. Prints per type both times, their ratio and the ratio of both fits'
-objective values, evaluated by one function from the fitted parameters;
-then the time of 384 single-well estimates.
+Runs build/bench/bench_facade (JSON output, three repetitions) and, in this
+process, fits the same standards as the default configuration blends them,
+from the library's own start values, with the same weights and the same
+bound on the bottom (A = 0.6 x the smallest response + 10^p0):
+scipy.optimize.curve_fit (sigma = weight basis) for types 2, 4, 5, 16 and
+17, and Nelder-Mead on the absolute-deviation objective for the robust types
+9, 10, 18 and 19. The competitive types 16-19 fit the standards falling (the
+response list reversed against the concentrations), as bench_facade does.
+Prints per type both times (medians of 3), their ratio and the ratio of both
+fits' objective values, evaluated by one function from the fitted
+parameters; then the time of 384 single-well estimates.
 
 Run by hand after a build, never in CI:
 
-    bench/compare_scipy.py [path/to/bench_facade]
+    /usr/bin/python3 bench/compare_scipy.py [path/to/bench_facade]
 
-Needs SciPy: when the interpreter lacks it the script reruns under Debian's
-/usr/bin/python3 and, when that lacks it too, installs python3-scipy with
-apt-get.
+Needs Debian's python3-scipy (not installed by tools/install-deps.sh, since no
+test needs it): apt-get install python3-scipy. When the interpreter lacks
+SciPy the script reruns under /usr/bin/python3.
 """
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_PYTHON = "/usr/bin/python3"
-TARGET_SPEEDUP = 5.0
+TARGET_SPEEDUP = {4: 10.0, 5: 5.0}
+RISING = (2, 4, 5, 9, 10)
+COMPETITIVE = (16, 17, 18, 19)
+ROBUST = (9, 10, 18, 19)
+FIVE = (5, 10, 17, 19)
 
 
 def ensure_scipy():
@@ -36,16 +45,7 @@ def ensure_scipy():
         pass
     if os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON) and os.path.exists(DEBIAN_PYTHON):
         os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
-    if os.environ.get("CI"):
-        sys.exit("compare_scipy.py: SciPy is missing; the comparison does not run in CI")
-    if os.environ.get("QUORIN_SCIPY_INSTALLED"):
-        sys.exit("compare_scipy.py: SciPy is still missing after installing python3-scipy")
-    command = ["apt-get", "install", "-y", "python3-scipy"]
-    if os.geteuid() != 0:
-        command = ["sudo"] + command
-    subprocess.run(command, check=True)
-    os.environ["QUORIN_SCIPY_INSTALLED"] = "1"
-    os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+    sys.exit("compare_scipy.py needs SciPy: apt-get install python3-scipy")
 
 
 ensure_scipy()
@@ -59,26 +59,23 @@ def load_standards():
         return json.load(f)
 
 
-def blend_strict(data):
-    """The library's default blend with the program's one list as DE and EP:
-    ascending order, blanks at min(0.001, smallest positive / 100), the level
-    of the lowest EP/DE ratio and below on the DE side scaled by that ratio."""
+def blend_default(data, falling=False):
+    """The default configuration's blend with the program's one list as DE
+    and EP: ascending order, blanks at min(0.001, smallest positive / 100),
+    the responses unchanged, the mid concentration the highest one."""
     concs = np.array(data["concentrations"], dtype=float)
     resp = np.array(data["responses"], dtype=float)
+    if falling:
+        resp = resp[::-1]
     order = np.argsort(concs, kind="stable")
     x = concs[order]
-    de = resp[order]
-    ep = resp[order]
+    y = resp[order]
     positive = x[x > 0]
     smallest = positive[0] if positive.size else 100000.0
     x = np.where(x == 0, min(0.001, smallest / 100), x)
     counts = list(reversed(data["replicates"]))
     starts = np.cumsum([0] + counts[:-1])
-    ratios = [np.mean(ep[s:s + c] / (de[s:s + c] + 1e-8)) for s, c in zip(starts, counts)]
-    level = int(np.argmin(ratios))
-    m_conc, m_ratio = x[starts[level]], ratios[level]
-    y = np.where(x <= m_conc, de * m_ratio, ep)
-    return x, y, counts, starts, m_conc
+    return x, y, counts, starts, float(np.max(x))
 
 
 def group_values(y, counts, starts, how):
@@ -91,7 +88,11 @@ def group_values(y, counts, starts, how):
 def weight_bases(sc_type, y, counts, starts):
     if sc_type in (9, 10):
         return group_values(y, counts, starts, np.median)
+    if sc_type in (18, 19):
+        return np.where(y >= 0.3, y, group_values(y, counts, starts, np.median))
     means = group_values(y, counts, starts, np.mean)
+    if sc_type in COMPETITIVE:
+        return np.where(y >= 0.3, y, means)
     return np.where(y < 0.3, means, y)
 
 
@@ -100,6 +101,8 @@ def curve(sc_type, p, x):
     if sc_type == 2:
         return a + d * x
     with np.errstate(all="ignore"):
+        if sc_type in COMPETITIVE:
+            return (a - d) / ((x / c) ** b + 1) ** e + d
         return a + (d - a) / (1 + (c / (x + 1e-10)) ** b) ** e
 
 
@@ -107,20 +110,37 @@ def objective(sc_type, p, x, y, bases):
     """The weighted objective every fit is judged by: squared residuals over
     basis^2, or absolute residuals over the basis for the robust types."""
     r = curve(sc_type, p, x) - y
-    if sc_type in (9, 10):
+    if sc_type in ROBUST:
         return float(np.sum(np.abs(r) / (bases + 1e-10)))
     return float(np.sum(r * r / (bases + 1e-10) ** 2))
 
 
-def start_values(x, y):
-    """The logistic fits' start: top and its position, bottom offset above
-    0.6 x the lowest response, mid-point from the top standard, slope 1."""
-    top_index = int(np.argmax(y)) if np.max(y) > 0 else 0
-    top = max(float(np.max(y)), 0.0)
-    y_bot = min(float(np.min(y)), 1e7)
+def rising_start(x, y, m_conc):
+    """Top and its position, the bottom offset above 0.6 x the lowest
+    response, the mid-point from the top standard, slope and asymmetry 1."""
+    top_index = int(np.argmax(y))
+    top = float(y[top_index])
+    y_bot = float(np.min(y))
     lowest = 0.6 * y_bot
     offset = np.log10(y_bot - lowest) if y_bot > 0.3 else np.log10(0.3)
-    return top_index, top, lowest, offset
+    top_conc = x[top_index]
+    mid = min(max(5 * m_conc, top_conc / 3), 2 * (top_conc / 3))
+    return lowest, [offset, top, mid, 1.0, 1.0]
+
+
+def competitive_start(x, y):
+    """As above, the mid-point where a log-log line through the standards
+    crosses the mid response, slope -1."""
+    top = float(np.max(y))
+    y_bot = float(np.min(y))
+    lowest = 0.6 * y_bot
+    offset = np.log10(y_bot - lowest) if y_bot > 0.3 else np.log10(0.3)
+    u = np.where(x > 0, np.log10(x), -5.0)
+    v = np.where(y > 0, np.log10(np.maximum(y, 1e-300)), np.log10(0.3))
+    slope, intercept = np.polyfit(u, v, 1)
+    target = (top + y_bot) * 0.5
+    mid = 10 ** ((np.log10(target) - intercept) / slope)
+    return lowest, [offset, -1.0, mid, top, 1.0]
 
 
 def scipy_fit(sc_type, x, y, bases, m_conc):
@@ -128,16 +148,20 @@ def scipy_fit(sc_type, x, y, bases, m_conc):
     if sc_type == 2:
         (a, d), _ = curve_fit(lambda xx, a, s: a + s * xx, x, y, p0=(0.0, 1.0), sigma=bases + 1e-10)
         return (a, 0.0, 0.0, d, 0.0)
-    top_index, top, lowest, offset = start_values(x, y)
-    top_conc = x[top_index]
-    mid = min(max(5 * m_conc, top_conc / 3), 2 * (top_conc / 3))
-    five = sc_type in (5, 10)
-    start = [offset, top, mid, 1.0] + ([1.0] if five else [])
+    five = sc_type in FIVE
+    if sc_type in COMPETITIVE:
+        lowest, start = competitive_start(x, y)
 
-    def unpack(p):
-        return (lowest + 10 ** p[0], p[3], p[2], p[1], p[4] if five else 1.0)
+        def unpack(p):
+            return (lowest + 10 ** p[0], p[1], p[2], p[3], p[4] if five else 1.0)
+    else:
+        lowest, start = rising_start(x, y, m_conc)
 
-    if sc_type in (9, 10):
+        def unpack(p):
+            return (lowest + 10 ** p[0], p[3], p[2], p[1], p[4] if five else 1.0)
+    start = start if five else start[:4]
+
+    if sc_type in ROBUST:
         result = minimize(lambda p: objective(sc_type, unpack(p), x, y, bases), start, method="Nelder-Mead",
                           options={"xatol": 1e-8, "fatol": 1e-10, "maxiter": 40000, "maxfev": 40000})
         return unpack(result.x)
@@ -160,38 +184,56 @@ def time_call(fn, min_seconds=0.3, min_runs=3):
 
 
 def run_benchmark(binary):
-    output = subprocess.run([binary, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b for b in json.loads(output)["benchmarks"]}
+    output = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=3",
+                             "--benchmark_report_aggregates_only=false"],
+                            check=True, capture_output=True, text=True).stdout
+    runs = {}
+    for b in json.loads(output)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs.setdefault(b["run_name"], []).append(b)
+    return runs
+
+
+def median_us(runs):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[runs[0]["time_unit"]]
+    return statistics.median(r["real_time"] * scale for r in runs)
 
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench", "bench_facade")
     ours = run_benchmark(binary)
-    x, y, counts, starts, m_conc = blend_strict(load_standards())
+    data = load_standards()
 
     print("type  ours [us]  SciPy [us]  SciPy/ours  objective ours/SciPy  peer")
     missed = []
-    for sc_type in (2, 4, 5, 9, 10):
-        bench = ours["BM_FitStandardCurve/%d" % sc_type]
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[bench["time_unit"]]
-        our_us = bench["real_time"] * scale
-        our_params = tuple(bench[k] for k in "ABCDE")
+    for sc_type in RISING + COMPETITIVE:
+        name = ("BM_FitStandardCurveCIA/%d" if sc_type in COMPETITIVE else "BM_FitStandardCurve/%d") % sc_type
+        runs = ours.get(name)
+        if not runs:
+            print("%4d  (no benchmark %s)" % (sc_type, name))
+            continue
+        our_us = median_us(runs)
+        our_params = tuple(runs[0][k] for k in "ABCDE")
+        x, y, counts, starts, m_conc = blend_default(data, falling=sc_type in COMPETITIVE)
         bases = weight_bases(sc_type, y, counts, starts)
-        params, scipy_us = time_call(lambda: scipy_fit(sc_type, x, y, bases, m_conc))
+        times = []
+        for _ in range(3):
+            params, scipy_us = time_call(lambda: scipy_fit(sc_type, x, y, bases, m_conc))
+            times.append(scipy_us)
+        scipy_us = statistics.median(times)
         ratio = objective(sc_type, our_params, x, y, bases) / objective(sc_type, params, x, y, bases)
         speedup = scipy_us / our_us
-        peer = "Nelder-Mead" if sc_type in (9, 10) else "curve_fit"
+        peer = "Nelder-Mead" if sc_type in ROBUST else "curve_fit"
         print("%4d %10.1f %11.1f %11.1f %21.6f  %s" % (sc_type, our_us, scipy_us, speedup, ratio, peer))
-        if speedup < TARGET_SPEEDUP:
-            missed.append(sc_type)
+        if speedup < TARGET_SPEEDUP.get(sc_type, 0):
+            missed.append("%d (%.1fx of %gx)" % (sc_type, speedup, TARGET_SPEEDUP[sc_type]))
 
     for sc_type in (4, 5):
-        bench = ours.get("BM_Estimate384/%d" % sc_type)
-        if bench:
-            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[bench["time_unit"]]
-            print("384 estimates on type %d: %.1f us" % (sc_type, bench["real_time"] * scale))
+        runs = ours.get("BM_Estimate384/%d" % sc_type)
+        if runs:
+            print("384 estimates on type %d: %.1f us" % (sc_type, median_us(runs)))
     if missed:
-        print("below the %gx target: types %s" % (TARGET_SPEEDUP, ", ".join(map(str, missed))))
+        print("below target: types " + ", ".join(missed))
 
 
 if __name__ == "__main__":

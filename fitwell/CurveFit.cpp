@@ -249,6 +249,75 @@ void CurveFit::storeFitData(QList<double> const &responses, QList<double> const 
     classWeights = bases;
 }
 
+RestartedSimplex::Layout CurveFit::logisticLayout(double logOffsetStart, QList<double> const &responses,
+                                                  int asymmetry, int secondAsymmetry)
+{
+    RestartedSimplex::Layout layout;
+    layout.logOffset = 0;
+    layout.logOffsetStart = logOffsetStart;
+    if (!responses.isEmpty()) {
+        const auto [low, high] = std::minmax_element(responses.cbegin(), responses.cend());
+        layout.span = *high - *low;
+    }
+    layout.asymmetry[0] = asymmetry;
+    layout.asymmetry[1] = secondAsymmetry;
+    return layout;
+}
+
+int CurveFit::fitRisingLogistic(RisingLogistic const &model, QList<double> const &responses,
+                                QList<double> const &concs, double mConc, double mRatio, double mDEP,
+                                LogisticCurve &curve)
+{
+    // The objective reads responses, concentrations and weight bases in step.
+    QList<double> bases;
+    if (!prepareFitInputs(model.className, responses, concs, model.basis, bases))
+        return -1;
+
+    const bool five = model.parameters == 5;
+    int topIndex = 0;
+    double yBot = 0;
+    double offset = 0;
+    CalculateInitialParameters(responses, curve.top, topIndex, yBot, offset, *model.lowestBottom);
+    curve.ec50 = initialEc50(mConc, concs.at(topIndex));
+    curve.slope = 1;
+    curve.asym = 1;
+
+    AlgLogger *log = FitLog::logger();
+    if (log) {
+        log->LogMessage(initialValuesText(model.className, "initial values:", yBot)
+                            + logisticStartText(offset, curve.top, curve.ec50, curve.slope)
+                            + (five ? QStringLiteral(" aDE=") + num(curve.asym) : QString())
+                            + fitSettingsText(mConc, mRatio, mDEP),
+                        FitLog::Info);
+    }
+
+    storeFitData(responses, concs, bases, *model.classWeights, mConc, mRatio, mDEP);
+
+    double params[5] = {offset, curve.top, curve.ec50, curve.slope, curve.asym};
+    RestartedSimplex::Layout layout = logisticLayout(offset, responses, five ? 4 : -1);
+    layout.companion = model.companion;
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        model.parameters, params, model.objective, m_maxTol, m_maxIters, layout);
+    m_fitMinValue = fit.minimum;
+
+    const double fittedOffset = std::pow(10.0, params[0]);
+    curve.bottom = *model.lowestBottom + fittedOffset;
+    curve.top = params[1];
+    curve.ec50 = params[2];
+    curve.slope = params[3];
+    curve.asym = five && model.asymmetryFitted ? params[4] : 1.0;
+
+    if (log) {
+        log->LogMessage(fitOutcomeText(model.className, "fitted min value", fit)
+                            + logisticEndsText(*model.lowestBottom, fittedOffset, curve.bottom, curve.top)
+                            + QStringLiteral(" EC50DEP=") + num(curve.ec50) + QStringLiteral(" sDEP=")
+                            + num(curve.slope)
+                            + (five ? QStringLiteral(" aDEP=") + num(curve.asym) : QString()),
+                        FitLog::Info);
+    }
+    return 0;
+}
+
 double CurveFit::initialEc50(double mConc, double topConc)
 {
     return std::min(std::max(5 * mConc, topConc / 3), 2 * (topConc / 3));
@@ -1091,7 +1160,8 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
 {
     const qsizetype n = responses.size();
     const qsizetype levels = numReps.size();
-    if (levels == 0 || sumCounts(numReps) != n || concs.size() != n || backCalcConcs.size() != n) {
+    // Empty lists (counts of 0 add up to them) leave nothing to search.
+    if (levels == 0 || n == 0 || sumCounts(numReps) != n || concs.size() != n || backCalcConcs.size() != n) {
         rSquared = -1;
         lloq = -1;
         m_rSquared = -1;

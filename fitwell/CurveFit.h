@@ -142,6 +142,36 @@ protected:
     // the model's own class-wide list of weight bases.
     void storeFitData(QList<double> const &responses, QList<double> const &concs, QList<double> const &bases,
                       QList<double> &classWeights, double mConc, double mRatio, double mDEP);
+    // The parameters the extra starts of a logistic fit move: the log offset
+    // of the bottom at index 0 with its start value, and the asymmetries of
+    // a five-parameter model.
+    static RestartedSimplex::Layout logisticLayout(double logOffsetStart, QList<double> const &responses,
+                                                   int asymmetry = -1, int secondAsymmetry = -1);
+    // A rising single-curve logistic model as the shared fit drives it:
+    // y = A + (D - A) / (1 + (C / x)^B)^E over (log10(A - lowest bottom), D,
+    // C, B[, E]); each model keeps only its objective and weight basis.
+    struct RisingLogistic {
+        const char *className;
+        WeightBasis basis;
+        int parameters;       // 4, or 5 with the asymmetry
+        bool asymmetryFitted; // false: a fifth parameter the objective ignores, E is 1
+        RestartedSimplex::Objective objective;
+        RestartedSimplex::Objective companion; // smooth companion of the objective, or null
+        QList<double> *classWeights;          // the model's class-wide weight bases
+        double *lowestBottom;                 // the model's class-wide bound of the bottom
+    };
+    // The fitted curve of fitRisingLogistic.
+    struct LogisticCurve {
+        double bottom = 0;
+        double top = 0;
+        double ec50 = 0;
+        double slope = 1;
+        double asym = 1;
+    };
+    // Start values, the fit with its extra starts and the log lines of a
+    // rising single-curve model; -1 when the inputs do not match.
+    int fitRisingLogistic(RisingLogistic const &model, QList<double> const &responses, QList<double> const &concs,
+                          double mConc, double mRatio, double mDEP, LogisticCurve &curve);
     // Start value of the rising logistic fits' mid-point, from the mid
     // concentration and the concentration of the highest response.
     static double initialEc50(double mConc, double topConc);

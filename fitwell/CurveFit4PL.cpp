@@ -77,8 +77,8 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[6] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_ec50EP, m_slopeEP};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(6, params, &CurveFit4PL::nm_lc4p_func, m_maxTol,
-                                                               m_maxIters);
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        6, params, &CurveFit4PL::nm_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

@@ -82,8 +82,8 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
     double params[8] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_asymDE, m_ec50EP, m_slopeEP, m_asymEP};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(8, params, &CurveFit5PL::nm_lc5p_func, m_maxTol,
-                                                               m_maxIters);
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        8, params, &CurveFit5PL::nm_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, 4, 7));
     m_fitMinValue = fit.minimum;
 
     const double offset = std::pow(10.0, params[0]);

@@ -50,53 +50,21 @@ double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
 
-int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
-                                             double mConc, double mRatio, double mDEP)
+int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
+                                             double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFit5PLStdFormula", responses, concs, WeightBasis::LevelMean, bases))
-        return -1;
-
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    m_ec50 = initialEc50(mConc, topConc);
-    m_slope = 1;
-    m_asym = 1;
-
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFit5PLStdFormula", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
-                            + QStringLiteral(" aDE=") + num(m_asym)
-                            + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
-
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
-
     // Type 14 still hands E to the minimiser, which moves it without effect.
-    double params[5] = {m_bottom, m_top, m_ec50, m_slope, m_asym};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(5, params, &CurveFit5PLStdFormula::nm_lc5p_func,
-                                                               m_maxTol, m_maxIters);
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50 = params[2];
-    m_slope = params[3];
-    m_asym = m_scType == SC_StdFormula4PL ? 1.0 : params[4];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFit5PLStdFormula", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
-                            + QStringLiteral(" sDEP=") + num(m_slope) + QStringLiteral(" aDEP=") + num(m_asym),
-                        FitLog::Info);
-    }
+    const RisingLogistic model{"CurveFit5PLStdFormula", WeightBasis::LevelMean, 5, m_scType != SC_StdFormula4PL,
+                               &CurveFit5PLStdFormula::nm_lc5p_func,
+                               nullptr, &g_yWeights, &g_lowestBottom};
+    LogisticCurve curve;
+    if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
+        return -1;
+    m_bottom = curve.bottom;
+    m_top = curve.top;
+    m_ec50 = curve.ec50;
+    m_slope = curve.slope;
+    m_asym = curve.asym;
     return 0;
 }
 

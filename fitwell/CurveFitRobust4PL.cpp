@@ -1,6 +1,7 @@
 #include "CurveFitRobust4PL.h"
 
 #include "FitLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
@@ -27,6 +28,16 @@ int CurveFitRobust4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
     return 0;
 }
 
+namespace {
+
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+} // namespace
+
 double CurveFitRobust4PL::lad_lc4p_func(double *p)
 {
     const double a = g_lowestBottom + std::pow(10.0, p[0]);
@@ -35,59 +46,58 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
     const double b = p[3];
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / (1 + std::pow(c / (x[i] + 1e-10), b));
-        sum += std::fabs(f - y[i]) * CalculateFittingWeight(w[i]);
+        const double f = a + (d - a) / (1 + logisticPower(c, logC, b, x[i], logX[i]));
+        sum += std::fabs(f - y[i]) * weight[i];
     }
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+}
+
+double CurveFitRobust4PL::ls_companion_func(double *p)
+{
+    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double d = p[1];
+    const double c = p[2];
+    const double b = p[3];
+    const double *x = g_xConc.constData();
+    const double *y = g_yDEPp.constData();
+    // One cache for both objectives: they share the data and weights.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
+    const qsizetype n = g_xConc.size();
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double f = a + (d - a) / (1 + logisticPower(c, logC, b, x[i], logX[i]));
+        const double r = (f - y[i]) * weight[i];
+        sum += r * r;
+    }
+    return sum;
 }
 
 int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                          double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFitRobust4PL", responses, concs, WeightBasis::LevelMedian, bases))
+    const RisingLogistic model{"CurveFitRobust4PL", WeightBasis::LevelMedian, 4, true,
+                               &CurveFitRobust4PL::lad_lc4p_func,
+                               &CurveFitRobust4PL::ls_companion_func, &g_yWeights, &g_lowestBottom};
+    LogisticCurve curve;
+    if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
-
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    m_ec50 = initialEc50(mConc, topConc);
-    m_slope = 1;
-
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitRobust4PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50, m_slope)
-                            + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
-
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
-
-    double params[4] = {m_bottom, m_top, m_ec50, m_slope};
-    const RestartedSimplex::Result fit = RestartedSimplex::Run(4, params, &CurveFitRobust4PL::lad_lc4p_func,
-                                                               m_maxTol, m_maxIters);
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50 = params[2];
-    m_slope = params[3];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitRobust4PL", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DEP=") + num(m_ec50)
-                            + QStringLiteral(" sDEP=") + num(m_slope),
-                        FitLog::Info);
-    }
+    m_bottom = curve.bottom;
+    m_top = curve.top;
+    m_ec50 = curve.ec50;
+    m_slope = curve.slope;
     return 0;
 }
 

@@ -23,6 +23,9 @@ public:
 
     // Objective of the minimiser; reads only the class-wide data of the fit.
     static double lad_lc4p_func(double *p);
+    // Least squares on the same data and weights: a smooth companion whose
+    // optimum the fit also starts from.
+    static double ls_companion_func(double *p);
 
     // Weight basis per response of the fit in progress: its level's median.
     static QList<double> g_yWeights;

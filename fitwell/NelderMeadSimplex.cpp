@@ -8,7 +8,7 @@ namespace {
 const double kSpreadEpsilon = 2.220446049250313e-16;
 }
 
-NelderMeadSimplex::NelderMeadSimplex(int nParams, double *start, Objective func)
+NelderMeadSimplex::NelderMeadSimplex(int nParams, double *start, Objective func, double step)
     : m_nParams(nParams < 0 ? 0 : nParams)
     , m_func(func)
 {
@@ -16,7 +16,7 @@ NelderMeadSimplex::NelderMeadSimplex(int nParams, double *start, Objective func)
     for (int i = 0; i <= m_nParams; ++i)
         m_simplex[i] = new double[m_nParams];
     m_values = new double[m_nParams + 1];
-    GenerateInitialSimplex(start);
+    GenerateInitialSimplex(start, step);
 }
 
 NelderMeadSimplex::~NelderMeadSimplex()
@@ -27,7 +27,7 @@ NelderMeadSimplex::~NelderMeadSimplex()
     delete[] m_values;
 }
 
-void NelderMeadSimplex::GenerateInitialSimplex(double *start)
+void NelderMeadSimplex::GenerateInitialSimplex(double *start, double step)
 {
     for (int j = 0; j < m_nParams; ++j)
         m_simplex[0][j] = start[j];
@@ -37,7 +37,7 @@ void NelderMeadSimplex::GenerateInitialSimplex(double *start)
             m_simplex[i][j] = start[j];
         double &c = m_simplex[i][i - 1];
         // NaN compares unequal to 0, so it is scaled like any non-zero value.
-        c = (c != 0.0) ? c * 1.05 : 2.5e-4;
+        c = (c != 0.0) ? c * (1.0 + step) : step / 200.0;
         m_values[i] = m_func(m_simplex[i]);
     }
 }

@@ -11,7 +11,10 @@ class FITWELL_EXPORT NelderMeadSimplex
 public:
     using Objective = double (*)(double *);
 
-    NelderMeadSimplex(int nParams, double *start, Objective func);
+    // The first vertex is start; each other vertex moves one parameter by
+    // step relative to its value (by step / 200 when it is 0).
+    static constexpr double DefaultStep = 0.05;
+    NelderMeadSimplex(int nParams, double *start, Objective func, double step = DefaultStep);
     ~NelderMeadSimplex();
 
     NelderMeadSimplex(const NelderMeadSimplex &) = delete;
@@ -30,7 +33,7 @@ public:
     void CompressSimplex(int best);
 
 private:
-    void GenerateInitialSimplex(double *start);
+    void GenerateInitialSimplex(double *start, double step);
 
     int m_nParams;
     double **m_simplex = nullptr;

@@ -3,6 +3,9 @@
 #include "NelderMeadSimplex.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,9 +16,10 @@ struct RunOutcome {
     int iterations;
 };
 
-RunOutcome runOnce(int n, double *params, RestartedSimplex::Objective func, double tolerance, int maxIterations)
+RunOutcome runOnce(int n, double *params, RestartedSimplex::Objective func, double tolerance, int maxIterations,
+                   double step)
 {
-    NelderMeadSimplex simplex(n, params, func);
+    NelderMeadSimplex simplex(n, params, func, step);
     simplex.DoDownhillSimplex(tolerance, maxIterations);
     double *best = nullptr;
     RunOutcome outcome{};
@@ -33,14 +37,14 @@ bool stoppedByLimit(const RunOutcome &outcome, int maxIterations)
 } // namespace
 
 RestartedSimplex::Result RestartedSimplex::Run(int n, double *params, Objective func, double tolerance,
-                                               int maxIterations)
+                                               int maxIterations, double step)
 {
-    RunOutcome outcome = runOnce(n, params, func, tolerance, maxIterations);
+    RunOutcome outcome = runOnce(n, params, func, tolerance, maxIterations, step);
     Result result;
     std::vector<double> candidate(params, params + n);
     while (!stoppedByLimit(outcome, maxIterations) && result.restarts < MaxRestarts) {
         candidate.assign(params, params + n);
-        const RunOutcome next = runOnce(n, candidate.data(), func, tolerance, maxIterations);
+        const RunOutcome next = runOnce(n, candidate.data(), func, tolerance, maxIterations, step);
         ++result.restarts;
         // Same relative measure as the minimiser's own spread test.
         const double gain = 2.0 * (outcome.minimum - next.minimum)
@@ -57,4 +61,142 @@ RestartedSimplex::Result RestartedSimplex::Run(int n, double *params, Objective 
     result.tolReached = outcome.tolReached;
     result.iterations = outcome.iterations;
     return result;
+}
+
+namespace {
+
+constexpr int MaxParams = 8;
+
+// The four-parameter view of a five-parameter objective: the asymmetries
+// held at 1. Fits run one at a time (the objectives read class-wide data),
+// so the view is class-wide too.
+struct HeldAsymmetry {
+    RestartedSimplex::Objective full = nullptr;
+    int n = 0;
+    int held[2] = {-1, -1};
+};
+HeldAsymmetry s_held;
+
+bool isHeld(int i)
+{
+    return i == s_held.held[0] || i == s_held.held[1];
+}
+
+void expand(double const *reduced, double *full)
+{
+    int k = 0;
+    for (int i = 0; i < s_held.n; ++i)
+        full[i] = isHeld(i) ? 1.0 : reduced[k++];
+}
+
+void reduce(double const *full, double *reduced)
+{
+    int k = 0;
+    for (int i = 0; i < s_held.n; ++i) {
+        if (!isHeld(i))
+            reduced[k++] = full[i];
+    }
+}
+
+double heldObjective(double *reduced)
+{
+    double full[MaxParams];
+    expand(reduced, full);
+    return s_held.full(full);
+}
+
+bool lower(RestartedSimplex::Result const &candidate, RestartedSimplex::Result const &best)
+{
+    return candidate.minimum < best.minimum || (std::isnan(best.minimum) && !std::isnan(candidate.minimum));
+}
+
+} // namespace
+
+bool RestartedSimplex::bottomPinned(Layout const &layout, double const *params)
+{
+    if (layout.logOffset < 0)
+        return false;
+    return std::pow(10.0, params[layout.logOffset]) < 1e-6 * std::fabs(layout.span);
+}
+
+RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *params, Objective func,
+                                                               double tolerance, int maxIterations,
+                                                               Layout const &layout)
+{
+    if (n < 1 || n > MaxParams)
+        return Run(n, params, func, tolerance, maxIterations);
+
+    double start[MaxParams];
+    std::copy(params, params + n, start);
+
+    // One start: a run from p, repeated once with the offset reset when it
+    // ends on the bound.
+    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol) {
+        Result result = Run(count, p, f, tol, maxIterations, step);
+        if (offsetIndex >= 0 && std::pow(10.0, p[offsetIndex]) < 1e-6 * std::fabs(layout.span)) {
+            double again[MaxParams];
+            std::copy(p, p + count, again);
+            again[offsetIndex] = layout.logOffsetStart;
+            const Result retry = Run(count, again, f, tol, maxIterations);
+            if (lower(retry, result)) {
+                std::copy(again, again + count, p);
+                result = retry;
+            }
+        }
+        return result;
+    };
+    auto keepIfLower = [&](double const *candidate, Result const &result, Result &best) {
+        if (lower(result, best)) {
+            std::copy(candidate, candidate + n, params);
+            best = result;
+        }
+    };
+
+    Result best = runFrom(params, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+
+    const int heldCount = (layout.asymmetry[0] >= 0 ? 1 : 0) + (layout.asymmetry[1] >= 0 ? 1 : 0);
+    if (heldCount > 0) {
+        const HeldAsymmetry saved = s_held;
+        s_held.full = func;
+        s_held.n = n;
+        s_held.held[0] = layout.asymmetry[0];
+        s_held.held[1] = layout.asymmetry[1];
+        double reduced[MaxParams];
+        reduce(start, reduced);
+        int reducedOffset = -1;
+        for (int i = 0, k = 0; i < n; ++i) {
+            if (isHeld(i))
+                continue;
+            if (i == layout.logOffset)
+                reducedOffset = k;
+            ++k;
+        }
+        runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
+        double extended[MaxParams];
+        expand(reduced, extended);
+        s_held = saved;
+        keepIfLower(extended, runFrom(extended, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance), best);
+    }
+
+    if (layout.companion) {
+        double seeded[MaxParams];
+        std::copy(start, start + n, seeded);
+        runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+        keepIfLower(seeded, runFrom(seeded, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance),
+                    best);
+    }
+
+    // The wide simplex again from each better point while it gains more
+    // than the tolerance, a fixed number of times at most.
+    for (int round = 0; round < WideRounds; ++round) {
+        double wide[MaxParams];
+        std::copy(params, params + n, wide);
+        const double before = best.minimum;
+        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, tolerance * WideTolerance), best);
+        const double gain = 2.0 * (before - best.minimum)
+            / (std::fabs(before) + std::fabs(best.minimum) + 2.220446049250313e-16);
+        if (!(gain > tolerance))
+            break;
+    }
+    return best;
 }

@@ -21,8 +21,44 @@ public:
 
     static constexpr int MaxRestarts = 10;
 
+    // Where a logistic model keeps the parameters the extra starts move.
+    struct Layout {
+        int logOffset = -1;         // log10 of the bottom's offset above its bound; -1 for none
+        double logOffsetStart = 0;  // its start value
+        double span = 0;            // response span of the standards
+        int asymmetry[2] = {-1, -1}; // asymmetry parameters of a five-parameter model
+        // A smooth objective on the same data and parameters (least squares
+        // beside a sum of absolute deviations), or null.
+        Objective companion = nullptr;
+    };
+
+    // Relative step of the extra start that rebuilds the simplex wider.
+    static constexpr double WideStep = 0.5;
+    static constexpr int WideRounds = 3;
+    static constexpr double WideTolerance = 1e-2;
+
+    // True when the bottom sits on its bound: its offset is below 1e-6 of the
+    // response span, where the objective no longer changes with it.
+    static bool bottomPinned(Layout const &layout, double const *params);
+
+    // Run, then a fixed list of extra starts, keeping the lowest objective
+    // (the first result on ties):
+    // 1. when the bottom is pinned, from the best point with the log offset
+    //    back at its start value;
+    // 2. for a five-parameter model, from the four-parameter optimum (the
+    //    asymmetries held at 1 from the start values) with asymmetry 1;
+    // 3. with a companion, from the companion's optimum: the simplex stalls
+    //    on the kinks of absolute deviations far from their minimum;
+    // 4. from the best point with a simplex of WideStep at WideTolerance of
+    //    the tolerance, again while that gains, at most WideRounds times.
+    // A run that ends pinned is repeated once with the offset reset. No
+    // randomness, no clock: the same data give the same fit.
+    static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
+                                     Layout const &layout);
+
     // Minimises func over n parameters starting at params and writes the best
     // vertex back into params. Each run has the iteration limit; a run that
     // reaches it is not restarted.
-    static Result Run(int n, double *params, Objective func, double tolerance, int maxIterations);
+    static Result Run(int n, double *params, Objective func, double tolerance, int maxIterations,
+                      double step = 0.05);
 };

@@ -5,7 +5,6 @@
 #include "ConfigSignature.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -20,24 +19,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString configPath = args.at(1);
-    QString configText;
-    if (!ConfigSignature::readText(configPath, &configText)) {
-        std::fprintf(stderr, "algsign: cannot read %s\n", configPath.toLocal8Bit().constData());
-        return 1;
-    }
-    if (configText.isEmpty()) {
-        std::fprintf(stderr, "algsign: %s is empty\n", configPath.toLocal8Bit().constData());
-        return 1;
-    }
-
-    const QString sigPath = ConfigSignature::signaturePath(configPath);
-    QSaveFile sig(sigPath);
-    if (!sig.open(QIODevice::WriteOnly)
-        || sig.write(ConfigSignature::digestHex(configText).toLatin1()) != 32
-        || !sig.commit()) {
-        std::fprintf(stderr, "algsign: cannot write %s: %s\n", sigPath.toLocal8Bit().constData(),
-                     sig.errorString().toLocal8Bit().constData());
+    QString error;
+    if (!ConfigSignature::signFile(args.at(1), &error)) {
+        std::fprintf(stderr, "algsign: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds everything in build/.
+# Configures and builds everything in build/; with --sanitize, the tests
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+folder=build
+options=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+    folder=build-sanitize
+    options=(-DQUORIN_SANITIZE=ON -DQUORIN_BENCHMARKS=OFF)
+fi
 # Configure every time: cheap when nothing changed, and it picks up edits of
 # the CMake lists (a new folder must be listed in its parent's CMakeLists.txt).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" > /dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --build build --parallel "$jobs"
+cmake --build "$folder" --parallel "$jobs"

@@ -1,7 +1,6 @@
-// Draws the program's own toolbar and button icons as PNG files (48 x 48,
-// the status icons 16 x 16), so
-// that no image comes from a third-party icon set. Run by hand after a
-// change; the results are committed in app/resources.
+// Draws the program's own toolbar and button icons as 48 x 48 PNG files (the
+// status icons 16 x 16), so that no image comes from a third-party icon set. Run
+// by hand after a change; the results are committed in app/resources.
 //
 //   drawicons <output folder>
 
@@ -130,6 +129,314 @@ void drawHandWithPen(QPainter &p)
     p.drawEllipse(QPointF(34.5, 24.5), 3, 2.2);
 }
 
+
+// The main window's icons: plain pictograms in the program's blue, with
+// grey and green accents.
+const QColor BLUE(42, 130, 218);
+const QColor GREY(105, 115, 125);
+const QColor GREEN(60, 160, 90);
+
+void fill(QPainter &p, const QPainterPath &path, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+
+void stroke(QPainter &p, const QPainterPath &path, const QColor &colour, double width)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void drawSave(QPainter &p)
+{
+    QPainterPath body;
+    body.moveTo(6, 6);
+    body.lineTo(36, 6);
+    body.lineTo(42, 12);
+    body.lineTo(42, 42);
+    body.lineTo(6, 42);
+    body.closeSubpath();
+    fill(p, body, BLUE);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(13, 6, 20, 11));
+    p.drawRect(QRectF(12, 25, 24, 17));
+    p.setBrush(BLUE);
+    p.drawRect(QRectF(26, 8, 4, 7));
+}
+
+void drawSaveAs(QPainter &p)
+{
+    drawSave(p);
+    QPainterPath pencil;
+    pencil.moveTo(30, 40);
+    pencil.lineTo(44, 26);
+    stroke(p, pencil, GREY, 5);
+    QPainterPath tip;
+    tip.moveTo(27, 44);
+    tip.lineTo(28, 37);
+    tip.lineTo(33, 42);
+    tip.closeSubpath();
+    fill(p, tip, GREY);
+}
+
+void drawExport(QPainter &p)
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(6, 14, 28, 28), 3, 3);
+    box.addRect(QRectF(10, 18, 20, 20));
+    box.setFillRule(Qt::OddEvenFill);
+    fill(p, box, BLUE);
+    QPainterPath arrow;
+    arrow.moveTo(20, 28);
+    arrow.lineTo(38, 10);
+    stroke(p, arrow, GREEN, 5);
+    QPainterPath head;
+    head.moveTo(30, 6);
+    head.lineTo(44, 4);
+    head.lineTo(42, 18);
+    head.closeSubpath();
+    fill(p, head, GREEN);
+}
+
+void drawCreateNew(QPainter &p)
+{
+    QPainterPath page;
+    page.moveTo(10, 5);
+    page.lineTo(28, 5);
+    page.lineTo(36, 13);
+    page.lineTo(36, 43);
+    page.lineTo(10, 43);
+    page.closeSubpath();
+    fill(p, page, BLUE);
+    QPainterPath fold;
+    fold.moveTo(28, 5);
+    fold.lineTo(28, 13);
+    fold.lineTo(36, 13);
+    fold.closeSubpath();
+    fill(p, fold, QColor(150, 195, 240));
+    QPainterPath plus;
+    plus.moveTo(34, 26);
+    plus.lineTo(34, 44);
+    plus.moveTo(25, 35);
+    plus.lineTo(43, 35);
+    stroke(p, plus, GREEN, 5);
+}
+
+void drawShutdown(QPainter &p)
+{
+    QPainterPath ring;
+    ring.arcMoveTo(QRectF(9, 11, 30, 30), 120);
+    ring.arcTo(QRectF(9, 11, 30, 30), 120, 300);
+    ring.moveTo(24, 5);
+    ring.lineTo(24, 24);
+    stroke(p, ring, QColor(200, 60, 60), 5);
+}
+
+void drawAbout(QPainter &p)
+{
+    QPainterPath circle;
+    circle.addEllipse(QPointF(24, 24), 19, 19);
+    circle.addRect(QRectF(21.5, 20, 5, 15));
+    circle.addEllipse(QPointF(24, 14), 3, 3);
+    circle.setFillRule(Qt::OddEvenFill);
+    fill(p, circle, BLUE);
+}
+
+void drawTurn(QPainter &p, bool redo)
+{
+    p.save();
+    if (redo) {
+        p.translate(48, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath curve;
+    curve.arcMoveTo(QRectF(13, 17, 26, 26), 180);
+    curve.arcTo(QRectF(13, 17, 26, 26), 180, -180);
+    curve.lineTo(39, 36);
+    stroke(p, curve, BLUE, 5);
+    QPainterPath head;
+    head.moveTo(5, 26);
+    head.lineTo(21, 26);
+    head.lineTo(13, 37);
+    head.closeSubpath();
+    fill(p, head, BLUE);
+    p.restore();
+}
+
+void drawUndo(QPainter &p)
+{
+    drawTurn(p, false);
+}
+
+void drawRedo(QPainter &p)
+{
+    drawTurn(p, true);
+}
+
+void drawHelp(QPainter &p)
+{
+    QPainterPath circle;
+    circle.addEllipse(QPointF(24, 24), 20, 20);
+    fill(p, circle, BLUE);
+    QPainterPath mark;
+    mark.arcMoveTo(QRectF(17, 11, 14, 14), 180);
+    mark.arcTo(QRectF(17, 11, 14, 14), 180, -240);
+    mark.lineTo(24, 29);
+    stroke(p, mark, Qt::white, 4.5);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(24, 36), 2.8, 2.8);
+}
+
+void drawTestTube(QPainter &p)
+{
+    p.save();
+    p.translate(24, 24);
+    p.rotate(35);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 190, 230));
+    p.drawRoundedRect(QRectF(-6, -20, 12, 38), 6, 6);
+    p.setBrush(GREEN);
+    p.drawRoundedRect(QRectF(-4.5, -2, 9, 18.5), 4.5, 4.5);
+    p.setBrush(GREY);
+    p.drawRect(QRectF(-8, -21, 16, 4));
+    p.restore();
+}
+
+void drawTable(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRoundedRect(QRectF(5, 8, 38, 32), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 17, 32, 20));
+    p.setBrush(BLUE);
+    p.drawRoundedRect(QRectF(5, 8, 38, 7), 2, 2);
+    p.setPen(QPen(GREY, 2));
+    p.drawLine(QPointF(18.5, 15), QPointF(18.5, 38));
+    p.drawLine(QPointF(29.5, 15), QPointF(29.5, 38));
+    p.drawLine(QPointF(6, 23.5), QPointF(42, 23.5));
+    p.drawLine(QPointF(6, 30.5), QPointF(42, 30.5));
+}
+
+void drawTrash(QPainter &p)
+{
+    QPainterPath can;
+    can.moveTo(11, 14);
+    can.lineTo(37, 14);
+    can.lineTo(34, 43);
+    can.lineTo(14, 43);
+    can.closeSubpath();
+    fill(p, can, GREY);
+    p.drawRoundedRect(QRectF(8, 9, 32, 4), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(19, 5, 10, 4), 1.5, 1.5);
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(18, 19), QPointF(19, 38));
+    p.drawLine(QPointF(24, 19), QPointF(24, 38));
+    p.drawLine(QPointF(30, 19), QPointF(29, 38));
+}
+
+QPainterPath tagPath(double o)
+{
+    QPainterPath tag;
+    tag.moveTo(6 + o, 8 + o);
+    tag.lineTo(24 + o, 8 + o);
+    tag.lineTo(42 + o, 26 + o);
+    tag.lineTo(26 + o, 42 + o);
+    tag.lineTo(6 + o, 24 + o);
+    tag.closeSubpath();
+    tag.addEllipse(QPointF(14 + o, 16 + o), 3.5, 3.5);
+    tag.setFillRule(Qt::OddEvenFill);
+    return tag;
+}
+
+void drawPriceTag(QPainter &p)
+{
+    fill(p, tagPath(0), BLUE);
+}
+
+void drawTags(QPainter &p)
+{
+    fill(p, tagPath(-3), QColor(130, 180, 230));
+    fill(p, tagPath(3), BLUE);
+}
+
+void drawEditColumn(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRoundedRect(QRectF(6, 6, 10, 36), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(19, 6, 10, 36), 1.5, 1.5);
+    QPainterPath pencil;
+    pencil.moveTo(28, 40);
+    pencil.lineTo(42, 16);
+    stroke(p, pencil, BLUE, 5);
+    QPainterPath tip;
+    tip.moveTo(25, 45);
+    tip.lineTo(26, 37);
+    tip.lineTo(31, 41);
+    tip.closeSubpath();
+    fill(p, tip, BLUE);
+}
+
+// A lower-case m of a stem and two arches, inside the rectangle.
+QPainterPath letterM(const QRectF &r)
+{
+    const double mid = r.center().x();
+    const double radius = (mid - r.left()) / 2;
+    const double top = r.top() + radius;
+    QPainterPath m;
+    m.moveTo(r.left(), r.bottom());
+    m.lineTo(r.left(), top);
+    m.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -180);
+    m.lineTo(mid, r.bottom());
+    m.moveTo(mid, top);
+    m.arcTo(QRectF(mid, r.top(), 2 * radius, 2 * radius), 180, -180);
+    m.lineTo(r.right(), r.bottom());
+    return m;
+}
+
+// The maker's logos, drawn in 48 units across (the About box's is wide).
+void drawLogoWide(QPainter &p)
+{
+    QPainterPath back;
+    back.addRoundedRect(QRectF(1, 1, 46, 21.2), 5, 5);
+    fill(p, back, BLUE);
+    stroke(p, letterM(QRectF(16, 5.5, 16, 12.5)), Qt::white, 2.6);
+}
+
+void drawLogoSquare(QPainter &p)
+{
+    QPainterPath back;
+    back.addRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+    fill(p, back, BLUE);
+    stroke(p, letterM(QRectF(11, 15, 26, 21)), Qt::white, 4.5);
+}
+
+void drawLogoGrey(QPainter &p)
+{
+    stroke(p, letterM(QRectF(8, 12, 32, 26)), QColor(170, 170, 170), 3.5);
+}
+
+void drawLogoCyan(QPainter &p)
+{
+    stroke(p, letterM(QRectF(10, 14, 28, 22)), QColor(0, 170, 200), 5);
+}
+
+// The drawing is made in 48 units across and scaled to the image's width.
+QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(width / double(SIZE), width / double(SIZE));
+    draw(painter);
+    return image;
+}
+
 // The small status icons of the plate map and the group dialog, 16 x 16.
 void drawHighPriority(QPainter &p)
 {
@@ -172,16 +479,9 @@ void drawAttention(QPainter &p)
     p.drawEllipse(QRectF(7, 11.6, 2, 2));
 }
 
-bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw, int size = SIZE)
+bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-    }
-    return image.save(path, "PNG");
+    return drawImage(draw).save(path, "PNG");
 }
 
 } // namespace
@@ -196,23 +496,47 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    struct Icon
-    {
-        QString name;
-        std::function<void(QPainter &)> draw;
-        int size;
-    };
-    const QList<Icon> icons = {
-        {QStringLiteral("Open Folder-48.png"), drawOpenFolder, SIZE},
-        {QStringLiteral("icons8-Approval-48.png"), drawApproval, SIZE},
-        {QStringLiteral("Hand With Pen-48.png"), drawHandWithPen, SIZE},
-        {QStringLiteral("High Priority-16.png"), drawHighPriority, 16},
-        {QStringLiteral("Ok-16.png"), drawOk, 16},
-        {QStringLiteral("Attention-16.png"), drawAttention, 16},
+    const QList<QPair<QString, std::function<void(QPainter &)>>> icons = {
+        {QStringLiteral("Open Folder-48.png"), drawOpenFolder},
+        {QStringLiteral("icons8-Approval-48.png"), drawApproval},
+        {QStringLiteral("Hand With Pen-48.png"), drawHandWithPen},
+        {QStringLiteral("Save-48.png"), drawSave},
+        {QStringLiteral("Save as-48.png"), drawSaveAs},
+        {QStringLiteral("Export-48.png"), drawExport},
+        {QStringLiteral("Create New-48.png"), drawCreateNew},
+        {QStringLiteral("Shutdown-48.png"), drawShutdown},
+        {QStringLiteral("About-48.png"), drawAbout},
+        {QStringLiteral("Undo-48.png"), drawUndo},
+        {QStringLiteral("Redo-48.png"), drawRedo},
+        {QStringLiteral("Help-48.png"), drawHelp},
+        {QStringLiteral("Test Tube-48.png"), drawTestTube},
+        {QStringLiteral("Table-48.png"), drawTable},
+        {QStringLiteral("Trash-48.png"), drawTrash},
+        {QStringLiteral("icons8-price-tag-48.png"), drawPriceTag},
+        {QStringLiteral("icons8-tags-48.png"), drawTags},
+        {QStringLiteral("Edit Column-48.png"), drawEditColumn},
+        {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
     };
     for (const auto &icon : icons) {
-        const QString path = out.filePath(icon.name);
-        if (!writeIcon(path, icon.draw, icon.size)) {
+        const QString path = out.filePath(icon.first);
+        if (!writeIcon(path, icon.second)) {
+            err << "could not write " << path << "\n";
+            return 1;
+        }
+    }
+    // The logos: the About box's wide one, the welcome page's grey one and
+    // the window icon (an ICO file); and the 16 x 16 status icons.
+    const QList<QPair<QString, QImage>> logos = {
+        {QStringLiteral("halvard_m.png"), drawImage(drawLogoWide, 240, 116)},
+        {QStringLiteral("gray_m.png"), drawImage(drawLogoGrey, 256, 256)},
+        {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
+        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16)},
+        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16)},
+        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16)},
+    };
+    for (const auto &logo : logos) {
+        const QString path = out.filePath(logo.first);
+        if (!logo.second.save(path)) {
             err << "could not write " << path << "\n";
             return 1;
         }

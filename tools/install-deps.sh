@@ -13,6 +13,7 @@ packages=(
     zlib1g-dev
     libgl-dev
     libbenchmark-dev
+    fonts-lato
     libxlsxwriter-dev
     libfreexl-dev
     libminizip-dev

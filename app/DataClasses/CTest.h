@@ -156,6 +156,9 @@ public:
     // file and marks it saved; a failed one changes nothing and leaves the
     // old file as it was.
     bool writeToFile(bool alwaysAsk, bool asResults, bool asCopy);
+    // Whether the last writeToFile ended because the user cancelled its
+    // file dialog: a cancel is not a failed write.
+    bool lastSaveCancelled() const;
 
 public slots:
     bool save();
@@ -202,4 +205,5 @@ private:
     QString m_dataSourceName;
     NumberFormatter m_numberFormatter;
     QString m_responseLabel;
+    bool m_lastSaveCancelled = false;
 };

@@ -74,9 +74,15 @@ bool CTest::saveAsTemplate()
     return writeToFile(true, false, true);
 }
 
+bool CTest::lastSaveCancelled() const
+{
+    return m_lastSaveCancelled;
+}
+
 bool CTest::writeToFile(bool alwaysAsk, bool asResults, bool asCopy)
 {
     qInfo() << "Saving test";
+    m_lastSaveCancelled = false;
     QUrl target = m_fileName;
     const QString displayName = QGuiApplication::applicationDisplayName();
     const QString extension = asResults ? RESULTS_FILE_EXTENSION : TEMPLATE_FILE_EXTENSION;
@@ -94,8 +100,10 @@ bool CTest::writeToFile(bool alwaysAsk, bool asResults, bool asCopy)
         }
         target = m_securityPolicy->getSaveFileUrl(nullptr, caption, start, filter);
     }
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        m_lastSaveCancelled = true;
         return false;
+    }
 
     // Case-sensitive: "x.QUORIN" becomes "x.QUORIN.quorin".
     if (!target.fileName(QUrl::FullyDecoded).endsWith(QLatin1Char('.') + extension))

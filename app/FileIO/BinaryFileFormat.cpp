@@ -151,18 +151,11 @@ quint32 allowedTypes(qint32 recordId, int position, const QList<QVariant> &befor
     }
 }
 
-bool isKnownColorSpec(QColor::Spec spec)
+// A colour's spec byte, as QColor::Spec numbers it (Invalid to ExtendedRgb).
+// Qt stores whatever byte it reads into the enum: out of range is undefined.
+bool isKnownColorSpec(qint8 spec)
 {
-    switch (spec) {
-    case QColor::Invalid:
-    case QColor::Rgb:
-    case QColor::Hsv:
-    case QColor::Cmyk:
-    case QColor::Hsl:
-    case QColor::ExtendedRgb:
-        return true;
-    }
-    return false;
+    return spec >= qint8(QColor::Invalid) && spec <= qint8(QColor::ExtendedRgb);
 }
 
 } // namespace
@@ -253,6 +246,12 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
         const quint32 type = qFromBigEndian<quint32>(head);
         if (!allowsType(recordId, int(i), values, analyteCount, type))
             return false;
+        if (type == ColorType) {
+            // The spec byte follows the type id and the null flag.
+            if (device->peek(head, MIN_VALUE_BYTES + 1) != MIN_VALUE_BYTES + 1
+                || !isKnownColorSpec(qint8(head[MIN_VALUE_BYTES])))
+                return false;
+        }
         if (type == StringListType) {
             // Qt reserves a container's stored count before reading its items.
             if (device->peek(head, sizeof head) != qint64(sizeof head))
@@ -264,8 +263,6 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
         QVariant value;
         stream >> value;
         if (stream.status() != QDataStream::Ok || wireTypeOf(value) != qint64(type))
-            return false;
-        if (type == ColorType && !isKnownColorSpec(value.value<QColor>().spec()))
             return false;
         values.append(value);
     }

@@ -2,6 +2,7 @@
 
 #include "BinaryFileFormat.h"
 #include "BinaryFileWriter.h"
+#include "BinaryRecordOrder.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
@@ -25,13 +26,6 @@
 namespace BFF = BinaryFileFormat;
 
 namespace {
-
-enum class ReadOutcome {
-    Loaded,
-    // Not one of our files, or it ends before its end record: no text.
-    NotLoaded,
-    Corrupt
-};
 
 // Applies the records of one file to the test being built, checking every
 // count and index against the items the header created and the wells the
@@ -237,7 +231,7 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
     case BFF::EndOfFile:
         return values.isEmpty();
     default:
-        qInfo().noquote() << QStringLiteral("Skipping unknown chunk ") + QString::number(id);
+        // Unknown ids never get here: the reader skips them.
         return true;
     }
 }
@@ -309,10 +303,16 @@ bool RecordApplier::standardCurve(const QList<QVariant> &values)
     if (colors > k)
         return false;
 
+    // The writer leaves out a curve whose standard group is not on the
+    // plates: such a curve shows a dropped group record.
+    const QString standardName = values.at(2).toString();
+    if (!m_plates->localGroupNames().contains(standardName))
+        return false;
+
     CCurveFitMap fit;
     for (qsizetype a = 0; a < analyteCount; ++a)
         fit.setCurveFit(m_analytes->idAt(int(a)), CCurveFit::FitOption(values.at(4 + a).toInt()));
-    if (!m_experiments->insertStandardCurve(experimentId, position, values.at(2).toString(), fit,
+    if (!m_experiments->insertStandardCurve(experimentId, position, standardName, fit,
                                             values.at(3).value<QColor>(), false))
         return false;
     for (qsizetype j = 0; j < k; ++j) {
@@ -425,6 +425,16 @@ QString BinaryResultsFactory::corruptFileErrorMsg() const
              "application, or the data has been corrupted. Please try again with a different file.");
 }
 
+struct BinaryResultsFactory::FileHeader
+{
+    bool secure = false;
+    bool isTemplate = false;
+    QString dataSource;
+    qint32 analyteCount = 0;
+    qint32 plateCount = 0;
+    qint32 experimentCount = 0;
+};
+
 void BinaryResultsFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
@@ -434,22 +444,50 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
     const QSharedPointer<SecurityPolicy> policy =
         m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
     const QByteArray bytes = policy->openFile(url);
+    // An empty or unreadable file: the user gets a reason, not the
+    // caller's generic text.
+    if (bytes.isEmpty()) {
+        m_lastError = corruptFileErrorMsg();
+        return;
+    }
     QDataStream stream(bytes);
     stream.setVersion(BFF::STREAM_VERSION);
+
+    FileHeader header;
+    ReadOutcome outcome = readHeader(stream, bytes, header);
+    if (outcome == ReadOutcome::Loaded) {
+        const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
+                                                        m_userConfigurationFile, header.isTemplate);
+        outcome = readRecords(stream, bytes, header, test.data(), url);
+        if (outcome == ReadOutcome::Loaded) {
+            CAnalytes *analytes = test->analyteList();
+            const QList<int> analyteIds = analytes->ids();
+            for (int analyteId : analyteIds) {
+                const CAnalyteData *analyte = analytes->find(analyteId);
+                if (analyte && analyte->originalName().isEmpty())
+                    analytes->setOriginalName(analyteId, analyte->name());
+            }
+            test->setName(url.fileName(QUrl::FullyDecoded));
+            test->setFileName(url);
+            m_result = test;
+            return;
+        }
+    }
+    if (outcome == ReadOutcome::Corrupt)
+        m_lastError = corruptFileErrorMsg();
+}
+
+BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readHeader(QDataStream &stream, const QByteArray &bytes,
+                                                                   FileHeader &header) const
+{
     QIODevice *device = stream.device();
-
-    const auto fail = [this](ReadOutcome outcome) {
-        if (outcome == ReadOutcome::Corrupt)
-            m_lastError = corruptFileErrorMsg();
-    };
-
-    // Fixed header. A file too short for the magic is no file of ours.
+    // A file too short for the magic is no file of ours.
     if (bytes.size() < 4)
-        return;
+        return ReadOutcome::NotOurs;
     qint32 magic = 0;
     stream >> magic;
     if (quint32(magic) != BinaryFileWriter::MAGIC_NUMBER)
-        return;
+        return ReadOutcome::NotOurs;
     // The two version bytes are not examined.
     qint8 version = 0;
     qint8 revision = 0;
@@ -458,88 +496,71 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
     stream >> version >> revision >> headerChecksum >> firstRecord;
 
     const qint64 blockStart = device->pos();
-    bool secure = false;
-    bool isTemplate = false;
-    QString dataSource;
-    qint32 analyteCount = 0;
-    qint32 plateCount = 0;
-    qint32 experimentCount = 0;
-    stream >> secure >> isTemplate >> dataSource >> analyteCount >> plateCount >> experimentCount;
+    stream >> header.secure >> header.isTemplate >> header.dataSource >> header.analyteCount >> header.plateCount
+        >> header.experimentCount;
     const qint64 blockEnd = device->pos();
     // The bytes as they stand, so that no changed byte can pass.
     if (stream.status() != QDataStream::Ok
-        || BFF::checksum(QByteArrayView(bytes).sliced(blockStart, blockEnd - blockStart)) != quint16(headerChecksum)) {
-        fail(ReadOutcome::Corrupt);
-        return;
-    }
+        || BFF::checksum(QByteArrayView(bytes).sliced(blockStart, blockEnd - blockStart)) != quint16(headerChecksum))
+        return ReadOutcome::Corrupt;
     // Checked before any item exists: a forged count must not make the
     // reader build thousands of plates.
-    if (!validCount(analyteCount) || !validCount(plateCount) || !validCount(experimentCount)
-        || firstRecord < blockEnd || firstRecord > bytes.size()) {
-        fail(ReadOutcome::Corrupt);
-        return;
-    }
+    if (!validCount(header.analyteCount) || !validCount(header.plateCount) || !validCount(header.experimentCount)
+        || firstRecord < blockEnd || firstRecord > bytes.size())
+        return ReadOutcome::Corrupt;
     device->seek(firstRecord);
+    return ReadOutcome::Loaded;
+}
 
-    const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
-                                                    m_userConfigurationFile, isTemplate);
-    test->setSecure(secure);
-    test->setDataSourceName(dataSource);
-    addDefaultItems(test->analyteList(), analyteCount);
-    addDefaultItems(test->plateList(), plateCount);
-    addDefaultItems(test->experimentList(), experimentCount);
+BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readRecords(QDataStream &stream, const QByteArray &bytes,
+                                                                    const FileHeader &header, CTest *test,
+                                                                    const QUrl &url) const
+{
+    QIODevice *device = stream.device();
+    test->setSecure(header.secure);
+    test->setDataSourceName(header.dataSource);
+    addDefaultItems(test->analyteList(), header.analyteCount);
+    addDefaultItems(test->plateList(), header.plateCount);
+    addDefaultItems(test->experimentList(), header.experimentCount);
 
-    RecordApplier applier(test.data());
-    ReadOutcome outcome = ReadOutcome::NotLoaded;
+    RecordApplier applier(test);
+    BinaryRecordOrder order(header.analyteCount, header.plateCount);
     while (!device->atEnd()) {
         // Size (not used: the values carry their own count) and id.
-        if (device->bytesAvailable() < 8) {
-            outcome = ReadOutcome::Corrupt;
-            break;
-        }
+        if (device->bytesAvailable() < 8)
+            return ReadOutcome::Corrupt;
         qint32 size = 0;
         qint32 id = 0;
         stream >> size >> id;
         const qint64 valuesStart = device->pos();
         QList<QVariant> values;
-        if (!BFF::readValues(stream, id, analyteCount, values) || device->bytesAvailable() < 2) {
-            outcome = ReadOutcome::Corrupt;
-            break;
-        }
+        if (!BFF::readValues(stream, id, header.analyteCount, values) || device->bytesAvailable() < 2)
+            return ReadOutcome::Corrupt;
         const qint64 valuesEnd = device->pos();
         qint16 checksum = 0;
         stream >> checksum;
         // Over the bytes as read, not over the values serialised again: a
         // changed byte that Qt reads back as the same value (a bool of 2, a
         // null flag) would pass a check of the re-serialised values.
-        if (BFF::checksum(QByteArrayView(bytes).sliced(valuesStart, valuesEnd - valuesStart)) != quint16(checksum)
-            || !applier.apply(id, values)) {
-            outcome = ReadOutcome::Corrupt;
-            break;
+        if (BFF::checksum(QByteArrayView(bytes).sliced(valuesStart, valuesEnd - valuesStart)) != quint16(checksum))
+            return ReadOutcome::Corrupt;
+        if (!BinaryRecordOrder::isKnown(id)) {
+            qInfo().noquote() << QStringLiteral("Skipping unknown chunk ") + QString::number(id);
+            continue;
         }
-        if (id == BFF::EndOfFile) {
-            outcome = ReadOutcome::Loaded;
+        // The checksum does not cover the id: a known id out of the
+        // writer's order is a damaged one.
+        if (!order.accept(id, values) || !applier.apply(id, values))
+            return ReadOutcome::Corrupt;
+        if (order.complete()) {
             if (!device->atEnd()) {
                 qWarning().noquote() << QStringLiteral("Ignoring %1 bytes after the end of file record of ")
                                                 .arg(device->bytesAvailable())
                                             + url.toDisplayString();
             }
-            break;
+            return ReadOutcome::Loaded;
         }
     }
-    if (outcome != ReadOutcome::Loaded) {
-        fail(outcome);
-        return;
-    }
-
-    CAnalytes *analytes = test->analyteList();
-    const QList<int> analyteIds = analytes->ids();
-    for (int analyteId : analyteIds) {
-        const CAnalyteData *analyte = analytes->find(analyteId);
-        if (analyte && analyte->originalName().isEmpty())
-            analytes->setOriginalName(analyteId, analyte->name());
-    }
-    test->setName(url.fileName(QUrl::FullyDecoded));
-    test->setFileName(url);
-    m_result = test;
+    // The data ends without the end record the writer always writes.
+    return ReadOutcome::Corrupt;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QDataStream;
+
 // The importer of the application's own results and template files. Reads
 // the whole file through the security policy, checks the header and every
 // record against its checksum and its layout (counts, indices and value
@@ -30,4 +32,21 @@ public:
 
 public slots:
     void cancel() override;
+
+private:
+    struct FileHeader;
+    enum class ReadOutcome {
+        Loaded,
+        // Not one of our files: no text of its own.
+        NotOurs,
+        Corrupt
+    };
+
+    // The fixed header and the header block, checked against its checksum
+    // and the item caps; leaves the stream at the first record.
+    ReadOutcome readHeader(QDataStream &stream, const QByteArray &bytes, FileHeader &header) const;
+    // Every record up to the end record, checked against its checksum, its
+    // layout and the writer's order, and applied to the test.
+    ReadOutcome readRecords(QDataStream &stream, const QByteArray &bytes, const FileHeader &header, CTest *test,
+                            const QUrl &url) const;
 };

@@ -23,7 +23,12 @@ QString CCopyPasteUtils::toString(const QAbstractItemView &view, int row, int co
     if (const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view.itemDelegateForIndex(cell))) {
         QLocale plain(locale);
         plain.setNumberOptions(QLocale::OmitGroupSeparator);
-        return delegate->displayText(display, plain);
+        QString text = delegate->displayText(display, plain);
+        // The standard text turns line feeds into line separators for
+        // painting; a copy carries the cell's own line feeds.
+        if (display.userType() == QMetaType::QString && display.toString().contains(QLatin1Char('\n')))
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
     }
     return display.toString();
 }

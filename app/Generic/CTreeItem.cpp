@@ -74,6 +74,8 @@ QVariant CTreeItem::data(int column, int role) const
 
 bool CTreeItem::setData(int column, const QVariant &value, int role)
 {
+    if (column < 0)
+        return false;
     QList<QVariant> &values = m_roleData[role];
     while (values.size() <= column)
         values.append(QVariant());

@@ -21,6 +21,23 @@ Key matchedKey(const QEvent *event)
     return Key::None;
 }
 
+bool filterKeyEvent(QEvent *event, bool takesPaste, const std::function<void()> &copy,
+                    const std::function<void()> &paste)
+{
+    const Key key = matchedKey(event);
+    if (key == Key::None || (key == Key::Paste && !takesPaste))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (key == Key::Copy)
+        copy();
+    else
+        paste();
+    return true;
+}
+
 void copyToClipboard(const QAbstractItemView *view)
 {
     const QLocale cLocale(QLocale::C, QLocale::AnyScript, QLocale::AnyCountry);

@@ -4,7 +4,6 @@
 #include "FormatRule.h"
 #include "NumberEditing.h"
 
-#include <QDoubleValidator>
 #include <QLineEdit>
 
 DecimalNumberDelegate::DecimalNumberDelegate(QObject *parent)
@@ -72,17 +71,10 @@ QWidget *DecimalNumberDelegate::createEditor(QWidget *parent, const QStyleOption
             lineEdit->setMaxLength(m_maxTextLength);
         return editor;
     }
-    auto *lineEdit = new QLineEdit(parent);
-    auto *validator = new QDoubleValidator(lineEdit);
-    // Typed text is parsed in the editor's locale; the validator must agree.
-    validator->setLocale(NumberEditing::editorLocale(lineEdit));
-    validator->setBottom(0.0);
-    validator->setDecimals(editPrecisionFor(index));
     bool ok = false;
     const double top = index.data(CUserRoles::MaxValueRole).toDouble(&ok);
-    if (ok && top >= 0)
-        validator->setTop(top);
-    lineEdit->setValidator(validator);
+    QLineEdit *lineEdit = NumberEditing::createNumberEditor(parent, editPrecisionFor(index),
+                                                            ok && top >= 0 ? std::optional<double>(top) : std::nullopt);
     connect(lineEdit, &QLineEdit::editingFinished, this, &DecimalNumberDelegate::commitAndCloseEditor);
     return lineEdit;
 }

@@ -1,9 +1,24 @@
 #include "NumberEditing.h"
 
+#include <QDoubleValidator>
 #include <QLineEdit>
 #include <QRegularExpression>
 
 namespace NumberEditing {
+
+QLineEdit *createNumberEditor(QWidget *parent, int decimals, std::optional<double> top)
+{
+    auto *lineEdit = new QLineEdit(parent);
+    auto *validator = new QDoubleValidator(lineEdit);
+    // Typed text is parsed in the editor's locale; the validator must agree.
+    validator->setLocale(editorLocale(lineEdit));
+    validator->setBottom(0.0);
+    validator->setDecimals(decimals);
+    if (top)
+        validator->setTop(*top);
+    lineEdit->setValidator(validator);
+    return lineEdit;
+}
 
 QLocale editorLocale(const QWidget *editor)
 {

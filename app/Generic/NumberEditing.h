@@ -3,12 +3,17 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 class QLineEdit;
 class QWidget;
 
 // Helpers shared by the number delegates.
 namespace NumberEditing {
 
+// A line edit for numbers of 0 or more with the given decimals, and at most
+// top when one is given; its validator reads the editor's locale.
+QLineEdit *createNumberEditor(QWidget *parent, int decimals, std::optional<double> top = std::nullopt);
 // The editor's locale without group separators: what a number editor shows
 // and parses.
 QLocale editorLocale(const QWidget *editor);

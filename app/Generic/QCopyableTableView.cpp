@@ -4,10 +4,6 @@
 #include "CopyableViewKeys.h"
 #include "ViewCopier.h"
 
-#include <QEvent>
-
-using CopyableViewKeys::Key;
-
 QCopyableTableView::QCopyableTableView(QWidget *parent)
     : QTableView(parent)
 {
@@ -18,20 +14,9 @@ QCopyableTableView::~QCopyableTableView() = default;
 
 bool QCopyableTableView::eventFilter(QObject *, QEvent *event)
 {
-    const Key key = CopyableViewKeys::matchedKey(event);
-    if (key == Key::None)
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Window shortcuts on the same key would otherwise take the key
-        // before the view sees it.
-        event->accept();
-        return true;
-    }
-    if (key == Key::Copy)
-        copyToClipboard();
-    else
-        paste();
-    return true;
+    // The Paste key is consumed even when the view is read-only.
+    return CopyableViewKeys::filterKeyEvent(
+        event, true, [this] { copyToClipboard(); }, [this] { paste(); });
 }
 
 void QCopyableTableView::copyToClipboard()

@@ -4,10 +4,6 @@
 #include "CopyableViewKeys.h"
 #include "ViewCopier.h"
 
-#include <QEvent>
-
-using CopyableViewKeys::Key;
-
 QCopyableTreeView::QCopyableTreeView(bool pasteEnabled, QWidget *parent)
     : QTreeView(parent)
     , m_pasteEnabled(pasteEnabled)
@@ -21,21 +17,9 @@ bool QCopyableTreeView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != this)
         return false;
-    const Key key = CopyableViewKeys::matchedKey(event);
     // Without the paste flag the Paste key goes on to QTreeView.
-    if (key == Key::None || (key == Key::Paste && !m_pasteEnabled))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Window shortcuts on the same key would otherwise take the key
-        // before the view sees it.
-        event->accept();
-        return true;
-    }
-    if (key == Key::Copy)
-        copyToClipboard();
-    else
-        CCopyPasteUtils::pasteFromClipboard(this);
-    return true;
+    return CopyableViewKeys::filterKeyEvent(
+        event, m_pasteEnabled, [this] { copyToClipboard(); }, [this] { CCopyPasteUtils::pasteFromClipboard(this); });
 }
 
 void QCopyableTreeView::copyToClipboard()

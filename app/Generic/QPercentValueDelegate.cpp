@@ -2,7 +2,6 @@
 
 #include "NumberEditing.h"
 
-#include <QDoubleValidator>
 #include <QLineEdit>
 
 namespace {
@@ -60,13 +59,7 @@ QWidget *QPercentValueDelegate::createEditor(QWidget *parent, const QStyleOption
     double number = 0;
     if (!toNumber(index.data(Qt::DisplayRole), &number))
         return QStyledItemDelegate::createEditor(parent, option, index);
-    auto *lineEdit = new QLineEdit(parent);
-    auto *validator = new QDoubleValidator(lineEdit);
-    // Typed text is parsed in the editor's locale; the validator must agree.
-    validator->setLocale(NumberEditing::editorLocale(lineEdit));
-    validator->setBottom(0.0);
-    validator->setDecimals(m_displayPrecision);
-    lineEdit->setValidator(validator);
+    QLineEdit *lineEdit = NumberEditing::createNumberEditor(parent, m_displayPrecision);
     connect(lineEdit, &QLineEdit::editingFinished, this, &QPercentValueDelegate::commitAndCloseEditor);
     return lineEdit;
 }

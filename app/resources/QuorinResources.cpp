@@ -12,6 +12,9 @@ static void registerResources()
     Q_INIT_RESOURCE(displayrules);
     Q_INIT_RESOURCE(dataclasses);
     Q_INIT_RESOURCE(templates);
+    // The main window's credits page and the Lato faces.
+    Q_INIT_RESOURCE(shell);
+    Q_INIT_RESOURCE(fonts);
 }
 
 void initQuorinResources()

@@ -106,6 +106,40 @@ static void BM_FitStandardCurve(benchmark::State &state)
 }
 BENCHMARK(BM_FitStandardCurve)->Arg(2)->Arg(4)->Arg(5)->Arg(9)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// The competitive-assay fits on the same standards falling: the response
+// list reversed against the concentrations (replicate counts are equal).
+// Counters as above.
+static void BM_FitStandardCurveCIA(benchmark::State &state)
+{
+    QuantitativeAnalysis &qa = facade();
+    const SCTypes type = static_cast<SCTypes>(state.range(0));
+    const QString id = QStringLiteral("bench-cia-") + QString::number(type);
+    BenchData const &d = benchData();
+    QList<double> falling(d.responses.crbegin(), d.responses.crend());
+    for (auto _ : state) {
+        QList<double> backCalc, cvList, recoveryList;
+        QList<QPointF> curve;
+        double rSquared = 0, lloq = 0, slope = 0, lod = 0;
+        if (qa.fitStandardCurveCIA(id, falling, d.concs, d.reps, type, 50, backCalc, curve, rSquared, lloq, slope,
+                                   lod, cvList, recoveryList)
+            != 0) {
+            state.SkipWithError("fitStandardCurveCIA failed");
+            return;
+        }
+        benchmark::DoNotOptimize(curve.data());
+    }
+    int count = 0;
+    QList<QList<double>> params;
+    qa.getFittedCurveParameters(id, count, params);
+    const QList<double> p = params.value(0);
+    state.counters["D"] = p.value(1);
+    state.counters["A"] = p.value(2);
+    state.counters["C"] = p.value(3);
+    state.counters["B"] = p.value(4);
+    state.counters["E"] = p.value(5);
+}
+BENCHMARK(BM_FitStandardCurveCIA)->Arg(16)->Arg(17)->Arg(18)->Arg(19)->Unit(benchmark::kMicrosecond);
+
 // One plate: 384 calls with one-entry lists, as the program's adapter makes them.
 static void BM_Estimate384(benchmark::State &state)
 {

@@ -15,6 +15,7 @@
 #include "ChangeAnalytePrecisionCommand.h"
 #include "ChangeSampleGroupColorCommand.h"
 #include "CInstrumentConfigurationFile.h"
+#include "BinaryRecordOrder.h"
 #include "CNoSecurityPolicy.h"
 #include "CPlateData.h"
 #include "CPlates.h"
@@ -81,6 +82,25 @@ QString corruptText()
                          "application, or the data has been corrupted. Please try again with a different file.");
 }
 
+// The file with the first record of the id replaced: a hostile record in the
+// place the writer gives its id, so that the reader's layout checks, not its
+// order check, meet it.
+QByteArray replaceFirst(const QByteArray &file, qint32 id, const QByteArray &record)
+{
+    for (const Record &existing : splitRecords(file)) {
+        if (existing.id == id)
+            return file.left(existing.offset) + record + file.mid(existing.end());
+    }
+    return QByteArray();
+}
+
+// The file with one record's id changed; the checksum does not cover it.
+QByteArray withRecordId(QByteArray file, const Record &record, qint32 id)
+{
+    qToBigEndian(id, file.data() + record.offset + 4);
+    return file;
+}
+
 } // namespace
 
 class tst_BinaryFile : public QObject
@@ -120,10 +140,16 @@ private slots:
     void defaultItemNames();
     void faults_data();
     void faults();
+    void recordIdBitFlips();
+    void misplacedRecords_data();
+    void misplacedRecords();
     void loadOnPoolThread();
 
 private:
     QByteArray fullFile();
+    // A small results file of every record kind: one analyte, one plate,
+    // one experiment with one curve.
+    QByteArray smallFile();
     // Loads bytes through the fake policy; the text is lastError().
     QSharedPointer<CTest> load(const QByteArray &bytes, QString *error = nullptr, qint64 *elapsed = nullptr);
 
@@ -162,6 +188,39 @@ QByteArray tst_BinaryFile::fullFile()
         m_fullFile = writeTest(test.data(), true);
     }
     return m_fullFile;
+}
+
+QByteArray tst_BinaryFile::smallFile()
+{
+    const QSharedPointer<CTest> test = m_fixture->makeTest();
+    test->setDataFilePath(QStringLiteral("/runs/small.dxd"));
+    const int analyte = test->analyteList()->add(QStringLiteral("IL6"));
+    test->analyteList()->setUnits(analyte, QStringLiteral("pg/mL"));
+    CPlates *plates = test->plateList();
+    const int plate = plates->add();
+    QList<CWellLocation> standards;
+    for (int row = 0; row < 4; ++row)
+        standards << CWellLocation(row, 0);
+    plates->groupWells(plate, standards, CGroupData::StandardCurve,
+                       CReplicateData(1, CReplicateData::Vertical, 1000, CReplicateData::Descending, 4, false),
+                       QStringLiteral("Std"));
+    plates->groupWells(plate, {CWellLocation(0, 1), CWellLocation(1, 1)}, CGroupData::Unknown, CReplicateData(),
+                       QStringLiteral("Unk"));
+    for (int row = 0; row < 4; ++row) {
+        const CWellLocation well(row, 0);
+        plates->setResponse(plate, well, 4000.0 / (row + 1), analyte);
+        plates->setRunStatus(plate, well, CWellData::RunWithResults);
+        plates->addRawSignalValue(plate, well, QStringLiteral("Signal"), 10.0 * row + 0.5, analyte);
+    }
+    plates->addRawSignalValue(plate, CWellLocation(0, 1), QStringLiteral("Peak"), 2.5, analyte);
+    plates->setDilutionFactor(plate, CWellLocation(0, 1), 10.0, analyte);
+    plates->setOutlier(plate, CWellLocation(3, 0), true, analyte);
+    plates->setSampleId(plate, CWellLocation(0, 1), QStringLiteral("S-1"));
+    CExperiments *experiments = test->experimentList();
+    const int experiment = experiments->add();
+    experiments->addStandardCurve(experiment, QStringLiteral("Std"), true);
+    experiments->addSampleGroupToCurve(experiment, 0, QStringLiteral("Unk"), QColor(Qt::blue));
+    return writeTest(test.data(), true);
 }
 
 QSharedPointer<CTest> tst_BinaryFile::load(const QByteArray &bytes, QString *error, qint64 *elapsed)
@@ -258,6 +317,13 @@ void tst_BinaryFile::readValues_data()
     QTest::newRow("skipped-record-qt6-color-id") << 77 << hex("00000001 00001003 00 01 FFFF FFFF 0000 0000 0000")
                                                  << false;
     QTest::newRow("unknown-color-spec") << 77 << hex("00000001 00000043 00 09 FFFF FFFF 0000 0000 0000") << false;
+    // The spec byte is checked before Qt reads it into its enum.
+    QTest::newRow("color-spec-6") << 77 << hex("00000001 00000043 00 06 FFFF FFFF 0000 0000 0000") << false;
+    QTest::newRow("color-spec-negative") << 77 << hex("00000001 00000043 00 80 FFFF FFFF 0000 0000 0000") << false;
+    QTest::newRow("color-spec-extended-rgb") << 77 << hex("00000001 00000043 00 05 FFFF 3C00 3C00 3C00 0000")
+                                             << true;
+    QTest::newRow("color-invalid-spec") << 77 << hex("00000001 00000043 00 00 FFFF 0000 0000 0000 0000") << true;
+    QTest::newRow("color-without-spec") << 77 << hex("00000001 00000043 00") << false;
     QTest::newRow("header-item") << 22
                                  << hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B 00000002 00 00000000"
                                         " 0000000B 00 00000001 00000002 0056")
@@ -708,17 +774,19 @@ void tst_BinaryFile::readerOutcomes_data()
     const QSharedPointer<CTest> test = m_fixture->makeTest();
     const QByteArray empty = writeTest(test.data(), true);
     QTest::newRow("empty-url") << empty << true << false << false;
-    QTest::newRow("empty-file") << QByteArray() << false << false << false;
+    QTest::newRow("empty-file") << QByteArray() << false << false << true;
     QTest::newRow("partial-magic") << empty.left(3) << false << false << false;
     QTest::newRow("wrong-magic") << QByteArray(empty).replace(0, 1, "T") << false << false << false;
-    QTest::newRow("no-records") << empty.left(44) << false << false << false;
+    QTest::newRow("no-records") << empty.left(44) << false << false << true;
+    QTest::newRow("no-end-record") << empty.left(empty.size() - 14) << false << false << true;
     QTest::newRow("header-cut") << empty.left(20) << false << false << true;
     QTest::newRow("fixed-header-cut") << empty.left(9) << false << false << true;
     QTest::newRow("intact") << empty << false << true << false;
 }
 
-// A missing magic and data ending at a record boundary leave the text
-// unchanged; everything else that fails is corrupt.
+// A missing magic leaves the text unchanged (no file of ours); everything
+// else that fails is corrupt, an empty file and one that ends without its
+// end record included.
 void tst_BinaryFile::readerOutcomes()
 {
     QFETCH(QByteArray, bytes);
@@ -768,9 +836,20 @@ void tst_BinaryFile::defaultItemNames()
         reference->plateList()->add();
         reference->experimentList()->add();
     }
-    const QByteArray header = writeTest(m_fixture->makeTest().data(), true);
-    // Twelve of each, and no record names them.
-    const QByteArray forged = withHeaderCounts(header.left(44) + hex("00000004 000003E7 00000000 FCDE"), 12, 12, 12);
+    // Twelve of each, and no record names them: the records of an empty
+    // test, with each plate and analyte's template records holding only
+    // their indices.
+    const QByteArray empty = writeTest(m_fixture->makeTest().data(), true);
+    const qint64 experiments = splitRecords(empty).at(recordIds(empty).indexOf(BFF::ExperimentNames)).offset;
+    QByteArray wells;
+    for (int plate = 0; plate < 12; ++plate) {
+        for (int analyte = 0; analyte < 12; ++analyte) {
+            wells += makeRecord(BFF::ExpectedConcentrations, {plate, analyte});
+            wells += makeRecord(BFF::DilutionFactors, {plate, analyte});
+            wells += makeRecord(BFF::SampleIds, {plate});
+        }
+    }
+    const QByteArray forged = withHeaderCounts(empty.left(experiments) + wells + empty.mid(experiments), 12, 12, 12);
     const QSharedPointer<CTest> loaded = load(forged);
     QVERIFY(loaded);
     QCOMPARE(loaded->analyteList()->currentNames(), reference->analyteList()->currentNames());
@@ -779,7 +858,7 @@ void tst_BinaryFile::defaultItemNames()
 
     // At the cap the file still loads in reasonable time.
     qint64 elapsed = 0;
-    const QByteArray atCap = withHeaderCounts(forged, MAX_ITEMS_PER_MANAGER, 0, MAX_ITEMS_PER_MANAGER);
+    const QByteArray atCap = withHeaderCounts(empty, MAX_ITEMS_PER_MANAGER, 0, MAX_ITEMS_PER_MANAGER);
     QVERIFY(load(atCap, nullptr, &elapsed));
     QVERIFY2(elapsed < LOAD_BUDGET_MS, QByteArray::number(elapsed));
 }
@@ -787,21 +866,20 @@ void tst_BinaryFile::defaultItemNames()
 void tst_BinaryFile::faults_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    // "corrupt": null and the corrupt text; "empty": null, no text;
-    // "loads": a test, no text.
+    // "corrupt": null and the corrupt text; "loads": a test, no text.
     QTest::addColumn<QString>("outcome");
 
     const QByteArray file = fullFile();
     const QList<Record> records = splitRecords(file);
     const qint32 firstRecord = readInt32(file, 8);
     const QString corrupt = QStringLiteral("corrupt");
-    const QString empty = QStringLiteral("empty");
     const QString loads = QStringLiteral("loads");
 
     // Truncation at every record boundary, and inside records.
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Record &record = records.at(i);
-        QTest::addRow("cut-before-record-%lld-id-%d", qlonglong(i), record.id) << file.left(record.offset) << empty;
+        QTest::addRow("cut-before-record-%lld-id-%d", qlonglong(i), record.id) << file.left(record.offset)
+                                                                               << corrupt;
         QTest::addRow("cut-in-size-of-record-%lld", qlonglong(i)) << file.left(record.offset + 3) << corrupt;
         QTest::addRow("cut-in-values-of-record-%lld", qlonglong(i))
             << file.left(record.offset + 8 + record.body.size() / 2 + 1) << corrupt;
@@ -845,66 +923,74 @@ void tst_BinaryFile::faults_data()
     // Records whose checksums match but whose contents are hostile.
     QTest::newRow("count-0x7FFFFFFF") << insertBeforeEnd(file, makeRawRecord(77, hex("7FFFFFFF"))) << corrupt;
     QTest::newRow("string-list-huge-count")
-        << insertBeforeEnd(file, makeRawRecord(22, hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B"
+        << replaceFirst(file, 22, makeRawRecord(22, hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B"
                                                        " 00000002 00 00000000 0000000B 00 7FFFFFF0 00000002 0056")))
         << corrupt;
     // A registered user type, as Qt writes one: the user id, the type's name, its data.
     QTest::newRow("user-type")
-        << insertBeforeEnd(file, makeRawRecord(28, hex("00000001 00000400 00"
+        << replaceFirst(file, 28, makeRawRecord(28, hex("00000001 00000400 00"
                                                        " 0000000E 43 57 65 6C 6C 4C 6F 63 61 74 69 6F 6E 00"
                                                        " 00000001 00000001")))
         << corrupt;
-    QTest::newRow("double-where-string") << insertBeforeEnd(file, makeRecord(30, {2.5})) << corrupt;
+    QTest::newRow("double-where-string") << replaceFirst(file, 30, makeRecord(30, {2.5})) << corrupt;
     QTest::newRow("two-data-file-paths")
-        << insertBeforeEnd(file, makeRecord(28, {QStringLiteral("a"), QStringLiteral("b")})) << corrupt;
-    QTest::newRow("no-serial-number") << insertBeforeEnd(file, makeRecord(31, {})) << corrupt;
+        << replaceFirst(file, 28, makeRecord(28, {QStringLiteral("a"), QStringLiteral("b")})) << corrupt;
+    QTest::newRow("no-serial-number") << replaceFirst(file, 31, makeRecord(31, {})) << corrupt;
     QTest::newRow("well-96-on-96-well-plate")
-        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 96})) << corrupt;
-    QTest::newRow("well-minus-2") << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, -2}))
+        << replaceFirst(file, 8, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 96})) << corrupt;
+    QTest::newRow("well-minus-2") << replaceFirst(file, 8, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, -2}))
                                   << corrupt;
     QTest::newRow("group-more-numbers-than-wells")
-        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 5, 1, 2})) << corrupt;
+        << replaceFirst(file, 8, makeRecord(8, {0, QStringLiteral("Bad"), 1, 1, 5, 1, 2})) << corrupt;
     QTest::newRow("group-count-beyond-values")
-        << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1, 3, 5})) << corrupt;
-    QTest::newRow("group-plate-2") << insertBeforeEnd(file, makeRecord(8, {2, QStringLiteral("Bad"), 1, 1, 5}))
+        << replaceFirst(file, 8, makeRecord(8, {0, QStringLiteral("Bad"), 1, 3, 5})) << corrupt;
+    QTest::newRow("group-plate-2") << replaceFirst(file, 8, makeRecord(8, {2, QStringLiteral("Bad"), 1, 1, 5}))
                                    << corrupt;
-    QTest::newRow("group-without-count") << insertBeforeEnd(file, makeRecord(8, {0, QStringLiteral("Bad"), 1}))
+    QTest::newRow("group-without-count") << replaceFirst(file, 8, makeRecord(8, {0, QStringLiteral("Bad"), 1}))
                                          << corrupt;
     QTest::newRow("sample-ids-97-on-96")
-        << insertBeforeEnd(file, makeRecord(12, QList<QVariant>{0} + QList<QVariant>(97, QStringLiteral("x"))))
+        << replaceFirst(file, 12, makeRecord(12, QList<QVariant>{0} + QList<QVariant>(97, QStringLiteral("x"))))
         << corrupt;
-    QTest::newRow("responses-plate-minus-1") << insertBeforeEnd(file, makeRecord(9, {-1, 0, 1.0})) << corrupt;
-    QTest::newRow("responses-analyte-2") << insertBeforeEnd(file, makeRecord(9, {0, 2, 1.0})) << corrupt;
+    QTest::newRow("responses-plate-minus-1") << replaceFirst(file, 9, makeRecord(9, {-1, 0, 1.0})) << corrupt;
+    QTest::newRow("responses-analyte-2") << replaceFirst(file, 9, makeRecord(9, {0, 2, 1.0})) << corrupt;
     QTest::newRow("three-analyte-names")
-        << insertBeforeEnd(file, makeRecord(0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}))
+        << replaceFirst(file, 0, makeRecord(0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}))
         << corrupt;
     QTest::newRow("quadrants-plate-5")
-        << insertBeforeEnd(file, makeRecord(25, {5, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+        << replaceFirst(file, 25, makeRecord(25, {5, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                                  QStringLiteral("d")}))
         << corrupt;
-    QTest::newRow("quadrants-short") << insertBeforeEnd(file, makeRecord(25, {1, QStringLiteral("a")})) << corrupt;
+    QTest::newRow("quadrants-short") << replaceFirst(file, 25, makeRecord(25, {1, QStringLiteral("a")})) << corrupt;
     const QList<QVariant> curveHead{0, 0, QStringLiteral("Std A"), QColor(Qt::red), 0, 0};
     QTest::newRow("k-2-to-the-40")
-        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(1) << 40})) << corrupt;
-    QTest::newRow("k-negative") << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(-1)}))
+        << replaceFirst(file, 21, makeRecord(21, curveHead + QList<QVariant>{qlonglong(1) << 40})) << corrupt;
+    QTest::newRow("k-negative") << replaceFirst(file, 21, makeRecord(21, curveHead + QList<QVariant>{qlonglong(-1)}))
                                 << corrupt;
     QTest::newRow("k-beyond-names")
-        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(2), QStringLiteral("Unknowns")}))
+        << replaceFirst(file, 21, makeRecord(21, curveHead + QList<QVariant>{qlonglong(2), QStringLiteral("Unknowns")}))
         << corrupt;
     QTest::newRow("curve-more-colours-than-names")
-        << insertBeforeEnd(file, makeRecord(21, curveHead + QList<QVariant>{qlonglong(0), QColor(Qt::red)}))
+        << replaceFirst(file, 21, makeRecord(21, curveHead + QList<QVariant>{qlonglong(0), QColor(Qt::red)}))
         << corrupt;
     QTest::newRow("curve-experiment-2")
-        << insertBeforeEnd(file, makeRecord(21, QList<QVariant>{2} + curveHead.mid(1) + QList<QVariant>{qlonglong(0)}))
+        << replaceFirst(file, 21, makeRecord(21, QList<QVariant>{2} + curveHead.mid(1) + QList<QVariant>{qlonglong(0)}))
         << corrupt;
     QTest::newRow("curve-position-5")
-        << insertBeforeEnd(file,
-                           makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
+        << replaceFirst(file, 21, makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
         << corrupt;
-    QTest::newRow("curve-short") << insertBeforeEnd(file, makeRecord(21, curveHead)) << corrupt;
+    QTest::newRow("curve-short") << replaceFirst(file, 21, makeRecord(21, curveHead)) << corrupt;
+    // A curve colour whose spec byte is out of Qt's range, the checksum made to match.
+    {
+        const Record curve = splitRecords(file).at(recordIds(file).indexOf(21));
+        QByteArray body = curve.body;
+        const qsizetype colour = body.indexOf(hex("00000043 00"));
+        body[colour + 5] = char(0x7F);
+        QTest::newRow("curve-colour-spec-127")
+            << file.left(curve.offset) + makeRawRecord(21, body) + file.mid(curve.end()) << corrupt;
+    }
     QTest::newRow("header-not-triples")
-        << insertBeforeEnd(file, makeRecord(22, {1, QStringLiteral("key"), 0})) << corrupt;
-    QTest::newRow("audit-count-mismatch") << insertBeforeEnd(file, makeRecord(23, {1})) << corrupt;
+        << replaceFirst(file, 22, makeRecord(22, {1, QStringLiteral("key"), 0})) << corrupt;
+    QTest::newRow("audit-count-mismatch") << replaceFirst(file, 23, makeRecord(23, {1})) << corrupt;
 
     // Offsets outside the file or inside the header block.
     QByteArray beyond = file;
@@ -948,6 +1034,159 @@ void tst_BinaryFile::faults()
     } else {
         QVERIFY(!loaded);
         QCOMPARE(error, outcome == QStringLiteral("corrupt") ? corruptText() : QString());
+    }
+}
+
+// Every one-bit change of every record id of a small results file: the
+// reader refuses it with the corrupt-file text, or the change is one the
+// format cannot show (a record of a run whose length only the file knows,
+// moved to an unknown id and so skipped).
+void tst_BinaryFile::recordIdBitFlips()
+{
+    const QByteArray file = smallFile();
+    const QList<Record> records = splitRecords(file);
+    QVERIFY(!records.isEmpty());
+    QCOMPARE(records.constLast().id, qint32(BFF::EndOfFile));
+    const QSharedPointer<CTest> reference = load(file);
+    QVERIFY(reference);
+    const QByteArray referenceBytes = writeTest(reference.data(), true);
+
+    // Runs of groups, raw signal names and curves.
+    const QList<qint32> runs{BFF::Group, BFF::RawSignalValues, BFF::StandardCurve};
+    int refused = 0;
+    int unchanged = 0;
+    int changed = 0;
+    QStringList changes;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &record = records.at(i);
+        for (int bit = 0; bit < 32; ++bit) {
+            const qint32 id = record.id ^ qint32(quint32(1) << bit);
+            QString error;
+            const QSharedPointer<CTest> loaded = load(withRecordId(file, record, id), &error);
+            if (!loaded) {
+                QCOMPARE(error, corruptText());
+                ++refused;
+                continue;
+            }
+            QVERIFY(error.isEmpty());
+            if (writeTest(loaded.data(), true) == referenceBytes) {
+                ++unchanged;
+                continue;
+            }
+            ++changed;
+            changes << QStringLiteral("%1->%2").arg(record.id).arg(id);
+            QVERIFY2(runs.contains(record.id) && !BinaryRecordOrder::isKnown(id),
+                     qPrintable(QStringLiteral("record %1 (id %2) read as id %3 loads with other content")
+                                    .arg(i).arg(record.id).arg(id)));
+        }
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    qInfo("%lld records, %lld id changes: %d refused, %d load unchanged, %d load changed (%s)",
+          qlonglong(records.size()), qlonglong(records.size()) * 32, refused, unchanged, changed,
+          qPrintable(changes.join(QLatin1Char(' '))));
+}
+
+void tst_BinaryFile::misplacedRecords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // What a loaded file must read as.
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<bool>("loads");
+
+    const QByteArray file = fullFile();
+    const QList<Record> records = splitRecords(file);
+    const auto firstOf = [&records](qint32 id) {
+        for (const Record &record : records) {
+            if (record.id == id)
+                return record;
+        }
+        return Record();
+    };
+    const auto lastOf = [&records](qint32 id) {
+        for (auto it = records.crbegin(); it != records.crend(); ++it) {
+            if (it->id == id)
+                return *it;
+        }
+        return Record();
+    };
+    const auto without = [&file](const Record &record) {
+        return file.left(record.offset) + file.mid(record.end());
+    };
+    const auto bytesOf = [&file](const Record &record) { return file.mid(record.offset, record.end() - record.offset); };
+    const auto after = [&file](const Record &record, const QByteArray &extra) {
+        return file.left(record.end()) + extra + file.mid(record.end());
+    };
+
+    const Record path = firstOf(BFF::DataFilePath);
+    const Record concentrations = firstOf(BFF::ExpectedConcentrations);
+    const Record dilutions = firstOf(BFF::DilutionFactors);
+    QTest::newRow("once-per-file-record-twice") << after(path, bytesOf(path)) << file << false;
+    QTest::newRow("dilution-factors-as-concentrations")
+        << withRecordId(file, dilutions, BFF::ExpectedConcentrations) << file << false;
+    QTest::newRow("concentrations-as-dilution-factors")
+        << withRecordId(file, concentrations, BFF::DilutionFactors) << file << false;
+    QTest::newRow("concentrations-and-dilutions-swapped")
+        << file.left(concentrations.offset) + bytesOf(dilutions) + bytesOf(concentrations) + file.mid(dilutions.end())
+        << file << false;
+    QTest::newRow("units-as-names") << withRecordId(file, firstOf(BFF::AnalyteUnits), BFF::AnalyteNames) << file << false;
+    QTest::newRow("no-analysis-version") << without(firstOf(BFF::AnalysisVersion)) << file << false;
+    QTest::newRow("no-quadrant-names") << without(firstOf(BFF::QuadrantNames)) << file << false;
+    QTest::newRow("no-last-sample-ids") << without(lastOf(BFF::SampleIds)) << file << false;
+    QTest::newRow("no-experiment-types") << without(firstOf(BFF::ExperimentTypes)) << file << false;
+    QTest::newRow("expected-concentrations-dropped-as-unknown-id")
+        << withRecordId(file, concentrations, 1034) << file << false;
+    QTest::newRow("end-record-as-unknown-id") << withRecordId(file, records.constLast(), 1007) << file << false;
+    const Record sampleIds = lastOf(BFF::SampleIds);
+    QList<QVariant> otherPlate = valuesOf(sampleIds);
+    otherPlate[0] = 0;
+    QTest::newRow("last-sample-ids-for-first-plate")
+        << file.left(sampleIds.offset) + makeRecord(BFF::SampleIds, otherPlate) + file.mid(sampleIds.end())
+        << file << false;
+
+    // Without analytes the writer keeps each plate's sample IDs (and run
+    // statuses in a results file); older files hold neither.
+    const QSharedPointer<CTest> plain = m_fixture->makeTest();
+    plain->plateList()->add();
+    plain->plateList()->add();
+    const QByteArray noAnalytes = writeTest(plain.data(), true);
+    QByteArray bare = noAnalytes;
+    const QList<Record> plainRecords = splitRecords(noAnalytes);
+    for (auto it = plainRecords.crbegin(); it != plainRecords.crend(); ++it) {
+        if (it->id == BFF::SampleIds || it->id == BFF::RunStatuses)
+            bare.remove(it->offset, it->end() - it->offset);
+    }
+    QTest::newRow("no-analytes-without-per-plate-records") << bare << noAnalytes << true;
+    QTest::newRow("no-analytes-second-plate-without-run-statuses")
+        << noAnalytes.left(plainRecords.at(plainRecords.size() - 8).offset)
+            + noAnalytes.mid(plainRecords.at(plainRecords.size() - 8).end())
+        << noAnalytes << false;
+
+    // Unknown ids keep the format's rule: skipped wherever they come.
+    const QByteArray unknown = makeRecord(77, {1, QStringLiteral("x")});
+    QTest::newRow("unknown-id-between-well-records") << after(concentrations, unknown) << file << true;
+    QTest::newRow("unused-id-13-first") << file.left(records.first().offset) + makeRecord(13, {})
+            + file.mid(records.first().offset)
+                                         << file << true;
+    QTest::newRow("unknown-id-before-end") << insertBeforeEnd(file, unknown) << file << true;
+}
+
+// A known record out of the writer's order, once too often or missing is a
+// damaged id: the corrupt-file text. Unknown ids are skipped.
+void tst_BinaryFile::misplacedRecords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, reference);
+    QFETCH(bool, loads);
+    QString error;
+    const QSharedPointer<CTest> loaded = load(bytes, &error);
+    if (loads) {
+        QVERIFY2(loaded, qPrintable(error));
+        QVERIFY(error.isEmpty());
+        compareStoredTests(*load(reference), *loaded);
+    } else {
+        QVERIFY(!loaded);
+        QCOMPARE(error, corruptText());
     }
 }
 

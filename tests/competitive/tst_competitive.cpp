@@ -1295,21 +1295,26 @@ void tst_Competitive::goodnessOfFitWithoutCoveringCounts_data()
 {
     QTest::addColumn<QList<unsigned char>>("counts");
     QTest::addColumn<int>("backCalcSize");
+    QTest::addColumn<bool>("empty");
 
-    QTest::newRow("no-levels") << QList<unsigned char>{} << 6;
-    QTest::newRow("counts-short") << QList<unsigned char>{2, 2} << 6;
-    QTest::newRow("counts-long") << QList<unsigned char>{2, 2, 3} << 6;
-    QTest::newRow("back-calculation-short") << QList<unsigned char>{2, 2, 2} << 5;
+    QTest::newRow("no-levels") << QList<unsigned char>{} << 6 << false;
+    QTest::newRow("counts-short") << QList<unsigned char>{2, 2} << 6 << false;
+    QTest::newRow("counts-long") << QList<unsigned char>{2, 2, 3} << 6 << false;
+    QTest::newRow("back-calculation-short") << QList<unsigned char>{2, 2, 2} << 5 << false;
+    // A level of no samples adds up to the empty lists; the top-down search
+    // read the first concentration of none.
+    QTest::newRow("empty-lists-zero-count") << QList<unsigned char>{0} << 0 << true;
 }
 
 void tst_Competitive::goodnessOfFitWithoutCoveringCounts()
 {
     QFETCH(QList<unsigned char>, counts);
     QFETCH(int, backCalcSize);
+    QFETCH(bool, empty);
 
     CiaProbe model(kFall4);
     model.setLimits(-1, 3);
-    const QList<double> concs{1, 1, 2, 2, 4, 4};
+    const QList<double> concs = empty ? QList<double>{} : QList<double>{1, 1, 2, 2, 4, 4};
     QList<double> responses;
     for (double c : concs)
         responses << competitive(kFall4, c);

@@ -935,6 +935,21 @@ void tst_CurveModels::objectiveWeights()
     }
     const double value = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
     QUORIN_COMPARE_NUM(value, expected, 1e-12, 0.0);
+
+    // The objective keeps per-point values between evaluations; data a
+    // caller changes in place afterwards must still be what it reads.
+    CurveFit::g_xConc[7] = 2000;
+    CurveFit::g_yDEPp[0] = 0.2;
+    double changed = 0;
+    for (int i = 0; i < concs.size(); ++i) {
+        const double x = i == 7 ? 2000 : concs[i];
+        const double y = i == 0 ? 0.2 : responses[i];
+        const double basis = y < 0.3 ? 0.3 : y;
+        const double r = logistic(curve, x) - y;
+        changed += r * r / ((basis + 1e-10) * (basis + 1e-10));
+    }
+    const double again = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
+    QUORIN_COMPARE_NUM(again, changed, 1e-12, 0.0);
 }
 
 void tst_CurveModels::startValues_data()
@@ -976,10 +991,15 @@ void tst_CurveModels::startValues()
     QCOMPARE(log.count(QStringLiteral("Info"), initialLine), 1);
     QCOMPARE(log.count(QStringLiteral("Info"), QStringLiteral("::FitLogisticCurves fitted min value ")), 1);
 
-    // The fitted bottom lies above 0.6 x the smallest response.
+    // The fitted bottom never goes below its bound, 0.6 x the smallest
+    // response. It may end on it: the lowest objective of the 5PL on the
+    // large responses has A at 24 exactly (SciPy's least_squares and
+    // Nelder-Mead from many starts: 0.0065717 at A 24, D 4455.5, C 74.148,
+    // B 0.91918, E 1.3872); the fit stopped above the bound at a higher
+    // objective before its extra starts.
     double top = 0, bottom = 0, c = 0, b = 0, e = 0;
     model->GetCurveParameters(top, bottom, c, b, e);
-    QVERIFY2(bottom > 0.6 * responses.first(), qPrintable(QString::number(bottom)));
+    QVERIFY2(bottom >= 0.6 * responses.first(), qPrintable(QString::number(bottom)));
 }
 
 void tst_CurveModels::inversion_data()
@@ -1036,6 +1056,9 @@ void tst_CurveModels::noiseFreeStandards_data()
     QTest::newRow("5PL, E < 1") << 5 << 30.0 << 1.2 << 300.0 << 25000.0 << 0.6 << 10000.0;
     QTest::newRow("5PL, E > 1") << 5 << 100.0 << 1.5 << 1000.0 << 30000.0 << 2.0 << 20000.0;
     QTest::newRow("5PL, optical density") << 5 << 0.05 << 1.5 << 50.0 << 3.2 << 0.7 << 1000.0;
+    // The simplex alone stopped with the bottom on its bound here (objective
+    // 1.0 instead of 0); the extra starts leave it.
+    QTest::newRow("5PL, optical density, E > 1") << 5 << 0.06 << 1.5 << 50.0 << 3.2 << 1.8 << 1000.0;
 }
 
 void tst_CurveModels::noiseFreeStandards()

@@ -5,12 +5,11 @@
 // including file names the book's format (XL_FUZZ_MAKE_BOOK). Built with clang
 // as a libFuzzer target, and with any compiler as a replay of the committed
 // seeds (QUORIN_FUZZ_REPLAY).
+#include "FuzzReplay.h"
 #include "XlBook.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <cstdint>
 #include <cstdio>
@@ -55,28 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    if (paths.isEmpty()) {
-        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-            paths << corpus.filePath(name);
-    }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        readEverything(file.readAll());
-    }
-    std::printf("fuzz replay: %lld seeds, %d failures\n", qlonglong(paths.size()), failures);
-    return failures == 0 ? 0 : 1;
+    return FuzzReplay::replay(FuzzReplay::seedPaths(QCoreApplication::arguments().mid(1),
+                                                    QStringLiteral(QUORIN_FUZZ_CORPUS)),
+                              [](const QByteArray &bytes) {
+                                  readEverything(bytes);
+                                  return QString();
+                              });
 }
 
 #endif

@@ -12,24 +12,19 @@
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "InfoItem.h"
+#include "CInstrumentConfigurationFile.h"
 #include "CTest.h"
+#include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
-#include "TestEnvironment.h"
-#include "testsupport.h"
+#include "FuzzSupport.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QDataStream>
 #include <QMap>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QLoggingCategory>
 #include <QSharedPointer>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -37,66 +32,38 @@ namespace {
 
 const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/fuzz/input.quorin"));
 
-class Harness
+QSharedPointer<CTest> read(const QByteArray &bytes)
 {
-public:
-    bool isValid() const { return m_environment.isValid(); }
-    QString error() const { return m_environment.error(); }
-    const TestSupport::TestEnvironment &environment() const { return m_environment; }
+    static const auto policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
+    policy->setFile(FILE_URL, bytes);
+    BinaryResultsFactory factory;
+    factory.setInstrumentConfigurationFile(Fuzz::environment().instrumentSettings());
+    factory.setUserConfigurationFile(Fuzz::environment().userSettings());
+    factory.setSecurityPolicy(policy);
+    factory.extractResults(FILE_URL);
+    return factory.result();
+}
 
-    QSharedPointer<CTest> read(const QByteArray &bytes)
-    {
-        m_environment.policy()->setFile(FILE_URL, bytes);
-        const std::unique_ptr<BinaryResultsFactory> factory(m_environment.makeFactory());
-        factory->extractResults(FILE_URL);
-        return factory->result();
-    }
-
-    // False when the reader and the writer disagree: an accepted file that
-    // does not save again, or whose saved form does not read back.
-    bool feed(const QByteArray &bytes)
-    {
-        const QSharedPointer<CTest> test = read(bytes);
-        if (!test)
-            return true;
-        QByteArray again;
-        QBuffer buffer(&again);
-        BinaryFileWriter writer(&buffer);
-        if (!writer.save(test.data(), true))
-            return false;
-        return !read(again).isNull();
-    }
-
-private:
-    // A working algorithm configuration: without one every test built
-    // would log a configuration failure.
-    TestSupport::TestEnvironment m_environment;
-};
-
-// Never destroyed under libFuzzer, which ends the process itself; the
-// replay destroys both before main returns, while argc still lives.
-QCoreApplication *s_application = nullptr;
-std::unique_ptr<Harness> s_harness;
-
-bool setUp(int *argc, char **argv)
+// False when the reader and the writer disagree: an accepted file that
+// does not save again, or whose saved form does not read back.
+bool feed(const QByteArray &bytes)
 {
-    s_application = new QCoreApplication(*argc, argv);
-    // The managers' debug lines would drown everything else.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    s_harness = std::make_unique<Harness>();
-    if (!s_harness->isValid()) {
-        std::fprintf(stderr, "fuzz harness: %s\n", qPrintable(s_harness->error()));
+    const QSharedPointer<CTest> test = read(bytes);
+    if (!test)
+        return true;
+    QByteArray again;
+    QBuffer buffer(&again);
+    BinaryFileWriter writer(&buffer);
+    if (!writer.save(test.data(), true))
         return false;
-    }
-    return true;
+    return !read(again).isNull();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (!s_harness->feed(bytes))
+    if (!feed(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))))
         std::abort();
     return 0;
 }
@@ -127,14 +94,9 @@ QByteArray withRecordBeforeEnd(const QByteArray &file, qint32 id, const QByteArr
 
 // The committed seeds: small files of every record kind, and a few damaged
 // ones, written by the program itself.
-bool writeSeeds(const QString &folder)
+QMap<QString, QByteArray> seeds()
 {
-    // Items record who created them: keep the seeds independent of who ran this.
-    qputenv("USERNAME", "fuzz");
-    const auto policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
-    const auto makeTest = [&policy](bool isTemplate) {
-        return s_harness->environment().makeTest(isTemplate, policy);
-    };
+    const auto makeTest = [](bool isTemplate) { return Fuzz::environment().makeTest(isTemplate); };
     QMap<QString, QByteArray> seeds;
     seeds.insert(QStringLiteral("empty.quorin"), written(makeTest(false).data(), true));
 
@@ -208,66 +170,28 @@ bool writeSeeds(const QString &folder)
                                      QByteArray::fromHex("00000001 00000400 00 0000000E"
                                                          " 4357656C6C4C6F636174696F6E00 00000001 00000001")));
 
-    for (auto it = seeds.cbegin(); it != seeds.cend(); ++it) {
-        QFile file(QDir(folder).filePath(it.key()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
-            return false;
-    }
-    return true;
+    // A colour whose spec byte is beyond Qt's range, in a record the reader
+    // skips, before a file's end: refused before Qt reads it.
+    const QByteArray empty = written(makeTest(false).data(), true);
+    seeds.insert(QStringLiteral("damaged_colour_spec.quorin"),
+                 withRecordBeforeEnd(empty, 77, QByteArray::fromHex("00000001 00000043 00 7F FFFF FFFF 0000 0000 0000")));
+    // Cut exactly at a record boundary, before the end record.
+    seeds.insert(QStringLiteral("damaged_no_end_record.quorin"), results.left(results.size() - 14));
+    return seeds;
 }
 
 } // namespace
 
-// "--write-seeds FOLDER" writes the seed corpus; otherwise every seed of
-// the corpus folder (or each file named) is fed once.
 int main(int argc, char **argv)
 {
-    if (!setUp(&argc, argv))
-        return 2;
-    QStringList paths = QCoreApplication::arguments().mid(1);
-    if (paths.size() == 2 && paths.first() == QLatin1String("--write-seeds")) {
-        const bool written = writeSeeds(paths.at(1));
-        s_harness.reset();
-        delete s_application;
-        return written ? 0 : 1;
-    }
-    if (paths.isEmpty()) {
-        const QDir corpus(QStringLiteral(QUORIN_FUZZ_CORPUS));
-        for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
-            paths << corpus.filePath(name);
-    }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "fuzz replay: no seeds\n");
-        return 2;
-    }
-    int failures = 0;
-    int read = 0;
-    for (const QString &path : std::as_const(paths)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz replay: cannot read %s\n", qPrintable(path));
-            ++failures;
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
-        if (s_harness->read(bytes))
-            ++read;
-        if (!s_harness->feed(bytes)) {
-            std::fprintf(stderr, "fuzz replay: reader and writer disagree on %s\n", qPrintable(path));
-            ++failures;
-        }
-    }
-    std::printf("fuzz replay: %lld seeds, %d read, %d failures\n", qlonglong(paths.size()), read, failures);
-    s_harness.reset();
-    delete s_application;
-    return failures == 0 ? 0 : 1;
+    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
 }
 
 #else
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    if (!setUp(argc, *argv))
+    if (!Fuzz::setUp(argc, *argv))
         std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -63,6 +64,8 @@ private slots:
     void xml();
     void xmlMissingFile();
     void xmlRandomBytes();
+    void xmlLimits_data();
+    void xmlLimits();
 
     void resultsText_data();
     void resultsText();
@@ -334,6 +337,62 @@ void tst_LegacyReaders::xmlRandomBytes()
         QVERIFY(parsed || !output.isEmpty());
         QVERIFY(xml.m_sampleBins.size() <= 4);
     }
+}
+
+namespace {
+
+// A scan export with its data nested inside `depth` elements in all.
+QByteArray nestedScan(int depth)
+{
+    const int wrappers = depth - 3;
+    return QByteArray("<a>").repeated(wrappers)
+        + "<Scan><RawData><EncodedRawData>AQACAA==</EncodedRawData></RawData></Scan>"
+        + QByteArray("</a>").repeated(wrappers);
+}
+
+} // namespace
+
+void tst_LegacyReaders::xmlLimits_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+
+    // Only the root's own children are read: the wrapped scan gives no bins.
+    QTest::newRow("nested to the depth limit") << nestedScan(XMLFile::MAX_ELEMENT_DEPTH) << true;
+    QTest::newRow("one level deeper") << nestedScan(XMLFile::MAX_ELEMENT_DEPTH + 1) << false;
+    // 300 KB; its DOM took more than a minute to build.
+    QTest::newRow("100,000 deep") << nestedScan(100000) << false;
+    QTest::newRow("unclosed 100,000 deep") << QByteArray("<a>").repeated(100000) << false;
+
+    // Trailing white space after the root element is well-formed XML.
+    const QByteArray small = "<Scan><RawData><EncodedRawData>AQACAA==</EncodedRawData></RawData></Scan>";
+    QTest::newRow("at the size cap") << small + QByteArray(XMLFile::MAX_FILE_BYTES - small.size(), ' ') << true;
+    QTest::newRow("one byte above the size cap")
+        << small + QByteArray(XMLFile::MAX_FILE_BYTES - small.size() + 1, ' ') << false;
+}
+
+// Files too deep or too big are refused before a DOM is built, with the
+// reader's own failure message.
+void tst_LegacyReaders::xmlLimits()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+
+    const QString path = writeFile(QStringLiteral("limits.xml"), content);
+    QVERIFY(!path.isEmpty());
+    XMLFile xml;
+    Utils utils;
+    TestSupport::StreamCapture capture(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const bool parsed = utils.ParseXmlFile(path, &xml);
+    const qint64 elapsed = timer.elapsed();
+    const QByteArray output = capture.finish();
+    QCOMPARE(parsed, ok);
+    QCOMPARE(output, ok ? QByteArray() : "Failed to open the file: " + path.toUtf8() + '\n');
+    QVERIFY(xml.m_sampleBins.isEmpty() || ok);
+    // A guard against the DOM's minutes, not a speed target.
+    QVERIFY2(elapsed < 20000, QByteArray::number(elapsed));
 }
 
 void tst_LegacyReaders::resultsText_data()

@@ -414,14 +414,13 @@ void tst_Models::logisticMatchesScipy()
     QList<double> p = referenceVector(type, set.value(QStringLiteral("params")).toObject(), lowestBottomOf(type));
     QUORIN_COMPARE_NUM(objectiveOf(type)(p.data()), reference, 1e-9, 0);
 
-    // And the fit reaches its optimum. Known shortfalls of the restarted
-    // simplex at the tolerances the facade hands over: the eight-parameter
-    // two-component fit stalls 1.3 % above the optimum at 1e-5 (each restart
-    // rebuilds the same simplex; at 1e-7 it reaches the optimum), and the
-    // robust five-parameter fit stops 0.12 % above it on the kinks of the
-    // absolute deviations. Both curves then differ by up to 0.7 %, and their
-    // inverses by 5 % mid-range and more near the top.
-    QEXPECT_FAIL("two_component_5pl", "restarted simplex stalls 1.3 % above the optimum at tolerance 1e-5", Abort);
+    // And the fit reaches its optimum. The eight-parameter two-component fit
+    // stalled 1.3 % above it at the facade's 1e-5 (each restart rebuilt the
+    // same simplex); the wider simplex of the extra starts now reaches it.
+    // A known shortfall remains: the robust five-parameter fit stops 0.12 %
+    // above the optimum on the kinks of the absolute deviations; its curve
+    // then differs by up to 0.7 %, its inverse by 5 % mid-range and more
+    // near the top.
     QEXPECT_FAIL("bead_robust_5pl_outlier", "simplex stops 0.12 % above the optimum", Abort);
     QString message;
     QVERIFY2(TestSupport::fuzzyCompare(fitMinValue(model.get(), type), reference, 1e-4, 0, &message),
@@ -1091,10 +1090,13 @@ void tst_Models::objectivesDoNotAllocate()
     double p[8] = {1.0, 20000, 300, 1.2, 1.0, 250, 1.1, 1.0};
     double sum = 0;
 
-    // The counter sees a container's allocation.
+    // The counter sees a container's allocation (a sanitizer build counts
+    // operator new only).
     TestSupport::startCountingAllocations();
     QList<double> grown;
     grown.append(1);
+    if (!TestSupport::countsMalloc())
+        std::make_unique<double>(1.0).reset();
     QVERIFY(TestSupport::stopCountingAllocations() > 0);
 
     // Copies share the class-wide lists while the objective runs, so a write

@@ -932,7 +932,7 @@ void tst_PlateData::groupIconFollowsType()
     group.setType(CGroupData::Blank);
     QVERIFY(group.icon().isNull());
 
-    const CGroupData copy(CGroupData(CGroupData::Control));
+    const CGroupData copy{CGroupData(CGroupData::Control)};
     QCOMPARE(iconCentre(copy.icon()), resourceCentre(QStringLiteral(":/resources/control.png")));
     std::unique_ptr<CGroupData> cloned(copy.clone());
     QCOMPARE(cloned->type(), CGroupData::Control);

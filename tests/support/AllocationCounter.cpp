@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+// Sanitizers replace malloc themselves and check it before main: there
+// only operator new is counted.
+#if defined(__GLIBC__) && !defined(QUORIN_SANITIZER_BUILD) && !defined(__SANITIZE_ADDRESS__)
+#define QUORIN_COUNT_MALLOC 1
+#endif
+
 namespace {
 std::atomic<bool> g_countAllocations{false};
 std::atomic<long> g_allocations{0};
@@ -29,9 +35,18 @@ long stopCountingAllocations()
     return g_allocations.load();
 }
 
+bool countsMalloc()
+{
+#if defined(QUORIN_COUNT_MALLOC)
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace TestSupport
 
-#if defined(__GLIBC__)
+#if defined(QUORIN_COUNT_MALLOC)
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t count, size_t size);
@@ -65,8 +80,8 @@ void free(void *p) noexcept
 
 void *operator new(std::size_t size)
 {
-#if !defined(__GLIBC__)
-    // On glibc the malloc below counts it.
+#if !defined(QUORIN_COUNT_MALLOC)
+    // Where malloc is counted, the malloc below counts it.
     countAllocation();
 #endif
     if (void *p = std::malloc(size ? size : 1))
@@ -95,6 +110,32 @@ void operator delete(void *p, std::size_t) noexcept
 }
 
 void operator delete[](void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+// The nothrow forms too (Qt's containers use them): a sanitizer's own
+// nothrow new would otherwise hand out memory that the delete above frees
+// with free().
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+#if !defined(QUORIN_COUNT_MALLOC)
+    countAllocation();
+#endif
+    return std::malloc(size ? size : 1);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p, const std::nothrow_t &) noexcept
 {
     std::free(p);
 }

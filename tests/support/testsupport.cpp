@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "algpasscode.h"
+#include "ConfigSignature.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTemporaryDir>
@@ -97,13 +97,14 @@ QString algsignPath()
 
 bool signConfig(const QString &configPath, QString *error)
 {
-    QProcess tool;
-    tool.start(algsignPath(), {configPath});
-    const bool ok = tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit
-        && tool.exitCode() == 0;
-    if (!ok && error)
-        *error = QStringLiteral("signing %1 failed: %2").arg(configPath, QString::fromLocal8Bit(tool.readAllStandardError()));
-    return ok;
+    // In process, through the tool's own routine: a child process per
+    // signature would be slow, and ThreadSanitizer refuses forks.
+    QString reason;
+    if (ConfigSignature::signFile(configPath, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("signing %1 failed: %2").arg(configPath, reason);
+    return false;
 }
 
 QString signedConfigCopy(const QString &fixturePath, const QTemporaryDir &dir, const QString &fileName,

@@ -36,11 +36,11 @@ Line leastSquaresLine(const QList<double> &x, const QList<double> &y);
 // empty object, so a lost fixture can never pass as a table of no rows.
 QJsonObject loadJsonFixture(const QString &path);
 
-// The build's signing tool.
+// The build's signing tool, for the test of the tool itself.
 QString algsignPath();
 
-// Signs a configuration in place with the build's signing tool (the
-// passcode is a build setting). False, with the tool's message, on failure.
+// Signs a configuration in place, in process, with the signing tool's own
+// routine (the passcode is a build setting). False, with the reason, on failure.
 bool signConfig(const QString &configPath, QString *error = nullptr);
 
 // Copies a fixture configuration into dir, under fileName or its own name,

@@ -1,0 +1,562 @@
+#include "XPonentCsvReader.h"
+
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+#include "TestLimits.h"
+
+#include "qtcsv/Reader.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString DATA_TYPE = QStringLiteral("DataType:");
+const QString RESULTS = QStringLiteral("Results");
+const QString TOTAL_EVENTS = QStringLiteral("Total Events");
+
+QList<QString> trimmed(QList<QString> row)
+{
+    XPonentCsvReader::trimTrailingEmptyCols(row);
+    return row;
+}
+
+// The next row, left for the caller when it opens another section.
+bool nextInSection(QListIterator<QList<QString>> &it, QList<QString> &row)
+{
+    if (!it.hasNext() || XPonentCsvReader::isStartOfDataType(trimmed(it.peekNext())))
+        return false;
+    row = trimmed(it.next());
+    return true;
+}
+
+// The column-header row; a section that ends at once has an empty one.
+QList<QString> sectionHeader(QListIterator<QList<QString>> &it)
+{
+    QList<QString> row;
+    nextInSection(it, row);
+    return row;
+}
+
+bool hasContent(const QList<QString> &row)
+{
+    return !XPonentCsvReader::isBlankLine(row);
+}
+
+// Text that is no number, and a missing cell, read as 0; "NaN" is NaN.
+double number(const QString &cell)
+{
+    return cell.toDouble();
+}
+
+// A well the plate sizes the program knows can hold: A1 to P24.
+bool readWell(const QString &text, CWellLocation &location)
+{
+    if (!CWellLocation::isValidLocation(text))
+        return false;
+    const CWellLocation well(text);
+    if (!well.isValid() || well.row() >= CPlateData::ROWS_384_WELL_PLATE
+        || well.col() >= CPlateData::COLUMNS_384_WELL_PLATE)
+        return false;
+    location = well;
+    return true;
+}
+
+CGroupData::GroupType groupTypeOf(const QString &sampleName)
+{
+    if (sampleName.startsWith(QLatin1String("Background")) || sampleName.startsWith(QLatin1String("Standard")))
+        return CGroupData::StandardCurve;
+    if (sampleName.startsWith(QLatin1String("QC")) || sampleName.startsWith(QLatin1String("Control"))
+        || sampleName.startsWith(QLatin1String("Quality Control")))
+        return CGroupData::Control;
+    return CGroupData::Unknown;
+}
+
+// Sample id to the wells that carry it, per plate id. Built once per
+// section: the sections change no sample id, and a long section must not
+// walk every plate once per row.
+using WellsBySampleId = QHash<QString, QMap<int, QList<CWellLocation>>>;
+
+WellsBySampleId wellsBySampleId(const CPlates &plates)
+{
+    WellsBySampleId index;
+    for (int p = 0; p < plates.size(); ++p) {
+        const CPlateData *plate = plates.at(p);
+        const int plateId = plates.idAt(p);
+        for (const CWellLocation &location : plate->locations())
+            index[plate->wellAt(location).sampleID()][plateId].append(location);
+    }
+    return index;
+}
+
+} // namespace
+
+XPonentCsvReader::XPonentCsvReader(const QByteArray &bytes)
+    : m_bytes(bytes)
+{
+    // Some exports end their lines in CR CR LF.
+    m_bytes.replace("\r\r\n", "\r\n");
+}
+
+bool XPonentCsvReader::isBlankLine(const QList<QString> &row)
+{
+    for (const QString &cell : row) {
+        if (!cell.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool XPonentCsvReader::isCRC(const QList<QString> &row)
+{
+    const QString first = row.value(0);
+    return first == QLatin1String("-- CRC --") || first.startsWith(QLatin1String("CRC32"));
+}
+
+void XPonentCsvReader::trimTrailingEmptyCols(QList<QString> &row)
+{
+    while (!row.isEmpty() && row.constLast().isEmpty())
+        row.removeLast();
+}
+
+bool XPonentCsvReader::isStartOfDataType(const QList<QString> &row)
+{
+    return row.size() >= 2 && row.at(0) == DATA_TYPE;
+}
+
+XPonentCsvReader::LocationData XPonentCsvReader::extractLocationData(const QString &text)
+{
+    LocationData result;
+    if (CWellLocation::isValidLocation(text)) {
+        result.plateNumber = 1;
+        if (!readWell(text, result.location))
+            result.location = CWellLocation(-1, -1);
+        return result;
+    }
+    static const QRegularExpression parenthesised(QStringLiteral("\\(([^)]+)\\)"));
+    const QRegularExpressionMatch match = parenthesised.match(text);
+    if (!match.hasMatch())
+        return result;
+    result.plateNumber = -1;
+    result.location = CWellLocation(-1, -1);
+    const QStringList parts = match.captured(1).split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return result;
+    bool ok = false;
+    const int plate = parts.at(0).toInt(&ok, 10);
+    if (ok)
+        result.plateNumber = plate;
+    readWell(parts.at(1), result.location);
+    return result;
+}
+
+bool XPonentCsvReader::load(CTest &test)
+{
+    QBuffer device(&m_bytes);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QList<QList<QString>> rows = QtCSV::Reader::readToList(device, QStringLiteral(","), QStringLiteral("\""),
+                                                           QStringConverter::Utf8);
+    device.close();
+    rows.removeIf([](const QList<QString> &row) { return isBlankLine(row) || isCRC(row); });
+    m_plateIds.clear();
+
+    // The other sections refer to the analytes and plates the Median
+    // section makes, wherever it stands.
+    QListIterator<QList<QString>> it(rows);
+    while (it.hasNext()) {
+        const QList<QString> row = trimmed(it.next());
+        if (isStartOfDataType(row) && row.at(1) == QLatin1String("Median") && !processMedian(it, test)) {
+            qWarning().noquote() << QStringLiteral("Failed parsing Median data");
+            return false;
+        }
+    }
+
+    QList<QList<QString>> header;
+    bool resultsStarted = false;
+    it.toFront();
+    while (it.hasNext()) {
+        const QList<QString> row = trimmed(it.next());
+        if (row.value(0) == RESULTS) {
+            resultsStarted = true;
+            continue;
+        }
+        if (isStartOfDataType(row)) {
+            const QString &section = row.at(1);
+            if (section == QLatin1String("Count")) {
+                if (!processRawData(it, test, QStringLiteral("Count"))) {
+                    qWarning().noquote() << QStringLiteral("Failed parsing Count data");
+                    return false;
+                }
+            } else if (section == QLatin1String("Standard Expected Concentration")
+                       || section == QLatin1String("Control Expected Concentration")) {
+                processExpectedConcentrations(it, test);
+            } else if (section == QLatin1String("Units")) {
+                if (!processUnits(it, test)) {
+                    qWarning().noquote() << QStringLiteral("Failed parsing Units data");
+                    return false;
+                }
+            } else if (section == QLatin1String("Dilution Factor")) {
+                if (!processDilutionFactors(it, test)) {
+                    qWarning().noquote() << QStringLiteral("Failed parsing Dilution Factor data");
+                    return false;
+                }
+            }
+        }
+        if (!resultsStarted)
+            header.append(row);
+    }
+
+    if (header.isEmpty() || header.first().value(0) != QLatin1String("Program"))
+        return false;
+    processHeader(header, test);
+    return test.analyteList()->size() > 0 && test.plateList()->size() > 0;
+}
+
+int XPonentCsvReader::findTotalEventsColumn(const QList<QString> &header) const
+{
+    for (qsizetype i = header.size() - 1; i >= 0; --i) {
+        if (header.at(i) == TOTAL_EVENTS) {
+            if (i > 2)
+                return int(i);
+            break;
+        }
+    }
+    // The last cell is taken as the events column.
+    return int(header.size()) - 1;
+}
+
+bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &test) const
+{
+    const QList<QString> header = sectionHeader(it);
+    if (header.size() < 3)
+        return false;
+    CAnalytes *analytes = test.analyteList();
+    CPlates *plates = test.plateList();
+    CExperiments *experiments = test.experimentList();
+
+    const int end = findTotalEventsColumn(header);
+    if (end - 2 + analytes->size() > MAX_ITEMS_PER_MANAGER)
+        return false;
+    for (int column = 2; column < end; ++column) {
+        const int id = analytes->add(header.at(column));
+        analytes->setOriginalName(id, header.at(column));
+    }
+
+    // Each plate number is one plate and one experiment: a file with more
+    // than the test may hold is refused before any plate is made.
+    QSet<int> plateNumbers;
+    QListIterator<QList<QString>> ahead = it;
+    QList<QString> row;
+    while (nextInSection(ahead, row)) {
+        const int number = extractLocationData(row.value(0)).plateNumber;
+        if (number >= 1)
+            plateNumbers.insert(number);
+    }
+    if (plates->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER
+        || experiments->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER)
+        return false;
+
+    const int analyteCount = analytes->size();
+    const int firstAnalyte = analytes->idAt(0);
+    const QString responseLabel = test.responseLabel();
+    QMap<int, XponentCsvPlateData> records;
+    while (nextInSection(it, row)) {
+        if (row.size() < 2)
+            return false;
+        const LocationData where = extractLocationData(row.at(0));
+        if (where.plateNumber < 1 || !where.location.isValid())
+            return false;
+        const CWellLocation &well = where.location;
+
+        auto record = records.find(where.plateNumber);
+        if (record == records.end())
+            record = records.insert(where.plateNumber, XponentCsvPlateData());
+        if (record->plateId == -1) {
+            record->plateId = plates->add();
+            plates->changePlateSize(record->plateId, CPlateData::Plate96);
+            m_plateIds.insert(where.plateNumber, record->plateId);
+        }
+        const int plateId = record->plateId;
+        const CPlateData *plate = plates->plate(plateId);
+        if (plate && plate->plateSize() == CPlateData::Plate96
+            && (well.row() >= CPlateData::ROWS_96_WELL_PLATE || well.col() >= CPlateData::COLUMNS_96_WELL_PLATE))
+            plates->changePlateSize(plateId, CPlateData::Plate384);
+
+        const QString &sampleName = row.at(1);
+        auto sampleWells = record->wellsBySampleName.find(sampleName);
+        if (sampleWells == record->wellsBySampleName.end()) {
+            record->sampleNames.append(sampleName);
+            sampleWells = record->wellsBySampleName.insert(sampleName, {});
+        }
+        // A well listed again changes its values only: its place in the
+        // groups is kept once, so repeated rows cannot pile up work.
+        if (!sampleWells->contains(well)) {
+            sampleWells->append(well);
+            record->wellsByType[groupTypeOf(sampleName)].append(well);
+        }
+
+        plates->setRunStatus(plateId, well, CWellData::RunWithResults);
+        for (int k = 0; k < analyteCount; ++k) {
+            // A row cut short (trailing empty cells trimmed) reads as empty cells.
+            const double value = number(row.value(2 + k));
+            plates->setResponse(plateId, well, value, firstAnalyte + k);
+            plates->addRawSignalValue(plateId, well, responseLabel, value, firstAnalyte + k);
+        }
+    }
+
+    const CReplicateData pattern(1, CReplicateData::Vertical, 0.0, CReplicateData::Descending, 1.0, false);
+    for (auto record = records.begin(); record != records.end(); ++record) {
+        const int experimentId = experiments->add();
+        const int plateId = record->plateId;
+        for (auto type = record->wellsByType.cbegin(); type != record->wellsByType.cend(); ++type) {
+            const QString name = plates->groupWells(plateId, type.value(), type.key(), pattern, QString());
+            if (name.isEmpty())
+                continue;
+            if (type.key() == CGroupData::Control)
+                record->controlGroupNames.append(name);
+            else if (type.key() == CGroupData::StandardCurve)
+                record->standardGroupNames.append(name);
+            else
+                record->unknownGroupNames.append(name);
+        }
+        for (qsizetype n = 0; n < record->sampleNames.size(); ++n) {
+            const QString &sampleName = record->sampleNames.at(n);
+            for (const CWellLocation &well : record->wellsBySampleName.value(sampleName)) {
+                plates->setReplicateGroup(plateId, well, int(n + 1));
+                plates->setSampleId(plateId, well, sampleName);
+            }
+        }
+        for (const QString &name : std::as_const(record->standardGroupNames))
+            experiments->addStandardCurve(experimentId, name, analytes->newCurveFitMap(), QColor(), true);
+        for (const QString &name : std::as_const(record->controlGroupNames))
+            experiments->addSampleGroupToCurve(experimentId, name, CGroupData::colorForType(CGroupData::Control));
+        for (const QString &name : std::as_const(record->unknownGroupNames))
+            experiments->addSampleGroupToCurve(experimentId, name, CGroupData::colorForType(CGroupData::Unknown));
+    }
+    return true;
+}
+
+bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &test, const QString &label) const
+{
+    sectionHeader(it);
+    CAnalytes *analytes = test.analyteList();
+    CPlates *plates = test.plateList();
+    const int analyteCount = analytes->size();
+    const int firstAnalyte = analytes->idAt(0);
+    QList<QString> row;
+    while (nextInSection(it, row)) {
+        const LocationData where = extractLocationData(row.value(0));
+        if (where.plateNumber < 1 || !where.location.isValid())
+            return false;
+        const auto plate = m_plateIds.constFind(where.plateNumber);
+        if (plate == m_plateIds.cend())
+            continue;
+        for (int k = 0; k < analyteCount; ++k)
+            plates->addRawSignalValue(plate.value(), where.location, label, number(row.value(2 + k)),
+                                      firstAnalyte + k);
+    }
+    return true;
+}
+
+bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString>> &it, CTest &test) const
+{
+    sectionHeader(it);
+    CAnalytes *analytes = test.analyteList();
+    CPlates *plates = test.plateList();
+    const WellsBySampleId sampleIds = wellsBySampleId(*plates);
+    QList<QString> row;
+    while (nextInSection(it, row)) {
+        const QString sampleName = row.value(0);
+        QMap<int, double> concentrations;
+        for (qsizetype n = 1; n < row.size() && n - 1 < analytes->size(); ++n)
+            concentrations.insert(analytes->idAt(int(n - 1)), number(row.at(n)));
+        if (concentrations.isEmpty())
+            continue;
+        // One edit per well keeps the plate's curves from being refitted per analyte.
+        const QMap<int, QList<CWellLocation>> wells = sampleIds.value(sampleName);
+        for (auto plate = wells.cbegin(); plate != wells.cend(); ++plate) {
+            for (const CWellLocation &well : plate.value())
+                plates->setExpectedConcentrations(plate.key(), well, concentrations);
+        }
+    }
+    return true;
+}
+
+bool XPonentCsvReader::processUnits(QListIterator<QList<QString>> &it, CTest &test) const
+{
+    if (sectionHeader(it).size() < 2)
+        return false;
+    CAnalytes *analytes = test.analyteList();
+    QList<QString> row;
+    while (nextInSection(it, row)) {
+        const QString label = row.value(0);
+        for (qsizetype n = 1; n < row.size() && n - 1 < analytes->size(); ++n) {
+            const int analyteId = analytes->idAt(int(n - 1));
+            if (label.startsWith(QLatin1String("BeadID"))) {
+                bool ok = false;
+                const int marker = row.at(n).toInt(&ok, 10);
+                analytes->setMarkerNumber(analyteId, ok ? marker : 0);
+            } else if (label.startsWith(QLatin1String("Units"))) {
+                analytes->setUnits(analyteId, row.at(n));
+            }
+        }
+    }
+    return true;
+}
+
+bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it, CTest &test) const
+{
+    sectionHeader(it);
+    CPlates *plates = test.plateList();
+    const WellsBySampleId sampleIds = wellsBySampleId(*plates);
+    QList<QString> row;
+    while (nextInSection(it, row)) {
+        if (row.size() < 2)
+            return false;
+        const auto plate = m_plateIds.constFind(extractLocationData(row.at(0)).plateNumber);
+        if (plate == m_plateIds.cend())
+            continue;
+        const QString factor = row.value(2);
+        if (factor.isEmpty())
+            continue;
+        for (const CWellLocation &well : sampleIds.value(row.at(1)).value(plate.value()))
+            plates->setDilutionFactor(plate.value(), well, number(factor), -1);
+    }
+    return true;
+}
+
+void XPonentCsvReader::processHeader(const QList<QList<QString>> &block, CTest &test) const
+{
+    QList<InfoItem> items;
+    QListIterator<QList<QString>> it(block);
+    while (it.hasNext()) {
+        const QList<QString> row = it.next();
+        const QString key = row.value(0);
+        const qsizetype cells = row.size();
+
+        if (key == QLatin1String("Program")) {
+            items.append(InfoItem(key, {row.mid(1).join(QLatin1Char(' '))}, InfoItem::SingleValue));
+            continue;
+        }
+        if (cells >= 2 && key == QLatin1String("Build")) {
+            test.setInstrumentVersion(row.at(1));
+            items.append(InfoItem(key, {row.at(1)}, InfoItem::SingleValue));
+            continue;
+        }
+        if (cells >= 2 && key == QLatin1String("Operator")) {
+            test.setExecutedBy(row.at(1));
+            items.append(InfoItem(key, {row.at(1)}, InfoItem::SingleValue));
+            continue;
+        }
+        if (cells >= 2 && key == QLatin1String("SN")) {
+            test.setSerialNumber(row.at(1));
+            items.append(InfoItem(key, {row.at(1)}, InfoItem::SingleValue));
+            continue;
+        }
+        if (cells >= 2 && key == QLatin1String("Date")) {
+            const QString text = row.mid(1).join(QLatin1Char(' '));
+            QDateTime executedOn = QDateTime::fromString(text, QStringLiteral("M/d/yyyy h:mm AP"));
+            if (!executedOn.isValid())
+                executedOn = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy hh:mm"));
+            test.setExecutedOn(executedOn);
+            items.append(InfoItem(key, {text}, InfoItem::SingleValue));
+            continue;
+        }
+        if (key == QLatin1String("ProtocolPlate") || key == QLatin1String("ProtocolMicrosphere")
+            || (key == QLatin1String("ProtocolAnalysys") && row.value(1) != QLatin1String("Off"))) {
+            items.append(createFromSingleLineTable(row));
+            continue;
+        }
+        if (key == QLatin1String("ProtocolDescription") || key == QLatin1String("BatchDescription")) {
+            items.append(createTextFieldItem(row));
+            continue;
+        }
+        if (key == QLatin1String("Most Recent Calibration and Verification Results:")
+            || key == QLatin1String("Most Recent Calibration and Control Results:")) {
+            InfoItem item(key, {QStringLiteral("Event"), QStringLiteral("Result"), QStringLiteral("\n")},
+                          InfoItem::Table);
+            while (it.hasNext() && hasContent(it.peekNext())) {
+                item.appendValues(it.next());
+                item.appendValue(QStringLiteral("\n"));
+            }
+            items.append(item);
+            continue;
+        }
+        if (key == QLatin1String("CALInfo:")) {
+            items.append(createFromMultiLineTable(key, it, 1000, false));
+            continue;
+        }
+        if (key == QLatin1String("AssayLotInfo:")) {
+            InfoItem lots(key, {}, InfoItem::Table);
+            if (it.hasNext())
+                lots.appendValues(it.next());
+            lots.appendValue(QStringLiteral("\n"));
+            if (it.hasNext())
+                lots.appendValues(it.next());
+            items.append(lots);
+            items.append(createFromMultiLineTable(QString(), it, 1000, true));
+            continue;
+        }
+        if (key == QLatin1String("Samples")) {
+            items.append(InfoItem(key, {row.value(1)}, InfoItem::SingleValue));
+            const QString unit = cells >= 5 ? row.at(4) : QString();
+            items.append(InfoItem(row.value(2), {row.value(3) + QLatin1Char(' ') + unit}, InfoItem::SingleValue));
+            continue;
+        }
+        // Every other row, and the rows above that lack their value.
+        InfoItem item;
+        item.setKey(key);
+        item.setInfoType(InfoItem::SingleValue);
+        if (cells >= 2)
+            item.appendValue(row.at(1));
+        items.append(item);
+    }
+    test.setDataFileHeader(items);
+}
+
+InfoItem XPonentCsvReader::createFromSingleLineTable(const QList<QString> &row) const
+{
+    if (row.isEmpty())
+        return InfoItem();
+    QList<QString> names;
+    QList<QString> values;
+    for (qsizetype i = 1; i < row.size(); ++i)
+        (i % 2 == 1 ? names : values).append(row.at(i));
+    return InfoItem(row.at(0), names + QList<QString>{QStringLiteral("\n")} + values, InfoItem::Table);
+}
+
+InfoItem XPonentCsvReader::createTextFieldItem(const QList<QString> &row) const
+{
+    if (row.isEmpty())
+        return InfoItem();
+    InfoItem item(row.at(0), {}, InfoItem::MultiLine);
+    if (row.size() == 2)
+        item.appendValue(row.at(1));
+    return item;
+}
+
+InfoItem XPonentCsvReader::createFromMultiLineTable(const QString &key, QListIterator<QList<QString>> &it,
+                                                    int maxRows, bool noMarker) const
+{
+    InfoItem item(key, {}, InfoItem::Table);
+    if (!noMarker)
+        item.appendValue(QStringLiteral("1"));
+    const int limit = qMax(0, maxRows);
+    int taken = 0;
+    while (it.hasNext() && hasContent(it.peekNext()) && taken < limit) {
+        item.appendValue(QStringLiteral("\n"));
+        item.appendValues(it.next());
+        ++taken;
+    }
+    return item;
+}

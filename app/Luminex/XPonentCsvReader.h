@@ -1,0 +1,75 @@
+#pragma once
+
+#include "CGroupData.h"
+#include "CWellLocation.h"
+#include "InfoItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QListIterator>
+#include <QMap>
+#include <QString>
+
+class CTest;
+
+// What the reader gathers for one plate number of the Median section before
+// it makes the plate's groups, replicates and experiment.
+struct XponentCsvPlateData
+{
+    // The plate made in the test for this plate number; -1 until then.
+    int plateId = -1;
+    // Distinct sample names in the order of their first well.
+    QList<QString> sampleNames;
+    QMap<CGroupData::GroupType, QList<CWellLocation>> wellsByType;
+    QMap<QString, QList<CWellLocation>> wellsBySampleName;
+    QList<QString> standardGroupNames;
+    QList<QString> unknownGroupNames;
+    QList<QString> controlGroupNames;
+};
+
+// Turns the bytes of a Luminex xPONENT CSV export into a new test: the rows
+// above "Results" become the test's run details and data-file header, the
+// Median section the analytes, plates, wells, groups and experiments, and
+// the Count, expected-concentration, Units and Dilution Factor sections add
+// to them. Made for one file and used once; failures are logged, not kept.
+class XPonentCsvReader
+{
+public:
+    // Plate number and well of a location text; a plate number below 1 or an
+    // invalid well means the text addressed no well.
+    struct LocationData
+    {
+        int plateNumber = 0;
+        CWellLocation location;
+    };
+
+    explicit XPonentCsvReader(const QByteArray &bytes);
+
+    bool load(CTest &test);
+
+    static bool isBlankLine(const QList<QString> &row);
+    static bool isCRC(const QList<QString> &row);
+    static void trimTrailingEmptyCols(QList<QString> &row);
+    static bool isStartOfDataType(const QList<QString> &row);
+    static LocationData extractLocationData(const QString &text);
+
+    void processHeader(const QList<QList<QString>> &block, CTest &test) const;
+    InfoItem createFromSingleLineTable(const QList<QString> &row) const;
+    InfoItem createTextFieldItem(const QList<QString> &row) const;
+    InfoItem createFromMultiLineTable(const QString &key, QListIterator<QList<QString>> &it, int maxRows,
+                                      bool noMarker) const;
+
+    bool processMedian(QListIterator<QList<QString>> &it, CTest &test) const;
+    bool processRawData(QListIterator<QList<QString>> &it, CTest &test, const QString &label) const;
+    bool processExpectedConcentrations(QListIterator<QList<QString>> &it, CTest &test) const;
+    bool processUnits(QListIterator<QList<QString>> &it, CTest &test) const;
+    bool processDilutionFactors(QListIterator<QList<QString>> &it, CTest &test) const;
+    int findTotalEventsColumn(const QList<QString> &header) const;
+
+private:
+    QByteArray m_bytes;
+    // Plate number to the plate the Median section made for it: the other
+    // sections address plates by number, whatever order the plates were
+    // made in. Filled by processMedian, which is const like every section.
+    mutable QMap<int, int> m_plateIds;
+};

@@ -1,0 +1,164 @@
+#include "CAnalytes.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "FakeSecurityPolicy.h"
+#include "LuminexFactory.h"
+#include "TestEnvironment.h"
+
+#include "qtcsv/Reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QSharedPointer>
+
+#include <cstdio>
+#include <memory>
+
+// Opening an xPONENT CSV export of one 384-well plate with 10 analytes
+// (Median, Net MFI, Count, Units, expected concentrations and dilution
+// factors; 8 standards and 4 controls in duplicate, unknowns in the rest)
+// through the importer, and parsing the same bytes into rows alone.
+// Target: the import within 200 ms.
+
+namespace {
+
+constexpr int ANALYTES = 10;
+const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/bench/export.csv"));
+
+QString sampleName(int index)
+{
+    if (index < 16)
+        return QStringLiteral("Standard%1").arg(index / 2 + 1);
+    if (index < 24)
+        return QStringLiteral("Control%1").arg((index - 16) / 2 + 1);
+    return QStringLiteral("Unknown%1").arg((index - 24) / 2 + 1);
+}
+
+QByteArray generatedExport()
+{
+    QByteArray out = "Program,xPONENT,,FlexMAP 3D\r\nBuild,4.3.229.0\r\nDate,05/17/2023,6:42 PM\r\n"
+                     "SN,FM3DD12341234\r\nOperator,bench\r\nSamples,384,Min Events,50,Per Bead\r\n\r\n"
+                     "Results\r\n\r\n";
+    QByteArray header = "Location,Sample";
+    for (int a = 0; a < ANALYTES; ++a)
+        header += ",Analyte " + QByteArray::number(a + 1);
+    header += ",Total Events\r\n";
+    const auto wells = [&](const char *section, double scale) {
+        out += QByteArray("DataType:,") + section + "\r\n" + header;
+        // Column by column, as the instrument reads the plate.
+        for (int i = 0; i < 384; ++i) {
+            const int row = i % 16;
+            const int column = i / 16;
+            out += "\"" + QByteArray::number(i + 1) + "(1," + char('A' + row) + QByteArray::number(column + 1)
+                   + ")\"," + sampleName(i).toUtf8();
+            for (int a = 0; a < ANALYTES; ++a)
+                out += "," + QByteArray::number(scale * (i + 1) * (a + 1) + 0.5, 'f', 1);
+            out += ",500\r\n";
+        }
+        out += "\r\n";
+    };
+    wells("Median", 3.0);
+    wells("Net MFI", 2.5);
+    wells("Count", 0.01);
+    out += "DataType:,Units\r\nAnalyte:";
+    QByteArray beads = "BeadID:";
+    QByteArray units = "Units:";
+    for (int a = 0; a < ANALYTES; ++a) {
+        out += ",Analyte " + QByteArray::number(a + 1);
+        beads += "," + QByteArray::number(20 + a);
+        units += ",pg/mL";
+    }
+    out += "\r\n" + beads + "\r\n" + units + "\r\n\r\n";
+    out += "DataType:,Standard Expected Concentration\r\n" + header;
+    for (int s = 0; s < 8; ++s) {
+        out += "Standard" + QByteArray::number(s + 1);
+        for (int a = 0; a < ANALYTES; ++a)
+            out += "," + QByteArray::number(10000.0 / (1 << (2 * s)));
+        out += "\r\n";
+    }
+    out += "\r\nDataType:,Dilution Factor\r\nLocation,Sample,Dilution Factor\r\n";
+    for (int i = 24; i < 384; i += 2)
+        out += "\"" + QByteArray::number(i + 1) + "(1," + char('A' + i % 16) + QByteArray::number(i / 16 + 1)
+               + ")\"," + sampleName(i).toUtf8() + ",2\r\n";
+    out += "\r\n-- CRC --\r\nCRC32: 0A1B2C3D\r\n";
+    return out;
+}
+
+struct Setup
+{
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    QByteArray bytes;
+
+    Setup()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
+                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        bytes = generatedExport();
+        environment->policy()->setFile(FILE_URL, bytes);
+    }
+
+    QSharedPointer<CTest> import() const
+    {
+        LuminexFactory factory;
+        factory.setSecurityPolicy(environment->policy());
+        factory.setInstrumentConfigurationFile(environment->instrumentSettings());
+        factory.setUserConfigurationFile(environment->userSettings());
+        factory.extractResults(FILE_URL);
+        return factory.result();
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void BM_ImportXponentCsv(benchmark::State &state)
+{
+    const Setup &s = setup();
+    for (auto _ : state) {
+        QSharedPointer<CTest> test = s.import();
+        benchmark::DoNotOptimize(test.data());
+    }
+    state.SetBytesProcessed(state.iterations() * s.bytes.size());
+}
+BENCHMARK(BM_ImportXponentCsv)->Unit(benchmark::kMillisecond);
+
+void BM_ReadToList(benchmark::State &state)
+{
+    const Setup &s = setup();
+    for (auto _ : state) {
+        QByteArray data = s.bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QList<QStringList> rows = QtCSV::Reader::readToList(buffer);
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.SetBytesProcessed(state.iterations() * s.bytes.size());
+}
+BENCHMARK(BM_ReadToList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // What is timed must be a real import: the generated export opens whole.
+    const QSharedPointer<CTest> test = setup().import();
+    if (!test || test->analyteList()->size() != ANALYTES || test->plateList()->size() != 1
+        || test->plateList()->at(0)->numWells() != 384) {
+        std::fprintf(stderr, "Setup failed: the generated export does not open as one 384-well plate\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

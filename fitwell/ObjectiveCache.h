@@ -1,0 +1,71 @@
+#pragma once
+
+#include "CurveFit.h"
+
+#include <QList>
+
+#include <cmath>
+#include <vector>
+
+// What a model's objective reads on every evaluation but only changes with
+// the fit data: log(x + 1e-10) of each standard and the weight of each
+// point. One per objective, built by the first evaluation on new data.
+//
+// It stays tied to the class-wide lists by sharing them: a write to a list
+// detaches it from the copy kept here, and an assignment replaces its
+// buffer, so a caller that sets the data and evaluates the objective
+// directly never reads values of an earlier fit.
+class ObjectiveCache
+{
+public:
+    // The response each point is weighted by: the weight basis as given, or
+    // the response itself unless it is below 0.3 (then the basis).
+    enum class Basis { Given, ResponseFrom03 };
+
+    void refresh(QList<double> const &x, QList<double> const &y, QList<double> const &bases, Basis basis)
+    {
+        if (m_built && CurveFit::g_weightMode == m_mode && same(x, m_x) && same(y, m_y) && same(bases, m_bases))
+            return;
+        m_x = x;
+        m_y = y;
+        m_bases = bases;
+        m_mode = CurveFit::g_weightMode;
+        const qsizetype n = x.size();
+        m_logX.resize(static_cast<std::size_t>(n));
+        m_weight.resize(static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + 1e-10);
+            const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
+            m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
+        }
+        m_built = true;
+    }
+
+    const double *logX() const { return m_logX.data(); }
+    const double *weight() const { return m_weight.data(); }
+
+private:
+    static bool same(QList<double> const &a, QList<double> const &b)
+    {
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+
+    bool m_built = false;
+    CF_WeightMode m_mode = CF_WeightInverseYSquared;
+    QList<double> m_x;
+    QList<double> m_y;
+    QList<double> m_bases;
+    std::vector<double> m_logX;
+    std::vector<double> m_weight;
+};
+
+// (c / (x + 1e-10))^b from the logarithms, exp(b (log c - log(x + 1e-10))):
+// one exp instead of a pow. c <= 0, an infinite c and x + 1e-10 <= 0 take
+// pow itself, whose results there (0, 1, infinity or not a number by the
+// signs) the logarithms do not give.
+inline double logisticPower(double c, double logC, double b, double x, double logX)
+{
+    if (!(c > 0) || std::isinf(c) || !(x + 1e-10 > 0))
+        return std::pow(c / (x + 1e-10), b);
+    return std::exp(b * (logC - logX));
+}

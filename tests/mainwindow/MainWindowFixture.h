@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CInstrumentConfigurationFile.h"
+#include "MainWorkspace.h"
+#include "QuorinResources.h"
+#include "ScriptedPrompts.h"
+#include "Startup.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include <memory>
+
+// The main window on the test environment: the window's own settings read
+// the environment's sandboxed files, where the signed configuration's place
+// is stored, and its policy is the environment's scriptable one.
+class MainWindowFixture
+{
+public:
+    MainWindowFixture()
+    {
+        initQuorinResources();
+        if (m_environment.isValid())
+            storeConfigurationLocation();
+    }
+
+    // The window's own settings read the configuration's place from the
+    // system-scope file, where only an administrator writes it.
+    void storeConfigurationLocation()
+    {
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_environment.configPath());
+        store.sync();
+    }
+
+    bool isValid() const { return m_environment.isValid(); }
+    QString error() const { return m_environment.error(); }
+    TestSupport::TestEnvironment &environment() { return m_environment; }
+    QSharedPointer<TestSupport::FakeSecurityPolicy> policy() const { return m_environment.policy(); }
+
+    std::unique_ptr<MainWorkspace> makeWindow(const QString &file = QString())
+    {
+        return std::make_unique<MainWorkspace>(m_environment.policy(), file);
+    }
+
+private:
+    TestSupport::TestEnvironment m_environment;
+};
+
+template<typename T>
+T *child(const MainWorkspace &window, const char *name)
+{
+    return window.findChild<T *>(QString::fromLatin1(name));
+}
+
+inline QAction *action(const MainWorkspace &window, const char *name)
+{
+    return child<QAction>(window, name);
+}
+
+inline QMenu *menu(const MainWorkspace &window, const char *name)
+{
+    return child<QMenu>(window, name);
+}
+
+// The menu's entries as texts, "-" for a separator.
+inline QStringList entries(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}

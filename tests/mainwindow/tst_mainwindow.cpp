@@ -1,0 +1,1492 @@
+#include "MainWindowFixture.h"
+#include "RecordingPage.h"
+
+#include "BuildInfo.h"
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "CreditsDialog.h"
+#include "InstrumentSettingsDialog.h"
+#include "UserSettingsDialog.h"
+#include "EnableServiceModeDialog.h"
+#include "FilterComboBoxWidget.h"
+#include "GenericTestDataWidget.h"
+#include "QAboutDialog.h"
+#include "QAddStandardCurveCommand.h"
+#include "CCurveFitMap.h"
+#include "RenameAnalyteCommand.h"
+#include "ResultsFactory.h"
+#include "TestDocuments.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStringListModel>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <atomic>
+
+using TestSupport::ScriptedPrompts;
+
+namespace {
+
+const QString FOLDER = QStringLiteral("/virtual/runs/");
+
+QUrl fileUrl(const QString &name)
+{
+    return QUrl::fromLocalFile(FOLDER + name);
+}
+
+// An importer that works until it is cancelled (or a long time has
+// passed), reporting progress, and then builds nothing.
+class SlowImporter : public ResultsFactory
+{
+public:
+    void extractResults(const QUrl &) override
+    {
+        for (int i = 0; i < 2000 && !m_cancelled; ++i) {
+            emit progress(i, 2000);
+            QThread::msleep(5);
+        }
+        m_lastError = QStringLiteral("slow importer gave up");
+    }
+    void cancel() override { m_cancelled = true; }
+};
+
+// The last value the page was handed.
+QString lastValue(const QStringList &calls)
+{
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it) {
+        if (it->startsWith(QLatin1String("value:")))
+            return *it;
+    }
+    return QString();
+}
+
+// Answers a drag or drop event's acceptance as the window leaves it.
+bool sendDragEnter(MainWorkspace &window, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    QCoreApplication::sendEvent(&window, &event);
+    return event.isAccepted();
+}
+
+// A drop as the platform delivers it: entering first, so that the window
+// is the drop's target, then the drop. Whether the drop was accepted.
+bool sendDrop(MainWorkspace &window, const QList<QUrl> &urls)
+{
+    if (!sendDragEnter(window, urls))
+        return false;
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void freshWindow();
+    void menus_data();
+    void menus();
+    void actions_data();
+    void actions();
+    void inertShortcuts();
+    void titleWithLogin();
+    void recentListUsableAtStart();
+
+    void suffixRouting_data();
+    void suffixRouting();
+    void failuresByRoute_data();
+    void failuresByRoute();
+    void drops_data();
+    void drops();
+    void dropOpensTheFile();
+    void commandLineFile_data();
+    void commandLineFile();
+    void slowImportCancelled();
+    void secureFile_data();
+    void secureFile();
+    void newTemplate();
+    void externalStandards_data();
+    void externalStandards();
+    void failingSave();
+    void lockTimerRestartsOnInput();
+    void lockAndUnlock();
+    void closeWhileLocked();
+    void logoutAndExit_data();
+    void logoutAndExit();
+
+    void tabStepOrder();
+    void pageMenusAndToolBar();
+    void modeSwitchesAndFilterMemory();
+    void singleAnalyteMemoryAndEdges();
+    void analyteRename();
+    void viewActionsAndTabs();
+    void filterShortcut();
+    void helpOpensTheLocalPage();
+    void settingsDialogsShowWithoutWaiting();
+
+    void genericPageFollowsItsEntry();
+    void filterBoxRefillIsSilent();
+    void filterBoxSelection_data();
+    void filterBoxSelection();
+    void filterBoxRename();
+
+    void aboutDialog();
+    void serviceModeDialog_data();
+    void serviceModeDialog();
+    void configurationErrorExits();
+
+private:
+    QByteArray fullTestBytes();
+    QByteArray templateBytes();
+    // A window with the full test opened through openFile.
+    std::unique_ptr<MainWorkspace> openFullTest(ScriptedPrompts &prompts);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+    QByteArray m_fullTest;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+    m_fixture = std::make_unique<MainWindowFixture>();
+    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    m_fixture.reset();
+}
+
+void tst_MainWindow::init()
+{
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(false);
+    policy->setAuditTrailRequired(false);
+    policy->setAllPermissions(true);
+    policy->setSaveFails(false);
+    policy->setOpenFileAnswer(QUrl());
+    policy->setSaveFileAnswer(QUrl());
+}
+
+QByteArray tst_MainWindow::fullTestBytes()
+{
+    if (m_fullTest.isEmpty()) {
+        const QSharedPointer<CTest> test = TestSupport::buildFullTest(m_fixture->environment());
+        // The secure-file question has tests of its own.
+        test->setSecure(false);
+        m_fullTest = TestSupport::writeTest(test.data(), true);
+    }
+    return m_fullTest;
+}
+
+QByteArray tst_MainWindow::templateBytes()
+{
+    const QSharedPointer<CTest> test = m_fixture->environment().makeTest(true);
+    test->analyteList()->add(QStringLiteral("IL-6"));
+    test->plateList()->add();
+    return TestSupport::writeTest(test.data(), false);
+}
+
+std::unique_ptr<MainWorkspace> tst_MainWindow::openFullTest(ScriptedPrompts &)
+{
+    const QUrl url = fileUrl(QStringLiteral("Full test.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    auto window = m_fixture->makeWindow();
+    if (!window->openFile(url) || !window->test())
+        return nullptr;
+    return window;
+}
+
+void tst_MainWindow::freshWindow()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    QVERIFY(!window->test());
+    auto *centre = child<QStackedWidget>(*window, "m_mainStackedWidget");
+    QCOMPARE(centre->currentWidget()->objectName(), QStringLiteral("m_welcomeScreen"));
+    QVERIFY(child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+    QVERIFY(child<QToolBar>(*window, "m_analyteToolbar")->isHidden());
+    for (const char *name : {"menuEdit", "menuView"}) {
+        for (QAction *entry : menu(*window, name)->actions())
+            QVERIFY2(!entry->isEnabled() || entry->isSeparator(), qPrintable(entry->text()));
+    }
+    QVERIFY(action(*window, "actionOpen")->isEnabled());
+    QVERIFY(menu(*window, "menuOpen_RecentFile")->menuAction()->isEnabled());
+    for (const char *name : {"actionSave", "actionSave_As", "actionClose"})
+        QVERIFY2(!action(*window, name)->isEnabled(), name);
+    QVERIFY(action(*window, "actionExit")->isEnabled());
+    QVERIFY(!action(*window, "actionLogout")->isVisible());
+    QVERIFY(!action(*window, "actionLock_Workspace")->isVisible());
+    QVERIFY(!menu(*window, "menuImport")->isEnabled());
+    QVERIFY(!menu(*window, "menuExport")->isEnabled());
+    QCOMPARE(window->windowTitle(), QString());
+    QCOMPARE(window->minimumSize(), QSize(1000, 768));
+    QVERIFY(window->acceptDrops());
+    // The inactivity timer exists but never runs without a login.
+    QVERIFY(!window->inactivityTimer()->isActive());
+    QCOMPARE(prompts.requests().size(), 0);
+}
+
+void tst_MainWindow::menus_data()
+{
+    QTest::addColumn<QString>("menuName");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("menubar") << "menubar" << QStringList{"File", "Edit", "View", "Tools", "Help"};
+    QTest::newRow("File") << "menuFile"
+                          << QStringList{"Open...",     "Open Recent", "-",           "Save",   "Save As...",
+                                         "-",           "Close Analysis File",        "-",      "Import",
+                                         "Export...",   "-",           "Lock Workspace", "Logout", "Exit"};
+    QTest::newRow("Edit") << "menuEdit" << QStringList{"Undo", "Redo"};
+    QTest::newRow("View") << "menuView"
+                          << QStringList{"Results", "Raw Data", "Excluded Wells", "Test Info", "-",
+                                         "Single Analyte", "Multi-Analyte"};
+    QTest::newRow("Tools") << "menuSettings" << QStringList{"Settings"};
+    QTest::newRow("Help") << "menuHelp" << QStringList{"Quorin Help", "About"};
+    QTest::newRow("Open Recent, empty list") << "menuOpen_RecentFile" << QStringList{"-", "Clear List"};
+}
+
+void tst_MainWindow::menus()
+{
+    QFETCH(QString, menuName);
+    QFETCH(QStringList, expected);
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    if (menuName == QLatin1String("menubar")) {
+        auto *bar = window->findChild<QMenuBar *>(QStringLiteral("menubar"));
+        QStringList titles;
+        for (QAction *entry : bar->actions())
+            titles << entry->text();
+        QCOMPARE(titles, expected);
+        return;
+    }
+    QCOMPARE(entries(window->findChild<QMenu *>(menuName)), expected);
+}
+
+void tst_MainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("hasIcon");
+    QTest::addColumn<bool>("checkable");
+
+    const auto row = [](const char *name, const char *text, const char *tip, const char *keys, bool icon,
+                        bool checkable = false) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text)
+                            << (tip ? QString::fromUtf8(tip) : QString::fromUtf8(text))
+                            << QKeySequence(QString::fromLatin1(keys)) << icon << checkable;
+    };
+    row("actionSave_As", "Save As...", "Save File As", "", true);
+    row("actionExport_Template", "Save as Template", "Export the current experiment and plate layouts as a template",
+        "Ctrl+Shift+S", true);
+    row("actionTemplate", "Setup", "Set up a test as a new template (.dxt)", "Ctrl+N", true);
+    row("actionExit", "Exit", "Exit Quorin", "Ctrl+Q", true);
+    row("actionClose", "Close Analysis File", nullptr, "Ctrl+W", false);
+    row("actionSave", "Save", nullptr, "Ctrl+S", true);
+    row("actionAbout", "About", nullptr, "", true);
+    row("actionOpen", "Open...", "Open any File (.dxt, .dxd, .dxr)", "Ctrl+O", true);
+    row("actionVordane_Help", "Quorin Help", "Launch Quorin Help", "F1", true);
+    row("actionLock_Workspace", "Lock Workspace", nullptr, "Ctrl+L", false);
+    row("actionAnalysis", "Results", "Results", "Ctrl+1", true, true);
+    row("actionRaw_Data", "Raw Data", "Raw Data", "Ctrl+2", true, true);
+    row("actionQC", "Excluded Wells", "Excluded Wells", "Ctrl+3", true, true);
+    row("actionTest_Info", "Test Info", "Test Info", "Ctrl+4", true, true);
+    row("actionSwitch_to_Single_Analyte", "Single Analyte", "Switch to Single Analyte", "Ctrl+E", true, true);
+    row("actionSwitch_to_Multi_Analyte", "Multi-Analyte", "Switch to Multi-Analyte", "Ctrl+R", true, true);
+    row("actionEnter_Filter_Text", "Enter Filter Text", nullptr, "Ctrl+K", false);
+}
+
+void tst_MainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, hasIcon);
+    QFETCH(bool, checkable);
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    QAction *entry = window->findChild<QAction *>(name);
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), text);
+    QCOMPARE(entry->toolTip(), toolTip);
+    QCOMPARE(entry->shortcut(), shortcut);
+    // The icons are the program's own resources, so a missing file shows.
+    QCOMPARE(!entry->icon().isNull() && !entry->icon().pixmap(24).isNull(), hasIcon);
+    QCOMPARE(entry->isCheckable(), checkable);
+}
+
+void tst_MainWindow::inertShortcuts()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!window->test());
+    // The same action triggered by the program still builds a template.
+    QVERIFY(action(*window, "actionTemplate")->isEnabled());
+    action(*window, "actionTemplate")->trigger();
+    QVERIFY(window->test());
+    QVERIFY(window->test()->isTemplate());
+}
+
+void tst_MainWindow::recentListUsableAtStart()
+{
+    ScriptedPrompts prompts;
+    const QUrl url = fileUrl(QStringLiteral("Recent.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    {
+        auto first = m_fixture->makeWindow();
+        first->userConfiguration()->clearRecentlyOpenedFiles();
+        QVERIFY(first->openFile(url));
+        QVERIFY(first->logout());
+    }
+    // A new window builds the menu from the stored list: usable at once.
+    auto window = m_fixture->makeWindow();
+    QMenu *recent = menu(*window, "menuOpen_RecentFile");
+    QCOMPARE(entries(recent), (QStringList{url.toLocalFile(), "-", "Clear List"}));
+    for (QAction *entry : recent->actions())
+        QVERIFY2(entry->isEnabled() || entry->isSeparator(), qPrintable(entry->text()));
+    recent->actions().first()->trigger();
+    QVERIFY(window->test());
+    action(*window, "actionClose")->trigger();
+    QVERIFY(!window->test());
+    // Closing the test leaves the list usable too.
+    QVERIFY(recent->actions().first()->isEnabled());
+    QVERIFY(recent->actions().last()->isEnabled());
+}
+
+void tst_MainWindow::titleWithLogin()
+{
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(true);
+    policy->setUsername(QStringLiteral("kim"));
+    policy->setRole(QStringLiteral("Analyst"));
+    auto window = m_fixture->makeWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("kim (Analyst)"));
+    QVERIFY(action(*window, "actionLogout")->isVisible());
+    QVERIFY(action(*window, "actionLock_Workspace")->isVisible());
+    window->newTemplate();
+    QCOMPARE(window->windowTitle(), QStringLiteral("kim (Analyst), Untitled Template[*]"));
+    QVERIFY(window->isWindowModified());
+    policy->setUsername(QString());
+    policy->setRole(QString());
+    policy->setLoginRequired(false);
+    prompts.answerMessage(QMessageBox::Discard);
+    QVERIFY(window->okayToCloseCurrentFile());
+}
+
+void tst_MainWindow::suffixRouting_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("content"); // 0 none (missing), 1 junk, 2 results, 3 template
+    QTest::addColumn<int>("excelAnswer"); // -1 not asked
+    QTest::addColumn<bool>("expectedResult");
+    QTest::addColumn<QStringList>("expectedTitles");
+    QTest::addColumn<QStringList>("expectedTexts");
+    QTest::addColumn<bool>("expectLoaded");
+    QTest::addColumn<bool>("expectRecent");
+
+    const QString notYet = QStringLiteral("This file type cannot be opened yet.");
+    // Junk reaches each importer, which leaves no reason of its own.
+    const QString invalid =
+        QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file.");
+    QTest::newRow("upper-case .DXD: instrument importer")
+        << "Run.DXD" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList{invalid} << false << true;
+    QTest::newRow(".dxt") << "layout.dxt" << 1 << -1 << true << QStringList{"Error loading file"}
+                          << QStringList{invalid} << false << true;
+    QTest::newRow(".csv") << "export.csv" << 1 << -1 << true << QStringList{"Error loading file"}
+                          << QStringList{invalid} << false << true;
+    QTest::newRow("results file") << "Full test.quorin" << 2 << -1 << true << QStringList() << QStringList() << true
+                                  << true;
+    QTest::newRow("template file") << "plate.template" << 3 << -1 << true << QStringList() << QStringList() << true
+                                   << true;
+    QTest::newRow("damaged results file")
+        << "broken.quorin" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList() << false << true;
+    QTest::newRow(".xlsx, question cancelled")
+        << "book.xlsx" << 1 << int(QDialog::Rejected) << true << QStringList() << QStringList() << false << false;
+    QTest::newRow(".xls, question answered")
+        << "book.xls" << 1 << int(QDialog::Accepted) << true << QStringList{"Error loading file"}
+        << QStringList{notYet} << false << true;
+    QTest::newRow("unknown suffix") << "notes.txt" << 1 << -1 << false << QStringList() << QStringList() << false
+                                    << false;
+    QTest::newRow("missing file") << "gone.quorin" << 0 << -1 << false << QStringList() << QStringList() << false
+                                  << false;
+}
+
+void tst_MainWindow::suffixRouting()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, content);
+    QFETCH(int, excelAnswer);
+    QFETCH(bool, expectedResult);
+    QFETCH(QStringList, expectedTitles);
+    QFETCH(QStringList, expectedTexts);
+    QFETCH(bool, expectLoaded);
+    QFETCH(bool, expectRecent);
+
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/suffix/") + fileName);
+    if (content == 1)
+        m_fixture->policy()->setFile(url, QByteArray("not a file of any kind"));
+    else if (content == 2)
+        m_fixture->policy()->setFile(url, fullTestBytes());
+    else if (content == 3)
+        m_fixture->policy()->setFile(url, templateBytes());
+
+    ScriptedPrompts prompts;
+    if (excelAnswer >= 0)
+        prompts.answerExec(excelAnswer);
+    for (int i = 0; i < expectedTitles.size(); ++i)
+        prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->makeWindow();
+    window->userConfiguration()->clearRecentlyOpenedFiles();
+    const QUrl folderBefore = window->userConfiguration()->lastUsedSaveUrl();
+
+    QCOMPARE(window->openFile(url), expectedResult);
+    QCOMPARE(prompts.messageTitles(), expectedTitles);
+    if (!expectedTexts.isEmpty())
+        QCOMPARE(prompts.messageTexts(), expectedTexts);
+    QCOMPARE(bool(window->test()), expectLoaded);
+    QCOMPARE(window->userConfiguration()->getRecentlyOpenedFiles().contains(url), expectRecent);
+    QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), excelAnswer >= 0 ? 1 : 0);
+    if (content != 0 && expectedResult)
+        QCOMPARE(window->userConfiguration()->lastUsedSaveUrl(), QUrl::fromLocalFile(QStringLiteral("/virtual/suffix/")));
+    else if (content == 0)
+        QCOMPARE(window->userConfiguration()->lastUsedSaveUrl(), folderBefore);
+    if (expectLoaded) {
+        QCOMPARE(window->test()->isTemplate(), content == 3);
+        QCOMPARE(child<QTabWidget>(*window, "m_analysisWorkspace")->count(), 4);
+    }
+}
+
+void tst_MainWindow::failuresByRoute_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("expectedTitles");
+    QTest::addColumn<bool>("leavesRecentList");
+    QTest::newRow("Open dialog") << "dialog" << QStringList{"Error parsing file"} << false;
+    QTest::newRow("recent menu") << "recent" << QStringList{"Could not open file"} << true;
+    QTest::newRow("drop") << "drop" << QStringList() << false;
+    QTest::newRow("command line") << "command line" << QStringList() << false;
+}
+
+void tst_MainWindow::failuresByRoute()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, expectedTitles);
+    QFETCH(bool, leavesRecentList);
+
+    // A results file that is gone, kept in the recent list.
+    const QUrl url = fileUrl(QStringLiteral("gone.quorin"));
+    ScriptedPrompts prompts;
+    for (int i = 0; i < expectedTitles.size(); ++i)
+        prompts.answerMessage(QMessageBox::Ok);
+
+    std::unique_ptr<MainWorkspace> window;
+    if (route == QLatin1String("command line")) {
+        window = m_fixture->makeWindow(url.toLocalFile());
+    } else {
+        window = m_fixture->makeWindow();
+        window->userConfiguration()->clearRecentlyOpenedFiles();
+        window->userConfiguration()->addRecentlyOpenedFile(url);
+        if (route == QLatin1String("dialog")) {
+            m_fixture->policy()->setOpenFileAnswer(url);
+            action(*window, "actionOpen")->trigger();
+        } else if (route == QLatin1String("recent")) {
+            QMenu *recent = menu(*window, "menuOpen_RecentFile");
+            QCOMPARE(entries(recent), (QStringList{url.toLocalFile(), "-", "Clear List"}));
+            recent->actions().first()->trigger();
+        } else {
+            QVERIFY(sendDrop(*window, {url}));
+        }
+    }
+    QCOMPARE(prompts.messageTitles(), expectedTitles);
+    QVERIFY(!window->test());
+    QCOMPARE(window->userConfiguration()->getRecentlyOpenedFiles().contains(url), !leavesRecentList
+                                                                                     && route != "command line");
+    if (leavesRecentList)
+        QCOMPARE(entries(menu(*window, "menuOpen_RecentFile")), (QStringList{"-", "Clear List"}));
+}
+
+void tst_MainWindow::drops_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("auditTrail");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("results file") << QStringList{"a.quorin"} << false << true;
+    QTest::newRow("template") << QStringList{"a.template"} << false << true;
+    QTest::newRow("upper-case csv") << QStringList{"A.CSV"} << false << true;
+    QTest::newRow("xlsx") << QStringList{"a.xlsx"} << false << true;
+    QTest::newRow("instrument template refused") << QStringList{"a.dxt"} << false << false;
+    QTest::newRow("two files refused") << QStringList{"a.quorin", "b.quorin"} << false << false;
+    QTest::newRow("unknown suffix") << QStringList{"a.txt"} << false << false;
+    QTest::newRow("audit trail required") << QStringList{"a.quorin"} << true << false;
+}
+
+void tst_MainWindow::drops()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, auditTrail);
+    QFETCH(bool, accepted);
+    ScriptedPrompts prompts;
+    m_fixture->policy()->setAuditTrailRequired(auditTrail);
+    auto window = m_fixture->makeWindow();
+    QList<QUrl> urls;
+    for (const QString &name : names)
+        urls << fileUrl(name);
+    QCOMPARE(sendDragEnter(*window, urls), accepted);
+}
+
+void tst_MainWindow::dropOpensTheFile()
+{
+    ScriptedPrompts prompts;
+    const QUrl url = fileUrl(QStringLiteral("Dropped.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    auto window = m_fixture->makeWindow();
+    QVERIFY(sendDrop(*window, {url}));
+    QVERIFY(window->test());
+    QCOMPARE(window->test()->fileName(), url);
+    // The open test has unsaved changes now: a second drop asks first.
+    window->test()->doCommand(new RenameAnalyteCommand(window->test()->analyteList()->currentNames().first(),
+                                                       QStringLiteral("renamed"),
+                                                       window->test()->analyteList()->idAt(0),
+                                                       window->test()->analyteList()));
+    const QSharedPointer<CTest> first = window->test();
+    QVERIFY(first->hasUnsavedChanges());
+    prompts.answerMessage(QMessageBox::Cancel);
+    // Refused by the user, the drop is still taken.
+    QVERIFY(sendDrop(*window, {url}));
+    QCOMPARE(window->test(), first);
+    QCOMPARE(prompts.messageTexts().size(), 1);
+}
+
+void tst_MainWindow::commandLineFile_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("auditTrail");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("absolute path") << QDir::currentPath() + QStringLiteral("/Cli test.quorin") << false << true;
+    QTest::newRow("relative path made absolute") << QStringLiteral("Cli test.quorin") << false << true;
+    QTest::newRow("ignored under an audit trail") << QStringLiteral("Cli test.quorin") << true << false;
+    QTest::newRow("none") << QString() << false << false;
+}
+
+void tst_MainWindow::commandLineFile()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, auditTrail);
+    QFETCH(bool, loaded);
+    const QUrl url = QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/Cli test.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    m_fixture->policy()->setAuditTrailRequired(auditTrail);
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow(argument);
+    QCOMPARE(bool(window->test()), loaded);
+    QCOMPARE(prompts.requests().size(), 0);
+    if (loaded) {
+        QCOMPARE(window->test()->fileName(), url);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Cli test.quorin"));
+    }
+}
+
+void tst_MainWindow::slowImportCancelled()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> old = window->test();
+    const QUrl slow = fileUrl(QStringLiteral("slow.dxd"));
+    const QUrl other = fileUrl(QStringLiteral("Other.quorin"));
+    m_fixture->policy()->setFile(slow, QByteArray("raw"));
+    m_fixture->policy()->setFile(other, fullTestBytes());
+    window->setImporterFactory([](const QString &) { return new SlowImporter; });
+
+    QString labelBefore;
+    QString labelAfter;
+    bool dialogDisabled = false;
+    bool secondOpen = true;
+    bool dragAccepted = true;
+    bool closeAccepted = true;
+    bool menuBarEnabled = true;
+    bool lockedDuringLoad = true;
+    prompts.answerExec(int(QDialog::Rejected));
+    QTimer::singleShot(100, window.get(), [&]() {
+        auto *progress = window->findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        labelBefore = progress->labelText();
+        menuBarEnabled = window->findChild<QMenuBar *>()->isEnabled();
+        // Everything that would re-enter the window is refused meanwhile.
+        secondOpen = window->openFile(other);
+        dragAccepted = sendDragEnter(*window, {other});
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.get(), &close);
+        closeAccepted = close.isAccepted();
+        // A lock asked for meanwhile waits for the end of the load.
+        window->on_actionLock_Workspace_triggered();
+        lockedDuringLoad = window->isLocked();
+        emit progress->canceled();
+        labelAfter = progress->labelText();
+        dialogDisabled = !progress->isEnabled();
+    });
+    QVERIFY(window->openFile(slow));
+    QCOMPARE(labelBefore, QStringLiteral("Opening slow.dxd..."));
+    QCOMPARE(labelAfter, QStringLiteral("Cancelling..."));
+    QVERIFY(dialogDisabled);
+    QVERIFY(!menuBarEnabled);
+    QVERIFY(!secondOpen);
+    QVERIFY(!dragAccepted);
+    QVERIFY(!closeAccepted);
+    // Cancelled: nothing shown, the old test stays, the window works again.
+    QCOMPARE(window->test(), old);
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    QVERIFY(!window->isLoading());
+    QVERIFY(!lockedDuringLoad);
+    QVERIFY(window->isLocked());
+    QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), 1);
+}
+
+void tst_MainWindow::secureFile_data()
+{
+    QTest::addColumn<bool>("auditTrail");
+    QTest::addColumn<bool>("fileSecure");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expectedTitle");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("secure file, no audit, Yes") << false << true << int(QMessageBox::Yes) << "File is secure" << true;
+    QTest::newRow("secure file, no audit, No") << false << true << int(QMessageBox::No) << "File is secure" << false;
+    QTest::newRow("plain file, audit required")
+        << true << false << int(QMessageBox::Ok) << "File is not secure" << false;
+    QTest::newRow("plain file, no audit") << false << false << -1 << QString() << true;
+}
+
+void tst_MainWindow::secureFile()
+{
+    QFETCH(bool, auditTrail);
+    QFETCH(bool, fileSecure);
+    QFETCH(int, answer);
+    QFETCH(QString, expectedTitle);
+    QFETCH(bool, loaded);
+
+    const QSharedPointer<CTest> test = m_fixture->environment().makeTest();
+    test->analyteList()->add(QStringLiteral("IL-6"));
+    test->plateList()->add();
+    test->setSecure(fileSecure);
+    const QUrl url = fileUrl(QStringLiteral("secure.quorin"));
+    m_fixture->policy()->setFile(url, TestSupport::writeTest(test.data(), true));
+
+    ScriptedPrompts prompts;
+    if (answer >= 0)
+        prompts.answerMessage(QMessageBox::StandardButton(answer));
+    auto window = m_fixture->makeWindow();
+    m_fixture->policy()->setAuditTrailRequired(auditTrail);
+    QVERIFY(window->openFile(url));
+    QCOMPARE(prompts.messageTitles(), expectedTitle.isEmpty() ? QStringList() : QStringList{expectedTitle});
+    QCOMPARE(bool(window->test()), loaded);
+    if (loaded)
+        QCOMPARE(window->test()->secure(), auditTrail);
+}
+
+void tst_MainWindow::newTemplate()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->newTemplate();
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    QVERIFY(test->isTemplate());
+    QCOMPARE(test->dataSourceName(), QStringLiteral("Vordane"));
+    QCOMPARE(test->analyteList()->currentNames(), QStringList{QStringLiteral("Analyte 1")});
+    QCOMPARE(test->plateList()->size(), 1);
+    // A new plate has 384 wells: one experiment per quadrant, named after it.
+    const CPlateData *plate = test->plateList()->at(0);
+    QCOMPARE(plate->plateSize(), CPlateData::Plate384);
+    QCOMPARE(test->experimentList()->currentNames(),
+             (QStringList{plate->quad1Name(), plate->quad2Name(), plate->quad3Name(), plate->quad4Name()}));
+    QCOMPARE(test->experimentList()->size(), 4);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Untitled Template[*]"));
+    // A template offers no "Save as Template".
+    QVERIFY(!action(*window, "actionExport_Template")->isEnabled());
+    QVERIFY(action(*window, "actionSave")->isEnabled());
+
+    // Clean until edited; closed with Save and a cancelled file dialog it
+    // stays open, without a warning.
+    QVERIFY(!test->hasUnsavedChanges());
+    test->doCommand(new RenameAnalyteCommand(QStringLiteral("Analyte 1"), QStringLiteral("IL-8"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    prompts.answerMessage(QMessageBox::Save);
+    m_fixture->policy()->setSaveFileAnswer(QUrl());
+    action(*window, "actionClose")->trigger();
+    QCOMPARE(window->test(), test);
+    QCOMPARE(prompts.messageTexts(), QStringList{QStringLiteral("Want to save your changes to Untitled Template?")});
+}
+
+void tst_MainWindow::externalStandards_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("No keeps the test") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes closes") << int(QMessageBox::Yes) << true;
+}
+
+void tst_MainWindow::externalStandards()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    // A curve on a standard that no plate carries, then the edit saved:
+    // the question comes even without unsaved changes.
+    const QSharedPointer<CTest> test = window->test();
+    CExperiments *experiments = test->experimentList();
+    test->doCommand(new QAddStandardCurveCommand(experiments->idAt(0), experiments, QStringLiteral("Elsewhere"),
+                                                 CCurveFitMap(), false, nullptr));
+    QVERIFY(test->hasExternalCurves());
+    test->setHasUnsavedChanges(false);
+    prompts.answerMessage(QMessageBox::StandardButton(answer));
+    action(*window, "actionClose")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList{"References to External Standards Will Be Lost"});
+    QCOMPARE(prompts.requests().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(prompts.requests().first().icon, QMessageBox::Warning);
+    QCOMPARE(!window->test(), closed);
+    const QString welcome = QStringLiteral("m_welcomeScreen");
+    QCOMPARE(child<QStackedWidget>(*window, "m_mainStackedWidget")->currentWidget()->objectName() == welcome, closed);
+}
+
+void tst_MainWindow::failingSave()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    m_fixture->policy()->setSaveFails(true);
+    prompts.answerMessage(QMessageBox::Ok);
+    action(*window, "actionSave")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList{"Problem Saving File"});
+    QVERIFY(test->hasUnsavedChanges());
+
+    // The close question's Save fails too: the test stays open.
+    prompts.clear();
+    prompts.answerMessage(QMessageBox::Save);
+    prompts.answerMessage(QMessageBox::Ok);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.get(), &close);
+    QVERIFY(!close.isAccepted());
+    QCOMPARE(window->test(), test);
+    QCOMPARE(prompts.messageTitles(), (QStringList{QString(), "Problem Saving File"}));
+
+    // Save As cancelled in its dialog: nothing to report.
+    m_fixture->policy()->setSaveFails(false);
+    prompts.clear();
+    m_fixture->policy()->setSaveFileAnswer(QUrl());
+    action(*window, "actionSave_As")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    prompts.answerMessage(QMessageBox::Discard);
+    prompts.answerMessage(QMessageBox::Yes);
+    QVERIFY(window->okayToCloseCurrentFile());
+}
+
+void tst_MainWindow::lockTimerRestartsOnInput()
+{
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(true);
+    policy->setLockScreenTimeoutMinutes(5);
+    auto window = m_fixture->makeWindow();
+    policy->setLoginRequired(false);
+    QCOMPARE(window->inactivityTimeoutMs(), 300000);
+    QTimer *timer = window->inactivityTimer();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 300000);
+    // A key press or a mouse move anywhere in the application starts the
+    // full interval again; the filter never takes the event. (A stopped
+    // timer shows the restart without waiting minutes.)
+    policy->setLoginRequired(true);
+    QLabel elsewhere;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    timer->stop();
+    QVERIFY(!window->eventFilter(&elsewhere, &release));
+    QVERIFY(!timer->isActive());
+    for (QEvent *event : {static_cast<QEvent *>(&key), static_cast<QEvent *>(&move)}) {
+        timer->stop();
+        QVERIFY(!window->eventFilter(&elsewhere, event));
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 300000);
+        QVERIFY(timer->remainingTime() > 299000);
+    }
+    policy->setLoginRequired(false);
+    policy->setLockScreenTimeoutMinutes(0);
+}
+
+void tst_MainWindow::lockAndUnlock()
+{
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(true);
+    policy->setUsername(QStringLiteral("kim"));
+    policy->setLockScreenTimeoutMinutes(5);
+    auto window = m_fixture->makeWindow();
+    window->show();
+    auto *centre = child<QStackedWidget>(*window, "m_mainStackedWidget");
+    QAction *lockAction = action(*window, "actionLock_Workspace");
+
+    // Two windows are open when the lock comes; one is destroyed meanwhile.
+    QDialog kept;
+    kept.show();
+    auto *gone = new QDialog;
+    gone->show();
+    prompts.answerExec(int(QDialog::Rejected));
+    lockAction->trigger();
+    QVERIFY(window->isLocked());
+    QCOMPARE(centre->currentWidget()->objectName(), QStringLiteral("m_lockScreen"));
+    QCOMPARE(lockAction->text(), QStringLiteral("Unlock Workspace"));
+    QVERIFY(!kept.isVisible());
+    QVERIFY(!gone->isVisible());
+    QVERIFY(!window->inactivityTimer()->isActive());
+    QVERIFY(child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+    for (const char *name : {"menuEdit", "menuSettings", "menuHelp"})
+        QVERIFY2(!menu(*window, name)->isEnabled(), name);
+    QStringList enabled;
+    for (QAction *entry : menu(*window, "menuFile")->actions()) {
+        if (entry->isEnabled() && !entry->isSeparator())
+            enabled << entry->text();
+    }
+    QCOMPARE(enabled, (QStringList{"Unlock Workspace", "Logout", "Exit"}));
+    // The dialog asked for the logged-on user, whose name is fixed.
+    const auto execs = prompts.requestsOf(ScriptedPrompts::Kind::Exec);
+    QCOMPARE(execs.size(), 1);
+    QCOMPARE(execs.first().dialogClass, QStringLiteral("QLoginDialog"));
+    // Input while locked does not restart the stopped timer.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    window->eventFilter(window.get(), &key);
+    QVERIFY(!window->inactivityTimer()->isActive());
+
+    delete gone;
+    prompts.answerExec(int(QDialog::Accepted));
+    lockAction->trigger();
+    QVERIFY(!window->isLocked());
+    // Unlocking shows the workspace page, even without a test.
+    QCOMPARE(centre->currentWidget()->objectName(), QStringLiteral("m_workspacePage"));
+    QCOMPARE(lockAction->text(), QStringLiteral("Lock Workspace"));
+    QVERIFY(kept.isVisible());
+    QVERIFY(window->inactivityTimer()->isActive());
+    QCOMPARE(window->inactivityTimer()->interval(), 300000);
+    QVERIFY(menu(*window, "menuHelp")->isEnabled());
+
+    // The timer's own lock goes the same way.
+    prompts.answerExec(int(QDialog::Rejected));
+    window->inactivityTimer()->start(1);
+    QTRY_VERIFY(window->isLocked());
+    policy->setLoginRequired(false);
+    policy->setUsername(QString());
+    policy->setLockScreenTimeoutMinutes(0);
+}
+
+void tst_MainWindow::closeWhileLocked()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    window->lock();
+    prompts.answerMessage(QMessageBox::Cancel);
+    action(*window, "actionExit")->trigger();
+    QCOMPARE(prompts.messageTexts(),
+             QStringList{QStringLiteral("Logged on user has unsaved changes to Full test.quorin. Discard changes "
+                                        "and log off?")});
+    QCOMPARE(prompts.requests().last().buttons, QMessageBox::Discard | QMessageBox::Cancel);
+    QVERIFY(window->test());
+    prompts.answerMessage(QMessageBox::Discard);
+    QVERIFY(window->logout());
+}
+
+void tst_MainWindow::logoutAndExit_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<bool>("loginRequired");
+    QTest::addColumn<bool>("expectedShowLogin");
+    QTest::newRow("Logout, login policy") << "actionLogout" << true << true;
+    QTest::newRow("Logout, no login") << "actionLogout" << false << false;
+    QTest::newRow("Exit") << "actionExit" << true << false;
+}
+
+void tst_MainWindow::logoutAndExit()
+{
+    QFETCH(QString, actionName);
+    QFETCH(bool, loginRequired);
+    QFETCH(bool, expectedShowLogin);
+    ScriptedPrompts prompts;
+    auto policy = m_fixture->policy();
+    policy->setLoginRequired(loginRequired);
+    auto window = m_fixture->makeWindow();
+    window->show();
+    QVERIFY(!window->showLogin());
+    const int logouts = policy->logoutCalls();
+    window->findChild<QAction *>(actionName)->trigger();
+    QCOMPARE(window->showLogin(), expectedShowLogin);
+    QVERIFY(!window->isVisible());
+    // With no test open the close asks nothing and logs out once.
+    QCOMPARE(prompts.requests().size(), 0);
+    QCOMPARE(policy->logoutCalls(), logouts + 1);
+    policy->setLoginRequired(false);
+}
+
+// The page-interface calls of one tab change while a test is open.
+void tst_MainWindow::tabStepOrder()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *page = new RecordingPage(QStringLiteral("Recorder"), {QStringLiteral("Mean"), QStringLiteral("CV")});
+    tabs->addTab(page, QStringLiteral("Recorder"));
+    page->calls.clear();
+    tabs->setCurrentWidget(page);
+    // Single-analyte mode: the box keeps the analyte chosen at load.
+    const QString analyte = window->filterBox()->currentFilterValue();
+    QVERIFY(!analyte.isEmpty());
+    QCOMPARE(page->calls, (QStringList{"bar", "edit", "view", "export", "import", "single", "value:" + analyte}));
+
+    // Multi-analyte mode, nothing remembered: the box is refilled with the
+    // page's options and the first, already current, is taken.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    page->calls.clear();
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentWidget(page);
+    QCOMPARE(page->calls,
+             (QStringList{"bar", "edit", "view", "export", "import", "options", "name", "multi", "value:Mean"}));
+    QCOMPARE(window->filterBox()->filterOptions(), (QStringList{"Mean", "CV"}));
+    QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Value:"));
+
+    // A remembered value that is not the refilled box's first option: the
+    // box's own change reaches the page (and is remembered) before the view
+    // switch, then the value is passed once more.
+    window->filterBox()->findChild<QComboBox *>()->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    page->calls.clear();
+    tabs->setCurrentWidget(page);
+    QCOMPARE(page->calls, (QStringList{"bar", "edit", "view", "export", "import", "options", "name", "value:CV",
+                                       "name", "multi", "value:CV"}));
+
+    // Back to single-analyte mode: the refilled box already shows the
+    // analyte, so the page hears it once, after the view switch (the order
+    // with a second analyte is checked in singleAnalyteMemoryAndEdges).
+    page->calls.clear();
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(page->calls, (QStringList{"name", "single", "value:" + analyte}));
+}
+
+void tst_MainWindow::pageMenusAndToolBar()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    QMenu *edit = menu(*window, "menuEdit");
+    QMenu *view = menu(*window, "menuView");
+    QMenu *exportMenu = menu(*window, "menuExport");
+    auto *bar = child<QToolBar>(*window, "m_actionsToolbar");
+
+    // After the load Edit holds exactly the stack's undo and redo.
+    QCOMPARE(edit->actions(), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    QCOMPARE(window->undoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
+    QCOMPARE(window->redoAction()->shortcut(), QKeySequence(QKeySequence::Redo));
+    QVERIFY(!window->undoAction()->isEnabled());
+
+    auto *withActions = new RecordingPage(QStringLiteral("A"), {});
+    withActions->barAction = new QAction(QStringLiteral("Bar action"), withActions);
+    withActions->editAction = new QAction(QStringLiteral("Edit action"), withActions);
+    withActions->exportAction = new QAction(QStringLiteral("Export action"), withActions);
+    auto *plain = new RecordingPage(QStringLiteral("B"), {});
+    tabs->addTab(withActions, QStringLiteral("A"));
+    tabs->addTab(plain, QStringLiteral("B"));
+
+    tabs->setCurrentWidget(withActions);
+    QCOMPARE(bar->actions(), QList<QAction *>{withActions->barAction});
+    QCOMPARE(edit->actions().last(), withActions->editAction);
+    QVERIFY(exportMenu->isEnabled());
+    QVERIFY(entries(view).indexOf("-") < 0);
+
+    tabs->setCurrentWidget(plain);
+    // The previous page's actions are taken off, never deleted.
+    QCOMPARE(bar->actions(), QList<QAction *>());
+    QCOMPARE(edit->actions(), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    QVERIFY(!exportMenu->isEnabled());
+    QVERIFY(!menu(*window, "menuImport")->isEnabled());
+    QCOMPARE(withActions->barAction->parent(), withActions);
+
+    // In multi-analyte mode a page without options offers nothing, and its
+    // empty value is not remembered.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->filterOptions(), QStringList());
+    tabs->setCurrentWidget(withActions);
+    QCOMPARE(exportMenu->actions(), QList<QAction *>{withActions->exportAction});
+    QVERIFY(exportMenu->isEnabled());
+}
+
+void tst_MainWindow::modeSwitchesAndFilterMemory()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *raw = new RecordingPage(QStringLiteral("Raw Data"), {"Median", "Mean", "Count"});
+    auto *results = new RecordingPage(QStringLiteral("Experiment"), {"Concentration", "CV"});
+    tabs->addTab(raw, QStringLiteral("raw"));
+    tabs->addTab(results, QStringLiteral("results"));
+    tabs->setCurrentWidget(raw);
+
+    QSignalSpy boxChanges(window->filterBox(), &FilterComboBoxWidget::filterValueChanged);
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->analyteMode(), 1);
+    QVERIFY(action(*window, "actionSwitch_to_Multi_Analyte")->isChecked());
+    QVERIFY(!action(*window, "actionSwitch_to_Single_Analyte")->isChecked());
+    // The user picks "Count" on the raw-data page.
+    auto *combo = window->filterBox()->findChild<QComboBox *>();
+    combo->setCurrentIndex(2);
+    QCOMPARE(lastValue(raw->calls), QStringLiteral("value:Count"));
+
+    tabs->setCurrentWidget(results);
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Concentration"));
+    combo->setCurrentIndex(1);
+    tabs->setCurrentWidget(raw);
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Count"));
+    QCOMPARE(lastValue(raw->calls), QStringLiteral("value:Count"));
+    tabs->setCurrentWidget(results);
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("CV"));
+
+    // Triggering the mode that is on already changes nothing.
+    results->calls.clear();
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(results->calls, QStringList());
+    QCOMPARE(window->analyteMode(), 1);
+    QVERIFY(boxChanges.count() > 0);
+}
+
+void tst_MainWindow::singleAnalyteMemoryAndEdges()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QStringList names = window->test()->analyteList()->currentNames();
+    QVERIFY(names.size() >= 2);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *page = new RecordingPage(QStringLiteral("Raw Data"), {"Median"});
+    tabs->addTab(page, QStringLiteral("raw"));
+    tabs->setCurrentWidget(page);
+    QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Analyte:"));
+    QCOMPARE(window->filterBox()->filterOptions(), names);
+    QCOMPARE(window->filterBox()->currentFilterValue(), names.first());
+
+    // The second analyte is chosen, then multi and back: it comes back.
+    window->filterBox()->setFilterOption(names.at(1));
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    page->calls.clear();
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->currentFilterValue(), names.at(1));
+    QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Analyte:"));
+    QCOMPARE(page->calls, (QStringList{"name", "single", "value:" + names.at(1), "value:" + names.at(1)}));
+
+    // The remembered position past a shortened list selects the last one.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    CAnalytes *analytes = window->test()->analyteList();
+    analytes->removeAt(1);
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->currentFilterValue(), analytes->currentNames().last());
+
+    // No analyte at all: an empty value, and the position stays usable.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    while (analytes->size() > 0)
+        analytes->removeAt(0);
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->currentFilterValue(), QString());
+    QCOMPARE(page->calls.last(), QStringLiteral("value:"));
+}
+
+void tst_MainWindow::analyteRename()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    CAnalytes *analytes = window->test()->analyteList();
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *page = new RecordingPage(QStringLiteral("Raw Data"), {"Median"});
+    tabs->addTab(page, QStringLiteral("raw"));
+    tabs->setCurrentWidget(page);
+    const QString first = analytes->currentNames().first();
+    page->calls.clear();
+    window->test()->doCommand(new RenameAnalyteCommand(first, QStringLiteral("IL-1b"), analytes->idAt(0), analytes));
+    QCOMPARE(window->filterBox()->filterOptions().first(), QStringLiteral("IL-1b"));
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("IL-1b"));
+    QCOMPARE(page->calls.last(), QStringLiteral("value:IL-1b"));
+
+    // In multi-analyte mode the box keeps the page's options.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    page->calls.clear();
+    window->test()->undoStack()->undo();
+    QCOMPARE(window->filterBox()->filterOptions(), QStringList{"Median"});
+    QCOMPARE(page->calls, QStringList());
+}
+
+void tst_MainWindow::viewActionsAndTabs()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    QCOMPARE(tabs->count(), 4);
+    const QStringList expected = {"Results", "Raw Data", "Excluded Wells", "Test Info"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(tabs->tabText(i), expected.at(i));
+        QCOMPARE(tabs->tabToolTip(i), expected.at(i));
+        QVERIFY(!tabs->tabIcon(i).isNull());
+    }
+    QVERIFY(action(*window, "actionAnalysis")->isChecked());
+    action(*window, "actionQC")->trigger();
+    QCOMPARE(tabs->currentIndex(), 2);
+    QVERIFY(action(*window, "actionQC")->isChecked());
+    QVERIFY(!action(*window, "actionAnalysis")->isChecked());
+    // A click on the tab bar leaves the check mark where it was.
+    tabs->setCurrentIndex(1);
+    QVERIFY(action(*window, "actionQC")->isChecked());
+    QVERIFY(!action(*window, "actionRaw_Data")->isChecked());
+    // The test information page hides the page tool bar, the others show it.
+    action(*window, "actionTest_Info")->trigger();
+    QVERIFY(child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+    action(*window, "actionRaw_Data")->trigger();
+    QVERIFY(!child<QToolBar>(*window, "m_actionsToolbar")->isHidden());
+}
+
+void tst_MainWindow::filterShortcut()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // No test: the analyte tool bar is hidden and Ctrl+K does nothing.
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(!window->filterBox()->findChild<QComboBox *>()->hasFocus());
+
+    const QUrl url = fileUrl(QStringLiteral("Full test.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    QVERIFY(window->openFile(url));
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    auto *combo = window->filterBox()->findChild<QComboBox *>();
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(combo->lineEdit()->selectedText(), combo->currentText());
+    prompts.answerMessage(QMessageBox::Yes);
+    QVERIFY(window->okayToCloseCurrentFile());
+}
+
+namespace {
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+} // namespace
+
+void tst_MainWindow::helpOpensTheLocalPage()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    action(*window, "actionVordane_Help")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+                                                            + QStringLiteral("/Help/Default.htm"))});
+}
+
+void tst_MainWindow::settingsDialogsShowWithoutWaiting()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    action(*window, "actionUser")->trigger();
+    QVERIFY(window->userSettingsDialog()->isVisible());
+    QVERIFY(window->userSettingsDialog()->isModal());
+    window->userSettingsDialog()->hide();
+    window->on_actionApplication_triggered();
+    QVERIFY(window->instrumentSettingsDialog()->isVisible());
+    window->instrumentSettingsDialog()->hide();
+    // Shown, not run: nothing went through the prompt seam.
+    QCOMPARE(prompts.requests().size(), 0);
+}
+
+void tst_MainWindow::genericPageFollowsItsEntry()
+{
+    const QSharedPointer<CTest> test = m_fixture->environment().makeTest();
+    CPlates *plates = test->plateList();
+    plates->add();
+    plates->add();
+    const int id = plates->idAt(1);
+    GenericTestDataWidget page(id, plates);
+    QSignalSpy gone(&page, &GenericTestDataWidget::dataNoLongerValid);
+    QCOMPARE(page.name(), plates->find(id)->name());
+
+    plates->rename(plates->idAt(0), QStringLiteral("Other"), false);
+    QCOMPARE(page.name(), plates->find(id)->name());
+    plates->rename(id, QStringLiteral("Mine"), false);
+    QCOMPARE(page.name(), QStringLiteral("Mine"));
+
+    plates->removeAt(0);
+    QCOMPARE(gone.count(), 0);
+    // Announced while the entry is still there.
+    bool present = false;
+    connect(&page, &GenericTestDataWidget::dataNoLongerValid, &page, [&]() { present = plates->find(id) != nullptr; });
+    plates->remove(id);
+    QCOMPARE(gone.count(), 1);
+    QVERIFY(present);
+
+    // Reached as the page interface through a plain widget pointer.
+    QWidget *widget = &page;
+    QVERIFY(dynamic_cast<ToolbarListener *>(widget));
+    QVERIFY(qobject_cast<ToolbarListener *>(widget));
+    QVERIFY(widget->inherits("ToolbarListenerWidget"));
+}
+
+void tst_MainWindow::filterBoxRefillIsSilent()
+{
+    FilterComboBoxWidget box;
+    QSignalSpy spy(&box, &FilterComboBoxWidget::filterValueChanged);
+    box.setFilterOptions({"A", "B"});
+    box.setFilterOptions({"C", "D", "E"});
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(box.currentFilterValue(), QStringLiteral("C"));
+    // The completer offers exactly the last refill's options.
+    auto *model = qobject_cast<QStringListModel *>(box.completer()->model());
+    QVERIFY(model);
+    QCOMPARE(model->stringList(), (QStringList{"C", "D", "E"}));
+    box.setFilterOptions({});
+    QCOMPARE(box.currentFilterValue(), QString());
+    QCOMPARE(spy.count(), 0);
+    // Changes by the user still go out after refills.
+    box.setFilterOptions({"X", "Y"});
+    box.findChild<QComboBox *>()->setCurrentIndex(1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("Y"));
+    box.clear();
+    QCOMPARE(box.filterOptions(), QStringList());
+}
+
+void tst_MainWindow::filterBoxSelection_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expectedCurrent");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<int>("expectedSignals");
+    QTest::newRow("other option") << QStringList{"A", "B", "C"} << "C" << "C" << 2 << 1;
+    QTest::newRow("current option") << QStringList{"A", "B"} << "A" << "A" << 0 << 0;
+    QTest::newRow("not in the list") << QStringList{"A", "B"} << "Z" << "A" << 0 << 0;
+    QTest::newRow("case differs") << QStringList{"A", "b"} << "B" << "A" << 0 << 0;
+    QTest::newRow("twice: the first") << QStringList{"A", "B", "B"} << "B" << "B" << 1 << 1;
+}
+
+void tst_MainWindow::filterBoxSelection()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, value);
+    QFETCH(QString, expectedCurrent);
+    QFETCH(int, expectedIndex);
+    QFETCH(int, expectedSignals);
+    FilterComboBoxWidget box;
+    box.setFilterOptions(options);
+    QSignalSpy spy(&box, &FilterComboBoxWidget::filterValueChanged);
+    box.setFilterOption(value);
+    QCOMPARE(box.currentFilterValue(), expectedCurrent);
+    QCOMPARE(box.findChild<QComboBox *>()->currentIndex(), expectedIndex);
+    QCOMPARE(spy.count(), expectedSignals);
+}
+
+void tst_MainWindow::filterBoxRename()
+{
+    FilterComboBoxWidget box;
+    box.setFilterOptions({"A", "B", "C"});
+    box.setFilterOption(QStringLiteral("B"));
+    QSignalSpy spy(&box, &FilterComboBoxWidget::filterValueChanged);
+    box.replaceFilterOptionAt(1, QStringLiteral("B2"));
+    QCOMPARE(box.currentFilterValue(), QStringLiteral("B2"));
+    QCOMPARE(box.filterOptions(), (QStringList{"A", "B2", "C"}));
+    QVERIFY(spy.count() >= 1);
+    QCOMPARE(spy.last().at(0).toString(), QStringLiteral("B2"));
+    box.replaceFilterOptionAt(2, QStringLiteral("C2"));
+    QCOMPARE(box.currentFilterValue(), QStringLiteral("B2"));
+    QCOMPARE(box.filterOptions(), (QStringList{"A", "B2", "C2"}));
+    box.replaceFilterOptionAt(7, QStringLiteral("nothing"));
+    QCOMPARE(box.filterOptions(), (QStringList{"A", "B2", "C2"}));
+}
+
+void tst_MainWindow::aboutDialog()
+{
+    ScriptedPrompts prompts;
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.2"));
+    auto window = m_fixture->makeWindow();
+    QAboutDialog *about = window->aboutDialog();
+    QVERIFY(about);
+    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("m_versionLabel"))->text(), QStringLiteral("Version: "));
+    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("m_versionValue"))->text(), QStringLiteral("1.2.2"));
+    // The build's own date, in the compiler's "Mmm dd yyyy" form.
+    const QString built = about->findChild<QLabel *>(QStringLiteral("m_builtOnValue"))->text();
+    QCOMPARE(built, QStringLiteral(" (Build 3714 ") + QString::fromLatin1(__DATE__) + QLatin1Char(')'));
+    QVERIFY(QDate::fromString(BuildInfo::buildDate().simplified(), QStringLiteral("MMM d yyyy")).isValid());
+    QVERIFY(!(about->windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+
+    action(*window, "actionAbout")->trigger();
+    QVERIFY(about->isVisible());
+    auto *link = about->findChild<QLabel *>(QStringLiteral("m_openSourceLabel"));
+    emit link->linkActivated(QStringLiteral("qrc:/html/credits.html"));
+    emit link->linkActivated(QStringLiteral("anything"));
+    const QList<CreditsDialog *> credits = window->findChildren<CreditsDialog *>();
+    QCOMPARE(credits.size(), 1);
+    QVERIFY(credits.first()->isVisible());
+    QVERIFY(about->isVisible());
+    const QString page = credits.first()->browser()->toPlainText();
+    for (const char *component : {"Credits", "Qt", "LGPL", "Lato", "Open Font License", "zlib"})
+        QVERIFY2(page.contains(QLatin1String(component)), component);
+    about->hide();
+    credits.first()->hide();
+}
+
+void tst_MainWindow::serviceModeDialog_data()
+{
+    QTest::addColumn<bool>("canBePermanent");
+    QTest::newRow("with the check box") << true;
+    QTest::newRow("without") << false;
+}
+
+void tst_MainWindow::serviceModeDialog()
+{
+    QFETCH(bool, canBePermanent);
+    EnableServiceModeDialog dialog(canBePermanent);
+    auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("m_permaCheckbox"));
+    box->setChecked(true);
+    QCOMPARE(!box->isHidden(), canBePermanent);
+    QCOMPARE(dialog.isPermanent(), canBePermanent);
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("m_passwordLineEdit"));
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(edit, QStringLiteral("s3cret"));
+    QCOMPARE(dialog.password(), QStringLiteral("s3cret"));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Service Authentication"));
+}
+
+// The window is built in a child process (this program with the argument
+// below), with a configuration that does not load: the box, then exit 1.
+void tst_MainWindow::configurationErrorExits()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--configuration-error-child")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(output.contains("box: Configuration Error | Quorin has detected a configuration error and will now "
+                             "close. You may need to reinstall the application."),
+             output.constData());
+    QVERIFY(!output.contains("window built"));
+}
+
+namespace {
+
+// The child's prompt seam prints the box it is asked to show.
+class PrintingPrompts : public UserPrompts
+{
+public:
+    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        std::printf("box: %s | %s\n", qPrintable(title), qPrintable(text));
+        std::fflush(stdout);
+        return QMessageBox::Ok;
+    }
+};
+
+int configurationErrorChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
+    TestSupport::TestEnvironment environment;
+    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                    QCoreApplication::applicationName());
+    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment.folder() + QStringLiteral("/missing.json"));
+    store.sync();
+    PrintingPrompts prompts;
+    UserPrompts::install(&prompts);
+    MainWorkspace window(environment.policy(), QString());
+    std::printf("window built\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--configuration-error-child") == 0)
+        return configurationErrorChild(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_MainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,305 @@
+#include "qtcsv/Reader.h"
+#include "qtcsv/StringData.h"
+#include "qtcsv/Writer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using Rows = QList<QStringList>;
+
+namespace {
+
+Rows readBytes(const QByteArray &bytes, const QString &separator = QStringLiteral(","),
+               const QString &delimiter = QStringLiteral("\""), QIODevice::OpenMode mode = QIODevice::ReadOnly)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    if (!buffer.open(mode))
+        return {QStringList{QStringLiteral("<not opened>")}};
+    return QtCSV::Reader::readToList(buffer, separator, delimiter);
+}
+
+QByteArray writeRows(const Rows &rows, const QString &separator, const QString &delimiter,
+                     const QStringList &header = {}, const QStringList &footer = {}, bool *ok = nullptr)
+{
+    QtCSV::StringData data;
+    for (const QStringList &row : rows)
+        data.addRow(row);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool written = QtCSV::Writer::write(buffer, data, separator, delimiter, header, footer);
+    if (ok)
+        *ok = written;
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/qtcsv/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Rows rowsFromJson(const QJsonArray &array)
+{
+    Rows rows;
+    for (const QJsonValue &row : array) {
+        QStringList fields;
+        for (const QJsonValue &field : row.toArray())
+            fields << field.toString();
+        rows << fields;
+    }
+    return rows;
+}
+
+QJsonObject oracle()
+{
+    return QJsonDocument::fromJson(fileBytes(QStringLiteral("oracle.json"))).object();
+}
+
+} // namespace
+
+class tst_QtCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readToList_data();
+    void readToList();
+    void readTextModeDevice();
+    void readUnreadableDevice();
+    void readMatchesPython();
+
+    void write_data();
+    void write();
+    void writeMatchesPython_data();
+    void writeMatchesPython();
+    void writeFailures();
+    void writeReadsBack();
+    void stringData();
+};
+
+void tst_QtCsv::readToList_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<Rows>("expected");
+
+    const QString comma = QStringLiteral(",");
+    const QString quote = QStringLiteral("\"");
+    QTest::newRow("plain rows") << QByteArray("a,b,c\n1,2,3\n") << comma << quote
+                                << Rows{{"a", "b", "c"}, {"1", "2", "3"}};
+    QTest::newRow("crlf same as lf") << QByteArray("a,b\r\n1,2\r\n") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("lone cr ends a row") << QByteArray("a,b\r1,2\r") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("no final line end") << QByteArray("a,b\n1,2") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("separator inside quotes") << QByteArray("\"a,b\",c\n") << comma << quote << Rows{{"a,b", "c"}};
+    QTest::newRow("doubled quotes") << QByteArray("\"say \"\"hi\"\"\",\"\"\"\"\n") << comma << quote
+                                    << Rows{{"say \"hi\"", "\""}};
+    QTest::newRow("lf inside quotes") << QByteArray("\"a\nb\",c\n") << comma << quote << Rows{{"a\nb", "c"}};
+    QTest::newRow("crlf inside quotes reads as lf") << QByteArray("\"a\r\nb\",c\r\n") << comma << quote
+                                                    << Rows{{"a\nb", "c"}};
+    QTest::newRow("cr inside quotes reads as lf") << QByteArray("\"a\rb\",c\n") << comma << quote
+                                                  << Rows{{"a\nb", "c"}};
+    QTest::newRow("empty quoted line") << QByteArray("a\n\"\"\nb\n") << comma << quote
+                                       << Rows{{"a"}, {""}, {"b"}};
+    QTest::newRow("quoted line break only") << QByteArray("\"\r\n\"\n") << comma << quote << Rows{{"\n"}};
+    QTest::newRow("empty line gives empty row") << QByteArray("a\n\nb\n") << comma << quote
+                                                << Rows{{"a"}, {}, {"b"}};
+    QTest::newRow("empty lines crlf") << QByteArray("a\r\n\r\n\r\nb\r\n") << comma << quote
+                                      << Rows{{"a"}, {}, {}, {"b"}};
+    QTest::newRow("empty fields") << QByteArray(",a,,b\n") << comma << quote << Rows{{"", "a", "", "b"}};
+    QTest::newRow("trailing separator") << QByteArray("a,b,\n,\n") << comma << quote
+                                        << Rows{{"a", "b", ""}, {"", ""}};
+    QTest::newRow("blanks kept") << QByteArray(" a , \" b \" ,  \n") << comma << quote
+                                 << Rows{{" a ", " \" b \" ", "  "}};
+    QTest::newRow("text after closing quote kept") << QByteArray("\"ab\"c,d\n") << comma << quote
+                                                   << Rows{{"abc", "d"}};
+    QTest::newRow("quote inside a bare field") << QByteArray("a\"b,c\n") << comma << quote << Rows{{"a\"b", "c"}};
+    QTest::newRow("non-ascii") << QByteArray("µg/mL,Ångström,中文,🧪\n") << comma << quote
+                               << Rows{{"µg/mL", "Ångström", "中文", "🧪"}};
+    QTest::newRow("bom skipped") << QByteArray("\xEF\xBB\xBFProgram,xPONENT\n") << comma << quote
+                                 << Rows{{"Program", "xPONENT"}};
+    QTest::newRow("bom before quoted field") << QByteArray("\xEF\xBB\xBF\"Program\",x\n") << comma << quote
+                                             << Rows{{"Program", "x"}};
+    QTest::newRow("quote left open runs to the end") << QByteArray("a,\"b\nc,d\ne\n") << comma << quote
+                                                     << Rows{{"a", "b\nc,d\ne\n"}};
+    QTest::newRow("quote left open without line end") << QByteArray("\"abc") << comma << quote << Rows{{"abc"}};
+    QTest::newRow("empty data") << QByteArray() << comma << quote << Rows{};
+    QTest::newRow("single line end") << QByteArray("\n") << comma << quote << Rows{{}};
+    QTest::newRow("tab separator") << QByteArray("a\tb,c\t\"d\te\"\n") << QStringLiteral("\t") << quote
+                                   << Rows{{"a", "b,c", "d\te"}};
+    QTest::newRow("semicolon separator") << QByteArray("a;\"b;c\";d\n") << QStringLiteral(";") << quote
+                                         << Rows{{"a", "b;c", "d"}};
+    QTest::newRow("two-character separator") << QByteArray("a::b::\"c::d\"\n") << QStringLiteral("::") << quote
+                                             << Rows{{"a", "b", "c::d"}};
+    QTest::newRow("empty delimiter keeps quotes") << QByteArray("\"a,b\",c\n") << comma << QString()
+                                                  << Rows{{"\"a", "b\"", "c"}};
+    QTest::newRow("single-quote delimiter") << QByteArray("'a,b','it''s'\n") << comma << QStringLiteral("'")
+                                            << Rows{{"a,b", "it's"}};
+}
+
+void tst_QtCsv::readToList()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    QFETCH(QString, delimiter);
+    QFETCH(Rows, expected);
+    QCOMPARE(readBytes(bytes, separator, delimiter), expected);
+}
+
+// The importer reads through a text-mode device, which drops the CR of
+// every CRLF before the reader sees it.
+void tst_QtCsv::readTextModeDevice()
+{
+    const QByteArray crlf("Program,\"a\r\nb\"\r\n\r\nx,y\r\n");
+    const QByteArray lf("Program,\"a\nb\"\n\nx,y\n");
+    const Rows expected{{"Program", "a\nb"}, {}, {"x", "y"}};
+    QCOMPARE(readBytes(crlf, ",", "\"", QIODevice::ReadOnly | QIODevice::Text), expected);
+    QCOMPARE(readBytes(lf, ",", "\"", QIODevice::ReadOnly | QIODevice::Text), expected);
+    QCOMPARE(readBytes(crlf), expected);
+}
+
+void tst_QtCsv::readUnreadableDevice()
+{
+    QByteArray bytes("a,b\n");
+    QBuffer closed(&bytes);
+    QVERIFY(QtCSV::Reader::readToList(closed).isEmpty());
+    QBuffer writeOnly(&bytes);
+    QVERIFY(writeOnly.open(QIODevice::WriteOnly));
+    QVERIFY(QtCSV::Reader::readToList(writeOnly).isEmpty());
+}
+
+void tst_QtCsv::readMatchesPython()
+{
+    const QByteArray bytes = fileBytes(QStringLiteral("read.csv"));
+    QVERIFY(!bytes.isEmpty());
+    const Rows expected = rowsFromJson(oracle().value(QStringLiteral("read")).toArray());
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(readBytes(bytes), expected);
+}
+
+void tst_QtCsv::write_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("footer");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString comma = QStringLiteral(",");
+    const QString quote = QStringLiteral("\"");
+    QTest::newRow("comma quotes every field")
+        << Rows{{"a", "", "b,c"}, {"say \"hi\""}} << comma << quote << QStringList() << QStringList()
+        << QByteArray("\"a\",\"\",\"b,c\"\n\"say \"\"hi\"\"\"\n");
+    QTest::newRow("empty row is a bare line end")
+        << Rows{{"Title"}, {}, {"x"}} << comma << quote << QStringList() << QStringList()
+        << QByteArray("\"Title\"\n\n\"x\"\n");
+    QTest::newRow("line breaks kept inside quotes")
+        << Rows{{"a\nb", "c\r\nd"}} << comma << quote << QStringList() << QStringList()
+        << QByteArray("\"a\nb\",\"c\r\nd\"\n");
+    QTest::newRow("tab without delimiter quotes only what needs it")
+        << Rows{{"plain", "has\ttab", "has \"quote\"", "both\t\"", "semi;colon", ""}} << QStringLiteral("\t")
+        << QString() << QStringList() << QStringList()
+        << QByteArray("plain\t\"has\ttab\"\t\"has \"\"quote\"\"\"\t\"both\t\"\"\"\tsemi;colon\t\n");
+    QTest::newRow("semicolon without delimiter")
+        << Rows{{"a;b", "c,d", "e\nf", "g\rh"}} << QStringLiteral(";") << QString() << QStringList()
+        << QStringList() << QByteArray("\"a;b\";c,d;\"e\nf\";\"g\rh\"\n");
+    QTest::newRow("header and footer rows")
+        << Rows{{"1", "2"}} << comma << quote << QStringList{"h1", "h2"} << QStringList{"end"}
+        << QByteArray("\"h1\",\"h2\"\n\"1\",\"2\"\n\"end\"\n");
+    QTest::newRow("non-ascii without bom")
+        << Rows{{"µg/mL", "🧪"}} << comma << quote << QStringList() << QStringList()
+        << QByteArray("\"µg/mL\",\"🧪\"\n");
+    QTest::newRow("nothing to write") << Rows{} << comma << quote << QStringList() << QStringList() << QByteArray();
+}
+
+void tst_QtCsv::write()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QString, separator);
+    QFETCH(QString, delimiter);
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, footer);
+    QFETCH(QByteArray, expected);
+    bool ok = false;
+    QCOMPARE(writeRows(rows, separator, delimiter, header, footer, &ok), expected);
+    QVERIFY(ok);
+}
+
+// Python's csv module wrote the same cells with the matching quoting, and
+// parsed its files back to those cells: equal bytes mean Python reads our
+// output as our input.
+void tst_QtCsv::writeMatchesPython_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("delimiter");
+
+    QTest::newRow("comma, quoted") << QStringLiteral("write_comma.csv") << QStringLiteral(",")
+                                   << QStringLiteral("\"");
+    QTest::newRow("tab, minimal") << QStringLiteral("write_tab.txt") << QStringLiteral("\t") << QString();
+    QTest::newRow("semicolon, minimal") << QStringLiteral("write_semicolon.csv") << QStringLiteral(";")
+                                        << QString();
+}
+
+void tst_QtCsv::writeMatchesPython()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, separator);
+    QFETCH(QString, delimiter);
+    const Rows cells = rowsFromJson(oracle().value(QStringLiteral("write")).toArray());
+    QVERIFY(!cells.isEmpty());
+    const QByteArray expected = fileBytes(file);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(writeRows(cells, separator, delimiter), expected);
+}
+
+void tst_QtCsv::writeFailures()
+{
+    QtCSV::StringData data;
+    data.addRow(QStringList{"a", "b"});
+
+    // A full disk shows when the file's buffer is flushed.
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Text))
+        QSKIP("no /dev/full here");
+    QVERIFY(!QtCSV::Writer::write(full, data, ",", "\""));
+
+    QByteArray bytes;
+    QBuffer closed(&bytes);
+    QVERIFY(!QtCSV::Writer::write(closed, data));
+    QBuffer readOnly(&bytes);
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    QVERIFY(!QtCSV::Writer::write(readOnly, data));
+}
+
+void tst_QtCsv::writeReadsBack()
+{
+    const Rows rows{{"a,b", "\"q\"", ""}, {}, {"line\nbreak", " x "}, {"µ", "\t"}};
+    for (const QString &separator : {QStringLiteral(","), QStringLiteral("\t"), QStringLiteral(";")}) {
+        for (const QString &delimiter : {QStringLiteral("\""), QString()}) {
+            const QByteArray bytes = writeRows(rows, separator, delimiter);
+            QCOMPARE(readBytes(bytes, separator, QStringLiteral("\"")), rows);
+        }
+    }
+}
+
+void tst_QtCsv::stringData()
+{
+    QtCSV::StringData data;
+    QVERIFY(data.isEmpty());
+    data.addEmptyRow();
+    QVERIFY(!data.isEmpty());
+    data.addRow(QStringLiteral("one field"));
+    data.addRow(QStringList{"x", "y"});
+    QCOMPARE(data.rows(), (Rows{{}, {"one field"}, {"x", "y"}}));
+}
+
+QTEST_GUILESS_MAIN(tst_QtCsv)
+#include "tst_qtcsv.moc"

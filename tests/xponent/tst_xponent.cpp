@@ -1,0 +1,821 @@
+#include "CAnalyteData.h"
+#include "CAnalytes.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
+#include "CInstrumentConfigurationFile.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "FakeSecurityPolicy.h"
+#include "InfoItem.h"
+#include "LuminexFactory.h"
+#include "TestEnvironment.h"
+#include "TestLimits.h"
+#include "XPonentCsvReader.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using Rows = QList<QList<QString>>;
+
+namespace {
+
+const QByteArray PREFIX("Program,xPONENT\nResults\n");
+
+QString number(double value)
+{
+    return std::isnan(value) ? QStringLiteral("nan") : QString::number(value, 'g', 12);
+}
+
+// One well address of a probe: plate position (1-based) and well name.
+bool well(const CTest &test, const QStringList &parts, int at, const CPlateData *&plate, CWellLocation &location)
+{
+    plate = test.plateList()->at(parts.value(at).toInt() - 1);
+    location = CWellLocation(parts.value(at + 1));
+    return plate != nullptr;
+}
+
+int analyteId(const CTest &test, const QString &index)
+{
+    return test.analyteList()->idAt(index.toInt());
+}
+
+// What a probe names in the test, as text: "response 1 A1 0" is the
+// response of analyte 0 in well A1 of the first plate, and so on.
+QString probe(const CTest &test, const QString &what)
+{
+    const QStringList parts = what.split(QLatin1Char(' '));
+    const QString &kind = parts.first();
+    const CPlateData *plate = nullptr;
+    CWellLocation location;
+    if (kind == QLatin1String("analytes"))
+        return test.analyteList()->currentNames().join(QLatin1Char(','));
+    if (kind == QLatin1String("plates"))
+        return QString::number(test.plateList()->size());
+    if (kind == QLatin1String("experiments"))
+        return QString::number(test.experimentList()->size());
+    if (kind == QLatin1String("units") || kind == QLatin1String("marker") || kind == QLatin1String("original")) {
+        const CAnalyteData *analyte = test.analyteList()->at(parts.value(1).toInt());
+        if (!analyte)
+            return QStringLiteral("<no analyte>");
+        if (kind == QLatin1String("units"))
+            return analyte->units();
+        if (kind == QLatin1String("marker"))
+            return QString::number(analyte->markerNumber());
+        return analyte->originalName();
+    }
+    if (kind == QLatin1String("curves") || kind == QLatin1String("samplegroups")) {
+        const CExperimentData *experiment = test.experimentList()->at(parts.value(1).toInt() - 1);
+        if (!experiment)
+            return QStringLiteral("<no experiment>");
+        if (kind == QLatin1String("samplegroups")) {
+            // A set: sorted here so the text does not depend on hashing.
+            QStringList names = experiment->sampleGroups();
+            names.sort();
+            return names.join(QLatin1Char(','));
+        }
+        QStringList names;
+        for (const CExperimentCurveItem &curve : experiment->orderedStandards())
+            names << curve.standardName();
+        return names.join(QLatin1Char(','));
+    }
+    if (kind == QLatin1String("size")) {
+        plate = test.plateList()->at(parts.value(1).toInt() - 1);
+        return plate ? QString::number(plate->numWells()) : QStringLiteral("<no plate>");
+    }
+    if (!well(test, parts, 1, plate, location))
+        return QStringLiteral("<no plate>");
+    const CWellData data = plate->wellAt(location);
+    if (kind == QLatin1String("sample"))
+        return data.sampleID();
+    if (kind == QLatin1String("replicate"))
+        return QString::number(data.replicateGroup());
+    if (kind == QLatin1String("type"))
+        return QString::number(int(data.group().type()));
+    if (kind == QLatin1String("group"))
+        return data.group().name();
+    if (kind == QLatin1String("status"))
+        return QString::number(int(data.getRunStatus()));
+    const int analyte = analyteId(test, parts.value(3));
+    if (kind == QLatin1String("response"))
+        return number(data.response(analyte));
+    if (kind == QLatin1String("expected"))
+        return number(data.expectedConcentration(analyte));
+    if (kind == QLatin1String("dilution"))
+        return number(data.dilutionFactor(analyte));
+    if (kind == QLatin1String("count") || kind == QLatin1String("mfi")) {
+        const QMap<QString, double> raw = data.rawSignalValues(analyte);
+        const QString name = kind == QLatin1String("count") ? QStringLiteral("Count") : QStringLiteral("MFI");
+        return raw.contains(name) ? number(raw.value(name)) : QStringLiteral("none");
+    }
+    return QStringLiteral("<unknown probe ") + what + QLatin1Char('>');
+}
+
+// Items as "key#type:value|value", line feeds shown as "\n".
+QStringList describe(const QList<InfoItem> &items)
+{
+    QStringList out;
+    for (const InfoItem &item : items) {
+        QStringList values = item.values();
+        for (QString &value : values)
+            value.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        out << item.key() + QLatin1Char('#') + QString::number(int(item.type())) + QLatin1Char(':')
+                + values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/xponent/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_XPonent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void rowHelpers_data();
+    void rowHelpers();
+    void locations_data();
+    void locations();
+    void header_data();
+    void header();
+    void headerDate_data();
+    void headerDate();
+    void sections_data();
+    void sections();
+    void badInput_data();
+    void badInput();
+    void itemCaps_data();
+    void itemCaps();
+    void oversizedFile();
+    void factoryOpensCsv();
+    void factoryRefusesSpreadsheets();
+    void exportFiles_data();
+    void exportFiles();
+
+private:
+    QSharedPointer<CTest> newTest() const;
+    QSharedPointer<CTest> import(const QByteArray &bytes, const QString &fileName = QStringLiteral("run.csv"),
+                                 QString *error = nullptr) const;
+
+    TestSupport::TestEnvironment m_environment;
+};
+
+void tst_XPonent::initTestCase()
+{
+    // The managers' debug lines would drown the report.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    QVERIFY2(m_environment.isValid(), qPrintable(m_environment.error()));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+}
+
+QSharedPointer<CTest> tst_XPonent::newTest() const
+{
+    auto test = m_environment.makeTest();
+    test->setDataSourceName(QStringLiteral("Luminex"));
+    return test;
+}
+
+QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString &fileName, QString *error) const
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/") + fileName);
+    m_environment.policy()->setFile(url, bytes);
+    LuminexFactory factory;
+    factory.setSecurityPolicy(m_environment.policy());
+    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+    factory.setUserConfigurationFile(m_environment.userSettings());
+    factory.extractResults(url);
+    if (error)
+        *error = factory.lastError();
+    return factory.result();
+}
+
+void tst_XPonent::rowHelpers_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("crc");
+    QTest::addColumn<bool>("sectionStart");
+    QTest::addColumn<QStringList>("trimmed");
+
+    QTest::newRow("no cells") << QStringList() << true << false << false << QStringList();
+    QTest::newRow("empty cells") << QStringList{"", "", ""} << true << false << false << QStringList();
+    QTest::newRow("a blank is data") << QStringList{" ", ""} << false << false << false << QStringList{" "};
+    QTest::newRow("crc marker") << QStringList{"-- CRC --", ""} << false << true << false
+                                << QStringList{"-- CRC --"};
+    QTest::newRow("crc32 with blank") << QStringList{"CRC32: 1A2B"} << false << true << false
+                                      << QStringList{"CRC32: 1A2B"};
+    QTest::newRow("crc32 without blank") << QStringList{"CRC32:1A2B", "", ""} << false << true << false
+                                         << QStringList{"CRC32:1A2B"};
+    QTest::newRow("crc is case-sensitive") << QStringList{"crc32: 1"} << false << false << false
+                                           << QStringList{"crc32: 1"};
+    QTest::newRow("section start") << QStringList{"DataType:", "Median", ""} << false << false << true
+                                   << QStringList{"DataType:", "Median"};
+    QTest::newRow("section word alone") << QStringList{"DataType:"} << false << false << false
+                                        << QStringList{"DataType:"};
+    QTest::newRow("inner empty cells stay") << QStringList{"a", "", "b", "", ""} << false << false << false
+                                            << QStringList{"a", "", "b"};
+}
+
+void tst_XPonent::rowHelpers()
+{
+    QFETCH(QStringList, row);
+    QFETCH(bool, blank);
+    QFETCH(bool, crc);
+    QFETCH(bool, sectionStart);
+    QFETCH(QStringList, trimmed);
+    QCOMPARE(XPonentCsvReader::isBlankLine(row), blank);
+    QCOMPARE(XPonentCsvReader::isCRC(row), crc);
+    QCOMPARE(XPonentCsvReader::isStartOfDataType(row), sectionStart);
+    QList<QString> copy = row;
+    XPonentCsvReader::trimTrailingEmptyCols(copy);
+    QCOMPARE(QStringList(copy), trimmed);
+}
+
+void tst_XPonent::locations_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("plate");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("plain well") << "A1" << 1 << true << 0 << 0;
+    QTest::newRow("numbered well") << "5(1,A1)" << 1 << true << 0 << 0;
+    QTest::newRow("second plate") << "1(2,B3)" << 2 << true << 1 << 2;
+    QTest::newRow("two-digit column") << "73(1,A10)" << 1 << true << 0 << 9;
+    QTest::newRow("last well of 384") << "384(1,P24)" << 1 << true << 15 << 23;
+    QTest::newRow("bad row letter") << "(1,Z9)" << 1 << false << -1 << -1;
+    QTest::newRow("one part") << "x(A1)" << -1 << false << -1 << -1;
+    QTest::newRow("no location") << "foo" << 0 << true << 0 << 0;
+    QTest::newRow("plate zero") << "1(0,A1)" << 0 << true << 0 << 0;
+    QTest::newRow("plate not a number") << "1(p,A1)" << -1 << true << 0 << 0;
+    QTest::newRow("column 25 plain") << "A25" << 1 << false << -1 << -1;
+    QTest::newRow("column 0 plain") << "A0" << 1 << false << -1 << -1;
+    QTest::newRow("column 99 numbered") << "1(1,A99)" << 1 << false << -1 << -1;
+    QTest::newRow("column 25 numbered") << "1(1,A25)" << 1 << false << -1 << -1;
+}
+
+void tst_XPonent::locations()
+{
+    QFETCH(QString, text);
+    QFETCH(int, plate);
+    QFETCH(bool, valid);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    const XPonentCsvReader::LocationData data = XPonentCsvReader::extractLocationData(text);
+    QCOMPARE(data.plateNumber, plate);
+    QCOMPARE(data.location.isValid(), valid);
+    QCOMPARE(data.location.row(), row);
+    QCOMPARE(data.location.col(), column);
+}
+
+void tst_XPonent::header_data()
+{
+    QTest::addColumn<Rows>("block");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("program joins its cells") << Rows{{"Program", "xPONENT", "", "MAGPIX"}}
+                                             << QStringList{"Program#0:xPONENT  MAGPIX"} << QStringList{",,"};
+    QTest::newRow("program alone") << Rows{{"Program"}} << QStringList{"Program#0:"} << QStringList{",,"};
+    QTest::newRow("build sets the version") << Rows{{"Program"}, {"Build", "4.3.229.0"}}
+                                            << QStringList{"Program#0:", "Build#0:4.3.229.0"}
+                                            << QStringList{"4.3.229.0,,"};
+    QTest::newRow("build alone") << Rows{{"Program"}, {"Build"}} << QStringList{"Program#0:", "Build#0:"}
+                                 << QStringList{",,"};
+    QTest::newRow("operator and serial") << Rows{{"Program"}, {"Operator", "waldo"}, {"SN", "FM3D1"}}
+                                         << QStringList{"Program#0:", "Operator#0:waldo", "SN#0:FM3D1"}
+                                         << QStringList{",waldo,FM3D1"};
+    QTest::newRow("operator without a value") << Rows{{"Program"}, {"Operator"}}
+                                              << QStringList{"Program#0:", "Operator#0:"} << QStringList{",,"};
+    QTest::newRow("last row wins")
+        << Rows{{"Program"}, {"Operator", "a"}, {"Operator", "b"}}
+        << QStringList{"Program#0:", "Operator#0:a", "Operator#0:b"} << QStringList{",b,"};
+    QTest::newRow("single-line table") << Rows{{"Program"}, {"ProtocolPlate", "Name", "P1", "Type", "96"}}
+                                       << QStringList{"Program#0:", "ProtocolPlate#1:Name|Type|\\n|P1|96"}
+                                       << QStringList{",,"};
+    QTest::newRow("odd cell count table")
+        << Rows{{"Program"}, {"ProtocolMicrosphere", "Map", "M1", "Type"}}
+        << QStringList{"Program#0:", "ProtocolMicrosphere#1:Map|Type|\\n|M1"} << QStringList{",,"};
+    QTest::newRow("analysis off is plain") << Rows{{"Program"}, {"ProtocolAnalysys", "Off"}}
+                                           << QStringList{"Program#0:", "ProtocolAnalysys#0:Off"}
+                                           << QStringList{",,"};
+    QTest::newRow("analysis on is a table") << Rows{{"Program"}, {"ProtocolAnalysys", "Mode", "A"}}
+                                            << QStringList{"Program#0:", "ProtocolAnalysys#1:Mode|\\n|A"}
+                                            << QStringList{",,"};
+    QTest::newRow("analysis key alone is a table") << Rows{{"Program"}, {"ProtocolAnalysys"}}
+                                                   << QStringList{"Program#0:", "ProtocolAnalysys#1:\\n"}
+                                                   << QStringList{",,"};
+    QTest::newRow("real analysis key is plain")
+        << Rows{{"Program"}, {"ProtocolAnalysis", "Off"}, {"ProtocolAnalysis", "Mode", "A", "B"}}
+        << QStringList{"Program#0:", "ProtocolAnalysis#0:Off", "ProtocolAnalysis#0:Mode"} << QStringList{",,"};
+    QTest::newRow("text fields") << Rows{{"Program"}, {"ProtocolDescription", "baz"},
+                                         {"BatchDescription", "one", "two"}}
+                                 << QStringList{"Program#0:", "ProtocolDescription#2:baz", "BatchDescription#2:"}
+                                 << QStringList{",,"};
+    QTest::newRow("calinfo takes the rest")
+        << Rows{{"Program"}, {"CALInfo:"}, {"Lot", "Exp"}, {"B1", "2024"}, {"B2"}, {"Samples", "96"}}
+        << QStringList{"Program#0:", "CALInfo:#1:1|\\n|Lot|Exp|\\n|B1|2024|\\n|B2|\\n|Samples|96"}
+        << QStringList{",,"};
+    QTest::newRow("taken rows set no field")
+        << Rows{{"Program"}, {"CALInfo:"}, {"Operator", "x"}}
+        << QStringList{"Program#0:", "CALInfo:#1:1|\\n|Operator|x"} << QStringList{",,"};
+    QTest::newRow("both calibration keys")
+        << Rows{{"Program"},
+                {"Most Recent Calibration and Verification Results:"},
+                {"Last CAL1", "Passed"},
+                {"Most Recent Calibration and Control Results:"},
+                {"CALInfo:"},
+                {"Lot", "Exp"}}
+        << QStringList{"Program#0:", "Most Recent Calibration and Verification Results:#1:Event|Result|\\n|Last "
+                                     "CAL1|Passed|\\n|Most Recent Calibration and Control Results:|\\n|CALInfo:|\\n|"
+                                     "Lot|Exp|\\n"}
+        << QStringList{",,"};
+    QTest::newRow("control results key")
+        << Rows{{"Program"}, {"Most Recent Calibration and Control Results:"}, {"Last VER1", "Passed"}}
+        << QStringList{"Program#0:",
+                       "Most Recent Calibration and Control Results:#1:Event|Result|\\n|Last VER1|Passed|\\n"}
+        << QStringList{",,"};
+    QTest::newRow("assay lots") << Rows{{"Program"}, {"AssayLotInfo:"}, {"Lot", "Exp"}, {"L1", "2025"},
+                                       {"Std", "S1"}, {"Ctl", "C1"}}
+                                << QStringList{"Program#0:", "AssayLotInfo:#1:Lot|Exp|\\n|L1|2025",
+                                               "#1:\\n|Std|S1|\\n|Ctl|C1"}
+                                << QStringList{",,"};
+    QTest::newRow("assay lots at the end") << Rows{{"Program"}, {"AssayLotInfo:"}}
+                                           << QStringList{"Program#0:", "AssayLotInfo:#1:\\n", "#1:"}
+                                           << QStringList{",,"};
+    QTest::newRow("samples") << Rows{{"Program"}, {"Samples", "96", "Min Events", "100", "Per Bead"}}
+                             << QStringList{"Program#0:", "Samples#0:96", "Min Events#0:100 Per Bead"}
+                             << QStringList{",,"};
+    QTest::newRow("samples with an empty count") << Rows{{"Program"}, {"Samples", "", "Min Events", "50"}}
+                                                 << QStringList{"Program#0:", "Samples#0:", "Min Events#0:50 "}
+                                                 << QStringList{",,"};
+    QTest::newRow("samples alone") << Rows{{"Program"}, {"Samples"}}
+                                   << QStringList{"Program#0:", "Samples#0:", "#0: "} << QStringList{",,"};
+    QTest::newRow("other keys") << Rows{{"Program"}, {"Batch", "B-1", "ignored"}, {"ComputerName"}}
+                                << QStringList{"Program#0:", "Batch#0:B-1", "ComputerName#0:"}
+                                << QStringList{",,"};
+}
+
+void tst_XPonent::header()
+{
+    QFETCH(Rows, block);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, fields);
+    const auto test = newTest();
+    XPonentCsvReader reader{QByteArray()};
+    reader.processHeader(block, *test);
+    QCOMPARE(describe(test->dataFileHeader()), items);
+    QCOMPARE(QStringList{test->instrumentVersion() + QLatin1Char(',') + test->executedBy() + QLatin1Char(',')
+                         + test->serialNumber()},
+             fields);
+}
+
+void tst_XPonent::headerDate_data()
+{
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QDateTime>("executedOn");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("month first with AM/PM") << QStringList{"11/15/2021", "3:50 PM"}
+                                            << QDateTime(QDate(2021, 11, 15), QTime(15, 50)) << "11/15/2021 3:50 PM";
+    QTest::newRow("leading zeros") << QStringList{"05/17/2023", "6:42 PM"}
+                                   << QDateTime(QDate(2023, 5, 17), QTime(18, 42)) << "05/17/2023 6:42 PM";
+    QTest::newRow("morning") << QStringList{"1/2/2024", "12:05 AM"} << QDateTime(QDate(2024, 1, 2), QTime(0, 5))
+                             << "1/2/2024 12:05 AM";
+    QTest::newRow("day first, 24 hours") << QStringList{"15/11/2021 15:50"}
+                                         << QDateTime(QDate(2021, 11, 15), QTime(15, 50)) << "15/11/2021 15:50";
+    QTest::newRow("two-digit year") << QStringList{"11/15/21", "3:50 PM"} << QDateTime() << "11/15/21 3:50 PM";
+    QTest::newRow("iso") << QStringList{"2021-11-15 15:50"} << QDateTime() << "2021-11-15 15:50";
+    QTest::newRow("free text") << QStringList{"yesterday"} << QDateTime() << "yesterday";
+}
+
+void tst_XPonent::headerDate()
+{
+    QFETCH(QStringList, cells);
+    QFETCH(QDateTime, executedOn);
+    QFETCH(QString, value);
+    const auto test = newTest();
+    XPonentCsvReader reader{QByteArray()};
+    reader.processHeader(Rows{{"Program"}, QStringList{"Date"} + cells}, *test);
+    QCOMPARE(test->executedOn().isValid(), executedOn.isValid());
+    if (executedOn.isValid())
+        QCOMPARE(test->executedOn(), executedOn);
+    QCOMPARE(describe(test->dataFileHeader()).value(1), QStringLiteral("Date#0:") + value);
+}
+
+void tst_XPonent::sections_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("probes");
+
+    const QByteArray median("DataType:,Median\nLocation,Sample,IL-6,TNF,Total Events\n");
+
+    QTest::newRow("median")
+        << PREFIX + median + "\"1(1,A1)\",Standard1,10.5,20,100\n\"2(1,B1)\",Unknown1,5,NaN,100\n"
+        << QStringList{"analytes = IL-6,TNF", "original 1 = TNF", "plates = 1", "experiments = 1", "size 1 = 96",
+                       "response 1 A1 0 = 10.5", "mfi 1 A1 1 = 20", "response 1 B1 1 = nan", "status 1 A1 = 1",
+                       "status 1 C1 = 0", "count 1 A1 0 = none", "type 1 A1 = 0", "type 1 B1 = 2",
+                       "curves 1 = @group 1 A1", "samplegroups 1 = @group 1 A1,@group 1 B1"};
+    QTest::newRow("no total events column")
+        << PREFIX + "DataType:,Median\nLocation,Sample,IL-6,TNF\nA1,S1,1,2\n"
+        << QStringList{"analytes = IL-6", "response 1 A1 0 = 1"};
+    QTest::newRow("total events too early")
+        << PREFIX + "DataType:,Median\nLocation,Sample,Total Events,IL-6\nA1,S1,7,2\n"
+        << QStringList{"analytes = Total Events", "response 1 A1 0 = 7"};
+    QTest::newRow("duplicate analyte names stay apart")
+        << PREFIX + "DataType:,Median\nLocation,Sample,IL-6,IL-6,Total Events\nA1,S1,1,2,9\n"
+        << QStringList{"original 0 = IL-6", "original 1 = IL-6", "response 1 A1 1 = 2"};
+    QTest::newRow("median after count and units")
+        << PREFIX + "DataType:,Count\nLocation,Sample,IL-6,TNF\n\"1(1,A1)\",S1,30,40\n"
+                    "DataType:,Units\nAnalyte:,IL-6,TNF\nBeadID:,12,34\nUnits:,pg/mL,ng/mL\n"
+          + median + "\"1(1,A1)\",S1,1,2,50\n"
+        << QStringList{"count 1 A1 0 = 30", "count 1 A1 1 = 40", "marker 1 = 34", "units 0 = pg/mL",
+                       "response 1 A1 1 = 2"};
+    QTest::newRow("row-major and column-major locations")
+        << PREFIX + median + "\"1(1,A1)\",U1,1,1\n\"2(1,A2)\",U2,2,2\n\"73(1,A10)\",U3,3,3\n\"9(1,H12)\",U4,4,4\n"
+        << QStringList{"response 1 A10 0 = 3", "response 1 H12 1 = 4", "size 1 = 96", "replicate 1 H12 = 4"};
+    QTest::newRow("holes and more wells than samples")
+        << "Program,xPONENT\nSamples,2\nResults\n" + median + "A1,U1,1,1\nC3,U2,2,2\nH12,U3,3,3\n"
+        << QStringList{"status 1 A1 = 1", "status 1 B1 = 0", "status 1 H12 = 1", "size 1 = 96"};
+    QTest::newRow("row I makes 384 wells")
+        << PREFIX + median + "A1,U1,1,1\nI1,U2,2,2\n" << QStringList{"size 1 = 384", "response 1 I1 0 = 2"};
+    QTest::newRow("column 13 makes 384 wells")
+        << PREFIX + median + "A13,U1,1,1\nA1,U2,2,2\n" << QStringList{"size 1 = 384", "response 1 A13 0 = 1"};
+    QTest::newRow("group types by prefix")
+        << PREFIX + median
+               + "A1,Standard1,1,1\nA2,Background0,1,1\nA3,QC1,1,1\nA4,Control 2,1,1\nA5,Quality Control,1,1\n"
+                 "A6,Unknown7,1,1\nA7,standard1,1,1\n"
+        << QStringList{"type 1 A1 = 0", "type 1 A2 = 0", "type 1 A3 = 1", "type 1 A4 = 1", "type 1 A5 = 1",
+                       "type 1 A6 = 2", "type 1 A7 = 2"};
+    QTest::newRow("replicates by sample name")
+        << PREFIX + median + "A1,Unknown1,1,1\nB1,Unknown2,2,2\nC1,Unknown1,3,3\n"
+        << QStringList{"replicate 1 A1 = 1", "replicate 1 C1 = 1", "replicate 1 B1 = 2", "sample 1 A1 = Unknown1",
+                       "sample 1 C1 = Unknown1", "sample 1 B1 = Unknown2"};
+    QTest::newRow("a well listed twice keeps its last values")
+        << PREFIX + median + "A1,Unknown1,1,1\nB1,Unknown2,2,2\nA1,Unknown1,5,6\n"
+        << QStringList{"response 1 A1 0 = 5", "mfi 1 A1 1 = 6", "replicate 1 A1 = 1", "replicate 1 B1 = 2",
+                       "type 1 A1 = 2", "sample 1 A1 = Unknown1"};
+    QTest::newRow("two plates, two experiments")
+        << PREFIX + median + "\"1(1,A1)\",Standard1,1,1\n\"2(2,A1)\",Standard1,2,2\n"
+        << QStringList{"plates = 2", "experiments = 2", "response 1 A1 0 = 1", "response 2 A1 0 = 2",
+                       "curves 1 = @group 1 A1", "curves 2 = @group 2 A1"};
+    QTest::newRow("plate 2 before plate 1")
+        << PREFIX + median + "\"1(2,A1)\",U2,2,2\n\"2(1,A1)\",U1,1,1\n"
+               "DataType:,Count\nLocation,Sample,IL-6,TNF\n\"1(1,A1)\",U1,10,11\n\"2(2,A1)\",U2,20,21\n"
+               "DataType:,Dilution Factor\nLocation,Sample,Dilution Factor\n\"1(1,A1)\",U1,3\n\"2(2,A1)\",U2,5\n"
+        << QStringList{"plates = 2", "response 1 A1 0 = 2", "count 1 A1 0 = 20", "count 1 A1 1 = 21",
+                       "dilution 1 A1 0 = 5", "response 2 A1 0 = 1", "count 2 A1 0 = 10", "dilution 2 A1 1 = 3"};
+    QTest::newRow("plates 1 and 3")
+        << PREFIX + median + "\"1(1,A1)\",U1,1,1\n\"2(3,A1)\",U3,3,3\n"
+               "DataType:,Count\nLocation,Sample,IL-6,TNF\n\"1(1,A1)\",U1,10,11\n\"2(2,A1)\",U2,20,21\n"
+               "\"3(3,A1)\",U3,30,31\n"
+               "DataType:,Dilution Factor\nLocation,Sample,Dilution Factor\n\"2(2,A1)\",U3,4\n\"3(3,A1)\",U3,6\n"
+        << QStringList{"plates = 2", "experiments = 2", "count 1 A1 0 = 10", "count 2 A1 0 = 30",
+                       "dilution 2 A1 0 = 6", "dilution 1 A1 0 = 1"};
+    QTest::newRow("count for plate 3 of two skipped")
+        << PREFIX + median + "\"1(1,A1)\",U1,1,1\n\"2(2,A1)\",U2,2,2\n"
+               "DataType:,Count\nLocation,Sample\n\"3(3,A1)\",U3,30,31\n\"1(1,A1)\",U1,10,11\n"
+        << QStringList{"count 1 A1 0 = 10", "count 2 A1 0 = none"};
+    QTest::newRow("short rows read as empty cells")
+        << PREFIX + median + "A1,S1,5\nB1,S2,6,,\n"
+               "DataType:,Count\nLocation,Sample\nA1,S1,7\nB1,S2\n"
+        << QStringList{"response 1 A1 0 = 5", "response 1 A1 1 = 0", "mfi 1 A1 1 = 0", "response 1 B1 1 = 0",
+                       "count 1 A1 0 = 7", "count 1 A1 1 = 0", "count 1 B1 0 = 0", "status 1 B1 = 1"};
+    QTest::newRow("cell values")
+        << PREFIX
+               + "DataType:,Median\nLocation,Sample,a,b,c,d,e,f,g,Total Events\n"
+                 "A1,S1,12345.67891,-3.5,NaN,,< 0.105,N/A,free text,9\n"
+        << QStringList{"response 1 A1 0 = 12345.67891", "response 1 A1 1 = -3.5", "response 1 A1 2 = nan",
+                       "response 1 A1 3 = 0", "response 1 A1 4 = 0", "response 1 A1 5 = 0",
+                       "response 1 A1 6 = 0"};
+    QTest::newRow("expected concentrations")
+        << PREFIX + median + "A1,Standard1,1,1\nB1,Standard1,1,1\nC1,Control1,1,1\nD1,Unknown1,1,1\n"
+               "DataType:,Standard Expected Concentration\nSample,IL-6,TNF\nStandard1,100,abc,999\nNobody,5,5\n"
+               "DataType:,Control Expected Concentration\nSample,IL-6,TNF\nControl1,7.5\n"
+        << QStringList{"expected 1 A1 0 = 100", "expected 1 B1 0 = 100", "expected 1 A1 1 = 0",
+                       "expected 1 C1 0 = 7.5", "expected 1 D1 0 = 0"};
+    QTest::newRow("units and bead numbers")
+        << PREFIX + median + "A1,S1,1,1\n"
+               "DataType:,Units\nAnalyte:,IL-6,TNF\nBeadID:,12,abc\nUnits:,,ng/mL,extra\nOther:,x,y\n"
+        << QStringList{"marker 0 = 12", "marker 1 = 0", "units 0 = ", "units 1 = ng/mL"};
+    // New analytes start with "pg/mL".
+    QTest::newRow("units for the first analyte only")
+        << PREFIX + median + "A1,S1,1,1\nDataType:,Units\nAnalyte:,IL-6\nUnits:,ng/mL\nUnits:\n"
+        << QStringList{"units 0 = ng/mL", "units 1 = pg/mL"};
+    QTest::newRow("dilution factors")
+        << PREFIX + median + "A1,Unknown1,1,1\nB1,Unknown1,1,1\nC1,Unknown2,1,1\n"
+               "DataType:,Dilution Factor\nLocation,Sample,Dilution Factor\n\"1(1,A1)\",Unknown1,2\n"
+               "\"3(1,C1)\",Unknown2\n\"Location\",\"Sample\",\"1\"\n"
+        << QStringList{"dilution 1 A1 0 = 2", "dilution 1 B1 1 = 2", "dilution 1 C1 0 = 1"};
+    QTest::newRow("averaged sections are passed over")
+        << PREFIX + median + "A1,S1,1,1\n"
+               "DataType:,Avg Net MFI\nSample,IL-6,TNF\nS1,5,5\n"
+               "DataType:,%CV Replicates\nLocation,Sample,IL-6,TNF,Total Events\nfoo,S1,1,1,1\n"
+               "DataType:,Result\nPlate,Location,Sample,IL-6\n1,A1,S1,3\n"
+               "DataType:,Warnings/Errors\nLocation,Status,Message\n\"1,A1\",Warning,x\n"
+               "DataType:,Count\nLocation,Sample\nA1,S1,8,9\n"
+        << QStringList{"response 1 A1 0 = 1", "count 1 A1 1 = 9"};
+    QTest::newRow("fully quoted crlf")
+        << QByteArray("\"Program\",\"xPONENT\"\r\n\"Results\"\r\n\"DataType:\",\"Median\"\r\n"
+                      "\"Location\",\"Sample\",\"IL-6\",\"Total Events\"\r\n\"1(1,A1)\",\"S 1\",\"4.5\",\"9\"\r\n")
+        << QStringList{"analytes = IL-6", "response 1 A1 0 = 4.5", "sample 1 A1 = S 1"};
+    QTest::newRow("trailing commas on every row")
+        << QByteArray("Program,xPONENT,,,,\nResults,,,,,\n,,,,,\nDataType:,Median,,,,\n"
+                      "Location,Sample,IL-6,TNF,Total Events,\nA1,S1,1,2,3,\n")
+        << QStringList{"analytes = IL-6,TNF", "response 1 A1 1 = 2"};
+    QTest::newRow("byte-order mark")
+        << "\xEF\xBB\xBF" + PREFIX + median + "A1,S1,1,2\n" << QStringList{"analytes = IL-6,TNF"};
+    QTest::newRow("cr cr lf line ends")
+        << QByteArray("Program,xPONENT\r\r\nResults\r\r\nDataType:,Median\r\r\nLocation,Sample,IL-6,Total "
+                      "Events\r\r\nA1,S1,3,1\r\r\n")
+        << QStringList{"analytes = IL-6", "response 1 A1 0 = 3"};
+    QTest::newRow("quoted line break and empty quoted line")
+        << QByteArray("Program,xPONENT\r\nBatchDescription,\"two\r\nlines\"\r\n\"\"\r\nResults\r\n") + median
+               + "A1,S1,1,2\n"
+        << QStringList{"analytes = IL-6,TNF", "response 1 A1 1 = 2"};
+    QTest::newRow("checksum rows anywhere")
+        << PREFIX + median + "A1,S1,1,2\n-- CRC --\nCRC32: 1A2B\nB1,S2,3,4\nCRC32:FFFF,,\n"
+        << QStringList{"response 1 B1 1 = 4", "plates = 1"};
+    QTest::newRow("no results row: all rows are header")
+        << "Program,xPONENT\n" + median + "A1,S1,1,2\n" << QStringList{"analytes = IL-6,TNF"};
+}
+
+void tst_XPonent::sections()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, probes);
+    const auto test = newTest();
+    XPonentCsvReader reader(text);
+    QVERIFY(reader.load(*test));
+    for (const QString &line : std::as_const(probes)) {
+        const QString what = line.section(QStringLiteral(" = "), 0, 0);
+        QString expected = line.section(QStringLiteral(" = "), 1);
+        // "@probe" stands for what another probe gives.
+        if (expected.contains(QLatin1Char('@'))) {
+            QStringList resolved;
+            for (const QString &part : expected.split(QLatin1Char(',')))
+                resolved << (part.startsWith(QLatin1Char('@')) ? probe(*test, part.mid(1)) : part);
+            expected = resolved.join(QLatin1Char(','));
+        }
+        QCOMPARE(QString(what + QStringLiteral(" = ") + probe(*test, what)),
+                 QString(what + QStringLiteral(" = ") + expected));
+    }
+}
+
+void tst_XPonent::badInput_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray median("DataType:,Median\nLocation,Sample,IL-6,Total Events\n");
+    const QString medianFailed = QStringLiteral("Failed parsing Median data");
+    QTest::newRow("no program row") << QByteArray("Build,1\nResults\n") + median + "A1,S1,1,1\n" << QString();
+    QTest::newRow("first row not program")
+        << QByteArray("Batch,1\nProgram,xPONENT\nResults\n") + median + "A1,S1,1,1\n" << QString();
+    QTest::newRow("two-cell median header")
+        << PREFIX + "DataType:,Median\nLocation,Sample\nA1,S1\n" << medianFailed;
+    QTest::newRow("median header only then a section")
+        << PREFIX + "DataType:,Median\nDataType:,Count\nLocation,Sample\n" << medianFailed;
+    QTest::newRow("bad row letter") << PREFIX + median + "\"1(1,Z9)\",S1,1,1\n" << medianFailed;
+    QTest::newRow("one part in brackets") << PREFIX + median + "x(A1),S1,1,1\n" << medianFailed;
+    QTest::newRow("no location") << PREFIX + median + "foo,S1,1,1\n" << medianFailed;
+    QTest::newRow("plate zero in median") << PREFIX + median + "\"1(0,A1)\",S1,1,1\n" << medianFailed;
+    QTest::newRow("one-cell median row") << PREFIX + median + "A1\n" << medianFailed;
+    QTest::newRow("column 25 in median") << PREFIX + median + "A25,S1,1,1\n" << medianFailed;
+    QTest::newRow("column 0 in median") << PREFIX + median + "A0,S1,1,1\n" << medianFailed;
+    QTest::newRow("column 99 in median") << PREFIX + median + "\"1(1,A99)\",S1,1,1\n" << medianFailed;
+    QTest::newRow("count at plate 0")
+        << PREFIX + median + "A1,S1,1,1\nDataType:,Count\nLocation,Sample\n\"1(0,A1)\",S1,1\n"
+        << QStringLiteral("Failed parsing Count data");
+    QTest::newRow("column 25 in count")
+        << PREFIX + median + "A1,S1,1,1\nDataType:,Count\nLocation,Sample\nA25,S1,1\n"
+        << QStringLiteral("Failed parsing Count data");
+    QTest::newRow("one-cell units header")
+        << PREFIX + median + "A1,S1,1,1\nDataType:,Units\nAnalyte:\nUnits:,pg/mL\n"
+        << QStringLiteral("Failed parsing Units data");
+    QTest::newRow("one-cell dilution row")
+        << PREFIX + median + "A1,S1,1,1\nDataType:,Dilution Factor\nLocation,Sample,Dilution Factor\n\"1(1,A1)\",,\n"
+        << QStringLiteral("Failed parsing Dilution Factor data");
+    QTest::newRow("no median") << PREFIX + "DataType:,Count\nLocation,Sample\nA1,S1,1\n" << QString();
+    QTest::newRow("median without rows") << PREFIX + median << QString();
+    QTest::newRow("median without analytes")
+        << PREFIX + "DataType:,Median\nLocation,Sample,Total Events\nA1,S1,1\n" << QString();
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("only line ends") << QByteArray("\r\n\r\n,,,\n") << QString();
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 7919 + 13) % 256));
+    QTest::newRow("binary garbage") << garbage << QString();
+    QTest::newRow("unclosed quote swallows the rest")
+        << PREFIX + "\"DataType:,Median\nLocation,Sample,IL-6\nA1,S1,1\n" << QString();
+}
+
+void tst_XPonent::badInput()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QString error;
+    QVERIFY(import(text, QStringLiteral("bad.csv"), &error).isNull());
+    // The CSV path leaves the error as it was: the shell shows its general message.
+    QCOMPARE(error, QString());
+}
+
+void tst_XPonent::itemCaps_data()
+{
+    QTest::addColumn<int>("analytes");
+    QTest::addColumn<int>("plates");
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("analytes at the cap") << MAX_ITEMS_PER_MANAGER << 1 << true;
+    QTest::newRow("analytes above the cap") << MAX_ITEMS_PER_MANAGER + 1 << 1 << false;
+    QTest::newRow("plates at the cap") << 1 << MAX_ITEMS_PER_MANAGER << true;
+    QTest::newRow("plates above the cap") << 1 << MAX_ITEMS_PER_MANAGER + 1 << false;
+}
+
+void tst_XPonent::itemCaps()
+{
+    QFETCH(int, analytes);
+    QFETCH(int, plates);
+    QFETCH(bool, loads);
+    QByteArray text = PREFIX + "DataType:,Median\nLocation,Sample";
+    for (int a = 0; a < analytes; ++a)
+        text += ",A" + QByteArray::number(a);
+    text += ",Total Events\n";
+    for (int p = 1; p <= plates; ++p)
+        text += "\"1(" + QByteArray::number(p) + ",A1)\",S,1\n";
+    if (!loads)
+        QTest::ignoreMessage(QtWarningMsg, "Failed parsing Median data");
+    const auto test = newTest();
+    XPonentCsvReader reader(text);
+    QCOMPARE(reader.load(*test), loads);
+    if (loads) {
+        QCOMPARE(test->analyteList()->size(), analytes);
+        QCOMPARE(test->plateList()->size(), plates);
+        QCOMPARE(test->experimentList()->size(), plates);
+    }
+}
+
+// A local file above the cap is refused before a byte is read.
+void tst_XPonent::oversizedFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(PREFIX) == PREFIX.size());
+    QVERIFY(file.resize(257LL * 1024 * 1024));
+    file.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing .*big\\.csv")));
+    LuminexFactory factory;
+    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+    factory.setUserConfigurationFile(m_environment.userSettings());
+    factory.extractResults(QUrl::fromLocalFile(path));
+    QVERIFY(factory.result().isNull());
+    QCOMPARE(factory.lastError(), QString());
+}
+
+void tst_XPonent::factoryOpensCsv()
+{
+    const QByteArray text = PREFIX + "DataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
+    QString error;
+    const auto test = import(text, QStringLiteral("DATA.CSV"), &error);
+    QVERIFY(test);
+    QCOMPARE(error, QString());
+    QCOMPARE(test->name(), QString());
+    QCOMPARE(test->fileName(), QUrl());
+    QCOMPARE(test->dataFilePath(), QStringLiteral("/virtual/DATA.CSV"));
+    QCOMPARE(test->dataSourceName(), QStringLiteral("Luminex"));
+    QCOMPARE(test->responseLabel(), QStringLiteral("MFI"));
+    QCOMPARE(test->analysisVersion(), QStringLiteral("Quorin 9.8.7"));
+    QCOMPARE(probe(*test, QStringLiteral("mfi 1 A1 0")), QStringLiteral("1"));
+
+    LuminexFactory factory;
+    factory.extractResults(QUrl());
+    QVERIFY(factory.result().isNull());
+    factory.cancel();
+    QVERIFY(!factory.wasCancelled());
+}
+
+void tst_XPonent::factoryRefusesSpreadsheets()
+{
+    for (const QString &name : {QStringLiteral("book.xls"), QStringLiteral("book.XLSX")}) {
+        QString error;
+        QVERIFY(import(QByteArray("PK"), name, &error).isNull());
+        QCOMPARE(error, QStringLiteral("This file type cannot be opened yet."));
+    }
+    QString error;
+    QVERIFY(import(PREFIX, QStringLiteral("notes.txt"), &error).isNull());
+    QCOMPARE(error, QString());
+}
+
+// Files checked against what tools/xponent_expected.py read from them with
+// Python's csv module.
+void tst_XPonent::exportFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QJsonObject>("expected");
+
+    QFile json(QStringLiteral(TEST_DATA_DIR "/xponent/expected.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject all = QJsonDocument::fromJson(json.readAll()).object();
+    QVERIFY(!all.isEmpty());
+    for (auto it = all.begin(); it != all.end(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key() << it.value().toObject();
+}
+
+void tst_XPonent::exportFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QJsonObject, expected);
+    const QByteArray bytes = fixture(file);
+    QVERIFY(!bytes.isEmpty());
+    const auto test = newTest();
+    XPonentCsvReader reader(bytes);
+    QVERIFY(reader.load(*test));
+
+    const QJsonObject run = expected.value(QStringLiteral("run")).toObject();
+    QCOMPARE(test->instrumentVersion(), run.value(QStringLiteral("Build")).toString());
+    QCOMPARE(test->executedBy(), run.value(QStringLiteral("Operator")).toString());
+    QCOMPARE(test->serialNumber(), run.value(QStringLiteral("SN")).toString());
+    QString dateItem;
+    for (const InfoItem &item : test->dataFileHeader()) {
+        if (item.key() == QLatin1String("Date"))
+            dateItem = item.value();
+    }
+    QCOMPARE(dateItem, run.value(QStringLiteral("Date")).toString());
+
+    QStringList analytes;
+    for (const QJsonValue &name : expected.value(QStringLiteral("analytes")).toArray())
+        analytes << name.toString();
+    QCOMPARE(QStringList(test->analyteList()->currentNames()), analytes);
+    QCOMPARE(test->plateList()->size(), expected.value(QStringLiteral("plates")).toInt());
+    QCOMPARE(test->experimentList()->size(), test->plateList()->size());
+
+    const QJsonArray units = expected.value(QStringLiteral("units")).toArray();
+    const QJsonArray markers = expected.value(QStringLiteral("markers")).toArray();
+    for (int k = 0; k < analytes.size(); ++k) {
+        QCOMPARE(test->analyteList()->at(k)->units(), units.at(k).toString());
+        if (!markers.at(k).isNull())
+            QCOMPARE(test->analyteList()->at(k)->markerNumber(), markers.at(k).toInt());
+    }
+
+    // Values as Python's repr wrote them: the same decimal text gives the same double.
+    const auto same = [](double actual, const QString &expected) {
+        return expected == QLatin1String("nan") ? std::isnan(actual) : actual == expected.toDouble();
+    };
+    const QJsonArray wells = expected.value(QStringLiteral("wells")).toArray();
+    QVERIFY(!wells.isEmpty());
+    for (const QJsonValue &value : wells) {
+        const QJsonObject w = value.toObject();
+        const CPlateData *plate = test->plateList()->at(w.value(QStringLiteral("plate")).toInt());
+        QVERIFY(plate);
+        const CWellData data = plate->wellAt(CWellLocation(w.value(QStringLiteral("well")).toString()));
+        const QString where = w.value(QStringLiteral("well")).toString();
+        QCOMPARE(data.sampleID(), w.value(QStringLiteral("sample")).toString());
+        QCOMPARE(int(data.getRunStatus()), int(CWellData::RunWithResults));
+        const QJsonArray median = w.value(QStringLiteral("median")).toArray();
+        const QJsonArray count = w.value(QStringLiteral("count")).toArray();
+        for (int k = 0; k < analytes.size(); ++k) {
+            const int id = test->analyteList()->idAt(k);
+            QVERIFY2(same(data.response(id), median.at(k).toString()),
+                     qPrintable(where + QStringLiteral(" median ") + QString::number(k) + QStringLiteral(": ")
+                                + number(data.response(id)) + QStringLiteral(" != ") + median.at(k).toString()));
+            const QMap<QString, double> raw = data.rawSignalValues(id);
+            if (!count.isEmpty())
+                QVERIFY2(same(raw.value(QStringLiteral("Count")), count.at(k).toString()),
+                         qPrintable(where + QStringLiteral(" count ") + QString::number(k)));
+            else
+                QVERIFY(!raw.contains(QStringLiteral("Count")));
+        }
+        const QString dilution = w.value(QStringLiteral("dilution")).toString();
+        if (!dilution.isEmpty() && !analytes.isEmpty())
+            QVERIFY(same(data.dilutionFactor(test->analyteList()->idAt(0)), dilution));
+    }
+}
+
+QTEST_MAIN(tst_XPonent)
+#include "tst_xponent.moc"

@@ -1,0 +1,86 @@
+#include "ScreenshotPrompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPixmap>
+
+bool writeGrab(QWidget *widget, const QDir &outDir, const QString &name, QStringList *written)
+{
+    if (!widget)
+        return false;
+    QApplication::processEvents();
+    const QString path = outDir.filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path)) {
+        qWarning().noquote() << QStringLiteral("Could not write ") + path;
+        return false;
+    }
+    if (written)
+        written->append(path);
+    return true;
+}
+
+ScreenshotPrompts::ScreenshotPrompts(const QDir &outDir)
+    : m_outDir(outDir)
+{
+}
+
+void ScreenshotPrompts::expect(const QString &name, QMessageBox::StandardButton answer, int dialogResult)
+{
+    m_nextName = name;
+    m_nextAnswer = answer;
+    m_nextDialogResult = dialogResult;
+}
+
+QStringList ScreenshotPrompts::written() const
+{
+    return m_written;
+}
+
+QString ScreenshotPrompts::takeName(const QString &fallback)
+{
+    QString name = m_nextName;
+    m_nextName.clear();
+    if (name.isEmpty())
+        name = QStringLiteral("unexpected-%1-").arg(++m_unnamed) + fallback;
+    return name;
+}
+
+QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                       const QString &text, QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.show();
+    writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);
+    const QMessageBox::StandardButton answer = m_nextAnswer;
+    m_nextAnswer = QMessageBox::Cancel;
+    return (buttons & answer) ? answer : defaultButton;
+}
+
+QString ScreenshotPrompts::openFileName(QWidget *, const QString &, const QString &, const QString &, QString *)
+{
+    return QString();
+}
+
+QString ScreenshotPrompts::saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *)
+{
+    return QString();
+}
+
+QString ScreenshotPrompts::existingDirectory(QWidget *, const QString &, const QString &)
+{
+    return QString();
+}
+
+int ScreenshotPrompts::exec(QDialog *dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    dialog->show();
+    writeGrab(dialog, m_outDir, takeName(dialog->objectName()), &m_written);
+    dialog->hide();
+    const int result = m_nextDialogResult;
+    m_nextDialogResult = 0;
+    return result;
+}

@@ -1,0 +1,265 @@
+// Renders the program's pages, views and dialogs offscreen into PNG files,
+// for a person to check: screenshots OUTDIR [FILE]. Without FILE it opens
+// the shared full test of the test support, saved as a results file.
+
+#include "CAnalytes.h"
+#include "CNoSecurityPolicy.h"
+#include "CTest.h"
+#include "CreditsDialog.h"
+#include "MainWorkspace.h"
+#include "MetaTypes.h"
+#include "QuorinResources.h"
+#include "QAboutDialog.h"
+#include "RenameAnalyteCommand.h"
+#include "ScreenshotPrompts.h"
+#include "Startup.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+#include "CInstrumentConfigurationFile.h"
+#include "InstrumentSettingsDialog.h"
+#include "QAuditTrailWidget.h"
+#include "QLoginDialog.h"
+#include "QSignFileDialog.h"
+#include "UserSettingsDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTabWidget>
+
+#include <cstdio>
+
+namespace {
+
+// A menu as the user sees it when it drops down.
+void grabMenu(MainWorkspace &window, const char *objectName, const QDir &out, const QString &name,
+              QStringList *written)
+{
+    QMenu *menu = window.findChild<QMenu *>(QString::fromLatin1(objectName));
+    if (!menu)
+        return;
+    menu->popup(window.mapToGlobal(QPoint(0, 0)));
+    writeGrab(menu, out, name, written);
+    menu->hide();
+}
+
+// A label made safe for a file name.
+QString fileNamePart(QString text)
+{
+    text = text.toLower();
+    text.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    return text;
+}
+
+// The title as a window frame shows it: the placeholder becomes the mark.
+QString shownTitle(const QWidget &window)
+{
+    QString title = window.windowTitle();
+    return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
+}
+
+void trigger(MainWorkspace &window, const char *objectName)
+{
+    if (QAction *action = window.findChild<QAction *>(QString::fromLatin1(objectName)))
+        action->trigger();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerQuorinMetaTypes();
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: screenshots OUTDIR [FILE]\n");
+        return 2;
+    }
+    Startup::setApplicationIdentity();
+    initQuorinResources();
+    Startup::addApplicationFonts();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QDir out(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
+    if (!QDir().mkpath(out.absolutePath())) {
+        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.absolutePath()));
+        return 1;
+    }
+
+    // Settings of a sandbox, so nothing of the user's changes; the window
+    // reads the algorithm configuration's place from them.
+    TestSupport::TestEnvironment environment;
+    if (!environment.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(environment.error()));
+        return 1;
+    }
+    {
+        // Only an administrator writes the configuration's place; the
+        // window's own settings read it from the system-scope file.
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment.configPath());
+        store.sync();
+    }
+
+    QString path;
+    if (argc >= 3) {
+        path = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    } else {
+        const QSharedPointer<CTest> fixture = TestSupport::buildFullTest(environment);
+        bool ok = false;
+        const QByteArray bytes = TestSupport::writeTest(fixture.data(), true, &ok);
+        path = QDir(environment.folder()).filePath(QStringLiteral("Full test.quorin"));
+        QFile file(path);
+        if (!ok || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "Cannot write the fixture test\n");
+            return 1;
+        }
+    }
+
+    ScreenshotPrompts prompts(out);
+    UserPrompts::install(&prompts);
+    QStringList written;
+    QStringList titles;
+
+    QSharedPointer<SecurityPolicy> policy(new CNoSecurityPolicy(nullptr));
+    {
+        MainWorkspace window(policy, QString());
+        window.resize(1280, 800);
+        window.show();
+        writeGrab(&window, out, QStringLiteral("01-welcome"), &written);
+        titles << QStringLiteral("01-welcome: ") + shownTitle(window);
+        grabMenu(window, "menuFile", out, QStringLiteral("02-file-menu-empty"), &written);
+
+        // The full test was saved with the secure features on.
+        prompts.expect(QStringLiteral("03-secure-file-question"), QMessageBox::Yes);
+        window.openFile(QUrl::fromLocalFile(path));
+        writeGrab(&window, out, QStringLiteral("04-results-tab"), &written);
+        titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
+        trigger(window, "actionRaw_Data");
+        writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
+        trigger(window, "actionQC");
+        writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
+        trigger(window, "actionTest_Info");
+        writeGrab(&window, out, QStringLiteral("07-test-info-tab"), &written);
+        trigger(window, "actionAnalysis");
+
+        // One real edit, so the title carries the mark and Edit names it.
+        if (QSharedPointer<CTest> test = window.test()) {
+            CAnalytes *analytes = test->analyteList();
+            if (analytes->size() > 0) {
+                const int id = analytes->idAt(0);
+                const QString old = analytes->currentNames().first();
+                test->doCommand(new RenameAnalyteCommand(old, old + QStringLiteral(" (renamed)"), id, analytes));
+            }
+        }
+        QApplication::processEvents();
+        writeGrab(&window, out, QStringLiteral("08-after-edit"), &written);
+        titles << QStringLiteral("08-after-edit: ") + shownTitle(window);
+        grabMenu(window, "menuFile", out, QStringLiteral("09-file-menu"), &written);
+        grabMenu(window, "menuEdit", out, QStringLiteral("10-edit-menu"), &written);
+        grabMenu(window, "menuView", out, QStringLiteral("11-view-menu"), &written);
+        grabMenu(window, "menuHelp", out, QStringLiteral("12-help-menu"), &written);
+        trigger(window, "actionSwitch_to_Multi_Analyte");
+        writeGrab(&window, out, QStringLiteral("13-multi-analyte"), &written);
+        trigger(window, "actionSwitch_to_Single_Analyte");
+
+        QAboutDialog *about = window.aboutDialog();
+        about->show();
+        writeGrab(about, out, QStringLiteral("14-about"), &written);
+        about->creditsDialog()->show();
+        writeGrab(about->creditsDialog(), out, QStringLiteral("15-credits"), &written);
+        about->creditsDialog()->hide();
+        about->hide();
+
+        prompts.expect(QStringLiteral("16-close-question"), QMessageBox::Cancel);
+        trigger(window, "actionClose");
+
+        // The settings dialogs, each page of the user settings.
+        UserSettingsDialog *userSettings = window.userSettingsDialog();
+        userSettings->updateFromSettingsFile();
+        userSettings->show();
+        if (auto *pages = userSettings->findChild<QListWidget *>(QStringLiteral("m_settingsList"))) {
+            for (int row = 0; row < pages->count(); ++row) {
+                pages->setCurrentRow(row);
+                // The flag rules show the "Generic" data source's table.
+                for (QComboBox *box : userSettings->findChildren<QComboBox *>()) {
+                    const int generic = box->findText(QStringLiteral("Generic"));
+                    if (generic >= 0)
+                        box->setCurrentIndex(generic);
+                }
+                writeGrab(userSettings, out,
+                          QStringLiteral("20-user-settings-%1-%2").arg(row + 1).arg(fileNamePart(pages->item(row)->text())),
+                          &written);
+            }
+        }
+        userSettings->hide();
+        InstrumentSettingsDialog *instrumentSettings = window.instrumentSettingsDialog();
+        instrumentSettings->show();
+        writeGrab(instrumentSettings, out, QStringLiteral("21-application-settings"), &written);
+        instrumentSettings->hide();
+
+        if (QSharedPointer<CTest> test = window.test()) {
+            QSignFileDialog sign(test, &window);
+            sign.show();
+            writeGrab(&sign, out, QStringLiteral("22-sign-file"), &written);
+            sign.hide();
+            QAuditTrailWidget audit;
+            audit.setTest(test);
+            audit.resize(1100, 500);
+            audit.show();
+            writeGrab(&audit, out, QStringLiteral("23-audit-trail"), &written);
+        }
+        {
+            QLoginDialog login;
+            login.setSecurityPolicy(policy.data());
+            login.show();
+            writeGrab(&login, out, QStringLiteral("24-login"), &written);
+        }
+
+        // The lock screen, then the unlock dialog for the logged-on user.
+        window.lock();
+        writeGrab(&window, out, QStringLiteral("19-lock-screen"), &written);
+        prompts.expect(QStringLiteral("25-unlock"), QMessageBox::Cancel, QDialog::Accepted);
+        trigger(window, "actionLock_Workspace");
+        prompts.expect(QString());
+    }
+    {
+        // The dark palette is installed at start-up, before any window.
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(Startup::darkPalette());
+        MainWorkspace window(policy, QString());
+        window.resize(1280, 800);
+        window.show();
+        writeGrab(&window, out, QStringLiteral("17-dark-mode-welcome"), &written);
+        prompts.expect(QStringLiteral("18-dark-mode-secure-file-question"), QMessageBox::Yes);
+        window.openFile(QUrl::fromLocalFile(path));
+        writeGrab(&window, out, QStringLiteral("18-dark-mode"), &written);
+        grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
+        titles << QStringLiteral("18-dark-mode: ") + shownTitle(window);
+        QApplication::setPalette(light);
+    }
+    UserPrompts::install(nullptr);
+
+    // Offscreen windows have no frame: their titles go into a text file.
+    QFile titleFile(out.filePath(QStringLiteral("titles.txt")));
+    if (titleFile.open(QIODevice::WriteOnly | QIODevice::Text))
+        titleFile.write(titles.join(QLatin1Char('\n')).toUtf8() + '\n');
+
+    written += prompts.written();
+    written.sort();
+    for (const QString &file : std::as_const(written))
+        std::printf("%s\n", qPrintable(file));
+    return 0;
+}
