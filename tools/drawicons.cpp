@@ -1,6 +1,6 @@
-// Draws the program's own toolbar and button icons as 48 x 48 PNG files, so
-// that no image comes from a third-party icon set. Run by hand after a
-// change; the results are committed in app/resources.
+// Draws the program's own toolbar and button icons as 48 x 48 PNG files (the
+// status icons 16 x 16), so that no image comes from a third-party icon set. Run
+// by hand after a change; the results are committed in app/resources.
 //
 //   drawicons <output folder>
 
@@ -465,6 +465,48 @@ QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, 
     return image;
 }
 
+// The small status icons of the plate map and the group dialog, 16 x 16.
+void drawHighPriority(QPainter &p)
+{
+    p.setPen(QPen(QColor(164, 0, 0), 1));
+    p.setBrush(QColor(220, 30, 30));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(6.8, 3, 2.4, 6.5), 1, 1);
+    p.drawEllipse(QRectF(6.8, 10.8, 2.4, 2.4));
+}
+
+void drawOk(QPainter &p)
+{
+    p.setPen(QPen(QColor(30, 110, 30), 1));
+    p.setBrush(QColor(60, 170, 60));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(4.2, 8.3);
+    tick.lineTo(7, 11);
+    tick.lineTo(11.8, 5.2);
+    p.drawPath(tick);
+}
+
+void drawAttention(QPainter &p)
+{
+    p.setPen(QPen(QColor(150, 110, 0), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 200, 30));
+    QPainterPath triangle;
+    triangle.moveTo(8, 0.8);
+    triangle.lineTo(15.3, 14.8);
+    triangle.lineTo(0.7, 14.8);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(7, 5, 2, 5.5), 0.8, 0.8);
+    p.drawEllipse(QRectF(7, 11.6, 2, 2));
+}
+
 bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
     return drawImage(draw).save(path, "PNG");
@@ -511,13 +553,16 @@ int main(int argc, char *argv[])
         }
     }
     // The logos: the About box's wide one, the welcome page's grey one and
-    // the window icon (an ICO file).
+    // the window icon (an ICO file); and the 16 x 16 status icons.
     const QList<QPair<QString, QImage>> logos = {
         {QStringLiteral("halvard_m.png"), drawImage(drawLogoWide, 240, 116)},
         {QStringLiteral("gray_m.png"), drawImage(drawLogoGrey, 256, 256)},
         {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
         {QStringLiteral("bullet_arrow_down_blue.png"), drawImage(drawArrowDownBlue, 16, 16)},
         {QStringLiteral("bullet_arrow_up.png"), drawImage(drawArrowUp, 16, 16)},
+        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16)},
+        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16)},
+        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);

@@ -29,3 +29,15 @@ QMap<CWellLocation, double> BulkUpdatePlateRequest::getDilutionUpdates(int analy
 {
     return m_dilutionUpdates.value(analyteId);
 }
+
+bool BulkUpdatePlateRequest::isEmpty() const
+{
+    auto noneIn = [](const QMap<int, QMap<CWellLocation, double>> &updates) {
+        for (const auto &perAnalyte : updates) {
+            if (!perAnalyte.isEmpty())
+                return false;
+        }
+        return true;
+    };
+    return m_sampleIdUpdates.isEmpty() && noneIn(m_concentrationUpdates) && noneIn(m_dilutionUpdates);
+}

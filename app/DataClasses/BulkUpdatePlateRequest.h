@@ -15,6 +15,9 @@ public:
     void addConcentrationUpdate(int analyteId, const CWellLocation &location, double concentration);
     void addDilutionUpdate(int analyteId, const CWellLocation &location, double dilutionFactor);
 
+    // No update of any kind was added.
+    bool isEmpty() const;
+
     QMap<CWellLocation, QString> getSampleIdUpdates() const;
     // Empty for an analyte id never added.
     QMap<CWellLocation, double> getConcentrationUpdates(int analyteId) const;

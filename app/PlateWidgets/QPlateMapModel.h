@@ -1,0 +1,69 @@
+#pragma once
+
+#include "CGroupData.h"
+#include "CPlateData.h"
+#include "CWellData.h"
+#include "CWellLocation.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSharedPointer>
+
+class CTest;
+
+// One cell per well of one plate of a test, or of one quadrant of a
+// 384-well plate. Stores no wells: every answer is read from the test when
+// asked; a change of the plate resets the model so the map repaints.
+class QPlateMapModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    QPlateMapModel(QSharedPointer<CTest> test, int plateId, QObject *parent,
+                   CWellLocation::LocationType type = CWellLocation::WholePlate);
+    // Shows plate 1 of a private template test.
+    explicit QPlateMapModel(QObject *parent = nullptr);
+    ~QPlateMapModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    QList<CWellLocation> toLocations(const QList<QModelIndex> &indexes) const;
+    QList<QModelIndex> toIndexes(const QList<CWellLocation> &locations) const;
+
+    QString nextAvailableGroupName(CGroupData::GroupType type) const;
+    QList<QString> groupsOnPlate(CGroupData::GroupType type) const;
+    // Clears the grouped wells among the cells through one "Clear Wells"
+    // command; nothing when none is grouped.
+    void resetSelectedWells(const QList<QModelIndex> &indexes);
+    QSharedPointer<QAbstractItemModel> createDilutionModel() const;
+
+    int plateId() const;
+    QSharedPointer<CTest> test() const;
+    CWellLocation::LocationType locationType() const;
+
+    CPlateData plate() const;
+    int plateSize() const;
+    int plateIndex() const;
+    void setPlateId(int plateId);
+    int decimalPlaces() const;
+    void setWellsToRun(const QList<QModelIndex> &indexes, bool shouldRun);
+    void setRunStatus(const QModelIndex &index, CWellData::WellRunStatus status);
+    void clearRunStatus();
+
+    void connectSignals();
+    void disconnectSignals();
+
+private slots:
+    void plateChanged(int plateId);
+
+private:
+    CPlateData *findPlate() const;
+    CWellLocation locationOf(int row, int column) const;
+
+    QSharedPointer<CTest> m_test;
+    int m_plateId = 0;
+    CWellLocation::LocationType m_locationType = CWellLocation::WholePlate;
+};
