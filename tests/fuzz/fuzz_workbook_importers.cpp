@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     }
     return FuzzReplay::replay(paths, [](const QByteArray &bytes) {
         importEverything(bytes);
-        return QString();
+        return true;
     });
 }
 
