@@ -151,11 +151,11 @@ quint32 allowedTypes(qint32 recordId, int position, const QList<QVariant> &befor
     }
 }
 
-// A colour's spec byte, as QColor::Spec numbers it (Invalid to ExtendedRgb).
+// A colour's model byte, as QColor::Spec numbers it (Invalid to ExtendedRgb).
 // Qt stores whatever byte it reads into the enum: out of range is undefined.
-bool isKnownColorSpec(qint8 spec)
+bool isKnownColorModel(qint8 model)
 {
-    return spec >= qint8(QColor::Invalid) && spec <= qint8(QColor::ExtendedRgb);
+    return model >= qint8(QColor::Invalid) && model <= qint8(QColor::ExtendedRgb);
 }
 
 } // namespace
@@ -247,9 +247,9 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
         if (!allowsType(recordId, int(i), values, analyteCount, type))
             return false;
         if (type == ColorType) {
-            // The spec byte follows the type id and the null flag.
+            // The colour-model byte follows the type id and the null flag.
             if (device->peek(head, MIN_VALUE_BYTES + 1) != MIN_VALUE_BYTES + 1
-                || !isKnownColorSpec(qint8(head[MIN_VALUE_BYTES])))
+                || !isKnownColorModel(qint8(head[MIN_VALUE_BYTES])))
                 return false;
         }
         if (type == StringListType) {

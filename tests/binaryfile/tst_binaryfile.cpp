@@ -316,14 +316,14 @@ void tst_BinaryFile::readValues_data()
     QTest::newRow("skipped-record-int") << 77 << hex("00000001 00000002 00 00000005") << true;
     QTest::newRow("skipped-record-qt6-color-id") << 77 << hex("00000001 00001003 00 01 FFFF FFFF 0000 0000 0000")
                                                  << false;
-    QTest::newRow("unknown-color-spec") << 77 << hex("00000001 00000043 00 09 FFFF FFFF 0000 0000 0000") << false;
-    // The spec byte is checked before Qt reads it into its enum.
-    QTest::newRow("color-spec-6") << 77 << hex("00000001 00000043 00 06 FFFF FFFF 0000 0000 0000") << false;
-    QTest::newRow("color-spec-negative") << 77 << hex("00000001 00000043 00 80 FFFF FFFF 0000 0000 0000") << false;
-    QTest::newRow("color-spec-extended-rgb") << 77 << hex("00000001 00000043 00 05 FFFF 3C00 3C00 3C00 0000")
+    QTest::newRow("unknown-color-model") << 77 << hex("00000001 00000043 00 09 FFFF FFFF 0000 0000 0000") << false;
+    // The colour-model byte is checked before Qt reads it into its enum.
+    QTest::newRow("color-model-6") << 77 << hex("00000001 00000043 00 06 FFFF FFFF 0000 0000 0000") << false;
+    QTest::newRow("color-model-negative") << 77 << hex("00000001 00000043 00 80 FFFF FFFF 0000 0000 0000") << false;
+    QTest::newRow("color-model-extended-rgb") << 77 << hex("00000001 00000043 00 05 FFFF 3C00 3C00 3C00 0000")
                                              << true;
-    QTest::newRow("color-invalid-spec") << 77 << hex("00000001 00000043 00 00 FFFF 0000 0000 0000 0000") << true;
-    QTest::newRow("color-without-spec") << 77 << hex("00000001 00000043 00") << false;
+    QTest::newRow("color-invalid-model") << 77 << hex("00000001 00000043 00 00 FFFF 0000 0000 0000 0000") << true;
+    QTest::newRow("color-without-model") << 77 << hex("00000001 00000043 00") << false;
     QTest::newRow("header-item") << 22
                                  << hex("00000004 00000002 00 00000001 0000000A 00 00000002 004B 00000002 00 00000000"
                                         " 0000000B 00 00000001 00000002 0056")
@@ -979,13 +979,13 @@ void tst_BinaryFile::faults_data()
         << replaceFirst(file, 21, makeRecord(21, QList<QVariant>{0, 5} + curveHead.mid(2) + QList<QVariant>{qlonglong(0)}))
         << corrupt;
     QTest::newRow("curve-short") << replaceFirst(file, 21, makeRecord(21, curveHead)) << corrupt;
-    // A curve colour whose spec byte is out of Qt's range, the checksum made to match.
+    // A curve colour whose colour-model byte is out of Qt's range, the checksum made to match.
     {
         const Record curve = splitRecords(file).at(recordIds(file).indexOf(21));
         QByteArray body = curve.body;
         const qsizetype colour = body.indexOf(hex("00000043 00"));
         body[colour + 5] = char(0x7F);
-        QTest::newRow("curve-colour-spec-127")
+        QTest::newRow("curve-colour-model-127")
             << file.left(curve.offset) + makeRawRecord(21, body) + file.mid(curve.end()) << corrupt;
     }
     QTest::newRow("header-not-triples")

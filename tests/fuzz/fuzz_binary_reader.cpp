@@ -170,10 +170,10 @@ QMap<QString, QByteArray> seeds()
                                      QByteArray::fromHex("00000001 00000400 00 0000000E"
                                                          " 4357656C6C4C6F636174696F6E00 00000001 00000001")));
 
-    // A colour whose spec byte is beyond Qt's range, in a record the reader
+    // A colour whose colour-model byte is beyond Qt's range, in a record the reader
     // skips, before a file's end: refused before Qt reads it.
     const QByteArray empty = written(makeTest(false).data(), true);
-    seeds.insert(QStringLiteral("damaged_colour_spec.quorin"),
+    seeds.insert(QStringLiteral("damaged_colour_model.quorin"),
                  withRecordBeforeEnd(empty, 77, QByteArray::fromHex("00000001 00000043 00 7F FFFF FFFF 0000 0000 0000")));
     // Cut exactly at a record boundary, before the end record.
     seeds.insert(QStringLiteral("damaged_no_end_record.quorin"), results.left(results.size() - 14));

@@ -39,28 +39,27 @@ void ScriptedPrompts::answerMessage(QMessageBox::StandardButton button)
     m_answers.append(answer);
 }
 
-void ScriptedPrompts::answerOpenFileName(const QString &path)
+void ScriptedPrompts::answerPath(Kind kind, const QString &path)
 {
     Answer answer;
-    answer.kind = Kind::OpenFileName;
+    answer.kind = kind;
     answer.path = path;
     m_answers.append(answer);
+}
+
+void ScriptedPrompts::answerOpenFileName(const QString &path)
+{
+    answerPath(Kind::OpenFileName, path);
 }
 
 void ScriptedPrompts::answerSaveFileName(const QString &path)
 {
-    Answer answer;
-    answer.kind = Kind::SaveFileName;
-    answer.path = path;
-    m_answers.append(answer);
+    answerPath(Kind::SaveFileName, path);
 }
 
 void ScriptedPrompts::answerExistingDirectory(const QString &path)
 {
-    Answer answer;
-    answer.kind = Kind::ExistingDirectory;
-    answer.path = path;
-    m_answers.append(answer);
+    answerPath(Kind::ExistingDirectory, path);
 }
 
 void ScriptedPrompts::answerExec(DialogScript script)
@@ -149,38 +148,32 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, QMessageBox::Ico
     return answer.button;
 }
 
-QString ScriptedPrompts::openFileName(QWidget *, const QString &caption, const QString &dir,
-                                      const QString &filter, QString *)
+QString ScriptedPrompts::choosePath(Kind kind, const QString &caption, const QString &dir, const QString &filter)
 {
     Request request;
-    request.kind = Kind::OpenFileName;
+    request.kind = kind;
     request.title = caption;
     request.dir = dir;
     request.filter = filter;
     Answer answer;
-    return takeAnswer(Kind::OpenFileName, request, &answer) ? answer.path : QString();
+    return takeAnswer(kind, request, &answer) ? answer.path : QString();
+}
+
+QString ScriptedPrompts::openFileName(QWidget *, const QString &caption, const QString &dir,
+                                      const QString &filter, QString *)
+{
+    return choosePath(Kind::OpenFileName, caption, dir, filter);
 }
 
 QString ScriptedPrompts::saveFileName(QWidget *, const QString &caption, const QString &dir,
                                       const QString &filter, QString *)
 {
-    Request request;
-    request.kind = Kind::SaveFileName;
-    request.title = caption;
-    request.dir = dir;
-    request.filter = filter;
-    Answer answer;
-    return takeAnswer(Kind::SaveFileName, request, &answer) ? answer.path : QString();
+    return choosePath(Kind::SaveFileName, caption, dir, filter);
 }
 
 QString ScriptedPrompts::existingDirectory(QWidget *, const QString &caption, const QString &dir)
 {
-    Request request;
-    request.kind = Kind::ExistingDirectory;
-    request.title = caption;
-    request.dir = dir;
-    Answer answer;
-    return takeAnswer(Kind::ExistingDirectory, request, &answer) ? answer.path : QString();
+    return choosePath(Kind::ExistingDirectory, caption, dir, QString());
 }
 
 int ScriptedPrompts::exec(QDialog *dialog)

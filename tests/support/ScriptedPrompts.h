@@ -84,6 +84,8 @@ private:
 
     // The front answer when it is of the kind asked for; fails the test otherwise.
     bool takeAnswer(Kind kind, const Request &request, Answer *answer);
+    void answerPath(Kind kind, const QString &path);
+    QString choosePath(Kind kind, const QString &caption, const QString &dir, const QString &filter);
 
     UserPrompts *m_previous = nullptr;
     QList<Request> m_requests;

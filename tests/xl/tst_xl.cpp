@@ -1,4 +1,5 @@
 #include "XlBook.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -44,8 +45,7 @@ QByteArray readFile(const QString &path)
 
 QJsonObject expectedCells()
 {
-    const QByteArray bytes = readFile(DATA + QStringLiteral("expected.json"));
-    return QJsonDocument::fromJson(bytes).object();
+    return TestSupport::loadJsonFixture(DATA + QStringLiteral("expected.json"));
 }
 
 QByteArray pngAtDpi(int width, int height, double dpi)
@@ -101,7 +101,6 @@ void tst_Xl::readsFixtures_data()
 {
     QTest::addColumn<QString>("file");
     const QJsonObject all = expectedCells();
-    QVERIFY2(!all.isEmpty(), "expected.json is missing or empty");
     for (auto it = all.constBegin(); it != all.constEnd(); ++it)
         QTest::newRow(qPrintable(it.key())) << it.key();
 }
