@@ -16,6 +16,7 @@
 #include "QWellPlateWidget.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
+#include "TestSuites.h"
 #include "WellPlateDelegates.h"
 
 #include <QAbstractItemModelTester>
@@ -1052,5 +1053,5 @@ void tst_PlateWidgets::optionsPanel()
     QCOMPARE(view->columnSkip(), 2);
 }
 
-QTEST_MAIN(tst_PlateWidgets)
+QUORIN_TEST_SUITE(tst_PlateWidgets)
 #include "tst_platewidgets.moc"
