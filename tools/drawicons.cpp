@@ -383,6 +383,89 @@ void drawEditColumn(QPainter &p)
 
 // The side panel's section arrows, drawn at 16 x 16: blue pointing down
 // for an open section, grey pointing up for a closed one.
+// The analysis area's icons: the left-panel toggle, the editor options,
+// the details panels and the curve editor.
+void drawNavigationLeft(QPainter &p)
+{
+    // A window whose left pane is filled, with an arrow pointing into it.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(5, 8, 38, 32), 3, 3);
+    stroke(p, frame, BLUE, 3);
+    QPainterPath pane;
+    pane.addRect(QRectF(6.5, 9.5, 11, 29));
+    fill(p, pane, BLUE);
+    QPainterPath arrow;
+    arrow.moveTo(36, 24);
+    arrow.lineTo(24, 24);
+    arrow.moveTo(29, 18);
+    arrow.lineTo(23, 24);
+    arrow.lineTo(29, 30);
+    stroke(p, arrow, GREY, 3);
+}
+
+void drawSettings(QPainter &p)
+{
+    // A cog: eight teeth around a ring.
+    const QPointF centre(24, 24);
+    QPainterPath cog;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 4; ++i) {
+        const double angle = 2 * M_PI * (i - 0.5) / (teeth * 4);
+        const double radius = (i % 4 < 2) ? 21 : 15.5;
+        const QPointF at(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        if (i == 0)
+            cog.moveTo(at);
+        else
+            cog.lineTo(at);
+    }
+    cog.closeSubpath();
+    cog.addEllipse(centre, 7, 7);
+    cog.setFillRule(Qt::OddEvenFill);
+    fill(p, cog, GREY);
+}
+
+void drawEditProperty(QPainter &p)
+{
+    // A sheet with lines of text and a pencil across its corner.
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(7, 4, 28, 38), 2, 2);
+    fill(p, sheet, BLUE);
+    QPainterPath lines;
+    for (int y : {13, 20, 27}) {
+        lines.moveTo(12, y);
+        lines.lineTo(30, y);
+    }
+    stroke(p, lines, Qt::white, 2.5);
+    QPainterPath pencil;
+    pencil.moveTo(26, 42);
+    pencil.lineTo(42, 26);
+    stroke(p, pencil, GREY, 5);
+    QPainterPath tip;
+    tip.moveTo(22, 46);
+    tip.lineTo(23.5, 38.5);
+    tip.lineTo(29.5, 44.5);
+    tip.closeSubpath();
+    fill(p, tip, GREY);
+}
+
+void drawStandardCurvePlot(QPainter &p)
+{
+    // Two axes, an S-shaped curve and its standard points.
+    QPainterPath axes;
+    axes.moveTo(6, 4);
+    axes.lineTo(6, 42);
+    axes.lineTo(44, 42);
+    stroke(p, axes, GREY, 3);
+    QPainterPath curve;
+    curve.moveTo(8, 38);
+    curve.cubicTo(26, 38, 22, 8, 42, 8);
+    stroke(p, curve, BLUE, 3);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(GREEN);
+    for (const QPointF &point : {QPointF(13, 37), QPointF(21, 31), QPointF(25, 21), QPointF(31, 12), QPointF(39, 9)})
+        p.drawEllipse(point, 3.5, 3.5);
+}
+
 void drawArrow(QPainter &p, bool down, const QColor &colour)
 {
     QPainterPath arrow;
@@ -608,6 +691,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
         {QStringLiteral("Plus-48.png"), drawPlus},
         {QStringLiteral("Minus-48.png"), drawMinus},
+        {QStringLiteral("icons8-navigation-toolbar-left-48.png"), drawNavigationLeft},
+        {QStringLiteral("Settings-48.png"), drawSettings},
+        {QStringLiteral("Edit Property-48.png"), drawEditProperty},
+        {QStringLiteral("std-curve-plot.png"), drawStandardCurvePlot},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);
