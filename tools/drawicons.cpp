@@ -5,12 +5,14 @@
 //   drawicons <output folder>
 
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -536,6 +538,160 @@ void drawLogoCyan(QPainter &p)
     stroke(p, letterM(QRectF(10, 14, 28, 22)), QColor(0, 170, 200), 5);
 }
 
+// The plate editor's actions: the three group kinds as the plate map draws
+// them (a rounded square, a hexagon, a circle), clear, cut, copy, paste,
+// the replicate rows folded and unfolded, the side panel and renumbering.
+void drawWellShape(QPainter &p, int sides, const QColor &colour)
+{
+    QPainterPath shape;
+    if (sides == 0) {
+        shape.addEllipse(QRectF(8, 8, 32, 32));
+    } else if (sides == 4) {
+        shape.addRoundedRect(QRectF(8, 8, 32, 32), 7, 7);
+    } else {
+        for (int i = 0; i < sides; ++i) {
+            const double angle = M_PI / 2 + 2 * M_PI * i / sides;
+            const QPointF corner(24 + 17 * std::cos(angle), 24 - 17 * std::sin(angle));
+            if (i == 0)
+                shape.moveTo(corner);
+            else
+                shape.lineTo(corner);
+        }
+        shape.closeSubpath();
+    }
+    p.setPen(QPen(colour.darker(140), 2.5));
+    p.setBrush(colour);
+    p.drawPath(shape);
+}
+
+void drawStandardGroup(QPainter &p)
+{
+    drawWellShape(p, 4, BLUE);
+    QPainterPath curve;
+    curve.moveTo(13, 34);
+    curve.cubicTo(22, 34, 26, 14, 35, 14);
+    stroke(p, curve, Qt::white, 3);
+}
+
+void drawControlGroup(QPainter &p)
+{
+    drawWellShape(p, 6, GREEN);
+}
+
+void drawUnknownGroup(QPainter &p)
+{
+    drawWellShape(p, 0, QColor(230, 150, 40));
+    p.setPen(QPen(Qt::white));
+    QFont font;
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(8, 8, 32, 32), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void drawDelete(QPainter &p)
+{
+    p.setPen(QPen(QColor(170, 30, 30), 2));
+    p.setBrush(QColor(215, 50, 50));
+    p.drawEllipse(QRectF(5, 5, 38, 38));
+    QPainterPath cross;
+    cross.moveTo(16, 16);
+    cross.lineTo(32, 32);
+    cross.moveTo(32, 16);
+    cross.lineTo(16, 32);
+    stroke(p, cross, Qt::white, 5);
+}
+
+void drawCut(QPainter &p)
+{
+    QPainterPath blades;
+    blades.moveTo(16, 6);
+    blades.lineTo(30, 32);
+    blades.moveTo(32, 6);
+    blades.lineTo(18, 32);
+    stroke(p, blades, GREY, 4);
+    p.setPen(QPen(BLUE, 3.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(7, 31, 12, 12));
+    p.drawEllipse(QRectF(29, 31, 12, 12));
+}
+
+void drawSheet(QPainter &p, const QRectF &rect, const QColor &colour)
+{
+    p.setPen(QPen(colour, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(rect, 2, 2);
+    p.setPen(QPen(colour.lighter(130), 2));
+    for (double y = rect.top() + 8; y < rect.bottom() - 4; y += 6)
+        p.drawLine(QPointF(rect.left() + 5, y), QPointF(rect.right() - 5, y));
+}
+
+void drawCopy(QPainter &p)
+{
+    drawSheet(p, QRectF(6, 5, 24, 28), GREY);
+    drawSheet(p, QRectF(18, 15, 24, 28), BLUE);
+}
+
+void drawPaste(QPainter &p)
+{
+    p.setPen(QPen(QColor(120, 80, 30), 2));
+    p.setBrush(QColor(190, 140, 70));
+    p.drawRoundedRect(QRectF(7, 8, 28, 35), 3, 3);
+    p.setBrush(GREY);
+    p.drawRoundedRect(QRectF(14, 4, 14, 8), 2, 2);
+    drawSheet(p, QRectF(20, 18, 22, 26), BLUE);
+}
+
+// Replicate rows: folded into their first row, or listed below it.
+void drawSortRight(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRect(QRectF(6, 10, 6, 28));
+    QPainterPath arrow;
+    arrow.moveTo(18, 12);
+    arrow.lineTo(40, 24);
+    arrow.lineTo(18, 36);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+}
+
+void drawSortDown(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRect(QRectF(10, 6, 28, 6));
+    QPainterPath arrow;
+    arrow.moveTo(12, 18);
+    arrow.lineTo(36, 18);
+    arrow.lineTo(24, 40);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+}
+
+void drawRightPanel(QPainter &p)
+{
+    p.setPen(QPen(GREY, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(5, 8, 38, 32), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BLUE);
+    p.drawRect(QRectF(30, 9.5, 11.5, 29));
+}
+
+void drawCircledOne(QPainter &p)
+{
+    p.setPen(QPen(BLUE.darker(130), 2));
+    p.setBrush(BLUE);
+    p.drawEllipse(QRectF(5, 5, 38, 38));
+    p.setPen(QPen(Qt::white));
+    QFont font;
+    font.setPixelSize(26);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(5, 5, 38, 38), Qt::AlignCenter, QStringLiteral("1"));
+}
+
 // The drawing is made in `units` across (48 unless told) and scaled to the
 // image's width.
 QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE,
@@ -695,6 +851,17 @@ int main(int argc, char *argv[])
         {QStringLiteral("Settings-48.png"), drawSettings},
         {QStringLiteral("Edit Property-48.png"), drawEditProperty},
         {QStringLiteral("std-curve-plot.png"), drawStandardCurvePlot},
+        {QStringLiteral("standard_curve.png"), drawStandardGroup},
+        {QStringLiteral("control.png"), drawControlGroup},
+        {QStringLiteral("unknown.png"), drawUnknownGroup},
+        {QStringLiteral("Delete-48.png"), drawDelete},
+        {QStringLiteral("cut.png"), drawCut},
+        {QStringLiteral("copy.png"), drawCopy},
+        {QStringLiteral("paste.png"), drawPaste},
+        {QStringLiteral("Sort Right-48.png"), drawSortRight},
+        {QStringLiteral("Sort Down-48.png"), drawSortDown},
+        {QStringLiteral("icons8-right-navigation-toolbar-48.png"), drawRightPanel},
+        {QStringLiteral("Circled 1-48.png"), drawCircledOne},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);
