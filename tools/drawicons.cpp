@@ -385,6 +385,89 @@ void drawEditColumn(QPainter &p)
 
 // The side panel's section arrows, drawn at 16 x 16: blue pointing down
 // for an open section, grey pointing up for a closed one.
+// The analysis area's icons: the left-panel toggle, the editor options,
+// the details panels and the curve editor.
+void drawNavigationLeft(QPainter &p)
+{
+    // A window whose left pane is filled, with an arrow pointing into it.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(5, 8, 38, 32), 3, 3);
+    stroke(p, frame, BLUE, 3);
+    QPainterPath pane;
+    pane.addRect(QRectF(6.5, 9.5, 11, 29));
+    fill(p, pane, BLUE);
+    QPainterPath arrow;
+    arrow.moveTo(36, 24);
+    arrow.lineTo(24, 24);
+    arrow.moveTo(29, 18);
+    arrow.lineTo(23, 24);
+    arrow.lineTo(29, 30);
+    stroke(p, arrow, GREY, 3);
+}
+
+void drawSettings(QPainter &p)
+{
+    // A cog: eight teeth around a ring.
+    const QPointF centre(24, 24);
+    QPainterPath cog;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 4; ++i) {
+        const double angle = 2 * M_PI * (i - 0.5) / (teeth * 4);
+        const double radius = (i % 4 < 2) ? 21 : 15.5;
+        const QPointF at(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        if (i == 0)
+            cog.moveTo(at);
+        else
+            cog.lineTo(at);
+    }
+    cog.closeSubpath();
+    cog.addEllipse(centre, 7, 7);
+    cog.setFillRule(Qt::OddEvenFill);
+    fill(p, cog, GREY);
+}
+
+void drawEditProperty(QPainter &p)
+{
+    // A sheet with lines of text and a pencil across its corner.
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(7, 4, 28, 38), 2, 2);
+    fill(p, sheet, BLUE);
+    QPainterPath lines;
+    for (int y : {13, 20, 27}) {
+        lines.moveTo(12, y);
+        lines.lineTo(30, y);
+    }
+    stroke(p, lines, Qt::white, 2.5);
+    QPainterPath pencil;
+    pencil.moveTo(26, 42);
+    pencil.lineTo(42, 26);
+    stroke(p, pencil, GREY, 5);
+    QPainterPath tip;
+    tip.moveTo(22, 46);
+    tip.lineTo(23.5, 38.5);
+    tip.lineTo(29.5, 44.5);
+    tip.closeSubpath();
+    fill(p, tip, GREY);
+}
+
+void drawStandardCurvePlot(QPainter &p)
+{
+    // Two axes, an S-shaped curve and its standard points.
+    QPainterPath axes;
+    axes.moveTo(6, 4);
+    axes.lineTo(6, 42);
+    axes.lineTo(44, 42);
+    stroke(p, axes, GREY, 3);
+    QPainterPath curve;
+    curve.moveTo(8, 38);
+    curve.cubicTo(26, 38, 22, 8, 42, 8);
+    stroke(p, curve, BLUE, 3);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(GREEN);
+    for (const QPointF &point : {QPointF(13, 37), QPointF(21, 31), QPointF(25, 21), QPointF(31, 12), QPointF(39, 9)})
+        p.drawEllipse(point, 3.5, 3.5);
+}
+
 void drawArrow(QPainter &p, bool down, const QColor &colour)
 {
     QPainterPath arrow;
@@ -609,19 +692,22 @@ void drawCircledOne(QPainter &p)
     p.drawText(QRectF(5, 5, 38, 38), Qt::AlignCenter, QStringLiteral("1"));
 }
 
-// The drawing is made in 48 units across and scaled to the image's width.
-QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE)
+// The drawing is made in `units` across (48 unless told) and scaled to the
+// image's width.
+QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE,
+                 int units = SIZE)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / double(SIZE), width / double(SIZE));
+    painter.scale(width / double(units), width / double(units));
     draw(painter);
     return image;
 }
 
-// The small status icons of the plate map and the group dialog, 16 x 16.
+// The small status icons of the plate map and the group dialog, drawn in
+// 16 units for 16 x 16.
 void drawHighPriority(QPainter &p)
 {
     p.setPen(QPen(QColor(164, 0, 0), 1));
@@ -663,6 +749,65 @@ void drawAttention(QPainter &p)
     p.drawEllipse(QRectF(7, 11.6, 2, 2));
 }
 
+// The plate list's icons: a plate's well grid (40 x 40), adding and
+// removing a plate, renaming a row (16 x 16).
+void drawGrid(QPainter &p)
+{
+    p.setPen(QPen(QColor(85, 87, 83), 1.5));
+    p.setBrush(QColor(238, 238, 236));
+    p.drawRoundedRect(QRectF(3, 9, 42, 30), 4, 4);
+    p.setPen(QPen(QColor(32, 74, 135), 1));
+    p.setBrush(QColor(114, 159, 207));
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column)
+            p.drawEllipse(QPointF(9.5 + column * 6, 15 + row * 6), 2.2, 2.2);
+    }
+}
+
+void drawRoundSign(QPainter &p, const QColor &fill, const QColor &rim, bool vertical)
+{
+    p.setPen(QPen(rim, 1.5));
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(24, 24), 20, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 21, 24, 6), 1.5, 1.5);
+    if (vertical)
+        p.drawRoundedRect(QRectF(21, 12, 6, 24), 1.5, 1.5);
+}
+
+void drawPlus(QPainter &p)
+{
+    drawRoundSign(p, QColor(115, 210, 22), QColor(78, 154, 6), true);
+}
+
+void drawMinus(QPainter &p)
+{
+    drawRoundSign(p, QColor(239, 41, 41), QColor(164, 0, 0), false);
+}
+
+void drawEdit(QPainter &p)
+{
+    // A pencil lying from the lower left to the upper right.
+    p.translate(24, 24);
+    p.rotate(-45);
+    p.setPen(QPen(QColor(143, 89, 2), 2));
+    p.setBrush(QColor(252, 175, 62));
+    p.drawRect(QRectF(-12, -6, 26, 12));
+    p.setBrush(QColor(233, 185, 110));
+    QPainterPath tip;
+    tip.moveTo(-12, -6);
+    tip.lineTo(-22, 0);
+    tip.lineTo(-12, 6);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(46, 52, 54));
+    p.drawEllipse(QPointF(-20, 0), 2.5, 2.5);
+    p.setBrush(QColor(239, 41, 41));
+    p.drawRect(QRectF(14, -6, 6, 12));
+}
+
 bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
     return drawImage(draw).save(path, "PNG");
@@ -700,6 +845,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("icons8-tags-48.png"), drawTags},
         {QStringLiteral("Edit Column-48.png"), drawEditColumn},
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
+        {QStringLiteral("Plus-48.png"), drawPlus},
+        {QStringLiteral("Minus-48.png"), drawMinus},
+        {QStringLiteral("icons8-navigation-toolbar-left-48.png"), drawNavigationLeft},
+        {QStringLiteral("Settings-48.png"), drawSettings},
+        {QStringLiteral("Edit Property-48.png"), drawEditProperty},
+        {QStringLiteral("std-curve-plot.png"), drawStandardCurvePlot},
         {QStringLiteral("standard_curve.png"), drawStandardGroup},
         {QStringLiteral("control.png"), drawControlGroup},
         {QStringLiteral("unknown.png"), drawUnknownGroup},
@@ -727,9 +878,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
         {QStringLiteral("bullet_arrow_down_blue.png"), drawImage(drawArrowDownBlue, 16, 16)},
         {QStringLiteral("bullet_arrow_up.png"), drawImage(drawArrowUp, 16, 16)},
-        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16)},
-        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16)},
-        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16)},
+        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16, 16)},
+        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16, 16)},
+        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16, 16)},
+        {QStringLiteral("Grid-40.png"), drawImage(drawGrid, 40, 40)},
+        {QStringLiteral("edit_16x16.png"), drawImage(drawEdit, 16, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);
