@@ -200,8 +200,8 @@ void dragSection(QHeaderView *header, int fromVisual, int toVisual)
 
 // Moves the rows as the list's own internal-move drop does: each selected
 // row on its own, in list order, inserted one after the other at the drop
-// row. (The offscreen platform delivers no drag events to windows, so a
-// drag cannot be made with the mouse here.)
+// row. (The offscreen platform ends every drag at once without a drop, so
+// a drag cannot be made with the mouse here.)
 void dropListRows(QListWidget *list, const QList<int> &rows, int dropRow)
 {
     QList<QPersistentModelIndex> moving;
