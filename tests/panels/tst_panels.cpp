@@ -936,6 +936,16 @@ void tst_Panels::restoreDefault_data()
                    {"Plate", 4, true, -1}})
         << QStringList{"RP/sec", "Well ID", "Flag", "Exclude", "Plate"} << QStringList{"Plate"} << "RP/sec"
         << int(Qt::DescendingOrder);
+    // Placed column by column in model order this one would come back as
+    // Flag, Well ID, RP/sec, Plate, Exclude.
+    QTest::newRow("a whole layout, placed from the left")
+        << layout({{"Flag", 0, false, -1},
+                   {"Well ID", 1, true, int(Qt::AscendingOrder)},
+                   {"Plate", 2, false, -1},
+                   {"RP/sec", 3, false, -1},
+                   {"Exclude", 4, false, -1}})
+        << QStringList{"Flag", "Well ID", "Plate", "RP/sec", "Exclude"} << QStringList{"Well ID"} << "Well ID"
+        << int(Qt::AscendingOrder);
     // Stored places win over model places; the columns between shift.
     QTest::newRow("labels not stored go to their model place")
         << layout({{"Exclude", 0, true, -1}, {"Plate", 1, false, -1}})
