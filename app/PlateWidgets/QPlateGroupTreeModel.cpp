@@ -132,13 +132,8 @@ bool QPlateGroupTreeModel::insertRows(int row, int count, const QModelIndex &par
     bool added = true;
     for (int i = 0; i < count && added; ++i) {
         added = m_test->doCommand(new QAddDataCommand(plates, QStringLiteral("Plate")));
-        if (!added)
-            break;
-        CTreeItem *item = createItemForPlate(plates->size() - 1);
-        const int position = m_root->childCount();
-        beginInsertRows(QModelIndex(), position, position);
-        m_root->appendChild(item);
-        endInsertRows();
+        if (added)
+            appendPlate(plates->size() - 1);
     }
     connectSignals();
     return added;
@@ -192,33 +187,33 @@ CTreeItem *QPlateGroupTreeModel::createPlateNode(const QString &name, int plateI
                          parent);
 }
 
-void QPlateGroupTreeModel::addPlateChildren(CTreeItem *item, int plateId, const CPlateData &plate, bool announce)
+void QPlateGroupTreeModel::addPlateChildren(CTreeItem *item, int plateId, const CPlateData &plate)
 {
-    auto add = [this, announce](CTreeItem *parent, CTreeItem *node) {
-        if (announce)
-            insertNode(parent, node);
-        else
-            parent->appendChild(node);
-    };
     if (plate.plateSize() == CPlateData::Plate384) {
         for (int quadrant = 1; quadrant <= QUADRANTS; ++quadrant)
-            add(item, createPlateNode(quadrantName(plate, quadrant), plateId, item));
+            insertNode(item, createPlateNode(quadrantName(plate, quadrant), plateId, item));
     }
     const QList<CGroupData> groups = plate.groups();
     for (const CGroupData &group : groups) {
         CTreeItem *parent = parentForGroup(item, plate, group);
-        add(parent, createItemForGroup(group, parent));
+        insertNode(parent, createItemForGroup(group, parent));
     }
 }
 
 CTreeItem *QPlateGroupTreeModel::createItemForPlate(int managerRow)
 {
     CPlates *plates = m_test->plateList();
-    const int plateId = plates->idAt(managerRow);
-    const CPlateData *plate = plates->at(managerRow);
-    CTreeItem *item = createPlateNode(plate->name(), plateId, m_root);
-    addPlateChildren(item, plateId, *plate, false);
-    return item;
+    return createPlateNode(plates->at(managerRow)->name(), plates->idAt(managerRow), m_root);
+}
+
+void QPlateGroupTreeModel::appendPlate(int managerRow)
+{
+    // Every row is announced as it goes in, so that the list opens each
+    // parent that receives rows.
+    CTreeItem *item = createItemForPlate(managerRow);
+    insertNode(m_root, item);
+    const int plateId = m_test->plateList()->idAt(managerRow);
+    addPlateChildren(item, plateId, *m_test->plateList()->at(managerRow));
 }
 
 CTreeItem *QPlateGroupTreeModel::createItemForGroup(const CGroupData &group, CTreeItem *parent)
@@ -246,16 +241,8 @@ CTreeItem *QPlateGroupTreeModel::parentForGroup(CTreeItem *plateItem, const CPla
 
 void QPlateGroupTreeModel::setupModelData()
 {
-    // Every row is announced as it goes in, so that the list opens each
-    // parent that receives rows.
-    CPlates *plates = m_test->plateList();
-    for (int row = 0; row < plates->size(); ++row) {
-        const int plateId = plates->idAt(row);
-        const CPlateData *plate = plates->at(row);
-        CTreeItem *item = createPlateNode(plate->name(), plateId, m_root);
-        insertNode(m_root, item);
-        addPlateChildren(item, plateId, *plate, true);
-    }
+    for (int row = 0; row < m_test->plateList()->size(); ++row)
+        appendPlate(row);
 }
 
 QModelIndex QPlateGroupTreeModel::indexOfNode(CTreeItem *node) const

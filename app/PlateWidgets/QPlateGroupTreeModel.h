@@ -48,11 +48,12 @@ private:
     void setupModelData();
     void connectSignals();
     void disconnectSignals();
-    // The plate's node with its quadrants and groups, not yet in the tree.
+    // The plate's own node, not yet in the tree.
     CTreeItem *createItemForPlate(int managerRow);
     CTreeItem *createPlateNode(const QString &name, int plateId, CTreeItem *parent) const;
-    // Quadrants, then groups; announced one by one when the plate is in the tree.
-    void addPlateChildren(CTreeItem *item, int plateId, const CPlateData &plate, bool announce);
+    // Appends the plate of that manager row, then its quadrants and groups.
+    void appendPlate(int managerRow);
+    void addPlateChildren(CTreeItem *item, int plateId, const CPlateData &plate);
     static CTreeItem *createItemForGroup(const CGroupData &group, CTreeItem *parent);
     // Depth first, children in order; only group rows match, so that a
     // quadrant bearing a group's name is never taken for the group.
