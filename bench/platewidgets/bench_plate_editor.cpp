@@ -91,6 +91,29 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
 }
 BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
 
+// Breakdown of the edit: the single-analyte table model alone rebuilding
+// its rows (it rebuilds on every change of its plate), without views or
+// proxies.
+void BM_SingleTableModelRebuild(benchmark::State &state)
+{
+    Setup &s = setup();
+    SingleAnalytePlateTableModel model(s.test, s.plate, nullptr, CWellLocation::WholePlate);
+    for (auto _ : state)
+        model.populateModel();
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_SingleTableModelRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_MultiTableModelRebuild(benchmark::State &state)
+{
+    Setup &s = setup();
+    MultiAnalytePlateTableModel model(s.plate, s.test, CWellLocation::WholePlate);
+    for (auto _ : state)
+        model.populateModel();
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_MultiTableModelRebuild)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

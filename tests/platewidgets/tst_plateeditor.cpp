@@ -16,12 +16,19 @@
 #include "QGroupOptionsWidget.h"
 #include "QPlateTableView.h"
 #include "QRenameDataCommand.h"
+#include "QRenameQuadrantCommand.h"
+#include "QRenumberWellsCommand.h"
+#include "QSetDilutionFactorCommand.h"
+#include "QSetExpectedConcentrationCommand.h"
+#include "QSetSampleIdCommand.h"
+#include "QGroupWellsCommand.h"
 #include "QResizePlateCommand.h"
 #include "QWellPlateWidget.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -209,6 +216,31 @@ QVariantList repeated(const QVariant &value, int count)
     return list;
 }
 
+// Every cell of a table model as text: display value, editability and the
+// roles views and filters read.
+QStringList cellsOf(const QAbstractItemModel &model)
+{
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex cell = model.index(row, column);
+            const QVariant well = cell.data(CUserRoles::WellDataRole);
+            cells << QStringLiteral("%1,%2 %3 %4 %5 %6 %7 %8")
+                         .arg(row)
+                         .arg(column)
+                         .arg(cell.data().toString(), cell.data(CUserRoles::StatisticRole).toString())
+                         .arg(int(model.flags(cell)))
+                         .arg(cell.data(CUserRoles::ReplicateRole).toBool())
+                         .arg(well.isValid() ? well.value<CWellData>().sampleID() + "/"
+                                      + well.value<CWellData>().group().name() + "/"
+                                      + QString::number(well.value<CWellData>().replicateGroup())
+                                               : QStringLiteral("-"))
+                         .arg(cell.data(CUserRoles::AnalyteIdRole).toInt());
+        }
+    }
+    return cells;
+}
+
 } // namespace
 
 class tst_PlateEditor : public QObject
@@ -220,6 +252,9 @@ private slots:
     void cleanupTestCase();
 
     void pageKeys();
+    void wellActionKeys_data();
+    void wellActionKeys();
+    void rightPanelAndSuffix();
     void copyAndPasteBlock();
     void pastePlacement_data();
     void pastePlacement();
@@ -233,6 +268,8 @@ private slots:
     void filterValues();
     void quadrantPageClosesOnResize();
     void replicatesOnBothTables();
+    void tablesFollowEdits_data();
+    void tablesFollowEdits();
     void renumberReplicates();
     void selectWellsWithGroup_data();
     void selectWellsWithGroup();
@@ -297,6 +334,74 @@ void tst_PlateEditor::pageKeys()
     QCOMPARE(whole.objectName(), QStringLiteral("X1Quad0"));
     test->undoStack()->undo();
     QCOMPARE(quadrant.objectName(), QStringLiteral("P7Quad2"));
+}
+
+void tst_PlateEditor::wellActionKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("type"); // of E1 and E2 afterwards
+
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+D standard") << int(Qt::Key_D) << ctrl << "Create Group" << int(CGroupData::StandardCurve);
+    QTest::newRow("Ctrl+F control") << int(Qt::Key_F) << ctrl << "Create Group" << int(CGroupData::Control);
+    QTest::newRow("Ctrl+G unknown") << int(Qt::Key_G) << ctrl << "Create Group" << int(CGroupData::Unknown);
+    QTest::newRow("Ctrl+Shift+X clear") << int(Qt::Key_X) << (ctrl | int(Qt::ShiftModifier)) << "Clear Wells"
+                                        << int(CGroupData::Blank);
+}
+
+void tst_PlateEditor::wellActionKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, type);
+    auto test = makeScene();
+    test->plateList()->groupWells(1, wells({"E1", "E2"}), CGroupData::Control, CReplicateData(),
+                                  QStringLiteral("Ctl"));
+    Host host(test, 1, CWellLocation::WholePlate);
+    QVERIFY(host.show());
+    const Snapshot opened(*test);
+    host.drag(4, 0, 4, 1);
+    QCOMPARE(host.map()->selectedIndexes().size(), 2);
+    host.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (type != CGroupData::Blank) {
+        auto *dialog = host.map()->findChild<EditReplicatesDialog *>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(int(dialog->type()), type);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    QCOMPARE(test->undoStack()->count(), 1);
+    QTEST(test->undoStack()->text(0), "command");
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), opened.trail.size() + 1);
+    QCOMPARE(int(wellOf(*test, 1, "E1").group().type()), type);
+    QCOMPARE(int(wellOf(*test, 1, "E2").group().type()), type);
+    QVERIFY(host.map()->selectedIndexes().isEmpty());
+    test->undoStack()->undo();
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened.document), QString());
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), opened.trail);
+}
+
+void tst_PlateEditor::rightPanelAndSuffix()
+{
+    auto test = makeScene(true);
+    Host host(test, 1, CWellLocation::Quad3);
+    QVERIFY(host.show());
+    QToolBox *panel = host.page->sidePanelWidget();
+    QCOMPARE(panel, host.page->findChild<QToolBox *>(QStringLiteral("m_toolBoxWidget")));
+    QVERIFY(panel->isVisible());
+    host.mapView()->setFocus();
+    host.key(Qt::Key_2, Qt::AltModifier);
+    QVERIFY(!panel->isVisible());
+    host.key(Qt::Key_2, Qt::AltModifier);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(test->undoStack()->count(), 0);
+
+    // The quadrant's own name, when it has one.
+    QCOMPARE(host.page->quadrantSuffix(CWellLocation::Quad3), QStringLiteral(" (Quadrant 3)"));
+    QCOMPARE(host.page->quadrantSuffix(CWellLocation::WholePlate), QString());
+    test->doCommand(new QRenameQuadrantCommand(1, test->plateList(), CWellLocation::Quad3, QStringLiteral("Serum")));
+    QCOMPARE(host.page->quadrantSuffix(CWellLocation::Quad3), QStringLiteral(" (Serum)"));
 }
 
 void tst_PlateEditor::copyAndPasteBlock()
@@ -791,6 +896,69 @@ void tst_PlateEditor::replicatesOnBothTables()
     QCOMPARE(wellsShown(host.table(false)), hidden);
     QCOMPARE(wellsShown(host.table(true)), hidden);
     QCOMPARE(test->undoStack()->count(), 0);
+}
+
+void tst_PlateEditor::tablesFollowEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("sameRows"); // the rows stay: no reset, no removal
+    QTest::newRow("sample id") << "sample id" << true;
+    QTest::newRow("concentration of a replicate") << "concentration" << true;
+    QTest::newRow("dilution of an unknown") << "dilution" << true;
+    QTest::newRow("renumber") << "renumber" << true;
+    QTest::newRow("regroup as unknown") << "regroup" << false;
+    QTest::newRow("new group") << "group" << false;
+}
+
+// The tables patch their rows in place when a plate change keeps them: the
+// result must equal freshly built tables, and undo must bring back the
+// opened tables, whichever path they took.
+void tst_PlateEditor::tablesFollowEdits()
+{
+    QFETCH(QString, edit);
+    auto test = makeScene();
+    CPlates *plates = test->plateList();
+    plates->setReplicateGroup(1, CWellLocation(QStringLiteral("C2")), 9);
+    SingleAnalytePlateTableModel single(test, 1, nullptr, CWellLocation::WholePlate);
+    MultiAnalytePlateTableModel multi(1, test, CWellLocation::WholePlate);
+    QAbstractItemModelTester singleTester(&single, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester multiTester(&multi, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList singleOpened = cellsOf(single);
+    const QStringList multiOpened = cellsOf(multi);
+    QSignalSpy singleResets(&single, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy multiResets(&multi, &QAbstractItemModel::rowsRemoved);
+
+    const QList<int> ids = test->analyteList()->ids();
+    const CWellLocation b3(QStringLiteral("B3"));
+    const CWellLocation c3(QStringLiteral("C3"));
+    if (edit == QLatin1String("sample id"))
+        test->doCommand(new QSetSampleIdCommand(1, QStringLiteral("X-1"), c3, plates));
+    else if (edit == QLatin1String("concentration"))
+        test->doCommand(new QSetExpectedConcentrationCommand(1, 42.5, b3, plates, ids.at(1)));
+    else if (edit == QLatin1String("dilution"))
+        test->doCommand(new QSetDilutionFactorCommand(1, 8, c3, plates, ids.at(0)));
+    else if (edit == QLatin1String("renumber"))
+        test->doCommand(new QRenumberWellsCommand(1, plates));
+    else if (edit == QLatin1String("regroup"))
+        test->doCommand(new QGroupWellsCommand(1, QStringLiteral("Unk"), CGroupData::Unknown, wells({"C2"}),
+                                               CReplicateData(), test, nullptr));
+    else
+        test->doCommand(new QGroupWellsCommand(1, QStringLiteral("Ctl"), CGroupData::Control, wells({"H1", "H2"}),
+                                               CReplicateData(), test, nullptr));
+    QCOMPARE(test->undoStack()->count(), 1);
+
+    SingleAnalytePlateTableModel freshSingle(test, 1, nullptr, CWellLocation::WholePlate);
+    MultiAnalytePlateTableModel freshMulti(1, test, CWellLocation::WholePlate);
+    QCOMPARE(cellsOf(single), cellsOf(freshSingle));
+    QCOMPARE(cellsOf(multi), cellsOf(freshMulti));
+    QVERIFY(cellsOf(single) != singleOpened);
+    QFETCH(bool, sameRows);
+    QCOMPARE(singleResets.isEmpty(), sameRows);
+    QCOMPARE(multiResets.isEmpty(), sameRows);
+
+    test->undoStack()->undo();
+    QCOMPARE(cellsOf(single), singleOpened);
+    QCOMPARE(cellsOf(multi), multiOpened);
 }
 
 void tst_PlateEditor::renumberReplicates()
