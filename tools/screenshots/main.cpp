@@ -19,7 +19,9 @@
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
+#include "RawDataWidget.h"
 #include "RenameAnalyteCommand.h"
+#include "SelectAnalytesDialog.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
 #include "TestDocuments.h"
@@ -46,6 +48,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QToolBox>
 
 #include <cstdio>
 
@@ -221,6 +224,14 @@ int main(int argc, char **argv)
         resultsPages(window, out, &written);
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
+        // The raw-data page's side panel with its "Table Columns" section.
+        if (auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("m_analysisWorkspace"))) {
+            if (auto *rawData = qobject_cast<RawDataWidget *>(tabs->currentWidget())) {
+                QToolBox *panel = rawData->sidePanelWidget();
+                panel->setCurrentIndex(panel->count() - 1);
+                writeGrab(panel, out, QStringLiteral("05b-raw-data-table-columns"), &written);
+            }
+        }
         trigger(window, "actionQC");
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
         trigger(window, "actionTest_Info");
@@ -317,6 +328,12 @@ int main(int argc, char **argv)
             login.setSecurityPolicy(policy.data());
             login.show();
             writeGrab(&login, out, QStringLiteral("24-login"), &written);
+        }
+        if (QSharedPointer<CTest> test = window.test()) {
+            SelectAnalytesDialog selectAnalytes(&window);
+            selectAnalytes.setTest(test);
+            selectAnalytes.show();
+            writeGrab(&selectAnalytes, out, QStringLiteral("27-select-analytes"), &written);
         }
         {
             // The question asked for every .xls or .xlsx file.
