@@ -255,6 +255,7 @@ private slots:
     void wellActionKeys_data();
     void wellActionKeys();
     void rightPanelAndSuffix();
+    void pageHooks();
     void copyAndPasteBlock();
     void pastePlacement_data();
     void pastePlacement();
@@ -402,6 +403,54 @@ void tst_PlateEditor::rightPanelAndSuffix()
     QCOMPARE(host.page->quadrantSuffix(CWellLocation::WholePlate), QString());
     test->doCommand(new QRenameQuadrantCommand(1, test->plateList(), CWellLocation::Quad3, QStringLiteral("Serum")));
     QCOMPARE(host.page->quadrantSuffix(CWellLocation::Quad3), QStringLiteral(" (Serum)"));
+}
+
+void tst_PlateEditor::pageHooks()
+{
+    auto test = makeScene();
+    PlateEditorWidget page(1, test, nullptr, CWellLocation::WholePlate);
+    QToolBar bar;
+    QMenu edit;
+    QMenu view;
+    QMenu exports;
+    QMenu imports;
+    page.configureActionBar(&bar);
+    page.configureEditMenu(&edit);
+    page.configureViewMenu(&view);
+    page.configureExportMenu(&exports);
+    page.configureImportMenu(&imports);
+    auto texts = [](const QWidget &widget) {
+        QStringList result;
+        for (QAction *action : widget.actions())
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    };
+    QCOMPARE(texts(bar), (QStringList{"-", "Group As Standard...", "Group As Control", "Group As Unknown",
+                                      "Clear Wells", "-", "Cut", "Copy", "Paste", "-", "Renumber Replicates", "-",
+                                      "Show Replicates", "Hide Replicates", "-", "Toggle Right Panel"}));
+    QCOMPARE(texts(edit), (QStringList{"-", "Group As Standard...", "Group As Control", "Group As Unknown",
+                                       "Clear Wells", "-", "Cut", "Copy", "Paste", "-", "Renumber Replicates"}));
+    QCOMPARE(texts(view), (QStringList{"-", "Show Replicates", "Hide Replicates", "-", "Toggle Right Panel"}));
+    // The page has no export or import of its own.
+    QVERIFY(!exports.isEnabled());
+    QVERIFY(!imports.isEnabled());
+    QVERIFY(exports.actions().isEmpty());
+
+    const QList<QPair<QString, QString>> keys = {
+        {"actionGroup_As_Standard", "Ctrl+D"}, {"actionGroup_As_Control", "Ctrl+F"},
+        {"actionGroup_As_Unknown", "Ctrl+G"},  {"actionClear_Wells", "Ctrl+Shift+X"},
+        {"actionCut", "Ctrl+X"},               {"actionCopy", "Ctrl+C"},
+        {"actionPaste", "Ctrl+V"},             {"actionHide_Right_Panel", "Alt+2"},
+        {"actionRenumber_Replicates", "Ctrl+Shift+R"}};
+    for (const auto &key : keys) {
+        auto *action = page.findChild<QAction *>(key.first);
+        QVERIFY2(action, qPrintable(key.first));
+        QCOMPARE(action->shortcut(), QKeySequence(key.second));
+        QVERIFY2(!action->icon().isNull(), qPrintable(key.first));
+    }
+    // A new page shows the well actions enabled until the first update.
+    for (const QString &name : WELL_ACTIONS)
+        QVERIFY(page.findChild<QAction *>(name)->isEnabled());
 }
 
 void tst_PlateEditor::copyAndPasteBlock()
