@@ -230,6 +230,9 @@ int main(int argc, char **argv)
                 QToolBox *panel = rawData->sidePanelWidget();
                 panel->setCurrentIndex(panel->count() - 1);
                 writeGrab(panel, out, QStringLiteral("05b-raw-data-table-columns"), &written);
+                trigger(window, "actionSwitch_to_Multi_Analyte");
+                writeGrab(panel, out, QStringLiteral("05c-raw-data-table-columns-multi-analyte"), &written);
+                trigger(window, "actionSwitch_to_Single_Analyte");
             }
         }
         trigger(window, "actionQC");
