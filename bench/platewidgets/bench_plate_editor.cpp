@@ -203,6 +203,21 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
 }
 BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
 
+// Breakdown of the page's build: one sort of the single-analyte table by
+// "Well ID" (the page sorts both tables once when built).
+void BM_SingleTableSortByWellId(benchmark::State &state)
+{
+    std::unique_ptr<PlateEditorWidget> page = showPage();
+    page->switchToSingleAnalyteView();
+    auto *table = page->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
+    bool ascending = false;
+    for (auto _ : state) {
+        table->sortByColumn(SingleAnalytePlateTableModel::WellId, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SingleTableSortByWellId)->Unit(benchmark::kMillisecond);
+
 // Breakdown of the edit: the single-analyte table model alone rebuilding
 // its rows (it rebuilds on every change of its plate), without views or
 // proxies.

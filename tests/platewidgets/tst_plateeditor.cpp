@@ -921,6 +921,11 @@ void tst_PlateEditor::replicatesOnBothTables()
         std::sort(result.begin(), result.end());
         return result;
     };
+    // The tables' proxy chains stay consistent while rows come and go.
+    QAbstractItemModelTester singleTester(host.table(false)->model(),
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester multiTester(host.table(true)->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QStringList hidden = {"B2", "C2", "C3"};
     const QStringList shown = {"B2", "B3", "C2", "C3"};
     QCOMPARE(wellsShown(host.table(false)), hidden);
@@ -928,6 +933,17 @@ void tst_PlateEditor::replicatesOnBothTables()
 
     QTest::mouseClick(host.bar->widgetForAction(host.action("actionShow_Replicates")), Qt::LeftButton);
     QCOMPARE(wellsShown(host.table(false)), shown);
+    QCOMPARE(wellsShown(host.table(true)), shown);
+    // Edits keep the choice: a new group's replicate shows, a sample ID
+    // changes in place.
+    test->doCommand(new QGroupWellsCommand(1, QStringLiteral("Pair"), CGroupData::Control, wells({"H1", "H2"}),
+                                           CReplicateData(2, CReplicateData::Horizontal, 0), test, nullptr));
+    test->doCommand(new QSetSampleIdCommand(1, QStringLiteral("U-2"), CWellLocation(QStringLiteral("C3")),
+                                            test->plateList()));
+    QCOMPARE(wellsShown(host.table(false)), (QStringList{"B2", "B3", "C2", "C3", "H1", "H2"}));
+    QCOMPARE(wellsShown(host.table(true)), (QStringList{"B2", "B3", "C2", "C3", "H1", "H2"}));
+    test->undoStack()->undo();
+    test->undoStack()->undo();
     QCOMPARE(wellsShown(host.table(true)), shown);
 
     // The table's own menu hides them again, on both tables.
@@ -944,7 +960,7 @@ void tst_PlateEditor::replicatesOnBothTables()
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(wellsShown(host.table(false)), hidden);
     QCOMPARE(wellsShown(host.table(true)), hidden);
-    QCOMPARE(test->undoStack()->count(), 0);
+    QCOMPARE(test->undoStack()->index(), 0);
 }
 
 void tst_PlateEditor::tablesFollowEdits_data()
