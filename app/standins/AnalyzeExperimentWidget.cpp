@@ -57,6 +57,8 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
     m_sidePanel->setObjectName(QStringLiteral("m_toolBoxWidget"));
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 1);
+    // Wide enough for the panel titles.
+    m_sidePanel->setMinimumWidth(220);
 }
 
 AnalyzeExperimentWidget::~AnalyzeExperimentWidget() = default;

@@ -2,7 +2,8 @@
 
 #include "CTest.h"
 
-MultiAnalyteCurvePotencyModel::MultiAnalyteCurvePotencyModel(int experimentId, QSharedPointer<CTest> test, QObject *parent)
+MultiAnalyteCurvePotencyModel::MultiAnalyteCurvePotencyModel(int experimentId, QSharedPointer<CTest> test,
+                                                             QObject *parent)
     : QAbstractTableModel(parent)
     , m_experimentId(experimentId)
     , m_test(test)

@@ -2,7 +2,8 @@
 
 #include "CTest.h"
 
-MultiAnalyteExperimentResultsModel::MultiAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test, QObject *parent)
+MultiAnalyteExperimentResultsModel::MultiAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test,
+                                                                       QObject *parent)
     : QAbstractTableModel(parent)
     , m_experimentId(experimentId)
     , m_test(test)

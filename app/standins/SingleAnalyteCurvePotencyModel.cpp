@@ -2,7 +2,8 @@
 
 #include "CTest.h"
 
-SingleAnalyteCurvePotencyModel::SingleAnalyteCurvePotencyModel(int experimentId, QSharedPointer<CTest> test, QObject *parent)
+SingleAnalyteCurvePotencyModel::SingleAnalyteCurvePotencyModel(int experimentId, QSharedPointer<CTest> test,
+                                                               QObject *parent)
     : QAbstractTableModel(parent)
     , m_experimentId(experimentId)
     , m_test(test)

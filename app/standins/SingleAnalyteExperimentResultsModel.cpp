@@ -2,7 +2,8 @@
 
 #include "CTest.h"
 
-SingleAnalyteExperimentResultsModel::SingleAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test, QObject *parent)
+SingleAnalyteExperimentResultsModel::SingleAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test,
+                                                                         QObject *parent)
     : QAbstractTableModel(parent)
     , m_experimentId(experimentId)
     , m_test(test)

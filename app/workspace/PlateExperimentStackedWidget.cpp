@@ -12,6 +12,7 @@
 #include "PlateEditorWidget.h"
 #include "QEditMetadataWidget.h"
 #include "QGroupOptionsWidget.h"
+#include "QShowHideColumnWidget.h"
 #include "QStandardCurveTableWidget.h"
 #include "QStandardCurveTreeModel.h"
 #include "SingleAnalyteCurvePotencyModel.h"
@@ -150,6 +151,7 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
 
     AnalyteFilterProxyModel *single = nullptr;
     AnalyteFilterProxyModel *multi = nullptr;
+    QString columnKey;
     if (experiment && experiment->type() == CExperimentData::RelativePotency) {
         auto *singleSource = new SingleAnalyteCurvePotencyModel(experimentId, m_test, nullptr);
         auto *multiSource = new MultiAnalyteCurvePotencyModel(experimentId, m_test, nullptr);
@@ -157,6 +159,7 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
         multi = chain(m_test, multiSource);
         singleSource->setControlCurveIndex(0);
         multiSource->setControlCurveIndex(0);
+        columnKey = QStringLiteral("RelativePotency");
     } else {
         single = chain(m_test, new SingleAnalyteExperimentResultsModel(experimentId, m_test, nullptr));
         multi = chain(m_test, new MultiAnalyteExperimentResultsModel(experimentId, m_test, nullptr));
@@ -166,12 +169,19 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
             for (int column : {2, 8, 9, 1, 3})
                 proxy->sort(column, Qt::AscendingOrder);
         }
+        columnKey = QStringLiteral("Quantitative");
     }
 
     auto *page = new AnalyzeExperimentWidget(experimentId, m_test, curveModel, single, multi, nullptr);
     auto *curves = new QStandardCurveTableWidget(experimentId, m_test, curveModel, page);
     page->sidePanelWidget()->addItem(curves, QIcon(QStringLiteral(":/resources/std-curve-plot.png")),
                                      tr("Curve Editor"));
+    auto *columns = new QShowHideColumnWidget(columnKey, m_test, QList<int>(), page);
+    columns->setCanSaveDefault(true);
+    columns->setSingleAnalyteView(page->singleAnalyteTreeView());
+    columns->setMultiAnalyteView(page->multiAnalyteTreeView());
+    page->sidePanelWidget()->addItem(columns, QIcon(QStringLiteral(":/resources/Edit Column-48.png")),
+                                     tr("Table Columns"));
     auto *details = new QEditMetadataWidget(experimentId, experiments, true, nullptr);
     page->sidePanelWidget()->addItem(details, QIcon(QStringLiteral(":/resources/Edit Property-48.png")),
                                      tr("Experiment Details"));

@@ -18,6 +18,7 @@
 #include "QRemovePlateCommand.h"
 #include "QRenameDataCommand.h"
 #include "QResizePlateCommand.h"
+#include "QShowHideColumnWidget.h"
 #include "QStandardCurveTableWidget.h"
 #include "QStandardCurveTreeModel.h"
 #include "QWellPlateWidget.h"
@@ -472,7 +473,15 @@ void tst_AnalysisArea::experimentPagesByType()
     QCOMPARE(quantitative->curveModel()->parent(), quantitative);
 
     QCOMPARE(toolBoxTitles(potency->sidePanelWidget()),
-             (QStringList{QStringLiteral("Curve Editor"), QStringLiteral("Experiment Details")}));
+             (QStringList{QStringLiteral("Curve Editor"), QStringLiteral("Table Columns"),
+                          QStringLiteral("Experiment Details")}));
+    // The column layouts are kept per kind of experiment.
+    const auto columnKey = [](AnalyzeExperimentWidget *page) {
+        auto *chooser = qobject_cast<QShowHideColumnWidget *>(page->sidePanelWidget()->widget(1));
+        return chooser ? chooser->tableKey() : QStringLiteral("<none>");
+    };
+    QCOMPARE(columnKey(quantitative), QStringLiteral("Quantitative"));
+    QCOMPARE(columnKey(potency), QStringLiteral("RelativePotency"));
     auto *curves = qobject_cast<QStandardCurveTableWidget *>(potency->sidePanelWidget()->widget(0));
     QVERIFY(curves);
     QCOMPARE(curves->curveModel(), potency->curveModel());
