@@ -23,6 +23,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedPointer>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBox>
 #include <QToolBar>
 
 namespace {
@@ -123,6 +127,42 @@ QString PlateEditorWidget::widgetName(const QString &plateName, const CWellLocat
 QToolBox *PlateEditorWidget::sidePanelWidget()
 {
     return ui->m_toolBoxWidget;
+}
+
+void PlateEditorWidget::showEvent(QShowEvent *event)
+{
+    GenericTestDataWidget::showEvent(event);
+    if (!m_sidePanelFitted) {
+        m_sidePanelFitted = true;
+        fitSidePanelToContents();
+    }
+}
+
+void PlateEditorWidget::fitSidePanelToContents()
+{
+    // The stretch factors alone leave the panel a sixth of the page, too
+    // narrow for its option texts at common window sizes. The pages are
+    // added by whoever hosts this page, so this runs at the first show.
+    QToolBox *box = ui->m_toolBoxWidget;
+    if (box->count() == 0)
+        return;
+    int contents = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        const QWidget *page = box->widget(i);
+        contents = qMax(contents, qMax(page->sizeHint().width(), page->minimumSizeHint().width()));
+    }
+    // Each page sits in a scroll area: leave room for its vertical bar.
+    const int wanted = qMax(box->minimumSizeHint().width(),
+                            contents + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box)
+                                + 2 * box->frameWidth() + box->contentsMargins().left()
+                                + box->contentsMargins().right());
+    QSplitter *splitter = ui->m_leftRightSplitter;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2 || sizes.at(1) >= wanted)
+        return;
+    const int total = qMax(sizes.at(0) + sizes.at(1), splitter->width() - splitter->handleWidth());
+    const int left = qMax(total - wanted, splitter->widget(0)->minimumSizeHint().width());
+    splitter->setSizes({left, qMax(total - left, 0)});
 }
 
 // ---------------------------------------------------------------------------
