@@ -56,6 +56,8 @@ bool pasteChangesPlate(const CPlateData &plate, const QMap<CWellLocation, CWellD
     return !pasted || *pasted != plate;
 }
 
+const int RESIZE_SAMPLE_ROWS = 200;
+
 } // namespace
 
 PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QWidget *parent,
@@ -86,10 +88,16 @@ PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QW
 
     ui->m_singleAnalyteTable->setModel(m_singleFilter);
     ui->m_multiAnalyteTable->setModel(m_multiFilter);
-    ui->m_singleAnalyteTable->resizeColumnsToContents();
-    ui->m_multiAnalyteTable->resizeColumnsToContents();
     ui->m_singleAnalyteTable->sortByColumn(SingleAnalytePlateTableModel::WellId, Qt::AscendingOrder);
     ui->m_multiAnalyteTable->sortByColumn(SingleAnalytePlateTableModel::WellId, Qt::AscendingOrder);
+    // Fitting the columns measures every cell of the sampled rows; a 384-well
+    // plate has thousands of rows of the same few shapes, so the sorted first
+    // rows (those the user sees) and a bounded sample set the widths.
+    for (QTableView *table : {static_cast<QTableView *>(ui->m_singleAnalyteTable),
+                              static_cast<QTableView *>(ui->m_multiAnalyteTable)}) {
+        table->horizontalHeader()->setResizeContentsPrecision(RESIZE_SAMPLE_ROWS);
+        table->resizeColumnsToContents();
+    }
     ui->m_plateMap->setModel(m_plateMapModel);
 
     ui->m_leftRightSplitter->setStretchFactor(0, 5);
@@ -146,11 +154,11 @@ void PlateEditorWidget::fitSidePanelToContents()
     QToolBox *box = ui->m_toolBoxWidget;
     if (box->count() == 0)
         return;
+    // The least width at which every page shows whole (option texts, titles);
+    // the map keeps the rest.
     int contents = 0;
-    for (int i = 0; i < box->count(); ++i) {
-        const QWidget *page = box->widget(i);
-        contents = qMax(contents, qMax(page->sizeHint().width(), page->minimumSizeHint().width()));
-    }
+    for (int i = 0; i < box->count(); ++i)
+        contents = qMax(contents, box->widget(i)->minimumSizeHint().width());
     // Each page sits in a scroll area: leave room for its vertical bar.
     const int wanted = qMax(box->minimumSizeHint().width(),
                             contents + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box)

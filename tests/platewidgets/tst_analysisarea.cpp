@@ -252,8 +252,8 @@ void tst_AnalysisArea::pagePerPlateOrQuadrant()
     auto *options = qobject_cast<QGroupOptionsWidget *>(panel->widget(0));
     QTRY_VERIFY(options->isVisible());
     QCOMPARE(a.window->size(), QSize(1200, 800));
-    QVERIFY2(options->width() >= options->sizeHint().width(),
-             qPrintable(QStringLiteral("%1 < %2").arg(options->width()).arg(options->sizeHint().width())));
+    QVERIFY2(options->width() >= options->minimumSizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(options->width()).arg(options->minimumSizeHint().width())));
     const QList<QRadioButton *> radios = options->findChildren<QRadioButton *>();
     QVERIFY(radios.size() >= 2);
     for (const QRadioButton *radio : radios) {
