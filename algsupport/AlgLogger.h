@@ -25,18 +25,18 @@ public:
 
     bool InitLogger(const QString &logPath);
 
-    // One line = one locked write followed by a flush, so lines written from
-    // many threads never interleave and each has reached the system on return.
-    // The time stamp is taken under the lock too: lines stay in time order,
-    // and the C library's time-zone state is read by one thread at a time as
-    // ThreadSanitizer can see.
+    // One line = one write of the whole line followed by a flush, under a
+    // lock, so lines from many threads never interleave and each has reached
+    // the system on return. The text and its time stamp are made before the
+    // lock: threads wait only for each other's writes.
     void LogMessage(const QString &message, int level)
     {
+        QByteArray line = FormatMessage(message, level).toUtf8();
+        line.append('\n');
         std::lock_guard<std::mutex> locker(m_writeMutex);
-        const QByteArray line = FormatMessage(message, level).toUtf8();
         if (!m_logFile)
             return;
-        std::fprintf(m_logFile, "%s\n", line.constData());
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_logFile);
         std::fflush(m_logFile);
     }
 

@@ -1,11 +1,12 @@
 #include "CurveFit4PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit4PL::g_yWeights;
 double CurveFit4PL::g_lowestBottom = 0;
@@ -66,13 +67,12 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_slopeDE = 1;
     m_slopeEP = 1;
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFit4PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
-                            + QStringLiteral(" sEP=") + num(m_slopeEP) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFit4PL", "initial values:", yBot)
+            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
+            + QStringLiteral(" sEP=") + num(m_slopeEP) + fitSettingsText(mConc, mRatio, mDEP);
+    });
+
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
@@ -89,14 +89,14 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_ec50EP = params[4];
     m_slopeEP = params[5];
 
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFit4PL", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
-                            + QStringLiteral(" sDE=") + num(m_slopeDE)
-                            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFit4PL", "fitted min value", fit)
+            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+            + QStringLiteral(" sDE=") + num(m_slopeDE)
+            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP);
+    });
+
     return 0;
 }
 

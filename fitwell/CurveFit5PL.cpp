@@ -1,11 +1,12 @@
 #include "CurveFit5PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit5PL::g_yWeights;
 double CurveFit5PL::g_lowestBottom = 0;
@@ -70,14 +71,13 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_asymDE = 1;
     m_asymEP = 1;
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFit5PL", "fitted initials:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
-                            + QStringLiteral(" aDE=") + num(m_asymDE) + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" aEP=") + num(m_asymEP) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFit5PL", "fitted initials:", yBot)
+            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
+            + QStringLiteral(" aDE=") + num(m_asymDE) + QStringLiteral(" sEP=") + num(m_slopeEP)
+            + QStringLiteral(" aEP=") + num(m_asymEP) + fitSettingsText(mConc, mRatio, mDEP);
+    });
+
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
@@ -96,15 +96,15 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     m_slopeEP = params[6];
     m_asymEP = params[7];
 
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFit5PL", "fitted min", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
-                            + QStringLiteral(" sDE=") + num(m_slopeDE) + QStringLiteral(" aDE=") + num(m_asymDE)
-                            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" aEP=") + num(m_asymEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFit5PL", "fitted min", fit)
+            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
+            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+            + QStringLiteral(" sDE=") + num(m_slopeDE) + QStringLiteral(" aDE=") + num(m_asymDE)
+            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP)
+            + QStringLiteral(" aEP=") + num(m_asymEP);
+    });
+
     return 0;
 }
 

@@ -1,11 +1,12 @@
 #include "CurveFit5PLStdFormula.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit5PLStdFormula::g_yWeights;
 double CurveFit5PLStdFormula::g_lowestBottom = 0;

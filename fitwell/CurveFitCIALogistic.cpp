@@ -1,11 +1,12 @@
 #include "CurveFitCIALogistic.h"
 
 #include "CompetitiveLogistic.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitCIALogistic::g_yWeights;
 double CurveFitCIALogistic::g_lowestBottom = 0;
@@ -68,14 +69,13 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     m_slope = -1;
     m_asym = 1;
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitCIALogistic", "initial values:", offset)
-                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
-                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFitCIALogistic", "initial values:", offset)
+            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP);
+    });
+
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
@@ -90,13 +90,13 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     m_top = params[3];
     m_asym = five ? params[4] : 1.0;
 
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitCIALogistic", "fitted min value", fit)
-                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
-                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFitCIALogistic", "fitted min value", fit)
+            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym);
+    });
+
     return 0;
 }
 

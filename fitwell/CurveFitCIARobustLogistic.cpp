@@ -1,11 +1,12 @@
 #include "CurveFitCIARobustLogistic.h"
 
 #include "CompetitiveLogistic.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitCIARobustLogistic::g_yWeights;
 double CurveFitCIARobustLogistic::g_lowestBottom = 0;
@@ -96,14 +97,13 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     m_slope = -1;
     m_asym = 1;
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitCIARobustLogistic", "initial values:", offset)
-                            + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
-                            + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFitCIARobustLogistic", "initial values:", offset)
+            + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
+            + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP);
+    });
+
 
     storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
 
@@ -119,13 +119,13 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     m_top = params[3];
     m_asym = five ? params[4] : 1.0;
 
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
-                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
-                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
+            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym);
+    });
+
     return 0;
 }
 

@@ -1,12 +1,13 @@
 #include "CurveFitRobust4PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitRobust4PL::g_yWeights;
 double CurveFitRobust4PL::g_lowestBottom = 0;

@@ -1,12 +1,13 @@
 #include "CurveFitRobust5PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitRobust5PL::g_yWeights;
 double CurveFitRobust5PL::g_lowestBottom = 0;

@@ -1,12 +1,13 @@
 #include "CurveFitUni5PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitUni5PL::g_yWeights;
 double CurveFitUni5PL::g_lowestBottom = 0;
