@@ -1,6 +1,7 @@
 #include "CurveFit5PLStdFormula.h"
 
 #include "AlgLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
@@ -37,16 +38,22 @@ double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
     const double d = p[1];
     const double c = p[2];
     const double b = p[3];
-    const double e = g_scType == SC_StdFormula4PL ? 1.0 : p[4];
+    const bool four = g_scType == SC_StdFormula4PL;
+    const double e = four ? 1.0 : p[4];
+    // This curve divides x itself: the cache keeps log x.
+    static ObjectiveCache cache;
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
     const double *x = g_xConc.constData();
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *logX = cache.logX();
+    const double *weight = cache.weight();
+    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = d + (a - d) / std::pow(1 + std::pow(x[i] / c, b), e);
-        const double basis = y[i] < 0.3 ? w[i] : y[i];
-        sum += (f - y[i]) * (f - y[i]) * CalculateFittingWeight(basis);
+        const double base = 1 + ratioPower(x[i], logX[i], c, logC, b);
+        const double f = d + (a - d) / (four ? base : std::pow(base, e));
+        sum += (f - y[i]) * (f - y[i]) * weight[i];
     }
     return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
 }
