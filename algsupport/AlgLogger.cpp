@@ -1,5 +1,9 @@
 #include "AlgLogger.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
 AlgLogger *AlgLogger::g_instanceLogger = nullptr;
 
 AlgLogger *AlgLogger::GetAlgLogger()
@@ -46,4 +50,21 @@ AlgLogger::~AlgLogger()
         std::fclose(m_logFile);
     if (g_instanceLogger == this)
         g_instanceLogger = nullptr;
+}
+
+QString AlgLogger::TimeStamp()
+{
+    // The text changes once a second: each thread keeps the last one it made,
+    // so that busy threads neither format it again nor queue for the C
+    // library's time-zone lock on every line.
+    thread_local qint64 t_second = -1;
+    thread_local QString t_stamp;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != t_second) {
+        const QString date = QDate::currentDate().toString(Qt::TextDate);
+        const QString time = QTime::currentTime().toString(Qt::TextDate);
+        t_stamp = date + QLatin1Char(' ') + time;
+        t_second = second;
+    }
+    return t_stamp;
 }

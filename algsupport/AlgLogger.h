@@ -2,10 +2,8 @@
 
 #include "algsupport_global.h"
 
-#include <QDate>
 #include <QList>
 #include <QString>
-#include <QTime>
 
 #include <cstdio>
 #include <mutex>
@@ -13,8 +11,8 @@
 // The library's hourly algorithm log: level-tagged lines appended to one
 // file. One process-wide object per library, owned by g_instanceLogger; it
 // exists only when the library's initialisation asked for a log. Levels are
-// those of QtMsgType: 0 Debug, 1 Warning, 2 Critical, 3 Fatal (nothing stops),
-// 4 Info.
+// those of QtMsgType (AlgLog::Level): 0 Debug, 1 Warning, 2 Critical, 3 Fatal
+// (nothing stops), 4 Info.
 class ALGSUPPORT_EXPORT AlgLogger
 {
 public:
@@ -42,10 +40,7 @@ public:
 
     QString FormatMessage(const QString &message, int level)
     {
-        const QString date = QDate::currentDate().toString(Qt::TextDate);
-        const QString time = QTime::currentTime().toString(Qt::TextDate);
-        return date + QLatin1Char(' ') + time + QLatin1String(": [") + m_levelNames.value(level)
-            + QLatin1String("] ") + message;
+        return TimeStamp() + QLatin1String(": [") + m_levelNames.value(level) + QLatin1String("] ") + message;
     }
 
     AlgLogger();
@@ -55,6 +50,10 @@ public:
     AlgLogger &operator=(const AlgLogger &) = delete;
 
 private:
+    // The date and the time of day in Qt's text formats, separated by a
+    // blank.
+    static QString TimeStamp();
+
     FILE *m_logFile = nullptr;
     QList<QString> m_levelNames;
     // std::mutex, not QMutex: ThreadSanitizer cannot follow QMutex's slow

@@ -125,7 +125,6 @@ int CurveFitLinear::FitLogisticCurves(QList<double> const &responses, QList<doub
             + QStringLiteral(" intercept diff=") + num(std::fabs(m_intercept - params[0]));
     });
 
-
     // Standards at a single concentration leave the line undetermined; a
     // curve of infinite or NaN parameters must not pass for a fit. Rounding
     // can leave a tiny non-zero determinant in that case, so the

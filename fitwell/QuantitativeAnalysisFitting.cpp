@@ -144,7 +144,6 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
             + QStringLiteral(" firstNonblankConc=") + num(firstNonblankConc);
     });
 
-
     const int maxIters = config ? std::max(config->CurveFittingMaxIters, 2000) : 2000;
     double maxTol = config ? std::min(config->CurveFittingMaxTol, 1e-5) : 1e-5;
     const int deThreshold = config && config->SlopeLODDEThreshold > 0 ? config->SlopeLODDEThreshold : -1;
