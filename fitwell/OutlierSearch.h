@@ -10,8 +10,6 @@
 
 #include <utility>
 
-class WeightedResiduals;
-
 // The figures of one fit, in the order the fits return them.
 struct Figures {
     double rSquared = -1;
