@@ -381,6 +381,124 @@ void drawEditColumn(QPainter &p)
     fill(p, tip, BLUE);
 }
 
+// The column chooser's buttons: check boxes for show and hide all, thick
+// arrows for moving a column, a person with a disk or a turning arrow for
+// the personal default, and two chasing arrows for the program's layout.
+void drawCheckBox(QPainter &p, bool checked)
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(7, 7, 34, 34), 5, 5);
+    stroke(p, box, checked ? BLUE : GREY, 4);
+    if (checked) {
+        QPainterPath tick;
+        tick.moveTo(14, 24);
+        tick.lineTo(21, 31);
+        tick.lineTo(34, 16);
+        stroke(p, tick, BLUE, 5);
+    }
+}
+
+void drawCheckedBox(QPainter &p)
+{
+    drawCheckBox(p, true);
+}
+
+void drawUncheckedBox(QPainter &p)
+{
+    drawCheckBox(p, false);
+}
+
+void drawThickArrow(QPainter &p, bool down)
+{
+    p.save();
+    if (down) {
+        p.translate(SIZE, SIZE);
+        p.rotate(180);
+    }
+    QPainterPath arrow;
+    arrow.moveTo(24, 4);
+    arrow.lineTo(43, 24);
+    arrow.lineTo(32, 24);
+    arrow.lineTo(32, 44);
+    arrow.lineTo(16, 44);
+    arrow.lineTo(16, 24);
+    arrow.lineTo(5, 24);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+    p.restore();
+}
+
+void drawArrowPointingUp(QPainter &p)
+{
+    drawThickArrow(p, false);
+}
+
+void drawArrowPointingDown(QPainter &p)
+{
+    drawThickArrow(p, true);
+}
+
+// A head and shoulders on the left, the badge on the lower right.
+void drawUser(QPainter &p)
+{
+    QPainterPath person;
+    person.addEllipse(QRectF(9, 4, 16, 16));
+    person.moveTo(2, 44);
+    person.cubicTo(2, 28, 9, 23, 17, 23);
+    person.cubicTo(25, 23, 32, 28, 32, 44);
+    person.closeSubpath();
+    fill(p, person, GREY);
+}
+
+void drawUserSave(QPainter &p)
+{
+    drawUser(p);
+    QPainterPath disk;
+    disk.moveTo(24, 24);
+    disk.lineTo(41, 24);
+    disk.lineTo(46, 29);
+    disk.lineTo(46, 46);
+    disk.lineTo(24, 46);
+    disk.closeSubpath();
+    fill(p, disk, BLUE);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(28, 24, 11, 7));
+    p.drawRect(QRectF(28, 36, 14, 10));
+}
+
+void drawUserRestore(QPainter &p)
+{
+    drawUser(p);
+    p.setPen(QPen(GREEN, 4.5, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(25, 25, 18, 18), 100 * 16, 260 * 16);
+    QPainterPath head;
+    head.moveTo(25, 21);
+    head.lineTo(34, 28);
+    head.lineTo(24, 32);
+    head.closeSubpath();
+    fill(p, head, GREEN);
+}
+
+void drawSynchronize(QPainter &p)
+{
+    p.setPen(QPen(BLUE, 5, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(9, 9, 30, 30);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    QPainterPath heads;
+    heads.moveTo(3, 18);
+    heads.lineTo(17, 18);
+    heads.lineTo(8, 30);
+    heads.closeSubpath();
+    heads.moveTo(45, 30);
+    heads.lineTo(31, 30);
+    heads.lineTo(40, 18);
+    heads.closeSubpath();
+    fill(p, heads, BLUE);
+}
+
 // The side panel's section arrows, drawn at 16 x 16: blue pointing down
 // for an open section, grey pointing up for a closed one.
 void drawArrow(QPainter &p, bool down, const QColor &colour)
@@ -453,19 +571,22 @@ void drawLogoCyan(QPainter &p)
     stroke(p, letterM(QRectF(10, 14, 28, 22)), QColor(0, 170, 200), 5);
 }
 
-// The drawing is made in 48 units across and scaled to the image's width.
-QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE)
+// The drawing is made in `units` across (48 unless told) and scaled to the
+// image's width.
+QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE,
+                 int units = SIZE)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / double(SIZE), width / double(SIZE));
+    painter.scale(width / double(units), width / double(units));
     draw(painter);
     return image;
 }
 
-// The small status icons of the plate map and the group dialog, 16 x 16.
+// The small status icons of the plate map and the group dialog, drawn in
+// 16 units for 16 x 16.
 void drawHighPriority(QPainter &p)
 {
     p.setPen(QPen(QColor(164, 0, 0), 1));
@@ -507,6 +628,65 @@ void drawAttention(QPainter &p)
     p.drawEllipse(QRectF(7, 11.6, 2, 2));
 }
 
+// The plate list's icons: a plate's well grid (40 x 40), adding and
+// removing a plate, renaming a row (16 x 16).
+void drawGrid(QPainter &p)
+{
+    p.setPen(QPen(QColor(85, 87, 83), 1.5));
+    p.setBrush(QColor(238, 238, 236));
+    p.drawRoundedRect(QRectF(3, 9, 42, 30), 4, 4);
+    p.setPen(QPen(QColor(32, 74, 135), 1));
+    p.setBrush(QColor(114, 159, 207));
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column)
+            p.drawEllipse(QPointF(9.5 + column * 6, 15 + row * 6), 2.2, 2.2);
+    }
+}
+
+void drawRoundSign(QPainter &p, const QColor &fill, const QColor &rim, bool vertical)
+{
+    p.setPen(QPen(rim, 1.5));
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(24, 24), 20, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 21, 24, 6), 1.5, 1.5);
+    if (vertical)
+        p.drawRoundedRect(QRectF(21, 12, 6, 24), 1.5, 1.5);
+}
+
+void drawPlus(QPainter &p)
+{
+    drawRoundSign(p, QColor(115, 210, 22), QColor(78, 154, 6), true);
+}
+
+void drawMinus(QPainter &p)
+{
+    drawRoundSign(p, QColor(239, 41, 41), QColor(164, 0, 0), false);
+}
+
+void drawEdit(QPainter &p)
+{
+    // A pencil lying from the lower left to the upper right.
+    p.translate(24, 24);
+    p.rotate(-45);
+    p.setPen(QPen(QColor(143, 89, 2), 2));
+    p.setBrush(QColor(252, 175, 62));
+    p.drawRect(QRectF(-12, -6, 26, 12));
+    p.setBrush(QColor(233, 185, 110));
+    QPainterPath tip;
+    tip.moveTo(-12, -6);
+    tip.lineTo(-22, 0);
+    tip.lineTo(-12, 6);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(46, 52, 54));
+    p.drawEllipse(QPointF(-20, 0), 2.5, 2.5);
+    p.setBrush(QColor(239, 41, 41));
+    p.drawRect(QRectF(14, -6, 6, 12));
+}
+
 bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
     return drawImage(draw).save(path, "PNG");
@@ -543,7 +723,16 @@ int main(int argc, char *argv[])
         {QStringLiteral("icons8-price-tag-48.png"), drawPriceTag},
         {QStringLiteral("icons8-tags-48.png"), drawTags},
         {QStringLiteral("Edit Column-48.png"), drawEditColumn},
+        {QStringLiteral("checked-box.png"), drawCheckedBox},
+        {QStringLiteral("unchecked-box.png"), drawUncheckedBox},
+        {QStringLiteral("icons8-thick-arrow-pointing-up-48.png"), drawArrowPointingUp},
+        {QStringLiteral("icons8-thick-arrow-pointing-down-48.png"), drawArrowPointingDown},
+        {QStringLiteral("user-save.png"), drawUserSave},
+        {QStringLiteral("user-restore.png"), drawUserRestore},
+        {QStringLiteral("icons8-synchronize-48.png"), drawSynchronize},
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
+        {QStringLiteral("Plus-48.png"), drawPlus},
+        {QStringLiteral("Minus-48.png"), drawMinus},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);
@@ -560,9 +749,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
         {QStringLiteral("bullet_arrow_down_blue.png"), drawImage(drawArrowDownBlue, 16, 16)},
         {QStringLiteral("bullet_arrow_up.png"), drawImage(drawArrowUp, 16, 16)},
-        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16)},
-        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16)},
-        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16)},
+        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16, 16)},
+        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16, 16)},
+        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16, 16)},
+        {QStringLiteral("Grid-40.png"), drawImage(drawGrid, 40, 40)},
+        {QStringLiteral("edit_16x16.png"), drawImage(drawEdit, 16, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);

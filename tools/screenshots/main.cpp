@@ -10,10 +10,13 @@
 #include "ExcelDataTypeDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "PlateAnalysisListWidget.h"
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
+#include "RawDataWidget.h"
 #include "RenameAnalyteCommand.h"
+#include "SelectAnalytesDialog.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
 #include "TestDocuments.h"
@@ -23,6 +26,7 @@
 #include "QAuditTrailWidget.h"
 #include "QLoginDialog.h"
 #include "QSignFileDialog.h"
+#include "QWellSelectionDialog.h"
 #include "UserSettingsDialog.h"
 
 #include <QAction>
@@ -38,6 +42,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QToolBox>
 
 #include <cstdio>
 
@@ -152,6 +157,17 @@ int main(int argc, char **argv)
         titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
+        // The raw-data page's side panel with its "Table Columns" section.
+        if (auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("m_analysisWorkspace"))) {
+            if (auto *rawData = qobject_cast<RawDataWidget *>(tabs->currentWidget())) {
+                QToolBox *panel = rawData->sidePanelWidget();
+                panel->setCurrentIndex(panel->count() - 1);
+                writeGrab(panel, out, QStringLiteral("05b-raw-data-table-columns"), &written);
+                trigger(window, "actionSwitch_to_Multi_Analyte");
+                writeGrab(panel, out, QStringLiteral("05c-raw-data-table-columns-multi-analyte"), &written);
+                trigger(window, "actionSwitch_to_Single_Analyte");
+            }
+        }
         trigger(window, "actionQC");
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
         trigger(window, "actionTest_Info");
@@ -236,6 +252,12 @@ int main(int argc, char **argv)
             audit.resize(1100, 500);
             audit.show();
             writeGrab(&audit, out, QStringLiteral("23-audit-trail"), &written);
+            // The plate list on its own, every plate open with its groups.
+            PlateAnalysisListWidget plates;
+            plates.setTest(test);
+            plates.resize(320, 520);
+            plates.show();
+            writeGrab(&plates, out, QStringLiteral("31-plate-list"), &written);
         }
         {
             QLoginDialog login;
@@ -243,12 +265,26 @@ int main(int argc, char **argv)
             login.show();
             writeGrab(&login, out, QStringLiteral("24-login"), &written);
         }
+        if (QSharedPointer<CTest> test = window.test()) {
+            SelectAnalytesDialog selectAnalytes(&window);
+            selectAnalytes.setTest(test);
+            selectAnalytes.show();
+            writeGrab(&selectAnalytes, out, QStringLiteral("27-select-analytes"), &written);
+        }
         {
             // The question asked for every .xls or .xlsx file.
             ExcelDataTypeDialog dataType(&window);
             dataType.show();
             writeGrab(&dataType, out, QStringLiteral("26-source-data-type"), &written);
             titles << QStringLiteral("26-source-data-type: ") + dataType.windowTitle();
+        }
+        {
+            // The one-well chooser over an empty 96-well plate.
+            QWellSelectionDialog wellSelection(8, 12, &window);
+            wellSelection.setCurrentIndex(2, 4);
+            wellSelection.show();
+            writeGrab(&wellSelection, out, QStringLiteral("30-well-selection"), &written);
+            titles << QStringLiteral("30-well-selection: ") + wellSelection.windowTitle();
         }
 
         // The lock screen, then the unlock dialog for the logged-on user.
