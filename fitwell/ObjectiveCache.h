@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFit.h"
+#include "LogisticKernel.h"
 
 #include <QList>
 
@@ -37,8 +38,12 @@ public:
         const qsizetype n = x.size();
         m_logX.resize(static_cast<std::size_t>(n));
         m_weight.resize(static_cast<std::size_t>(n));
+        m_curve.resize(static_cast<std::size_t>(n));
+        m_logsExact = true;
         for (qsizetype i = 0; i < n; ++i) {
             m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
+            if (!(x.at(i) + xOffset > 0))
+                m_logsExact = false;
             const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
             m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
         }
@@ -46,6 +51,32 @@ public:
     }
 
     const double *logX() const { return m_logX.data(); }
+
+    // A + (D - A) / (1 + (C / (x + 1e-10))^B)^E at every standard (E = 1 and
+    // no power with four), in a buffer kept here: from the logarithms on the
+    // vector unit, or by pow where the logarithms do not give it (see
+    // logisticPower).
+    const double *risingCurve(double a, double d, double c, double b, double e, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        if (m_logsExact && c > 0 && !std::isinf(c)) {
+            LogisticKernel::Curve curve;
+            curve.a = a;
+            curve.d = d;
+            curve.logC = std::log(c);
+            curve.b = b;
+            curve.e = e;
+            curve.four = four;
+            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            return out;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double power = std::pow(c / (m_x.at(qsizetype(i)) + 1e-10), b);
+            out[i] = four ? a + (d - a) / (power + 1) : a + (d - a) / std::pow(power + 1, e);
+        }
+        return out;
+    }
     const double *weight() const { return m_weight.data(); }
 
 private:
@@ -62,6 +93,8 @@ private:
     QList<double> m_bases;
     std::vector<double> m_logX;
     std::vector<double> m_weight;
+    std::vector<double> m_curve;
+    bool m_logsExact = true; // every x + 1e-10 > 0
 };
 
 // (c / (x + 1e-10))^b from the logarithms, exp(b (log c - log(x + 1e-10))):
