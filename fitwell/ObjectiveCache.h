@@ -8,6 +8,17 @@
 #include <cmath>
 #include <vector>
 
+// (x / c)^b of the curves that divide the concentration itself, from the
+// logarithms (logX = log x of a cache refreshed with offset 0). x <= 0,
+// c <= 0 and infinite values take pow: there the logarithms give not a
+// number where pow gives 0, 1 or infinity.
+inline double ratioPower(double x, double logX, double c, double logC, double b)
+{
+    if (!(x > 0) || !(c > 0) || std::isinf(c) || std::isinf(x) || std::isinf(b))
+        return std::pow(x / c, b);
+    return std::exp(b * (logX - logC));
+}
+
 // What a model's objective reads on every evaluation but only changes with
 // the fit data: log(x + 1e-10) of each standard (log x for the curves that
 // divide x itself) and the weight of each point. One per objective, built
@@ -77,6 +88,33 @@ public:
         }
         return out;
     }
+    // D + (A - D) / (1 + (x / C)^B)^E at every standard, for the curves
+    // that divide x itself (the cache refreshed with offset 0): the same
+    // kernel with bottom and top swapped and the slope negated, since
+    // (x / C)^B = (C / x)^-B; per point by ratioPower where the logarithms
+    // do not give it.
+    const double *fallingCurve(double a, double b, double c, double d, double e, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        if (m_logsExact && m_xOffset == 0 && c > 0 && !std::isinf(c) && !std::isinf(b)) {
+            LogisticKernel::Curve curve;
+            curve.a = d;
+            curve.d = a;
+            curve.logC = std::log(c);
+            curve.b = -b;
+            curve.e = e;
+            curve.four = four;
+            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            return out;
+        }
+        const double logC = c > 0 ? std::log(c) : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double base = 1 + ratioPower(m_x.at(qsizetype(i)), m_logX[i], c, logC, b);
+            out[i] = d + (a - d) / (four ? base : std::pow(base, e));
+        }
+        return out;
+    }
     const double *weight() const { return m_weight.data(); }
 
 private:
@@ -106,15 +144,4 @@ inline double logisticPower(double c, double logC, double b, double x, double lo
     if (!(c > 0) || std::isinf(c) || !(x + 1e-10 > 0))
         return std::pow(c / (x + 1e-10), b);
     return std::exp(b * (logC - logX));
-}
-
-// (x / c)^b of the curves that divide the concentration itself, from the
-// logarithms (logX = log x of a cache refreshed with offset 0). x <= 0,
-// c <= 0 and infinite values take pow: there the logarithms give not a
-// number where pow gives 0, 1 or infinity.
-inline double ratioPower(double x, double logX, double c, double logC, double b)
-{
-    if (!(x > 0) || !(c > 0) || std::isinf(c) || std::isinf(x) || std::isinf(b))
-        return std::pow(x / c, b);
-    return std::exp(b * (logX - logC));
 }
