@@ -115,9 +115,59 @@ public:
         }
         return out;
     }
+    // The two-component curve: A + (D - A) / (1 + (C_k / (x + 1e-10))^B_k)^E_k
+    // with k the DE component (de = C, B[, E]) below mConc and the EP one
+    // (ep) from it. Ascending standards split into one run per component,
+    // each on the kernel; anything else point by point.
+    const double *twoComponentCurve(double mConc, double a, double d, double const *de, double const *ep, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        std::size_t split = 0;
+        while (split < n && mConc > m_x.at(qsizetype(split)))
+            ++split;
+        bool runs = m_logsExact && m_xOffset == 1e-10;
+        for (std::size_t i = split; runs && i < n; ++i)
+            runs = !(mConc > m_x.at(qsizetype(i)));
+        if (runs) {
+            risingRun(0, split, a, d, de[0], de[1], four ? 1.0 : de[2], four, out);
+            risingRun(split, n - split, a, d, ep[0], ep[1], four ? 1.0 : ep[2], four, out);
+            return out;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = m_x.at(qsizetype(i));
+            double const *k = mConc > x ? de : ep;
+            const double power = std::pow(k[0] / (x + 1e-10), k[1]);
+            out[i] = four ? a + (d - a) / (1 + power) : a + (d - a) / std::pow(1 + power, k[2]);
+        }
+        return out;
+    }
     const double *weight() const { return m_weight.data(); }
 
 private:
+    // The rising curve over the standards [first, first + count) into out.
+    void risingRun(std::size_t first, std::size_t count, double a, double d, double c, double b, double e, bool four,
+                   double *out) const
+    {
+        if (count == 0)
+            return;
+        if (c > 0 && !std::isinf(c)) {
+            LogisticKernel::Curve curve;
+            curve.a = a;
+            curve.d = d;
+            curve.logC = std::log(c);
+            curve.b = b;
+            curve.e = e;
+            curve.four = four;
+            LogisticKernel::curveValues(m_logX.data() + first, count, curve, out + first);
+            return;
+        }
+        for (std::size_t i = first; i < first + count; ++i) {
+            const double power = std::pow(c / (m_x.at(qsizetype(i)) + 1e-10), b);
+            out[i] = four ? a + (d - a) / (1 + power) : a + (d - a) / std::pow(1 + power, e);
+        }
+    }
+
     static bool same(QList<double> const &a, QList<double> const &b)
     {
         return a.size() == b.size() && a.constData() == b.constData();
