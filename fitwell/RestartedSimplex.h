@@ -50,7 +50,8 @@ public:
     // 3. with a companion, from the companion's optimum: the simplex stalls
     //    on the kinks of absolute deviations far from their minimum;
     // 4. from the best point with a simplex of WideStep at WideTolerance of
-    //    the tolerance, again while that gains, at most WideRounds times.
+    //    the tolerance, again while that gains, at most WideRounds times; a
+    //    round whose first run gains nothing ends there, without restarts.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
@@ -58,7 +59,7 @@ public:
 
     // Minimises func over n parameters starting at params and writes the best
     // vertex back into params. Each run has the iteration limit; a run that
-    // reaches it is not restarted.
+    // reaches it is not restarted; at most maxRestarts runs follow the first.
     static Result Run(int n, double *params, Objective func, double tolerance, int maxIterations,
-                      double step = 0.05);
+                      double step = 0.05, int maxRestarts = MaxRestarts);
 };
