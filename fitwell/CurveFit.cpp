@@ -5,6 +5,7 @@
 #include "Utils.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
@@ -264,52 +265,100 @@ RestartedSimplex::Layout CurveFit::logisticLayout(double logOffsetStart, QList<d
     return layout;
 }
 
-int CurveFit::fitRisingLogistic(RisingLogistic const &model, QList<double> const &responses,
-                                QList<double> const &concs, double mConc, double mRatio, double mDEP,
-                                LogisticCurve &curve)
+int CurveFit::startLogisticFit(LogisticModel const &model, QList<double> const &responses,
+                               QList<double> const &concs, double mConc, double mRatio, double mDEP,
+                               LogisticStart &start)
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
     if (!prepareFitInputs(model.className, responses, concs, model.basis, bases))
         return -1;
 
-    const bool five = model.parameters == 5;
+    LogisticCurve &curve = start.curve;
     int topIndex = 0;
-    double yBot = 0;
-    double offset = 0;
-    CalculateInitialParameters(responses, curve.top, topIndex, yBot, offset, *model.lowestBottom);
-    curve.ec50 = initialEc50(mConc, concs.at(topIndex));
-    curve.slope = 1;
+    if (model.falling) {
+        InitializeParameters(responses, topIndex, curve.top, start.yBot, *model.lowestBottom, start.offset);
+        curve.bottom = start.yBot;
+        curve.ec50 = determineMidConcentration(responses, concs, (curve.top + curve.bottom) * 0.5);
+        curve.slope = -1;
+    } else {
+        CalculateInitialParameters(responses, curve.top, topIndex, start.yBot, start.offset, *model.lowestBottom);
+        curve.bottom = start.offset;
+        curve.ec50 = initialEc50(mConc, concs.at(topIndex));
+        curve.slope = 1;
+    }
     curve.asym = 1;
+
+    storeFitData(responses, concs, bases, *model.classWeights, mConc, mRatio, mDEP);
+
+    std::fill(std::begin(start.params), std::end(start.params), 0.0);
+    start.params[0] = start.offset;
+    start.params[model.top] = curve.top;
+    for (int k = 0; k < model.components; ++k) {
+        start.params[model.ec50[k]] = curve.ec50;
+        start.params[model.slope[k]] = curve.slope;
+        if (model.asymmetry[k] >= 0)
+            start.params[model.asymmetry[k]] = curve.asym;
+    }
+    return 0;
+}
+
+RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QList<double> const &responses,
+                                                  LogisticStart &start)
+{
+    RestartedSimplex::Layout layout = logisticLayout(start.offset, responses, model.asymmetry[0], model.asymmetry[1]);
+    layout.companion = model.companion;
+    // From the start values of a falling curve (B = -1, E = 1) the
+    // five-parameter least squares can collapse towards E = 0 with a
+    // diverging top: its four-parameter optimum is the better seed there.
+    layout.stageCompanion = model.falling;
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
+    m_fitMinValue = fit.minimum;
+    return fit;
+}
+
+CurveFit::LogisticCurve CurveFit::logisticComponent(LogisticModel const &model, double const *params, int k)
+{
+    LogisticCurve curve;
+    curve.bottom = *model.lowestBottom + std::pow(10.0, params[0]);
+    curve.top = params[model.top];
+    curve.ec50 = params[model.ec50[k]];
+    curve.slope = params[model.slope[k]];
+    curve.asym = model.asymmetryFitted && model.asymmetry[k] >= 0 ? params[model.asymmetry[k]] : 1.0;
+    return curve;
+}
+
+int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> const &responses,
+                                QList<double> const &concs, double mConc, double mRatio, double mDEP,
+                                LogisticCurve &curve)
+{
+    const bool five = rising.parameters == 5;
+    // (log offset, D, C, B[, E])
+    const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
+                              {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
+                              rising.classWeights, rising.lowestBottom};
+    LogisticStart start;
+    if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
+        return -1;
+    curve = start.curve;
 
     AlgLogger *log = FitLog::logger();
     if (log) {
-        log->LogMessage(initialValuesText(model.className, "initial values:", yBot)
-                            + logisticStartText(offset, curve.top, curve.ec50, curve.slope)
+        log->LogMessage(initialValuesText(model.className, "initial values:", start.yBot)
+                            + logisticStartText(start.offset, curve.top, curve.ec50, curve.slope)
                             + (five ? QStringLiteral(" aDE=") + num(curve.asym) : QString())
                             + fitSettingsText(mConc, mRatio, mDEP),
                         FitLog::Info);
     }
 
-    storeFitData(responses, concs, bases, *model.classWeights, mConc, mRatio, mDEP);
-
-    double params[5] = {offset, curve.top, curve.ec50, curve.slope, curve.asym};
-    RestartedSimplex::Layout layout = logisticLayout(offset, responses, five ? 4 : -1);
-    layout.companion = model.companion;
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        model.parameters, params, model.objective, m_maxTol, m_maxIters, layout);
-    m_fitMinValue = fit.minimum;
-
-    const double fittedOffset = std::pow(10.0, params[0]);
-    curve.bottom = *model.lowestBottom + fittedOffset;
-    curve.top = params[1];
-    curve.ec50 = params[2];
-    curve.slope = params[3];
-    curve.asym = five && model.asymmetryFitted ? params[4] : 1.0;
+    const RestartedSimplex::Result fit = runLogisticFit(model, responses, start);
+    curve = logisticComponent(model, start.params);
 
     if (log) {
         log->LogMessage(fitOutcomeText(model.className, "fitted min value", fit)
-                            + logisticEndsText(*model.lowestBottom, fittedOffset, curve.bottom, curve.top)
+                            + logisticEndsText(*model.lowestBottom, std::pow(10.0, start.params[0]), curve.bottom,
+                                               curve.top)
                             + QStringLiteral(" EC50DEP=") + num(curve.ec50) + QStringLiteral(" sDEP=")
                             + num(curve.slope)
                             + (five ? QStringLiteral(" aDEP=") + num(curve.asym) : QString()),

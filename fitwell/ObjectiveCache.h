@@ -8,9 +8,21 @@
 #include <cmath>
 #include <vector>
 
+// (x / c)^b of the curves that divide the concentration itself, from the
+// logarithms (logX = log x of a cache refreshed with offset 0). x <= 0,
+// c <= 0 and infinite values take pow: there the logarithms give not a
+// number where pow gives 0, 1 or infinity.
+inline double ratioPower(double x, double logX, double c, double logC, double b)
+{
+    if (!(x > 0) || !(c > 0) || std::isinf(c) || std::isinf(x) || std::isinf(b))
+        return std::pow(x / c, b);
+    return std::exp(b * (logX - logC));
+}
+
 // What a model's objective reads on every evaluation but only changes with
-// the fit data: log(x + 1e-10) of each standard and the weight of each
-// point. One per objective, built by the first evaluation on new data.
+// the fit data: log(x + 1e-10) of each standard (log x for the curves that
+// divide x itself) and the weight of each point. One per objective, built
+// by the first evaluation on new data.
 //
 // It stays tied to the class-wide lists by sharing them: a write to a list
 // detaches it from the copy kept here, and an assignment replaces its
@@ -23,22 +35,25 @@ public:
     // the response itself unless it is below 0.3 (then the basis).
     enum class Basis { Given, ResponseFrom03 };
 
-    void refresh(QList<double> const &x, QList<double> const &y, QList<double> const &bases, Basis basis)
+    void refresh(QList<double> const &x, QList<double> const &y, QList<double> const &bases, Basis basis,
+                 double xOffset = 1e-10)
     {
-        if (m_built && CurveFit::g_weightMode == m_mode && same(x, m_x) && same(y, m_y) && same(bases, m_bases))
+        if (m_built && CurveFit::g_weightMode == m_mode && xOffset == m_xOffset && same(x, m_x) && same(y, m_y)
+            && same(bases, m_bases))
             return;
         m_x = x;
         m_y = y;
         m_bases = bases;
         m_mode = CurveFit::g_weightMode;
+        m_xOffset = xOffset;
         const qsizetype n = x.size();
         m_logX.resize(static_cast<std::size_t>(n));
         m_weight.resize(static_cast<std::size_t>(n));
         m_curve.resize(static_cast<std::size_t>(n));
         m_logsExact = true;
         for (qsizetype i = 0; i < n; ++i) {
-            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + 1e-10);
-            if (!(x.at(i) + 1e-10 > 0))
+            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
+            if (!(x.at(i) + xOffset > 0))
                 m_logsExact = false;
             const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
             m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
@@ -74,6 +89,33 @@ public:
         }
         return out;
     }
+    // D + (A - D) / (1 + (x / C)^B)^E at every standard, for the curves
+    // that divide x itself (the cache refreshed with offset 0): the same
+    // kernel with bottom and top swapped and the slope negated, since
+    // (x / C)^B = (C / x)^-B; per point by ratioPower where the logarithms
+    // do not give it.
+    const double *fallingCurve(double a, double b, double c, double d, double e, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        if (m_logsExact && m_xOffset == 0 && c > 0 && !std::isinf(c) && !std::isinf(b)) {
+            LogisticKernel::Curve curve;
+            curve.a = d;
+            curve.d = a;
+            curve.logC = std::log(c);
+            curve.b = -b;
+            curve.e = e;
+            curve.four = four;
+            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            return out;
+        }
+        const double logC = c > 0 ? std::log(c) : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double base = 1 + ratioPower(m_x.at(qsizetype(i)), m_logX[i], c, logC, b);
+            out[i] = d + (a - d) / (four ? base : std::pow(base, e));
+        }
+        return out;
+    }
     const double *weight() const { return m_weight.data(); }
 
 private:
@@ -84,6 +126,7 @@ private:
 
     bool m_built = false;
     CF_WeightMode m_mode = CF_WeightInverseYSquared;
+    double m_xOffset = 1e-10;
     QList<double> m_x;
     QList<double> m_y;
     QList<double> m_bases;

@@ -160,9 +160,11 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     Result best = runFrom(params, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
 
     const int heldCount = (layout.asymmetry[0] >= 0 ? 1 : 0) + (layout.asymmetry[1] >= 0 ? 1 : 0);
-    if (heldCount > 0) {
+    // The four-parameter optimum of f (asymmetries held at 1 from the start
+    // values), then the full fit of f from it, into out.
+    auto fromHeld = [&](Objective f, double *out) {
         const HeldAsymmetry saved = s_held;
-        s_held.full = func;
+        s_held.full = f;
         s_held.n = n;
         s_held.held[0] = layout.asymmetry[0];
         s_held.held[1] = layout.asymmetry[1];
@@ -177,16 +179,27 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             ++k;
         }
         runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
-        double extended[MaxParams];
-        expand(reduced, extended);
+        expand(reduced, out);
         s_held = saved;
-        keepIfLower(extended, runFrom(extended, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance), best);
+        return runFrom(out, n, f, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+    };
+
+    if (heldCount > 0) {
+        double extended[MaxParams];
+        const Result result = fromHeld(func, extended);
+        keepIfLower(extended, result, best);
     }
 
     if (layout.companion) {
         double seeded[MaxParams];
         std::copy(start, start + n, seeded);
-        runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+        const Result companion = runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep,
+                                         layout.logOffset, tolerance);
+        if (layout.stageCompanion && heldCount > 0) {
+            double staged[MaxParams];
+            if (lower(fromHeld(layout.companion, staged), companion))
+                std::copy(staged, staged + n, seeded);
+        }
         keepIfLower(seeded, runFrom(seeded, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance),
                     best);
     }

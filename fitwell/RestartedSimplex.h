@@ -30,6 +30,9 @@ public:
         // A smooth objective on the same data and parameters (least squares
         // beside a sum of absolute deviations), or null.
         Objective companion = nullptr;
+        // The companion's start is also staged like step 2 (its
+        // four-parameter optimum extended), the lower of both seeding step 3.
+        bool stageCompanion = false;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
@@ -48,7 +51,9 @@ public:
     // 2. for a five-parameter model, from the four-parameter optimum (the
     //    asymmetries held at 1 from the start values) with asymmetry 1;
     // 3. with a companion, from the companion's optimum: the simplex stalls
-    //    on the kinks of absolute deviations far from their minimum;
+    //    on the kinks of absolute deviations far from their minimum (with
+    //    stageCompanion, the lower of the companion's optimum from the start
+    //    and from its four-parameter optimum);
     // 4. from the best point with a simplex of WideStep at WideTolerance of
     //    the tolerance, again while that gains, at most WideRounds times; a
     //    round whose first run gains nothing ends there, without restarts.
