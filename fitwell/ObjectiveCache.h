@@ -78,7 +78,8 @@ public:
             curve.logC = std::log(c);
             curve.b = b;
             curve.e = e;
-            curve.four = four;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
             LogisticKernel::curveValues(m_logX.data(), n, curve, out);
             return out;
         }
@@ -184,6 +185,13 @@ private:
     std::vector<double> m_curve;
     bool m_logsExact = true; // every x + 1e-10 > 0
 };
+
+// 10^p of the bottom's log offset, once per evaluation: exp is a third of
+// the cost of pow and agrees with it to a few ulp of p ln 10.
+inline double powerOfTen(double p)
+{
+    return std::exp(p * 2.302585092994045684);
+}
 
 // (c / (x + 1e-10))^b from the logarithms, exp(b (log c - log(x + 1e-10))):
 // one exp instead of a pow. c <= 0, an infinite c and x + 1e-10 <= 0 take

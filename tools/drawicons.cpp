@@ -453,19 +453,22 @@ void drawLogoCyan(QPainter &p)
     stroke(p, letterM(QRectF(10, 14, 28, 22)), QColor(0, 170, 200), 5);
 }
 
-// The drawing is made in 48 units across and scaled to the image's width.
-QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE)
+// The drawing is made in `units` across (48 unless told) and scaled to the
+// image's width.
+QImage drawImage(const std::function<void(QPainter &)> &draw, int width = SIZE, int height = SIZE,
+                 int units = SIZE)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / double(SIZE), width / double(SIZE));
+    painter.scale(width / double(units), width / double(units));
     draw(painter);
     return image;
 }
 
-// The small status icons of the plate map and the group dialog, 16 x 16.
+// The small status icons of the plate map and the group dialog, drawn in
+// 16 units for 16 x 16.
 void drawHighPriority(QPainter &p)
 {
     p.setPen(QPen(QColor(164, 0, 0), 1));
@@ -507,6 +510,65 @@ void drawAttention(QPainter &p)
     p.drawEllipse(QRectF(7, 11.6, 2, 2));
 }
 
+// The plate list's icons: a plate's well grid (40 x 40), adding and
+// removing a plate, renaming a row (16 x 16).
+void drawGrid(QPainter &p)
+{
+    p.setPen(QPen(QColor(85, 87, 83), 1.5));
+    p.setBrush(QColor(238, 238, 236));
+    p.drawRoundedRect(QRectF(3, 9, 42, 30), 4, 4);
+    p.setPen(QPen(QColor(32, 74, 135), 1));
+    p.setBrush(QColor(114, 159, 207));
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column)
+            p.drawEllipse(QPointF(9.5 + column * 6, 15 + row * 6), 2.2, 2.2);
+    }
+}
+
+void drawRoundSign(QPainter &p, const QColor &fill, const QColor &rim, bool vertical)
+{
+    p.setPen(QPen(rim, 1.5));
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(24, 24), 20, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 21, 24, 6), 1.5, 1.5);
+    if (vertical)
+        p.drawRoundedRect(QRectF(21, 12, 6, 24), 1.5, 1.5);
+}
+
+void drawPlus(QPainter &p)
+{
+    drawRoundSign(p, QColor(115, 210, 22), QColor(78, 154, 6), true);
+}
+
+void drawMinus(QPainter &p)
+{
+    drawRoundSign(p, QColor(239, 41, 41), QColor(164, 0, 0), false);
+}
+
+void drawEdit(QPainter &p)
+{
+    // A pencil lying from the lower left to the upper right.
+    p.translate(24, 24);
+    p.rotate(-45);
+    p.setPen(QPen(QColor(143, 89, 2), 2));
+    p.setBrush(QColor(252, 175, 62));
+    p.drawRect(QRectF(-12, -6, 26, 12));
+    p.setBrush(QColor(233, 185, 110));
+    QPainterPath tip;
+    tip.moveTo(-12, -6);
+    tip.lineTo(-22, 0);
+    tip.lineTo(-12, 6);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(46, 52, 54));
+    p.drawEllipse(QPointF(-20, 0), 2.5, 2.5);
+    p.setBrush(QColor(239, 41, 41));
+    p.drawRect(QRectF(14, -6, 6, 12));
+}
+
 bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
     return drawImage(draw).save(path, "PNG");
@@ -544,6 +606,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("icons8-tags-48.png"), drawTags},
         {QStringLiteral("Edit Column-48.png"), drawEditColumn},
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
+        {QStringLiteral("Plus-48.png"), drawPlus},
+        {QStringLiteral("Minus-48.png"), drawMinus},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);
@@ -560,9 +624,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("halvard_m.ico"), drawImage(drawLogoSquare, 32, 32)},
         {QStringLiteral("bullet_arrow_down_blue.png"), drawImage(drawArrowDownBlue, 16, 16)},
         {QStringLiteral("bullet_arrow_up.png"), drawImage(drawArrowUp, 16, 16)},
-        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16)},
-        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16)},
-        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16)},
+        {QStringLiteral("High Priority-16.png"), drawImage(drawHighPriority, 16, 16, 16)},
+        {QStringLiteral("Ok-16.png"), drawImage(drawOk, 16, 16, 16)},
+        {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16, 16)},
+        {QStringLiteral("Grid-40.png"), drawImage(drawGrid, 40, 40)},
+        {QStringLiteral("edit_16x16.png"), drawImage(drawEdit, 16, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);

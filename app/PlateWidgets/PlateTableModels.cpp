@@ -5,6 +5,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
+#include "PlatePermissions.h"
 #include "QSetDilutionFactorCommand.h"
 #include "QSetExpectedConcentrationCommand.h"
 #include "QSetSampleIdCommand.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-// The permission to edit a plate's layout.
-const int EDIT_PLATE_PERMISSION = 104;
 const int RIGHT_ALIGNED = Qt::AlignRight | Qt::AlignVCenter;
 const QString CONCENTRATION_STATISTIC = QStringLiteral("Expected Concentration");
 const QString DILUTION_STATISTIC = QStringLiteral("Dilution Factor");
@@ -45,7 +44,7 @@ SingleAnalytePlateTableModel::SingleAnalytePlateTableModel(QSharedPointer<CTest>
     : QStandardItemModel(parent), m_test(std::move(test)), m_plateId(plateId), m_locationType(type)
 {
     const auto policy = m_test->securityPolicy();
-    m_canEdit = policy && policy->hasPermission(EDIT_PLATE_PERMISSION);
+    m_canEdit = policy && policy->hasPermission(PlatePermissions::EditPlates);
     const QStringList headers = {QStringLiteral("Row"),       QStringLiteral("Column"),
                                  QStringLiteral("Well ID"),   QStringLiteral("Sample ID"),
                                  CONCENTRATION_STATISTIC,     DILUTION_STATISTIC,

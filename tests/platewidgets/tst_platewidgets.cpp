@@ -10,6 +10,7 @@
 #include "PlateFilterProxyModel.h"
 #include "PlateTableModels.h"
 #include "QAuditTrail.h"
+#include "QCopyableTableView.h"
 #include "QGroupOptionsWidget.h"
 #include "QPlateMapModel.h"
 #include "QPlateTableView.h"
@@ -22,6 +23,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -38,6 +40,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 using TestSupport::wells;
@@ -108,7 +111,10 @@ private slots:
     void wellTableEdits_data();
     void wellTableEdits();
     void wellTablePaste();
+    void wellTableKeyPaste_data();
+    void wellTableKeyPaste();
     void wellTableFilterAndRename();
+    void quadrantThroughWidgets();
 
     void optionsPanel();
 
@@ -283,15 +289,36 @@ void tst_PlateWidgets::dragSelection_data()
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<QPoint>("to"); // (column, row); -1 or 99: beyond the grid
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("large"); // a 384-well plate
+    QTest::addColumn<int>("quadrant"); // 0: the whole plate
 
     QTest::newRow("skips 1 and 2 over the plate") << 1 << 2 << false << QPoint(0, 0) << QPoint(11, 7)
-                                                  << "A1 A4 A7 A10 C1 C4 C7 C10 E1 E4 E7 E10 G1 G4 G7 G10";
-    QTest::newRow("upward drag keeps rows 2 and 5") << 2 << 0 << false << QPoint(0, 7) << QPoint(0, 2) << "C1 F1";
-    QTest::newRow("alt keeps every second") << 3 << 0 << true << QPoint(0, 0) << QPoint(3, 3) << "A1 A3 C1 C3";
-    QTest::newRow("plain block") << 0 << 0 << false << QPoint(1, 1) << QPoint(2, 2) << "B2 B3 C2 C3";
-    QTest::newRow("single cell") << 2 << 2 << false << QPoint(4, 3) << QPoint(4, 3) << "D5";
+                                                  << "A1 A4 A7 A10 C1 C4 C7 C10 E1 E4 E7 E10 G1 G4 G7 G10"
+                                                  << false << 0;
+    QTest::newRow("upward drag keeps rows 2 and 5") << 2 << 0 << false << QPoint(0, 7) << QPoint(0, 2) << "C1 F1"
+                                                    << false << 0;
+    QTest::newRow("alt keeps every second") << 3 << 0 << true << QPoint(0, 0) << QPoint(3, 3) << "A1 A3 C1 C3"
+                                            << false << 0;
+    QTest::newRow("plain block") << 0 << 0 << false << QPoint(1, 1) << QPoint(2, 2) << "B2 B3 C2 C3" << false << 0;
+    QTest::newRow("single cell") << 2 << 2 << false << QPoint(4, 3) << QPoint(4, 3) << "D5" << false << 0;
     QTest::newRow("ending outside the grid") << 0 << 0 << false << QPoint(10, 6) << QPoint(99, 99)
-                                             << "G11 G12 H11 H12";
+                                             << "G11 G12 H11 H12" << false << 0;
+    // A 384-well plate: 16 x 24 cells, thinned from the block's top left.
+    QTest::newRow("384 skips 1 and 2") << 1 << 2 << false << QPoint(2, 1) << QPoint(9, 6)
+                                       << "B3 B6 B9 D3 D6 D9 F3 F6 F9" << true << 0;
+    QTest::newRow("384 ending outside the grid") << 1 << 0 << false << QPoint(20, 13) << QPoint(99, 99)
+                                                 << "N21 N22 N23 N24 P21 P22 P23 P24" << true << 0;
+    // Quadrant cells stand for every second well: quadrant 3 starts at B1,
+    // quadrant 4 at B2.
+    QTest::newRow("quadrant 3 skips 1 and 2") << 1 << 2 << false << QPoint(0, 0) << QPoint(11, 7)
+                                              << "B1 B7 B13 B19 F1 F7 F13 F19 J1 J7 J13 J19 N1 N7 N13 N19"
+                                              << true << 3;
+    QTest::newRow("quadrant 3 upward with skip 2") << 2 << 0 << false << QPoint(0, 7) << QPoint(0, 2) << "F1 L1"
+                                                   << true << 3;
+    QTest::newRow("quadrant 4 plain block") << 0 << 0 << false << QPoint(1, 1) << QPoint(2, 2) << "D4 D6 F4 F6"
+                                            << true << 4;
+    QTest::newRow("quadrant 2 ending outside") << 0 << 1 << false << QPoint(9, 6) << QPoint(99, 99)
+                                               << "M20 M24 O20 O24" << true << 2;
 }
 
 void tst_PlateWidgets::dragSelection()
@@ -301,13 +328,21 @@ void tst_PlateWidgets::dragSelection()
     QFETCH(bool, alt);
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
-    auto test = makeTest(1);
-    QWellPlateWidget widget;
-    QPlateMapModel model(test, 1, nullptr);
+    QFETCH(bool, large);
+    QFETCH(int, quadrant);
+    auto test = makeTest(1, large);
+    // A margin around the map, so that a drag can end beyond the grid and
+    // still inside the window, where the platform delivers it.
+    QWidget frame;
+    auto *layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(60, 60, 60, 60);
+    auto &widget = *new QWellPlateWidget(&frame);
+    layout->addWidget(&widget);
+    QPlateMapModel model(test, 1, nullptr, CWellLocation::LocationType(quadrant));
     widget.setModel(&model);
-    widget.resize(600, 400);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    frame.resize(1020, 720);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
     widget.setRowSkip(rowSkip);
     widget.setColumnSkip(columnSkip);
     auto *view = widget.findChild<QTableView *>(QStringLiteral("tableView"));
@@ -318,10 +353,15 @@ void tst_PlateWidgets::dragSelection()
                                    : centreOf(view, to.y(), to.x());
     // Through the window, as the platform delivers input, so that the held
     // modifier is what the application reports.
-    QWindow *window = widget.windowHandle();
-    auto inWindow = [&](const QPoint &point) { return viewport->mapTo(&widget, point); };
+    QWindow *window = frame.windowHandle();
+    auto inWindow = [&](const QPoint &point) { return viewport->mapTo(&frame, point); };
+    QVERIFY(frame.rect().contains(inWindow(end)));
+    // A drag leaving the grid crosses its last cell on the way out; the
+    // moves beyond the grid keep that selection.
+    const QPoint middle = to.x() > 50 ? centreOf(view, model.rowCount() - 1, model.columnCount() - 1)
+                                      : (start + end) / 2;
     QTest::mousePress(window, Qt::LeftButton, modifiers, inWindow(start));
-    QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, modifiers, inWindow((start + end) / 2));
+    QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, modifiers, inWindow(middle));
     QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, modifiers, inWindow(end));
     QTest::mouseRelease(window, Qt::LeftButton, modifiers, inWindow(end));
 
@@ -977,6 +1017,75 @@ void tst_PlateWidgets::wellTablePaste()
     QVERIFY(!test->undoStack()->canRedo() || test->undoStack()->index() == 0);
 }
 
+void tst_PlateWidgets::wellTableKeyPaste_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("clipboard");
+
+    // The multi table has one column per analyte; the single table one row.
+    QTest::newRow("multi, three cells of a row") << true << 0 << 5 << "11\t12\tabc";
+    QTest::newRow("single, three cells of a column") << false << 0 << 4 << "11\n12\nabc\n";
+}
+
+void tst_PlateWidgets::wellTableKeyPaste()
+{
+    QFETCH(bool, multi);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, clipboard);
+    auto test = tableScene(*m_environment);
+    QScopedPointer<QAbstractItemModel> model(
+        multi ? static_cast<QAbstractItemModel *>(new MultiAnalytePlateTableModel(1, test, CWellLocation::WholePlate))
+              : new SingleAnalytePlateTableModel(test, 1, nullptr, CWellLocation::WholePlate));
+    QCopyableTableView view;
+    view.setModel(model.data());
+    view.resize(900, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QString before = TestSupport::testText(*test);
+    const QStringList trailBefore = TestSupport::trailText(*test->auditTrail());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view.visualRect(model->index(row, column)).center());
+    QCOMPARE(view.selectionModel()->selectedIndexes().size(), 1);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keySequence(&view, QKeySequence::Paste);
+
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Paste Well Data"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), trailBefore);
+    // A1 and its replicate A2 take the values; "abc" reads as 0.
+    const QList<int> ids = test->analyteList()->ids();
+    for (const QString &name : {QStringLiteral("A1"), QStringLiteral("A2")}) {
+        const CWellData well = wellOf(*test, 1, name);
+        QCOMPARE(well.expectedConcentration(ids.at(0)), 11.0);
+        QCOMPARE(well.expectedConcentration(ids.at(1)), 12.0);
+        QCOMPARE(well.expectedConcentration(ids.at(2)), 0.0);
+    }
+    test->undoStack()->undo();
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before), QString());
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), trailBefore);
+
+    // The cells' own values pasted back change nothing and push nothing.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view.visualRect(model->index(row, column)).center());
+    QTest::keySequence(&view, QKeySequence::Copy);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view.visualRect(model->index(multi ? row : row + 2, multi ? column + 2 : column)).center());
+    QTest::keySequence(&view, QKeySequence::Copy);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied.trimmed().count(QLatin1Char(multi ? '\t' : '\n')), 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view.visualRect(model->index(row, column)).center());
+    QTest::keySequence(&view, QKeySequence::Paste);
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->index(), 0);
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before), QString());
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), trailBefore);
+}
+
 void tst_PlateWidgets::wellTableFilterAndRename()
 {
     auto test = tableScene(*m_environment);
@@ -1005,6 +1114,77 @@ void tst_PlateWidgets::wellTableFilterAndRename()
     QCOMPARE(single.index(1, 0).data(CUserRoles::AnalyteNameRole).toString(), QStringLiteral("IL-6"));
     QCOMPARE(singleResets.count(), 0);
     QCOMPARE(singleRemovals.count(), 0);
+}
+
+// A quadrant through the real views: the map counts A-H and 1-12 and its
+// cells stand for every second well; the quadrant's well table shows
+// quadrant coordinates and its edits reach the plate's own wells.
+void tst_PlateWidgets::quadrantThroughWidgets()
+{
+    auto test = makeTest(1, true);
+    CPlates *plates = test->plateList();
+    plates->groupWells(1, wells({"B1", "P23", "F13"}), CGroupData::Unknown, CReplicateData(), QStringLiteral("U"));
+    plates->groupWells(1, wells({"A1"}), CGroupData::Control, CReplicateData(), QStringLiteral("C"));
+
+    QWellPlateWidget widget;
+    QPlateMapModel model(test, 1, nullptr, CWellLocation::Quad3);
+    widget.setModel(&model);
+    widget.resize(700, 500);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto *view = widget.findChild<QTableView *>(QStringLiteral("tableView"));
+    QHeaderView *rows = view->verticalHeader();
+    QHeaderView *columns = view->horizontalHeader();
+    QCOMPARE(rows->count(), 8);
+    QCOMPARE(columns->count(), 12);
+    QCOMPARE(rows->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("A"));
+    QCOMPARE(rows->model()->headerData(7, Qt::Vertical).toString(), QStringLiteral("H"));
+    QCOMPARE(columns->model()->headerData(11, Qt::Horizontal).toString(), QStringLiteral("12"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view, 7, 11));
+    QCOMPARE(names(widget.selectedLocations()), QStringLiteral("P23"));
+    QCOMPARE(widget.currentIndex().data().value<CWellData>().group().name(), QStringLiteral("U"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view, 0, 0));
+    QCOMPARE(names(widget.selectedLocations()), QStringLiteral("B1"));
+
+    // The quadrant's table: B1, F13 and P23 as A1, C7 and H12; A1 of the
+    // plate lies in quadrant 1.
+    SingleAnalytePlateTableModel tableModel(test, 1, nullptr, CWellLocation::Quad3);
+    QAbstractItemModelTester tester(&tableModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCopyableTableView table;
+    table.setModel(&tableModel);
+    table.resize(700, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+    QStringList shown;
+    int c7 = -1;
+    for (int row = 0; row < tableModel.rowCount(); ++row) {
+        const QString cell = tableModel.index(row, 0).data().toString() + tableModel.index(row, 1).data().toString();
+        if (cell == QLatin1String("C7"))
+            c7 = row;
+        shown << cell;
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, (QStringList{"A1", "C7", "H12"}));
+
+    const QString before = TestSupport::testText(*test);
+    const int records = test->auditTrail()->messages().size();
+    const QModelIndex cell = tableModel.index(c7, SingleAnalytePlateTableModel::SampleId);
+    table.setCurrentIndex(cell);
+    table.edit(cell);
+    auto *editor = table.viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Q3-S"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Change Sample ID"));
+    QCOMPARE(wellOf(*test, 1, QStringLiteral("F13")).sampleID(), QStringLiteral("Q3-S"));
+    QCOMPARE(wellOf(*test, 1, QStringLiteral("C7")).sampleID(), QString());
+    QCOMPARE(test->auditTrail()->messages().size(), records + 1);
+    QVERIFY2(TestSupport::recordText(test->auditTrail()->messages().last()).contains(QLatin1String("F13")),
+             qPrintable(TestSupport::recordText(test->auditTrail()->messages().last())));
+    test->undoStack()->undo();
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before), QString());
 }
 
 // ---------------------------------------------------------------------------

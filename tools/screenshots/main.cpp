@@ -10,6 +10,7 @@
 #include "ExcelDataTypeDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "PlateAnalysisListWidget.h"
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
@@ -23,6 +24,7 @@
 #include "QAuditTrailWidget.h"
 #include "QLoginDialog.h"
 #include "QSignFileDialog.h"
+#include "QWellSelectionDialog.h"
 #include "UserSettingsDialog.h"
 
 #include <QAction>
@@ -236,6 +238,12 @@ int main(int argc, char **argv)
             audit.resize(1100, 500);
             audit.show();
             writeGrab(&audit, out, QStringLiteral("23-audit-trail"), &written);
+            // The plate list on its own, every plate open with its groups.
+            PlateAnalysisListWidget plates;
+            plates.setTest(test);
+            plates.resize(320, 520);
+            plates.show();
+            writeGrab(&plates, out, QStringLiteral("31-plate-list"), &written);
         }
         {
             QLoginDialog login;
@@ -249,6 +257,14 @@ int main(int argc, char **argv)
             dataType.show();
             writeGrab(&dataType, out, QStringLiteral("26-source-data-type"), &written);
             titles << QStringLiteral("26-source-data-type: ") + dataType.windowTitle();
+        }
+        {
+            // The one-well chooser over an empty 96-well plate.
+            QWellSelectionDialog wellSelection(8, 12, &window);
+            wellSelection.setCurrentIndex(2, 4);
+            wellSelection.show();
+            writeGrab(&wellSelection, out, QStringLiteral("30-well-selection"), &written);
+            titles << QStringLiteral("30-well-selection: ") + wellSelection.windowTitle();
         }
 
         // The lock screen, then the unlock dialog for the logged-on user.
