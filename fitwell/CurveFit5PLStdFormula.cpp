@@ -33,7 +33,7 @@ int CurveFit5PLStdFormula::Initialization(CF_WeightMode weightMode, SCTypes scTy
 
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
-    const double offset = std::pow(10.0, p[0]);
+    const double offset = powerOfTen(p[0]);
     const double a = g_lowestBottom + offset;
     const bool four = g_scType == SC_StdFormula4PL;
     // This curve divides x itself: the cache keeps log x.

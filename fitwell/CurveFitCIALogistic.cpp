@@ -33,7 +33,7 @@ int CurveFitCIALogistic::Initialization(CF_WeightMode weightMode, SCTypes scType
 
 double CurveFitCIALogistic::nm_lc_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     const bool five = g_scType == SC_CIA5PL;
     // Nothing is added to x: the cache keeps log x.
     static ObjectiveCache cache;

@@ -47,7 +47,7 @@ ObjectiveCache &objectiveCache()
 // companion from whose optimum the absolute-deviation fit is repeated.
 double squaresObjective(double *p)
 {
-    const double a = CurveFitCIARobustLogistic::g_lowestBottom + std::pow(10.0, p[0]);
+    const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
     const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
     ObjectiveCache &cache = objectiveCache();
     const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
@@ -64,7 +64,7 @@ double squaresObjective(double *p)
 
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     const bool five = g_scType == SC_CIARobust5PL;
     ObjectiveCache &cache = objectiveCache();
     const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);

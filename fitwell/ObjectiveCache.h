@@ -105,7 +105,8 @@ public:
             curve.logC = std::log(c);
             curve.b = -b;
             curve.e = e;
-            curve.four = four;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
             LogisticKernel::curveValues(m_logX.data(), n, curve, out);
             return out;
         }
@@ -159,7 +160,8 @@ private:
             curve.logC = std::log(c);
             curve.b = b;
             curve.e = e;
-            curve.four = four;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
             LogisticKernel::curveValues(m_logX.data() + first, count, curve, out + first);
             return;
         }
