@@ -21,6 +21,7 @@
 #include "ProgramLog.h"
 #include "QAboutDialog.h"
 #include "QTestInfoWidget.h"
+#include "QShowHideColumnWidget.h"
 #include "RawDataWidget.h"
 #include "ResultsWidget.h"
 #include "SaveAnalysisDialog.h"
@@ -44,7 +45,9 @@
 #include <QProgressDialog>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTableView>
 #include <QToolBar>
+#include <QToolBox>
 #include <QUndoStack>
 #include <QtConcurrent>
 
@@ -465,6 +468,14 @@ void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const Q
     addTab(m_resultsWidget, m_ui->actionAnalysis);
     m_rawDataWidget = new RawDataWidget(m_test);
     addTab(m_rawDataWidget, m_ui->actionRaw_Data);
+    auto *rawDataColumns = new QShowHideColumnWidget(QStringLiteral("RawData") + m_test->dataSourceName(), m_test,
+                                                     QList<int>(), m_rawDataWidget);
+    rawDataColumns->setCanSaveDefault(true);
+    rawDataColumns->setSingleAnalyteView(m_rawDataWidget->singleAnalyteView());
+    rawDataColumns->setMultiAnalyteView(m_rawDataWidget->multiAnalyteView());
+    QToolBox *rawDataPanel = m_rawDataWidget->sidePanelWidget();
+    rawDataPanel->insertItem(rawDataPanel->count(), rawDataColumns, QIcon(QStringLiteral(":/resources/Edit Column-48.png")),
+                             tr("Table Columns"));
     m_excludedWellsWidget = new ExcludedWellsWidget(m_test);
     addTab(m_excludedWellsWidget, m_ui->actionQC);
     m_testInfoWidget = new QTestInfoWidget(m_test);

@@ -381,6 +381,124 @@ void drawEditColumn(QPainter &p)
     fill(p, tip, BLUE);
 }
 
+// The column chooser's buttons: check boxes for show and hide all, thick
+// arrows for moving a column, a person with a disk or a turning arrow for
+// the personal default, and two chasing arrows for the program's layout.
+void drawCheckBox(QPainter &p, bool checked)
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(7, 7, 34, 34), 5, 5);
+    stroke(p, box, checked ? BLUE : GREY, 4);
+    if (checked) {
+        QPainterPath tick;
+        tick.moveTo(14, 24);
+        tick.lineTo(21, 31);
+        tick.lineTo(34, 16);
+        stroke(p, tick, BLUE, 5);
+    }
+}
+
+void drawCheckedBox(QPainter &p)
+{
+    drawCheckBox(p, true);
+}
+
+void drawUncheckedBox(QPainter &p)
+{
+    drawCheckBox(p, false);
+}
+
+void drawThickArrow(QPainter &p, bool down)
+{
+    p.save();
+    if (down) {
+        p.translate(SIZE, SIZE);
+        p.rotate(180);
+    }
+    QPainterPath arrow;
+    arrow.moveTo(24, 4);
+    arrow.lineTo(43, 24);
+    arrow.lineTo(32, 24);
+    arrow.lineTo(32, 44);
+    arrow.lineTo(16, 44);
+    arrow.lineTo(16, 24);
+    arrow.lineTo(5, 24);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+    p.restore();
+}
+
+void drawArrowPointingUp(QPainter &p)
+{
+    drawThickArrow(p, false);
+}
+
+void drawArrowPointingDown(QPainter &p)
+{
+    drawThickArrow(p, true);
+}
+
+// A head and shoulders on the left, the badge on the lower right.
+void drawUser(QPainter &p)
+{
+    QPainterPath person;
+    person.addEllipse(QRectF(9, 4, 16, 16));
+    person.moveTo(2, 44);
+    person.cubicTo(2, 28, 9, 23, 17, 23);
+    person.cubicTo(25, 23, 32, 28, 32, 44);
+    person.closeSubpath();
+    fill(p, person, GREY);
+}
+
+void drawUserSave(QPainter &p)
+{
+    drawUser(p);
+    QPainterPath disk;
+    disk.moveTo(24, 24);
+    disk.lineTo(41, 24);
+    disk.lineTo(46, 29);
+    disk.lineTo(46, 46);
+    disk.lineTo(24, 46);
+    disk.closeSubpath();
+    fill(p, disk, BLUE);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(28, 24, 11, 7));
+    p.drawRect(QRectF(28, 36, 14, 10));
+}
+
+void drawUserRestore(QPainter &p)
+{
+    drawUser(p);
+    p.setPen(QPen(GREEN, 4.5, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(25, 25, 18, 18), 100 * 16, 260 * 16);
+    QPainterPath head;
+    head.moveTo(25, 21);
+    head.lineTo(34, 28);
+    head.lineTo(24, 32);
+    head.closeSubpath();
+    fill(p, head, GREEN);
+}
+
+void drawSynchronize(QPainter &p)
+{
+    p.setPen(QPen(BLUE, 5, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(9, 9, 30, 30);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    QPainterPath heads;
+    heads.moveTo(3, 18);
+    heads.lineTo(17, 18);
+    heads.lineTo(8, 30);
+    heads.closeSubpath();
+    heads.moveTo(45, 30);
+    heads.lineTo(31, 30);
+    heads.lineTo(40, 18);
+    heads.closeSubpath();
+    fill(p, heads, BLUE);
+}
+
 // The side panel's section arrows, drawn at 16 x 16: blue pointing down
 // for an open section, grey pointing up for a closed one.
 void drawArrow(QPainter &p, bool down, const QColor &colour)
@@ -605,6 +723,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("icons8-price-tag-48.png"), drawPriceTag},
         {QStringLiteral("icons8-tags-48.png"), drawTags},
         {QStringLiteral("Edit Column-48.png"), drawEditColumn},
+        {QStringLiteral("checked-box.png"), drawCheckedBox},
+        {QStringLiteral("unchecked-box.png"), drawUncheckedBox},
+        {QStringLiteral("icons8-thick-arrow-pointing-up-48.png"), drawArrowPointingUp},
+        {QStringLiteral("icons8-thick-arrow-pointing-down-48.png"), drawArrowPointingDown},
+        {QStringLiteral("user-save.png"), drawUserSave},
+        {QStringLiteral("user-restore.png"), drawUserRestore},
+        {QStringLiteral("icons8-synchronize-48.png"), drawSynchronize},
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
         {QStringLiteral("Plus-48.png"), drawPlus},
         {QStringLiteral("Minus-48.png"), drawMinus},

@@ -18,13 +18,16 @@
 #include "GenericTestDataWidget.h"
 #include "QAboutDialog.h"
 #include "QAuditTrail.h"
+#include "QShowHideColumnWidget.h"
 #include "QTestInfoWidget.h"
+#include "RawDataWidget.h"
 #include "RenameAnalytesTableModel.h"
 #include "QAddStandardCurveCommand.h"
 #include "CCurveFitMap.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsFactory.h"
 #include "TestDocuments.h"
+#include "ViewInput.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,10 +37,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMimeData>
@@ -50,6 +55,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBox>
+#include <QToolButton>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -167,6 +174,7 @@ private slots:
     void analyteRename();
     void viewActionsAndTabs();
     void testInfoPageEditAndUndo();
+    void rawDataColumnChooser();
     void filterShortcut();
     void helpOpensTheLocalPage();
     void settingsDialogsShowWithoutWaiting();
@@ -1307,6 +1315,75 @@ void tst_MainWindow::testInfoPageEditAndUndo()
     QCOMPARE(window->test()->undoStack()->count(), stackBefore + 1);
     QCOMPARE(window->test()->undoStack()->index(), stackBefore);
     QCOMPARE(resets.count(), 0);
+}
+
+// The raw-data page of a loaded test ends its side panel with the column
+// chooser, keyed by "RawData" and the data source name: it lists the
+// page's table of the current mode and keeps the layout under that key.
+void tst_MainWindow::rawDataColumnChooser()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(!test->dataSourceName().isEmpty());
+    action(*window, "actionRaw_Data")->trigger();
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *page = qobject_cast<RawDataWidget *>(tabs->currentWidget());
+    QVERIFY(page);
+    QToolBox *panel = page->sidePanelWidget();
+    const int last = panel->count() - 1;
+    QVERIFY(last >= 0);
+    QCOMPARE(panel->itemText(last), QStringLiteral("Table Columns"));
+    QVERIFY(!panel->itemIcon(last).isNull());
+    auto *chooser = qobject_cast<QShowHideColumnWidget *>(panel->widget(last));
+    QVERIFY(chooser);
+    const QString key = QStringLiteral("RawData") + test->dataSourceName();
+    QCOMPARE(chooser->tableKey(), key);
+
+    const auto labels = [](const QTableView *view) {
+        QStringList texts;
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            texts << view->model()->headerData(column, Qt::Horizontal).toString();
+        return texts;
+    };
+    const auto listed = [](const QListWidget *list) {
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->text();
+        return texts;
+    };
+    auto *list = chooser->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+    auto *makeDefault = chooser->findChild<QToolButton *>(QStringLiteral("m_defaultButton"));
+    QTableView *single = page->singleAnalyteView();
+    QVERIFY(single->model()->columnCount() > 4);
+    QCOMPARE(listed(list), labels(single));
+    QVERIFY(makeDefault->isVisible());
+
+    const int stack = test->undoStack()->count();
+    const int records = test->auditTrail()->messages().size();
+    const QString first = list->item(0)->text();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      TestSupport::checkBoxCenter(list, list->model()->index(0, 0)));
+    QVERIFY(single->horizontalHeader()->isSectionHidden(0));
+    QTest::mouseClick(makeDefault, Qt::LeftButton);
+    const QMap<QString, ColumnSetting> kept = window->userConfiguration()->getHeaderState(key);
+    QCOMPARE(kept.size(), single->model()->columnCount());
+    QVERIFY(kept.value(first).hidden());
+    QCOMPARE(test->userConfigurationFile(), window->userConfiguration());
+    // A layout is the user's, not the document's.
+    QCOMPARE(test->undoStack()->count(), stack);
+    QCOMPARE(test->auditTrail()->messages().size(), records);
+    QVERIFY(!window->isWindowModified());
+
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(listed(list), labels(page->multiAnalyteView()));
+    QVERIFY(!makeDefault->isVisible());
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QCOMPARE(listed(list), labels(single));
+    QVERIFY(makeDefault->isVisible());
 }
 
 void tst_MainWindow::filterShortcut()

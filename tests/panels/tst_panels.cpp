@@ -1,20 +1,31 @@
 // The page layout widgets: collapsible sections and the side panel that
-// stacks them, the splitter toggles and the navigation bar.
+// stacks them, the splitter toggles and the navigation bar; the column
+// chooser and the frozen-column table.
 
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "ColumnSetting.h"
 #include "ExpandedTreeNodeWatcher.h"
 #include "FakeSecurityPolicy.h"
 #include "FileNameUtilities.h"
+#include "FrozenColumnTableView.h"
 #include "HeaderViewInfo.h"
 #include "NavigationBarWidget.h"
 #include "QCollapsibleWidget.h"
 #include "QCollapsibleWidgetButton.h"
 #include "QSidePanelWidget.h"
+#include "QShowHideColumnWidget.h"
 #include "QSplitterController.h"
 #include "QuorinResources.h"
+#include "TestEnvironment.h"
+#include "ViewInput.h"
 
 #include <QAction>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -24,6 +35,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -74,6 +87,154 @@ QList<int> expandedRows(const QTreeView &view)
     return rows;
 }
 
+
+const QStringList COLUMNS = {"Flag", "Plate", "Well ID", "RP/sec", "Exclude"};
+const QString TABLE_KEY = QStringLiteral("RawDataVordane");
+
+QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+QStringList uncheckedTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->checkState() == Qt::Unchecked)
+            texts << list->item(row)->text();
+    }
+    return texts;
+}
+
+// The column labels as the header shows them, left to right, hidden ones
+// included.
+QStringList headerOrder(const QHeaderView *header)
+{
+    QStringList labels;
+    for (int visual = 0; visual < header->count(); ++visual)
+        labels << header->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    return labels;
+}
+
+QStringList hiddenColumns(const QHeaderView *header)
+{
+    QStringList labels;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            labels << header->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return labels;
+}
+
+// A page's two tables side by side with the chooser, as a side panel holds
+// it; the single-analyte table is current.
+class ChooserPage
+{
+public:
+    ChooserPage(QSharedPointer<CTest> test, const QStringList &columns = COLUMNS, bool canSaveDefault = true)
+        : single(0, int(columns.size()))
+        , multi(0, 3)
+    {
+        single.setHorizontalHeaderLabels(columns);
+        multi.setHorizontalHeaderLabels({"Analyte", "IL-6", "TNF"});
+        auto *layout = new QHBoxLayout(&window);
+        singleView = new QTableView;
+        multiView = new QTableView;
+        for (QTableView *view : {singleView, multiView}) {
+            view->setSortingEnabled(true);
+            view->horizontalHeader()->setSectionsMovable(true);
+            layout->addWidget(view);
+        }
+        singleView->setModel(&single);
+        multiView->setModel(&multi);
+        chooser = new QShowHideColumnWidget(TABLE_KEY, test, {});
+        layout->addWidget(chooser);
+        chooser->setSingleAnalyteView(singleView);
+        chooser->setMultiAnalyteView(multiView);
+        chooser->setCanSaveDefault(canSaveDefault);
+        chooser->switchToSingleAnalyteView();
+        list = chooser->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+        window.resize(1000, 400);
+    }
+
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    QHeaderView *header() const { return singleView->horizontalHeader(); }
+    QToolButton *button(const char *name) const
+    {
+        return chooser->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+
+    QStandardItemModel single;
+    QStandardItemModel multi;
+    QWidget window;
+    QTableView *singleView;
+    QTableView *multiView;
+    QShowHideColumnWidget *chooser;
+    QListWidget *list;
+};
+
+// Drags a header section by the mouse onto another section's place.
+void dragSection(QHeaderView *header, int fromVisual, int toVisual)
+{
+    QWidget *viewport = header->viewport();
+    const int y = header->height() / 2;
+    const int moving = header->logicalIndex(fromVisual);
+    const int target = header->logicalIndex(toVisual);
+    const QPoint start(header->sectionViewportPosition(moving) + header->sectionSize(moving) / 2, y);
+    // Past the middle of the target section, from the side the drag comes.
+    const int x = toVisual > fromVisual ? header->sectionViewportPosition(target) + header->sectionSize(target) - 4
+                                        : header->sectionViewportPosition(target) + 4;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, QPoint((start.x() + x) / 2, y));
+    QTest::mouseMove(viewport, QPoint(x, y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+// Moves the rows as the list's own internal-move drop does: each selected
+// row on its own, in list order, inserted one after the other at the drop
+// row. (The offscreen platform ends every drag at once without a drop, so
+// a drag cannot be made with the mouse here.)
+void dropListRows(QListWidget *list, const QList<int> &rows, int dropRow)
+{
+    QList<QPersistentModelIndex> moving;
+    for (int row : rows)
+        moving << QPersistentModelIndex(list->model()->index(row, 0));
+    int to = dropRow;
+    for (const QPersistentModelIndex &index : std::as_const(moving)) {
+        if (to != index.row() && to != index.row() + 1)
+            QVERIFY(list->model()->moveRow(QModelIndex(), index.row(), QModelIndex(), to));
+        to = index.row() + 1;
+    }
+}
+
+QPoint checkBoxOf(const QListWidget *list, int row)
+{
+    return TestSupport::checkBoxCenter(list, list->model()->index(row, 0));
+}
+
+QMap<QString, ColumnSetting> layout(const QList<std::tuple<QString, int, bool, int>> &columns)
+{
+    QMap<QString, ColumnSetting> map;
+    for (const auto &[label, visual, hidden, sort] : columns) {
+        ColumnSetting setting;
+        setting.setVisualIndex(visual);
+        setting.setHidden(hidden);
+        setting.setHasSortIndicator(sort >= 0);
+        if (sort >= 0)
+            setting.setSortOrder(Qt::SortOrder(sort));
+        map.insert(label, setting);
+    }
+    return map;
+}
+
 } // namespace
 
 class tst_Panels : public QObject
@@ -99,11 +260,44 @@ private slots:
     void nextAvailableUrl();
     void changeExtension_data();
     void changeExtension();
+
+    void chooserListsColumns();
+    void headerDragMovesListRow_data();
+    void headerDragMovesListRow();
+    void listDropMovesColumns_data();
+    void listDropMovesColumns();
+    void listRangeMovesColumns_data();
+    void listRangeMovesColumns();
+    void checkBoxesHideAndShow();
+    void moveButtons_data();
+    void moveButtons();
+    void makeDefaultIsReadBack();
+    void restoreDefault_data();
+    void restoreDefault();
+    void resetLayout_data();
+    void resetLayout();
+    void defaultButtonsFollowView_data();
+    void defaultButtonsFollowView();
+    void frozenColumnsMirrored();
+    void frozenViewSharesScrollAndSort();
+    void frozenMoveLeftShowsCell();
+
+private:
+    QSharedPointer<CTest> makeTest() const;
+
+    std::unique_ptr<TestSupport::TestEnvironment> m_environment;
 };
 
 void tst_Panels::initTestCase()
 {
     initQuorinResources();
+    m_environment = std::make_unique<TestSupport::TestEnvironment>();
+    QVERIFY2(m_environment->isValid(), qPrintable(m_environment->error()));
+}
+
+QSharedPointer<CTest> tst_Panels::makeTest() const
+{
+    return m_environment->makeTest();
 }
 
 void tst_Panels::sectionToggles()
@@ -468,6 +662,538 @@ void tst_Panels::changeExtension()
     QCOMPARE(FileNameUtilities::changeUrlFileExtension(QUrl::fromLocalFile(file), QStringLiteral("csv"),
                                                        QStringLiteral("txt")),
              QUrl::fromLocalFile(expected));
+}
+
+// The chooser lists the current view's columns in display order, checked
+// as they are shown; the key is kept as given.
+void tst_Panels::chooserListsColumns()
+{
+    const QSharedPointer<CTest> test = makeTest();
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels({"A", "B", "C", "D"});
+    QTableView view;
+    view.setModel(&model);
+    QHeaderView *header = view.horizontalHeader();
+    header->moveSection(3, 0);
+    header->setSectionHidden(1, true);
+    QShowHideColumnWidget chooser(TABLE_KEY, test, {});
+    auto *list = chooser.findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+    QCOMPARE(chooser.objectName(), QStringLiteral("QShowHideColumnWidget"));
+    QCOMPARE(chooser.tableKey(), TABLE_KEY);
+    // Nothing is listed before the first view switch.
+    QCOMPARE(list->count(), 0);
+    chooser.setSingleAnalyteView(&view);
+    QCOMPARE(list->count(), 0);
+    chooser.switchToSingleAnalyteView();
+    QCOMPARE(listTexts(list), (QStringList{"D", "A", "B", "C"}));
+    QCOMPARE(uncheckedTexts(list), QStringList{"B"});
+    QCOMPARE(chooser.columnName(2), QStringLiteral("C"));
+    // A view without a model, or none at all, lists nothing and breaks nothing.
+    QTableView empty;
+    chooser.setMultiAnalyteView(&empty);
+    chooser.switchToMultiAnalyteView();
+    QCOMPARE(list->count(), 0);
+    chooser.setMultiAnalyteView(nullptr);
+    chooser.switchToMultiAnalyteView();
+    QTest::mouseClick(chooser.findChild<QToolButton *>(QStringLiteral("m_resetButton")), Qt::LeftButton);
+    QCOMPARE(list->count(), 0);
+}
+
+void tst_Panels::headerDragMovesListRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("first to last") << 0 << 4 << QStringList{"Plate", "Well ID", "RP/sec", "Exclude", "Flag"};
+    QTest::newRow("last to first") << 4 << 0 << QStringList{"Exclude", "Flag", "Plate", "Well ID", "RP/sec"};
+    QTest::newRow("one to the right") << 1 << 2 << QStringList{"Flag", "Well ID", "Plate", "RP/sec", "Exclude"};
+    QTest::newRow("two to the left") << 3 << 1 << QStringList{"Flag", "RP/sec", "Plate", "Well ID", "Exclude"};
+}
+
+// A column dragged in the table's header moves its row in the list.
+void tst_Panels::headerDragMovesListRow()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, order);
+    ChooserPage page(makeTest());
+    QVERIFY(page.show());
+    QSignalSpy moved(page.header(), &QHeaderView::sectionMoved);
+    dragSection(page.header(), from, to);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(headerOrder(page.header()), order);
+    QCOMPARE(listTexts(page.list), order);
+    QCOMPARE(uncheckedTexts(page.list), QStringList());
+}
+
+void tst_Panels::listDropMovesColumns_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("drop");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("one row down") << QList<int>{0} << 3 << QStringList{"Plate", "Well ID", "Flag", "RP/sec", "Exclude"};
+    QTest::newRow("one row to the end")
+        << QList<int>{1} << 5 << QStringList{"Flag", "Well ID", "RP/sec", "Exclude", "Plate"};
+    QTest::newRow("one row up") << QList<int>{4} << 1 << QStringList{"Flag", "Exclude", "Plate", "Well ID", "RP/sec"};
+    QTest::newRow("two rows down")
+        << QList<int>{0, 1} << 4 << QStringList{"Well ID", "RP/sec", "Flag", "Plate", "Exclude"};
+    QTest::newRow("two rows up") << QList<int>{3, 4} << 0 << QStringList{"RP/sec", "Exclude", "Flag", "Plate", "Well ID"};
+    QTest::newRow("rows apart, to the end")
+        << QList<int>{0, 2} << 5 << QStringList{"Plate", "RP/sec", "Exclude", "Flag", "Well ID"};
+}
+
+// Rows dropped in the list move the columns to the same places; the hidden
+// column stays hidden wherever it lands.
+void tst_Panels::listDropMovesColumns()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, drop);
+    QFETCH(QStringList, order);
+    ChooserPage page(makeTest());
+    QVERIFY(page.show());
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 1));
+    QVERIFY(page.header()->isSectionHidden(1));
+    QSignalSpy moves(page.list->model(), &QAbstractItemModel::rowsMoved);
+
+    dropListRows(page.list, rows, drop);
+    QCOMPARE(moves.count(), rows.size());
+    QCOMPARE(listTexts(page.list), order);
+    QCOMPARE(headerOrder(page.header()), order);
+    QCOMPARE(hiddenColumns(page.header()), QStringList{"Plate"});
+    QCOMPARE(uncheckedTexts(page.list), QStringList{"Plate"});
+    // The header follows the list again: a header move still moves a row.
+    page.header()->moveSection(0, 4);
+    QCOMPARE(listTexts(page.list), headerOrder(page.header()));
+}
+
+void tst_Panels::listRangeMovesColumns_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("two down") << 0 << 2 << 4 << QStringList{"Well ID", "RP/sec", "Flag", "Plate", "Exclude"};
+    QTest::newRow("two to the end") << 1 << 2 << 5 << QStringList{"Flag", "RP/sec", "Exclude", "Plate", "Well ID"};
+    QTest::newRow("two up") << 3 << 2 << 0 << QStringList{"RP/sec", "Exclude", "Flag", "Plate", "Well ID"};
+    QTest::newRow("three up by one") << 2 << 3 << 1 << QStringList{"Flag", "Well ID", "RP/sec", "Exclude", "Plate"};
+    QTest::newRow("one up") << 4 << 1 << 2 << QStringList{"Flag", "Plate", "Exclude", "Well ID", "RP/sec"};
+}
+
+// A range of rows moved in one step reaches the header in the same order
+// as in the list, upwards as well as downwards.
+void tst_Panels::listRangeMovesColumns()
+{
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(int, destination);
+    QFETCH(QStringList, order);
+    ChooserPage page(makeTest());
+    page.list->item(2)->setCheckState(Qt::Unchecked);
+    QSignalSpy moves(page.list->model(), &QAbstractItemModel::rowsMoved);
+    QVERIFY(page.list->model()->moveRows(QModelIndex(), start, count, QModelIndex(), destination));
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(listTexts(page.list), order);
+    QCOMPARE(headerOrder(page.header()), order);
+    QCOMPARE(hiddenColumns(page.header()), QStringList{"Well ID"});
+}
+
+void tst_Panels::checkBoxesHideAndShow()
+{
+    ChooserPage page(makeTest());
+    QVERIFY(page.show());
+    page.header()->moveSection(3, 0);
+    QCOMPARE(listTexts(page.list).first(), QStringLiteral("RP/sec"));
+    // The check of the first row belongs to the column shown first.
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 0));
+    QCOMPARE(hiddenColumns(page.header()), QStringList{"RP/sec"});
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 2));
+    QCOMPARE(hiddenColumns(page.header()), (QStringList{"Plate", "RP/sec"}));
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 0));
+    QCOMPARE(hiddenColumns(page.header()), QStringList{"Plate"});
+    // A partly checked row counts as shown.
+    page.list->item(2)->setCheckState(Qt::PartiallyChecked);
+    QCOMPARE(hiddenColumns(page.header()), QStringList());
+
+    QTest::mouseClick(page.button("m_unselectAllButton"), Qt::LeftButton);
+    QCOMPARE(hiddenColumns(page.header()), COLUMNS);
+    QCOMPARE(uncheckedTexts(page.list).size(), 5);
+    QTest::mouseClick(page.button("m_selectAllButton"), Qt::LeftButton);
+    QCOMPARE(hiddenColumns(page.header()), QStringList());
+    QCOMPARE(uncheckedTexts(page.list), QStringList());
+    QCOMPARE(page.button("m_selectAllButton")->toolTip(), QStringLiteral("Show all table columns."));
+    QCOMPARE(page.button("m_unselectAllButton")->toolTip(), QStringLiteral("Hide all table columns."));
+}
+
+void tst_Panels::moveButtons_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("current");
+    QTest::newRow("up at the top") << 0 << "m_moveUpButton" << COLUMNS << -1;
+    QTest::newRow("down at the bottom") << 4 << "m_moveDownButton" << COLUMNS << -1;
+    QTest::newRow("up") << 3 << "m_moveUpButton" << QStringList{"Flag", "Plate", "RP/sec", "Well ID", "Exclude"} << 2;
+    QTest::newRow("down") << 1 << "m_moveDownButton" << QStringList{"Flag", "Well ID", "Plate", "RP/sec", "Exclude"}
+                          << 2;
+}
+
+void tst_Panels::moveButtons()
+{
+    QFETCH(int, row);
+    QFETCH(QString, button);
+    QFETCH(QStringList, order);
+    QFETCH(int, current);
+    ChooserPage page(makeTest());
+    QVERIFY(page.show());
+    page.list->item(1)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {},
+                      page.list->visualItemRect(page.list->item(row)).center());
+    QCOMPARE(page.list->currentRow(), row);
+    QTest::mouseClick(page.button(button.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(headerOrder(page.header()), order);
+    QCOMPARE(listTexts(page.list), order);
+    QCOMPARE(page.list->currentRow(), current);
+    QCOMPARE(hiddenColumns(page.header()), QStringList{"Plate"});
+    // Without a current row the buttons do nothing.
+    page.list->setCurrentRow(-1);
+    QTest::mouseClick(page.button("m_moveDownButton"), Qt::LeftButton);
+    QCOMPARE(headerOrder(page.header()), order);
+}
+
+// Make Default keeps the layout in the user settings under the table key;
+// stored, a settings object made afresh reads it back, "/" in a label
+// included.
+void tst_Panels::makeDefaultIsReadBack()
+{
+    const QSharedPointer<CTest> test = makeTest();
+    ChooserPage page(test);
+    QVERIFY(page.show());
+    QHeaderView *header = page.header();
+    header->moveSection(3, 0); // RP/sec, Flag, Plate, Well ID, Exclude
+    header->setSortIndicator(3, Qt::DescendingOrder);
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 2));
+    QCOMPARE(hiddenColumns(header), QStringList{"Plate"});
+    QTest::mouseClick(page.button("m_defaultButton"), Qt::LeftButton);
+
+    const QMap<QString, ColumnSetting> kept = test->userConfigurationFile()->getHeaderState(TABLE_KEY);
+    QCOMPARE(kept.keys(), (QStringList{"Exclude", "Flag", "Plate", "RP/sec", "Well ID"}));
+    QVERIFY(test->userConfigurationFile()->writeSettings(QString()));
+    QVERIFY(m_environment->sandbox().relocate());
+    CUserConfigurationFile fresh;
+    fresh.readSettings();
+    const QMap<QString, ColumnSetting> read = fresh.getHeaderState(TABLE_KEY);
+    QCOMPARE(read.size(), 5);
+    const QList<std::tuple<QString, int, bool, bool, int>> expected = {
+        {"RP/sec", 0, false, true, int(Qt::DescendingOrder)},
+        {"Flag", 1, false, false, int(Qt::AscendingOrder)},
+        {"Plate", 2, true, false, int(Qt::AscendingOrder)},
+        {"Well ID", 3, false, false, int(Qt::AscendingOrder)},
+        {"Exclude", 4, false, false, int(Qt::AscendingOrder)},
+    };
+    for (const auto &[label, visual, hidden, sorted, order] : expected) {
+        QVERIFY2(read.contains(label), qPrintable(label));
+        const ColumnSetting setting = read.value(label);
+        QCOMPARE(setting.visualIndex(), visual);
+        QCOMPARE(setting.hidden(), hidden);
+        QCOMPARE(setting.hasSortIndicator(), sorted);
+        QCOMPARE(int(setting.sortOrder()), order);
+    }
+
+    // Two columns under one label keep one setting: the later column's.
+    QStandardItemModel twins(0, 3);
+    twins.setHorizontalHeaderLabels({"Well ID", "Flag", "Well ID"});
+    QTableView view;
+    view.setModel(&twins);
+    view.horizontalHeader()->setSectionHidden(0, true);
+    QShowHideColumnWidget chooser(QStringLiteral("Twins"), test, {});
+    chooser.setSingleAnalyteView(&view);
+    chooser.setCanSaveDefault(true);
+    chooser.switchToSingleAnalyteView();
+    QTest::mouseClick(chooser.findChild<QToolButton *>(QStringLiteral("m_defaultButton")), Qt::LeftButton);
+    const QMap<QString, ColumnSetting> twinsKept = test->userConfigurationFile()->getHeaderState(QStringLiteral("Twins"));
+    QCOMPARE(twinsKept.size(), 2);
+    QCOMPARE(twinsKept.value(QStringLiteral("Well ID")).visualIndex(), 2);
+    QVERIFY(!twinsKept.value(QStringLiteral("Well ID")).hidden());
+}
+
+void tst_Panels::restoreDefault_data()
+{
+    using Layout = QMap<QString, ColumnSetting>;
+    QTest::addColumn<Layout>("stored");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QString>("sortedBy");
+    QTest::addColumn<int>("sortOrder");
+    // Before each restore the table shows Exclude, RP/sec, Well ID, Plate,
+    // Flag with "Well ID" hidden, sorted by "Flag" ascending.
+    QTest::newRow("nothing stored") << Layout() << QStringList{"Exclude", "RP/sec", "Well ID", "Plate", "Flag"}
+                                    << QStringList{"Well ID"} << "Flag" << int(Qt::AscendingOrder);
+    QTest::newRow("a whole layout")
+        << layout({{"RP/sec", 0, false, int(Qt::DescendingOrder)},
+                   {"Well ID", 1, false, -1},
+                   {"Flag", 2, false, -1},
+                   {"Exclude", 3, false, -1},
+                   {"Plate", 4, true, -1}})
+        << QStringList{"RP/sec", "Well ID", "Flag", "Exclude", "Plate"} << QStringList{"Plate"} << "RP/sec"
+        << int(Qt::DescendingOrder);
+    // Placed column by column in model order this one would come back as
+    // Flag, Well ID, RP/sec, Plate, Exclude.
+    QTest::newRow("a whole layout, placed from the left")
+        << layout({{"Flag", 0, false, -1},
+                   {"Well ID", 1, true, int(Qt::AscendingOrder)},
+                   {"Plate", 2, false, -1},
+                   {"RP/sec", 3, false, -1},
+                   {"Exclude", 4, false, -1}})
+        << QStringList{"Flag", "Well ID", "Plate", "RP/sec", "Exclude"} << QStringList{"Well ID"} << "Well ID"
+        << int(Qt::AscendingOrder);
+    // Stored places win over model places; the columns between shift.
+    QTest::newRow("labels not stored go to their model place")
+        << layout({{"Exclude", 0, true, -1}, {"Plate", 1, false, -1}})
+        << QStringList{"Exclude", "Plate", "Well ID", "RP/sec", "Flag"} << QStringList{"Exclude", "Well ID"} << "Flag"
+        << int(Qt::AscendingOrder);
+    // Kept when the table had more columns: the place at or past the end
+    // is skipped for the move and the check; the sort still applies.
+    QTest::newRow("place at the column count")
+        << layout({{"Flag", 0, false, -1}, {"Well ID", 5, false, int(Qt::DescendingOrder)}, {"RP/sec", 9, true, -1}})
+        << QStringList{"Flag", "Plate", "RP/sec", "Well ID", "Exclude"} << QStringList{"Well ID"} << "Well ID"
+        << int(Qt::DescendingOrder);
+    QTest::newRow("negative place") << layout({{"Plate", -1, true, -1}})
+                                    << QStringList{"Flag", "Well ID", "RP/sec", "Plate", "Exclude"}
+                                    << QStringList{"Well ID"} << "Flag" << int(Qt::AscendingOrder);
+}
+
+void tst_Panels::restoreDefault()
+{
+    using Layout = QMap<QString, ColumnSetting>;
+    QFETCH(Layout, stored);
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, hidden);
+    QFETCH(QString, sortedBy);
+    QFETCH(int, sortOrder);
+    const QSharedPointer<CTest> test = makeTest();
+    test->userConfigurationFile()->saveHeaderState(TABLE_KEY, stored);
+    ChooserPage page(test);
+    QVERIFY(page.show());
+    QHeaderView *header = page.header();
+    header->moveSection(4, 0);
+    header->moveSection(4, 1);
+    header->moveSection(4, 2);
+    header->moveSection(4, 3);
+    QCOMPARE(headerOrder(header), (QStringList{"Exclude", "RP/sec", "Well ID", "Plate", "Flag"}));
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 2));
+    header->setSortIndicator(0, Qt::AscendingOrder);
+
+    QTest::mouseClick(page.button("m_restoreButton"), Qt::LeftButton);
+    QCOMPARE(headerOrder(header), order);
+    QCOMPARE(listTexts(page.list), order);
+    hidden.sort();
+    QStringList hiddenNow = hiddenColumns(header);
+    hiddenNow.sort();
+    QCOMPARE(hiddenNow, hidden);
+    QStringList uncheckedNow = uncheckedTexts(page.list);
+    uncheckedNow.sort();
+    QCOMPARE(uncheckedNow, hidden);
+    QCOMPARE(COLUMNS.at(header->sortIndicatorSection()), sortedBy);
+    QCOMPARE(int(header->sortIndicatorOrder()), sortOrder);
+}
+
+void tst_Panels::resetLayout_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("sortedBy");
+    QTest::newRow("sorted by Well ID") << COLUMNS << 2;
+    QTest::newRow("no Well ID column: sort kept") << QStringList{"Flag", "Plate", "Well", "RP/sec", "Exclude"} << 4;
+}
+
+// Reset shows every column in model order, sorted by "Well ID" ascending
+// when the table has that column.
+void tst_Panels::resetLayout()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(int, sortedBy);
+    ChooserPage page(makeTest(), columns);
+    QVERIFY(page.show());
+    QHeaderView *header = page.header();
+    header->moveSection(0, 4);
+    header->moveSection(3, 1);
+    header->setSortIndicator(4, Qt::DescendingOrder);
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 0));
+    QTest::mouseClick(page.list->viewport(), Qt::LeftButton, {}, checkBoxOf(page.list, 3));
+    QCOMPARE(hiddenColumns(header).size(), 2);
+
+    QTest::mouseClick(page.button("m_resetButton"), Qt::LeftButton);
+    QCOMPARE(headerOrder(header), columns);
+    QCOMPARE(listTexts(page.list), columns);
+    QCOMPARE(hiddenColumns(header), QStringList());
+    QCOMPARE(uncheckedTexts(page.list), QStringList());
+    QCOMPARE(header->sortIndicatorSection(), sortedBy);
+    QCOMPARE(header->sortIndicatorOrder(), sortedBy == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void tst_Panels::defaultButtonsFollowView_data()
+{
+    QTest::addColumn<bool>("canSave");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("single, may save") << true << true << true;
+    QTest::newRow("single, may not save") << false << true << false;
+    QTest::newRow("multi, may save") << true << false << false;
+    QTest::newRow("multi, may not save") << false << false << false;
+}
+
+// Make Default, Restore Default and Reset show only in the single-analyte
+// view of a page that may save a default; each switch lists the columns of
+// the view that becomes current and follows only its header.
+void tst_Panels::defaultButtonsFollowView()
+{
+    QFETCH(bool, canSave);
+    QFETCH(bool, single);
+    QFETCH(bool, visible);
+    ChooserPage page(makeTest(), COLUMNS, false);
+    QVERIFY(page.show());
+    const char *names[] = {"m_defaultButton", "m_restoreButton", "m_resetButton"};
+    for (const char *name : names)
+        QVERIFY(!page.button(name)->isVisible());
+    // The flag takes effect at the next switch.
+    page.chooser->setCanSaveDefault(canSave);
+    for (const char *name : names)
+        QVERIFY(!page.button(name)->isVisible());
+    if (single) {
+        page.chooser->switchToMultiAnalyteView();
+        page.chooser->switchToSingleAnalyteView();
+    } else {
+        page.chooser->switchToSingleAnalyteView();
+        page.chooser->switchToMultiAnalyteView();
+    }
+    for (const char *name : names)
+        QCOMPARE(page.button(name)->isVisible(), visible);
+    QCOMPARE(listTexts(page.list), single ? COLUMNS : QStringList({"Analyte", "IL-6", "TNF"}));
+
+    QHeaderView *other = single ? page.multiView->horizontalHeader() : page.header();
+    QHeaderView *current = single ? page.header() : page.multiView->horizontalHeader();
+    other->moveSection(0, 2);
+    QCOMPARE(listTexts(page.list), headerOrder(current));
+    current->moveSection(0, 2);
+    QCOMPARE(listTexts(page.list), headerOrder(current));
+}
+
+namespace {
+
+struct FrozenTable {
+    FrozenTable()
+        : model(40, 6)
+    {
+        for (int row = 0; row < 40; ++row) {
+            for (int column = 0; column < 6; ++column)
+                model.setItem(row, column, new QStandardItem(QStringLiteral("%1/%2").arg(row).arg(column)));
+        }
+        view.setSortingEnabled(true);
+        view.setModel(&model);
+        for (int column = 0; column < 6; ++column)
+            view.setColumnWidth(column, 100);
+        view.resize(360, 300);
+    }
+
+    QRect overlay() const { return view.frozenView()->geometry(); }
+
+    QStandardItemModel model;
+    FrozenColumnTableView view;
+};
+
+} // namespace
+
+// The overlay takes the frozen columns' widths and the rows' heights from
+// the table, and lies over the frozen columns beside the row labels.
+void tst_Panels::frozenColumnsMirrored()
+{
+    FrozenTable table;
+    FrozenColumnTableView &view = table.view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableView *frozen = view.frozenView();
+    QCOMPARE(frozen->parent(), &view);
+    QCOMPARE(frozen->model(), &table.model);
+    QCOMPARE(frozen->selectionModel(), view.selectionModel());
+    QVERIFY(!frozen->isColumnHidden(0));
+    for (int column = 1; column < 6; ++column)
+        QVERIFY(frozen->isColumnHidden(column));
+    QCOMPARE(table.overlay().left(), view.verticalHeader()->width() + view.frameWidth());
+    QCOMPARE(table.overlay().top(), view.frameWidth());
+    QCOMPARE(table.overlay().width(), 99);
+    QCOMPARE(table.overlay().height(), view.viewport()->height() + view.horizontalHeader()->height());
+
+    view.horizontalHeader()->resizeSection(0, 140);
+    QCOMPARE(frozen->columnWidth(0), 140);
+    QCOMPARE(table.overlay().width(), 139);
+    view.horizontalHeader()->resizeSection(3, 170);
+    QCOMPARE(table.overlay().width(), 139);
+    view.verticalHeader()->resizeSection(2, 47);
+    QCOMPARE(frozen->rowHeight(2), 47);
+
+    view.setNumFrozenColumns(3);
+    QVERIFY(view.isFrozen(2));
+    QVERIFY(!view.isFrozen(3));
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(frozen->isColumnHidden(column), column >= 3);
+    QCOMPARE(frozen->columnWidth(0), 140);
+    QCOMPARE(frozen->columnWidth(1), 100);
+    QCOMPARE(view.totalFrozenWidth(&view), 340);
+    QCOMPARE(table.overlay().width(), 339);
+    // Back to one: the columns beyond are hidden again in the overlay.
+    view.setNumFrozenColumns(1);
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(frozen->isColumnHidden(column), column >= 1);
+}
+
+void tst_Panels::frozenViewSharesScrollAndSort()
+{
+    FrozenTable table;
+    FrozenColumnTableView &view = table.view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableView *frozen = view.frozenView();
+    QCOMPARE(frozen->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    QCOMPARE(view.horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    QVERIFY(view.verticalScrollBar()->maximum() > 100);
+    view.verticalScrollBar()->setValue(90);
+    QCOMPARE(frozen->verticalScrollBar()->value(), 90);
+    frozen->verticalScrollBar()->setValue(40);
+    QCOMPARE(view.verticalScrollBar()->value(), 40);
+
+    view.horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+    QCOMPARE(frozen->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(frozen->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A click on the overlay's header sorts the table.
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    QTest::mouseClick(frozenHeader->viewport(), Qt::LeftButton, {},
+                      QPoint(frozenHeader->sectionViewportPosition(0) + 20, frozenHeader->height() / 2));
+    QCOMPARE(view.horizontalHeader()->sortIndicatorSection(), 0);
+    QCOMPARE(table.model.item(0, 0)->text(), QStringLiteral("0/0"));
+    QCOMPARE(table.model.item(39, 0)->text(), QStringLiteral("9/0"));
+}
+
+// Moving left into a cell hidden under the frozen column scrolls it out
+// beside the frozen column; a frozen cell never scrolls the table.
+void tst_Panels::frozenMoveLeftShowsCell()
+{
+    FrozenTable table;
+    FrozenColumnTableView &view = table.view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setCurrentIndex(table.model.index(0, 3));
+    view.horizontalScrollBar()->setValue(150);
+    QCOMPARE(view.visualRect(table.model.index(0, 3)).left(), 150);
+    QCOMPARE(view.visualRect(table.model.index(0, 2)).left(), 50);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Left);
+    QCOMPARE(view.currentIndex(), table.model.index(0, 2));
+    QCOMPARE(view.visualRect(table.model.index(0, 2)).left(), 100);
+    QCOMPARE(view.horizontalScrollBar()->value(), 100);
+
+    view.scrollTo(table.model.index(0, 0));
+    QCOMPARE(view.horizontalScrollBar()->value(), 100);
+    view.scrollTo(table.model.index(0, 5));
+    QVERIFY(view.horizontalScrollBar()->value() > 100);
 }
 
 QTEST_MAIN(tst_Panels)

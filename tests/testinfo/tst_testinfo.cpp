@@ -1,6 +1,6 @@
 // The test information page: the header form built from a file's header
-// items, the page switch, the analyte table edited through its editors, and
-// the list validator.
+// items, the page switch, the analyte table edited through its editors, the
+// list validator, the metadata editor and the analyte selection lists.
 
 #include "AnalytesTableDelegate.h"
 #include "CAnalyteData.h"
@@ -16,12 +16,20 @@
 #include "QCopyableTableView.h"
 #include "QTestInfoWidget.h"
 #include "RenameAnalytesTableModel.h"
+#include "SelectAnalytesDialog.h"
+#include "SelectAnalytesWidget.h"
+#include "SettingsWidget.h"
 #include "StringListValidator.h"
 #include "TestEnvironment.h"
 #include "TestInfoHeader.h"
+#include "ViewInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -134,6 +142,13 @@ private slots:
     void metadataDescription();
     void metadataUndoKey();
     void metadataFollowsUndo();
+
+    void selectAnalytesEmpty_data();
+    void selectAnalytesEmpty();
+    void selectAnalytesByClicks_data();
+    void selectAnalytesByClicks();
+    void selectAnalytesAfterRemoval();
+    void selectAnalytesForms();
 
 private:
     // A test of three analytes: "IL-6" (marker 12), "TNF" (marker 30),
@@ -716,6 +731,172 @@ void tst_TestInfo::validator()
     QCOMPARE(int(validator.validate(text, pos)), state);
     QCOMPARE(text, input);
     QCOMPARE(pos, 2);
+}
+
+
+namespace {
+
+// The analyte selection as a widget or as a dialog, driven alike.
+struct AnalyteSelection
+{
+    explicit AnalyteSelection(bool dialog)
+    {
+        if (dialog)
+            asDialog = new SelectAnalytesDialog(&window);
+        else
+            asWidget = new SelectAnalytesWidget(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(self());
+        list = self()->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+    }
+
+    QWidget *self() const { return asDialog ? static_cast<QWidget *>(asDialog) : asWidget; }
+    void setTest(const QSharedPointer<CTest> &test)
+    {
+        asDialog ? asDialog->setTest(test) : asWidget->setTest(test);
+    }
+    QList<QString> names() const
+    {
+        return asDialog ? asDialog->selectedAnalyteNames() : asWidget->selectedAnalyteNames();
+    }
+    QList<int> ids() const { return asDialog ? asDialog->selectedAnalyteIds() : asWidget->selectedAnalyteIds(); }
+    void click(const char *button) const
+    {
+        QTest::mouseClick(self()->findChild<QToolButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    void clickCheckBox(int row) const
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          TestSupport::checkBoxCenter(list, list->model()->index(row, 0)));
+    }
+
+    QWidget window;
+    SelectAnalytesWidget *asWidget = nullptr;
+    SelectAnalytesDialog *asDialog = nullptr;
+    QListWidget *list = nullptr;
+};
+
+} // namespace
+
+void tst_TestInfo::selectAnalytesEmpty_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("widget") << false;
+    QTest::newRow("dialog") << true;
+}
+
+// Before a test is set, and for a test without analytes, the list and both
+// selections are empty.
+void tst_TestInfo::selectAnalytesEmpty()
+{
+    QFETCH(bool, dialog);
+    AnalyteSelection selection(dialog);
+    QCOMPARE(selection.list->count(), 0);
+    QCOMPARE(selection.names(), QList<QString>());
+    QCOMPARE(selection.ids(), QList<int>());
+    selection.click("m_selectAllButton");
+    QCOMPARE(selection.names(), QList<QString>());
+    selection.setTest(m_environment->makeTest());
+    QCOMPARE(selection.list->count(), 0);
+    QCOMPARE(selection.ids(), QList<int>());
+}
+
+void tst_TestInfo::selectAnalytesByClicks_data()
+{
+    selectAnalytesEmpty_data();
+}
+
+// Every analyte is checked once the test is set; the user's clicks decide
+// which names and ids come back, in the analytes' order.
+void tst_TestInfo::selectAnalytesByClicks()
+{
+    QFETCH(bool, dialog);
+    QSharedPointer<CTest> test = makeTest();
+    CAnalytes *analytes = test->analyteList();
+    analytes->add(QStringLiteral("IL-1b"));
+    analytes->add(QStringLiteral("IFN-g"));
+    const QStringList all = {"IL-6", "TNF", "IL-10", "IL-1b", "IFN-g"};
+    const QList<int> ids = analytes->ids();
+    QCOMPARE(ids.size(), 5);
+    AnalyteSelection selection(dialog);
+    selection.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selection.window));
+    selection.setTest(test);
+    QCOMPARE(selection.names(), all);
+    QCOMPARE(selection.ids(), ids);
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(selection.list->item(row)->data(Qt::CheckStateRole).toInt(), 2);
+
+    for (int row : {0, 2, 4})
+        selection.clickCheckBox(row);
+    QCOMPARE(selection.names(), (QList<QString>{"TNF", "IL-1b"}));
+    QCOMPARE(selection.ids(), (QList<int>{ids.at(1), ids.at(3)}));
+    QCOMPARE(selection.list->item(0)->data(Qt::CheckStateRole).toInt(), 0);
+
+    selection.click("m_unselectAllButton");
+    QCOMPARE(selection.names(), QList<QString>());
+    QCOMPARE(selection.ids(), QList<int>());
+    selection.click("m_selectAllButton");
+    QCOMPARE(selection.names(), all);
+    QCOMPARE(selection.ids(), ids);
+
+    // Setting the test again checks everything again.
+    selection.clickCheckBox(1);
+    selection.setTest(test);
+    QCOMPARE(selection.names(), all);
+    // The list does not follow later renames; it is a picture of the test.
+    analytes->rename(ids.at(0), QStringLiteral("IL-6 new"), false);
+    QCOMPARE(selection.names().first(), QStringLiteral("IL-6"));
+    // Nothing of this changed the test.
+    QCOMPARE(test->undoStack()->count(), 0);
+}
+
+// Rows the analytes manager no longer holds give no id; the others still
+// answer by their place.
+void tst_TestInfo::selectAnalytesAfterRemoval()
+{
+    QSharedPointer<CTest> test = makeTest();
+    CAnalytes *analytes = test->analyteList();
+    const QList<int> ids = analytes->ids();
+    SelectAnalytesWidget widget;
+    widget.setTest(test);
+    analytes->remove(ids.at(2));
+    QCOMPARE(widget.selectedAnalyteIds(), (QList<int>{ids.at(0), ids.at(1)}));
+    QCOMPARE(widget.selectedAnalyteNames(), (QList<QString>{"IL-6", "TNF", "IL-10"}));
+    analytes->clear();
+    QCOMPARE(widget.selectedAnalyteIds(), QList<int>());
+    // The test itself may go while the widget keeps its copy.
+    test.reset();
+    QCOMPARE(widget.selectedAnalyteNames().size(), 3);
+}
+
+void tst_TestInfo::selectAnalytesForms()
+{
+    SelectAnalytesWidget widget;
+    QCOMPARE(widget.objectName(), QStringLiteral("SelectAnalytesWidget"));
+    QCOMPARE(widget.windowTitle(), QStringLiteral("Form"));
+    const auto *selectAll = widget.findChild<QToolButton *>(QStringLiteral("m_selectAllButton"));
+    const auto *unselectAll = widget.findChild<QToolButton *>(QStringLiteral("m_unselectAllButton"));
+    QCOMPARE(selectAll->text(), QStringLiteral("Select All"));
+    QCOMPARE(unselectAll->text(), QStringLiteral("Unselect All"));
+    QVERIFY(!selectAll->icon().isNull());
+    QVERIFY(!unselectAll->icon().isNull());
+
+    SelectAnalytesDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Analytes"));
+    QCOMPARE(dialog.findChild<QGroupBox *>(QStringLiteral("groupBox"))->title(), QStringLiteral("Select Analytes"));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    dialog.show();
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    dialog.show();
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+    SettingsWidget settings;
+    QCOMPARE(settings.objectName(), QStringLiteral("SettingsWidget"));
+    QVERIFY(settings.findChild<QFormLayout *>(QStringLiteral("formLayout")));
 }
 
 QTEST_MAIN(tst_TestInfo)

@@ -14,7 +14,9 @@
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
+#include "RawDataWidget.h"
 #include "RenameAnalyteCommand.h"
+#include "SelectAnalytesDialog.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
 #include "TestDocuments.h"
@@ -40,6 +42,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QToolBox>
 
 #include <cstdio>
 
@@ -154,6 +157,17 @@ int main(int argc, char **argv)
         titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
+        // The raw-data page's side panel with its "Table Columns" section.
+        if (auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("m_analysisWorkspace"))) {
+            if (auto *rawData = qobject_cast<RawDataWidget *>(tabs->currentWidget())) {
+                QToolBox *panel = rawData->sidePanelWidget();
+                panel->setCurrentIndex(panel->count() - 1);
+                writeGrab(panel, out, QStringLiteral("05b-raw-data-table-columns"), &written);
+                trigger(window, "actionSwitch_to_Multi_Analyte");
+                writeGrab(panel, out, QStringLiteral("05c-raw-data-table-columns-multi-analyte"), &written);
+                trigger(window, "actionSwitch_to_Single_Analyte");
+            }
+        }
         trigger(window, "actionQC");
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
         trigger(window, "actionTest_Info");
@@ -250,6 +264,12 @@ int main(int argc, char **argv)
             login.setSecurityPolicy(policy.data());
             login.show();
             writeGrab(&login, out, QStringLiteral("24-login"), &written);
+        }
+        if (QSharedPointer<CTest> test = window.test()) {
+            SelectAnalytesDialog selectAnalytes(&window);
+            selectAnalytes.setTest(test);
+            selectAnalytes.show();
+            writeGrab(&selectAnalytes, out, QStringLiteral("27-select-analytes"), &written);
         }
         {
             // The question asked for every .xls or .xlsx file.
