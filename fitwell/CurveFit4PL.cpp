@@ -33,26 +33,19 @@ int CurveFit4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int ma
 
 double CurveFit4PL::nm_lc4p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double mConc = g_mConc;
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
     static ObjectiveCache cache;
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    const double *x = g_xConc.constData();
+    // A standard at the mid concentration belongs to the EP component.
+    const double *f = cache.twoComponentCurve(g_mConc, a, p[1], p + 2, p + 4, true);
     const double *y = g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC[2] = {p[2] > 0 ? std::log(p[2]) : 0, p[4] > 0 ? std::log(p[4]) : 0};
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        // A standard at the mid concentration belongs to the EP component.
-        const int component = mConc > x[i] ? 0 : 1;
-        const double *k = p + 2 + 2 * component;
-        const double f = a + (d - a) / (1 + logisticPower(k[0], logC[component], k[1], x[i], logX[i]));
-        sum += (f - y[i]) * (f - y[i]) * weight[i];
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,

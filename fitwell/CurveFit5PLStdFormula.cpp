@@ -34,28 +34,20 @@ int CurveFit5PLStdFormula::Initialization(CF_WeightMode weightMode, SCTypes scTy
 
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double c = p[2];
-    const double b = p[3];
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
     const bool four = g_scType == SC_StdFormula4PL;
-    const double e = four ? 1.0 : p[4];
     // This curve divides x itself: the cache keeps log x.
     static ObjectiveCache cache;
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
-    const double *x = g_xConc.constData();
+    const double *f = cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
     const double *y = g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = 1 + ratioPower(x[i], logX[i], c, logC, b);
-        const double f = d + (a - d) / (four ? base : std::pow(base, e));
-        sum += (f - y[i]) * (f - y[i]) * weight[i];
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,

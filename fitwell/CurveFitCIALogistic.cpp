@@ -34,27 +34,18 @@ int CurveFitCIALogistic::Initialization(CF_WeightMode weightMode, SCTypes scType
 
 double CurveFitCIALogistic::nm_lc_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double b = p[1];
-    const double c = p[2];
-    const double d = p[3];
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     const bool five = g_scType == SC_CIA5PL;
-    const double e = five ? p[4] : 1.0;
     // Nothing is added to x: the cache keeps log x.
     static ObjectiveCache cache;
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
-    const double *x = g_xConc.constData();
+    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
     const double *y = g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = ratioPower(x[i], logX[i], c, logC, b) + 1;
-        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
-        sum += (f - y[i]) * (f - y[i]) * weight[i];
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
     return sum;
 }
 

@@ -48,25 +48,16 @@ ObjectiveCache &objectiveCache()
 // companion from whose optimum the absolute-deviation fit is repeated.
 double squaresObjective(double *p)
 {
-    const double a = CurveFitCIARobustLogistic::g_lowestBottom + std::pow(10.0, p[0]);
-    const double b = p[1];
-    const double c = p[2];
-    const double d = p[3];
+    const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
     const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
-    const double e = five ? p[4] : 1.0;
-    ObjectiveCache const &cache = objectiveCache();
-    const double *x = CurveFit::g_xConc.constData();
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
     const double *y = CurveFit::g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = CurveFit::g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = ratioPower(x[i], logX[i], c, logC, b) + 1;
-        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
-        sum += (f - y[i]) * (f - y[i]) * weight[i] * weight[i];
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i] * weight[i];
     return sum;
 }
 
@@ -74,25 +65,16 @@ double squaresObjective(double *p)
 
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double b = p[1];
-    const double c = p[2];
-    const double d = p[3];
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     const bool five = g_scType == SC_CIARobust5PL;
-    const double e = five ? p[4] : 1.0;
-    ObjectiveCache const &cache = objectiveCache();
-    const double *x = g_xConc.constData();
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
     const double *y = g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = ratioPower(x[i], logX[i], c, logC, b) + 1;
-        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
-        sum += std::fabs(f - y[i]) * weight[i];
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        sum += std::fabs(f[i] - y[i]) * weight[i];
     return sum;
 }
 

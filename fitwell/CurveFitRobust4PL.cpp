@@ -41,7 +41,7 @@ ObjectiveCache &objectiveCache()
 
 double CurveFitRobust4PL::lad_lc4p_func(double *p)
 {
-    const double offset = std::pow(10.0, p[0]);
+    const double offset = powerOfTen(p[0]);
     const double a = g_lowestBottom + offset;
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
@@ -58,7 +58,7 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
 
 double CurveFitRobust4PL::ls_companion_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);

@@ -42,7 +42,7 @@ ObjectiveCache &objectiveCache()
 
 double CurveFitRobust5PL::lad_lc5p_func(double *p)
 {
-    const double offset = std::pow(10.0, p[0]);
+    const double offset = powerOfTen(p[0]);
     const double a = g_lowestBottom + offset;
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
@@ -59,7 +59,7 @@ double CurveFitRobust5PL::lad_lc5p_func(double *p)
 
 double CurveFitRobust5PL::ls_companion_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);

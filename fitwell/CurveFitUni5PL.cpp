@@ -32,7 +32,7 @@ int CurveFitUni5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int
 
 double CurveFitUni5PL::nm_lc5p_func(double *p)
 {
-    const double offset = std::pow(10.0, p[0]);
+    const double offset = powerOfTen(p[0]);
     const double a = g_lowestBottom + offset;
     static ObjectiveCache cache;
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03);

@@ -13,6 +13,12 @@ struct Avx512 {
     static constexpr std::size_t Lanes = 8;
     static V load(double const *p) { return _mm512_loadu_pd(p); }
     static void store(double *p, V v) { _mm512_storeu_pd(p, v); }
+    static __mmask8 mask(std::size_t count) { return static_cast<__mmask8>((1u << count) - 1); }
+    static V loadPart(double const *p, std::size_t count, double pad)
+    {
+        return _mm512_mask_loadu_pd(_mm512_set1_pd(pad), mask(count), p);
+    }
+    static void storePart(double *p, V v, std::size_t count) { _mm512_mask_storeu_pd(p, mask(count), v); }
     static V set1(double v) { return _mm512_set1_pd(v); }
     static V add(V x, V y) { return _mm512_add_pd(x, y); }
     static V sub(V x, V y) { return _mm512_sub_pd(x, y); }

@@ -8,6 +8,17 @@
 #include <cmath>
 #include <vector>
 
+// (x / c)^b of the curves that divide the concentration itself, from the
+// logarithms (logX = log x of a cache refreshed with offset 0). x <= 0,
+// c <= 0 and infinite values take pow: there the logarithms give not a
+// number where pow gives 0, 1 or infinity.
+inline double ratioPower(double x, double logX, double c, double logC, double b)
+{
+    if (!(x > 0) || !(c > 0) || std::isinf(c) || std::isinf(x) || std::isinf(b))
+        return std::pow(x / c, b);
+    return std::exp(b * (logX - logC));
+}
+
 // What a model's objective reads on every evaluation but only changes with
 // the fit data: log(x + 1e-10) of each standard (log x for the curves that
 // divide x itself) and the weight of each point. One per objective, built
@@ -68,7 +79,8 @@ public:
             curve.logC = std::log(c);
             curve.b = b;
             curve.e = e;
-            curve.four = four;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
             LogisticKernel::curveValues(m_logX.data(), n, curve, out);
             return out;
         }
@@ -78,9 +90,88 @@ public:
         }
         return out;
     }
+    // D + (A - D) / (1 + (x / C)^B)^E at every standard, for the curves
+    // that divide x itself (the cache refreshed with offset 0): the same
+    // kernel with bottom and top swapped and the slope negated, since
+    // (x / C)^B = (C / x)^-B; per point by ratioPower where the logarithms
+    // do not give it.
+    const double *fallingCurve(double a, double b, double c, double d, double e, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        if (m_logsExact && m_xOffset == 0 && c > 0 && !std::isinf(c) && !std::isinf(b)) {
+            LogisticKernel::Curve curve;
+            curve.a = d;
+            curve.d = a;
+            curve.logC = std::log(c);
+            curve.b = -b;
+            curve.e = e;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
+            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            return out;
+        }
+        const double logC = c > 0 ? std::log(c) : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double base = 1 + ratioPower(m_x.at(qsizetype(i)), m_logX[i], c, logC, b);
+            out[i] = d + (a - d) / (four ? base : std::pow(base, e));
+        }
+        return out;
+    }
+    // The two-component curve: A + (D - A) / (1 + (C_k / (x + 1e-10))^B_k)^E_k
+    // with k the DE component (de = C, B[, E]) below mConc and the EP one
+    // (ep) from it. Ascending standards split into one run per component,
+    // each on the kernel; anything else point by point.
+    const double *twoComponentCurve(double mConc, double a, double d, double const *de, double const *ep, bool four)
+    {
+        const std::size_t n = m_curve.size();
+        double *out = m_curve.data();
+        std::size_t split = 0;
+        while (split < n && mConc > m_x.at(qsizetype(split)))
+            ++split;
+        bool runs = m_logsExact && m_xOffset == 1e-10;
+        for (std::size_t i = split; runs && i < n; ++i)
+            runs = !(mConc > m_x.at(qsizetype(i)));
+        if (runs) {
+            risingRun(0, split, a, d, de[0], de[1], four ? 1.0 : de[2], four, out);
+            risingRun(split, n - split, a, d, ep[0], ep[1], four ? 1.0 : ep[2], four, out);
+            return out;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = m_x.at(qsizetype(i));
+            double const *k = mConc > x ? de : ep;
+            const double power = std::pow(k[0] / (x + 1e-10), k[1]);
+            out[i] = four ? a + (d - a) / (1 + power) : a + (d - a) / std::pow(1 + power, k[2]);
+        }
+        return out;
+    }
     const double *weight() const { return m_weight.data(); }
 
 private:
+    // The rising curve over the standards [first, first + count) into out.
+    void risingRun(std::size_t first, std::size_t count, double a, double d, double c, double b, double e, bool four,
+                   double *out) const
+    {
+        if (count == 0)
+            return;
+        if (c > 0 && !std::isinf(c)) {
+            LogisticKernel::Curve curve;
+            curve.a = a;
+            curve.d = d;
+            curve.logC = std::log(c);
+            curve.b = b;
+            curve.e = e;
+            // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
+            curve.four = four || e == 1.0;
+            LogisticKernel::curveValues(m_logX.data() + first, count, curve, out + first);
+            return;
+        }
+        for (std::size_t i = first; i < first + count; ++i) {
+            const double power = std::pow(c / (m_x.at(qsizetype(i)) + 1e-10), b);
+            out[i] = four ? a + (d - a) / (1 + power) : a + (d - a) / std::pow(1 + power, e);
+        }
+    }
+
     static bool same(QList<double> const &a, QList<double> const &b)
     {
         return a.size() == b.size() && a.constData() == b.constData();
@@ -98,6 +189,13 @@ private:
     bool m_logsExact = true; // every x + offset > 0
 };
 
+// 10^p of the bottom's log offset, once per evaluation: exp is a third of
+// the cost of pow and agrees with it to a few ulp of p ln 10.
+inline double powerOfTen(double p)
+{
+    return std::exp(p * 2.302585092994045684);
+}
+
 // (c / (x + 1e-10))^b from the logarithms, exp(b (log c - log(x + 1e-10))):
 // one exp instead of a pow. c <= 0, an infinite c and x + 1e-10 <= 0 take
 // pow itself, whose results there (0, 1, infinity or not a number by the
@@ -107,15 +205,4 @@ inline double logisticPower(double c, double logC, double b, double x, double lo
     if (!(c > 0) || std::isinf(c) || !(x + 1e-10 > 0))
         return std::pow(c / (x + 1e-10), b);
     return std::exp(b * (logC - logX));
-}
-
-// (x / c)^b of the curves that divide the concentration itself, from the
-// logarithms (logX = log x of a cache refreshed with offset 0). x <= 0,
-// c <= 0 and infinite values take pow: there the logarithms give not a
-// number where pow gives 0, 1 or infinity.
-inline double ratioPower(double x, double logX, double c, double logC, double b)
-{
-    if (!(x > 0) || !(c > 0) || std::isinf(c) || std::isinf(x) || std::isinf(b))
-        return std::pow(x / c, b);
-    return std::exp(b * (logX - logC));
 }

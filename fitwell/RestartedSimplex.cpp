@@ -29,6 +29,12 @@ RunOutcome runOnce(int n, double *params, RestartedSimplex::Objective func, doub
     return outcome;
 }
 
+// Same relative measure as the minimiser's own spread test.
+double relativeGain(double before, double after)
+{
+    return 2.0 * (before - after) / (std::fabs(before) + std::fabs(after) + 2.220446049250313e-16);
+}
+
 bool stoppedByLimit(const RunOutcome &outcome, int maxIterations)
 {
     return maxIterations > 0 && outcome.iterations >= maxIterations;
@@ -37,18 +43,16 @@ bool stoppedByLimit(const RunOutcome &outcome, int maxIterations)
 } // namespace
 
 RestartedSimplex::Result RestartedSimplex::Run(int n, double *params, Objective func, double tolerance,
-                                               int maxIterations, double step)
+                                               int maxIterations, double step, int maxRestarts)
 {
     RunOutcome outcome = runOnce(n, params, func, tolerance, maxIterations, step);
     Result result;
     std::vector<double> candidate(params, params + n);
-    while (!stoppedByLimit(outcome, maxIterations) && result.restarts < MaxRestarts) {
+    while (!stoppedByLimit(outcome, maxIterations) && result.restarts < maxRestarts) {
         candidate.assign(params, params + n);
         const RunOutcome next = runOnce(n, candidate.data(), func, tolerance, maxIterations, step);
         ++result.restarts;
-        // Same relative measure as the minimiser's own spread test.
-        const double gain = 2.0 * (outcome.minimum - next.minimum)
-            / (std::fabs(outcome.minimum) + std::fabs(next.minimum) + 2.220446049250313e-16);
+        const double gain = relativeGain(outcome.minimum, next.minimum);
         if (next.minimum <= outcome.minimum) {
             for (int i = 0; i < n; ++i)
                 params[i] = candidate[i];
@@ -131,13 +135,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
 
     // One start: a run from p, repeated once with the offset reset when it
     // ends on the bound.
-    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol) {
-        Result result = Run(count, p, f, tol, maxIterations, step);
+    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol,
+                       int maxRestarts = MaxRestarts) {
+        Result result = Run(count, p, f, tol, maxIterations, step, maxRestarts);
         if (offsetIndex >= 0 && std::pow(10.0, p[offsetIndex]) < 1e-6 * std::fabs(layout.span)) {
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tol, maxIterations);
+            const Result retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;
@@ -200,15 +205,20 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     }
 
     // The wide simplex again from each better point while it gains more
-    // than the tolerance, a fixed number of times at most.
+    // than the tolerance, a fixed number of times at most. Each round's
+    // first run decides: when it gains nothing the optimum is reached and
+    // the round ends without restarts (the common case, half the cost).
     for (int round = 0; round < WideRounds; ++round) {
         double wide[MaxParams];
         std::copy(params, params + n, wide);
         const double before = best.minimum;
-        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, tolerance * WideTolerance), best);
-        const double gain = 2.0 * (before - best.minimum)
-            / (std::fabs(before) + std::fabs(best.minimum) + 2.220446049250313e-16);
-        if (!(gain > tolerance))
+        const double wideTolerance = tolerance * WideTolerance;
+        const Result first = runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, 0);
+        keepIfLower(wide, first, best);
+        if (!(relativeGain(before, first.minimum) > tolerance))
+            break;
+        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, MaxRestarts), best);
+        if (!(relativeGain(before, best.minimum) > tolerance))
             break;
     }
     return best;

@@ -55,7 +55,8 @@ public:
     //    stageCompanion, the lower of the companion's optimum from the start
     //    and from its four-parameter optimum);
     // 4. from the best point with a simplex of WideStep at WideTolerance of
-    //    the tolerance, again while that gains, at most WideRounds times.
+    //    the tolerance, again while that gains, at most WideRounds times; a
+    //    round whose first run gains nothing ends there, without restarts.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
@@ -63,7 +64,7 @@ public:
 
     // Minimises func over n parameters starting at params and writes the best
     // vertex back into params. Each run has the iteration limit; a run that
-    // reaches it is not restarted.
+    // reaches it is not restarted; at most maxRestarts runs follow the first.
     static Result Run(int n, double *params, Objective func, double tolerance, int maxIterations,
-                      double step = 0.05);
+                      double step = 0.05, int maxRestarts = MaxRestarts);
 };

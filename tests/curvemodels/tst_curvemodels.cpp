@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -1305,6 +1306,39 @@ void tst_CurveModels::objectivesAllocateNothing()
         sum += CurveFitUni5PL::nm_lc5p_func(p5);
     QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     QVERIFY(std::isfinite(sum));
+
+    // The other simplex models, each after a fit of its own: the first
+    // evaluation on the fit's data builds the per-point values, the next
+    // thousand only read them.
+    QList<double> responses;
+    QList<double> concs;
+    QList<unsigned char> counts;
+    for (int level = 7; level >= 0; --level) {
+        const double x = level == 0 ? 0.001 : 10000 / std::pow(3.0, 7 - level);
+        for (int r = 0; r < 3; ++r) {
+            responses << logistic(truth, x) * (1 + 0.02 * (r - 1));
+            concs << x;
+        }
+        counts << 3;
+    }
+    const double rising[8] = {1.0, 24000, 280, 1.1, 0.7, 300, 1.2, 0.8};
+    const double falling[5] = {1.0, -1.1, 280, 24000, 0.7};
+    for (int type : {6, 8, 14, 15, 16, 17, 18, 19}) {
+        SimplexModel m = simplexModel(type);
+        m.model->Initialization(m.mode, static_cast<SCTypes>(type), 2000, 1e-5);
+        m.model->SetQuantitativeAnalysisParams(&m_params);
+        m.model->CacheStandardSamplesInfo(responses, responses, responses, concs, counts);
+        QCOMPARE(m.model->FitLogisticCurves(responses, concs, 300, 1, 0), 0);
+        shared = {CurveFit::g_xConc, CurveFit::g_yDEPp, *m.weights};
+        double p[8];
+        std::copy(type >= 16 ? falling : rising, (type >= 16 ? falling : rising) + (type >= 16 ? 5 : 8), p);
+        sum = m.objective(p);
+        TestSupport::startCountingAllocations();
+        for (int i = 0; i < 1000; ++i)
+            sum += m.objective(p);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
+        QVERIFY2(std::isfinite(sum), qPrintable(QString::number(type)));
+    }
 }
 
 namespace {
