@@ -5,12 +5,14 @@
 //   drawicons <output folder>
 
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -501,6 +503,89 @@ void drawSynchronize(QPainter &p)
 
 // The side panel's section arrows, drawn at 16 x 16: blue pointing down
 // for an open section, grey pointing up for a closed one.
+// The analysis area's icons: the left-panel toggle, the editor options,
+// the details panels and the curve editor.
+void drawNavigationLeft(QPainter &p)
+{
+    // A window whose left pane is filled, with an arrow pointing into it.
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(5, 8, 38, 32), 3, 3);
+    stroke(p, frame, BLUE, 3);
+    QPainterPath pane;
+    pane.addRect(QRectF(6.5, 9.5, 11, 29));
+    fill(p, pane, BLUE);
+    QPainterPath arrow;
+    arrow.moveTo(36, 24);
+    arrow.lineTo(24, 24);
+    arrow.moveTo(29, 18);
+    arrow.lineTo(23, 24);
+    arrow.lineTo(29, 30);
+    stroke(p, arrow, GREY, 3);
+}
+
+void drawSettings(QPainter &p)
+{
+    // A cog: eight teeth around a ring.
+    const QPointF centre(24, 24);
+    QPainterPath cog;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 4; ++i) {
+        const double angle = 2 * M_PI * (i - 0.5) / (teeth * 4);
+        const double radius = (i % 4 < 2) ? 21 : 15.5;
+        const QPointF at(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        if (i == 0)
+            cog.moveTo(at);
+        else
+            cog.lineTo(at);
+    }
+    cog.closeSubpath();
+    cog.addEllipse(centre, 7, 7);
+    cog.setFillRule(Qt::OddEvenFill);
+    fill(p, cog, GREY);
+}
+
+void drawEditProperty(QPainter &p)
+{
+    // A sheet with lines of text and a pencil across its corner.
+    QPainterPath sheet;
+    sheet.addRoundedRect(QRectF(7, 4, 28, 38), 2, 2);
+    fill(p, sheet, BLUE);
+    QPainterPath lines;
+    for (int y : {13, 20, 27}) {
+        lines.moveTo(12, y);
+        lines.lineTo(30, y);
+    }
+    stroke(p, lines, Qt::white, 2.5);
+    QPainterPath pencil;
+    pencil.moveTo(26, 42);
+    pencil.lineTo(42, 26);
+    stroke(p, pencil, GREY, 5);
+    QPainterPath tip;
+    tip.moveTo(22, 46);
+    tip.lineTo(23.5, 38.5);
+    tip.lineTo(29.5, 44.5);
+    tip.closeSubpath();
+    fill(p, tip, GREY);
+}
+
+void drawStandardCurvePlot(QPainter &p)
+{
+    // Two axes, an S-shaped curve and its standard points.
+    QPainterPath axes;
+    axes.moveTo(6, 4);
+    axes.lineTo(6, 42);
+    axes.lineTo(44, 42);
+    stroke(p, axes, GREY, 3);
+    QPainterPath curve;
+    curve.moveTo(8, 38);
+    curve.cubicTo(26, 38, 22, 8, 42, 8);
+    stroke(p, curve, BLUE, 3);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(GREEN);
+    for (const QPointF &point : {QPointF(13, 37), QPointF(21, 31), QPointF(25, 21), QPointF(31, 12), QPointF(39, 9)})
+        p.drawEllipse(point, 3.5, 3.5);
+}
+
 void drawArrow(QPainter &p, bool down, const QColor &colour)
 {
     QPainterPath arrow;
@@ -569,6 +654,160 @@ void drawLogoGrey(QPainter &p)
 void drawLogoCyan(QPainter &p)
 {
     stroke(p, letterM(QRectF(10, 14, 28, 22)), QColor(0, 170, 200), 5);
+}
+
+// The plate editor's actions: the three group kinds as the plate map draws
+// them (a rounded square, a hexagon, a circle), clear, cut, copy, paste,
+// the replicate rows folded and unfolded, the side panel and renumbering.
+void drawWellShape(QPainter &p, int sides, const QColor &colour)
+{
+    QPainterPath shape;
+    if (sides == 0) {
+        shape.addEllipse(QRectF(8, 8, 32, 32));
+    } else if (sides == 4) {
+        shape.addRoundedRect(QRectF(8, 8, 32, 32), 7, 7);
+    } else {
+        for (int i = 0; i < sides; ++i) {
+            const double angle = M_PI / 2 + 2 * M_PI * i / sides;
+            const QPointF corner(24 + 17 * std::cos(angle), 24 - 17 * std::sin(angle));
+            if (i == 0)
+                shape.moveTo(corner);
+            else
+                shape.lineTo(corner);
+        }
+        shape.closeSubpath();
+    }
+    p.setPen(QPen(colour.darker(140), 2.5));
+    p.setBrush(colour);
+    p.drawPath(shape);
+}
+
+void drawStandardGroup(QPainter &p)
+{
+    drawWellShape(p, 4, BLUE);
+    QPainterPath curve;
+    curve.moveTo(13, 34);
+    curve.cubicTo(22, 34, 26, 14, 35, 14);
+    stroke(p, curve, Qt::white, 3);
+}
+
+void drawControlGroup(QPainter &p)
+{
+    drawWellShape(p, 6, GREEN);
+}
+
+void drawUnknownGroup(QPainter &p)
+{
+    drawWellShape(p, 0, QColor(230, 150, 40));
+    p.setPen(QPen(Qt::white));
+    QFont font;
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(8, 8, 32, 32), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void drawDelete(QPainter &p)
+{
+    p.setPen(QPen(QColor(170, 30, 30), 2));
+    p.setBrush(QColor(215, 50, 50));
+    p.drawEllipse(QRectF(5, 5, 38, 38));
+    QPainterPath cross;
+    cross.moveTo(16, 16);
+    cross.lineTo(32, 32);
+    cross.moveTo(32, 16);
+    cross.lineTo(16, 32);
+    stroke(p, cross, Qt::white, 5);
+}
+
+void drawCut(QPainter &p)
+{
+    QPainterPath blades;
+    blades.moveTo(16, 6);
+    blades.lineTo(30, 32);
+    blades.moveTo(32, 6);
+    blades.lineTo(18, 32);
+    stroke(p, blades, GREY, 4);
+    p.setPen(QPen(BLUE, 3.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(7, 31, 12, 12));
+    p.drawEllipse(QRectF(29, 31, 12, 12));
+}
+
+void drawSheet(QPainter &p, const QRectF &rect, const QColor &colour)
+{
+    p.setPen(QPen(colour, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(rect, 2, 2);
+    p.setPen(QPen(colour.lighter(130), 2));
+    for (double y = rect.top() + 8; y < rect.bottom() - 4; y += 6)
+        p.drawLine(QPointF(rect.left() + 5, y), QPointF(rect.right() - 5, y));
+}
+
+void drawCopy(QPainter &p)
+{
+    drawSheet(p, QRectF(6, 5, 24, 28), GREY);
+    drawSheet(p, QRectF(18, 15, 24, 28), BLUE);
+}
+
+void drawPaste(QPainter &p)
+{
+    p.setPen(QPen(QColor(120, 80, 30), 2));
+    p.setBrush(QColor(190, 140, 70));
+    p.drawRoundedRect(QRectF(7, 8, 28, 35), 3, 3);
+    p.setBrush(GREY);
+    p.drawRoundedRect(QRectF(14, 4, 14, 8), 2, 2);
+    drawSheet(p, QRectF(20, 18, 22, 26), BLUE);
+}
+
+// Replicate rows: folded into their first row, or listed below it.
+void drawSortRight(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRect(QRectF(6, 10, 6, 28));
+    QPainterPath arrow;
+    arrow.moveTo(18, 12);
+    arrow.lineTo(40, 24);
+    arrow.lineTo(18, 36);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+}
+
+void drawSortDown(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRect(QRectF(10, 6, 28, 6));
+    QPainterPath arrow;
+    arrow.moveTo(12, 18);
+    arrow.lineTo(36, 18);
+    arrow.lineTo(24, 40);
+    arrow.closeSubpath();
+    fill(p, arrow, BLUE);
+}
+
+void drawRightPanel(QPainter &p)
+{
+    p.setPen(QPen(GREY, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(5, 8, 38, 32), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BLUE);
+    p.drawRect(QRectF(30, 9.5, 11.5, 29));
+}
+
+void drawCircledOne(QPainter &p)
+{
+    p.setPen(QPen(BLUE.darker(130), 2));
+    p.setBrush(BLUE);
+    p.drawEllipse(QRectF(5, 5, 38, 38));
+    p.setPen(QPen(Qt::white));
+    QFont font;
+    font.setPixelSize(26);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(5, 5, 38, 38), Qt::AlignCenter, QStringLiteral("1"));
 }
 
 // The drawing is made in `units` across (48 unless told) and scaled to the
@@ -733,6 +972,21 @@ int main(int argc, char *argv[])
         {QStringLiteral("initial-m-cyan.png"), drawLogoCyan},
         {QStringLiteral("Plus-48.png"), drawPlus},
         {QStringLiteral("Minus-48.png"), drawMinus},
+        {QStringLiteral("icons8-navigation-toolbar-left-48.png"), drawNavigationLeft},
+        {QStringLiteral("Settings-48.png"), drawSettings},
+        {QStringLiteral("Edit Property-48.png"), drawEditProperty},
+        {QStringLiteral("std-curve-plot.png"), drawStandardCurvePlot},
+        {QStringLiteral("standard_curve.png"), drawStandardGroup},
+        {QStringLiteral("control.png"), drawControlGroup},
+        {QStringLiteral("unknown.png"), drawUnknownGroup},
+        {QStringLiteral("Delete-48.png"), drawDelete},
+        {QStringLiteral("cut.png"), drawCut},
+        {QStringLiteral("copy.png"), drawCopy},
+        {QStringLiteral("paste.png"), drawPaste},
+        {QStringLiteral("Sort Right-48.png"), drawSortRight},
+        {QStringLiteral("Sort Down-48.png"), drawSortDown},
+        {QStringLiteral("icons8-right-navigation-toolbar-48.png"), drawRightPanel},
+        {QStringLiteral("Circled 1-48.png"), drawCircledOne},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);

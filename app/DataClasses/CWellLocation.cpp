@@ -110,6 +110,10 @@ bool CWellLocation::isValid() const
 
 bool CWellLocation::isValidLocation(const QString &text)
 {
+    // Sorting proxies ask this of every compared cell: turn away what cannot
+    // match (the wrong length, no row letter first) before the expression.
+    if (text.size() < 2 || text.size() > 4 || text.at(0) < QLatin1Char('A') || text.at(0) > QLatin1Char('P'))
+        return false;
     return LOCATION_REGEX.match(text).hasMatch();
 }
 

@@ -76,8 +76,52 @@ CPlateData SingleAnalytePlateTableModel::plate() const
 
 void SingleAnalytePlateTableModel::reset(int plateId)
 {
-    if (plateId == m_plateId)
+    if (plateId == m_plateId && !patchRows())
         populateModel();
+}
+
+// Most plate changes (a sample ID, a concentration) leave the set of rows as
+// it is: then only the rows of changed wells are rewritten, so an edit costs
+// one well's rows instead of the whole table, and the views keep their
+// selection. A change of the rows themselves, or of a well's group, rebuilds.
+bool SingleAnalytePlateTableModel::patchRows()
+{
+    const CPlateData *plate = m_test->plateList()->find(m_plateId);
+    if (!plate)
+        return false;
+    const QList<int> ids = m_test->analyteList()->ids();
+    QList<QPair<int, CWellData>> changed;
+    int row = 0;
+    for (const CWellLocation &location : plate->locations(m_locationType)) {
+        const CWellData well = plate->wellAt(location);
+        if (well.group().type() == CGroupData::Blank)
+            continue;
+        const bool replicate = isReplicate(*plate, location);
+        for (int id : ids) {
+            if (row >= rowCount())
+                return false;
+            const QStandardItem *key = item(row, WellRow);
+            const QStandardItem *shown = item(row, WellId);
+            if (!key || !shown || key->data(CUserRoles::WellLocationRole).value<CWellLocation>() != location
+                || key->data(CUserRoles::AnalyteIdRole).toInt() != id
+                || key->data(CUserRoles::ReplicateRole).toBool() != replicate)
+                return false;
+            const CWellData before = shown->data(CUserRoles::WellDataRole).value<CWellData>();
+            if (!(before.group() == well.group()))
+                return false;
+            if (!(before == well))
+                changed.append({row, well});
+            ++row;
+        }
+    }
+    if (row != rowCount())
+        return false;
+    for (const auto &entry : std::as_const(changed)) {
+        updateRowWellData(entry.first, entry.second);
+        for (int column = WellRow; column < WellId; ++column)
+            item(entry.first, column)->setData(QVariant::fromValue(entry.second), CUserRoles::WellDataRole);
+    }
+    return true;
 }
 
 void SingleAnalytePlateTableModel::groupAdded(int plateId, CGroupData)
@@ -290,8 +334,47 @@ MultiAnalytePlateTableModel::MultiAnalytePlateTableModel(int plateId, QSharedPoi
 
 void MultiAnalytePlateTableModel::reset(int plateId)
 {
-    if (plateId == m_plateId)
+    if (plateId == m_plateId && !patchRows())
         populateModel();
+}
+
+// As the single-analyte table: rows of changed wells are rewritten in place
+// while the set of rows and every well's group stay as they are.
+bool MultiAnalytePlateTableModel::patchRows()
+{
+    const CPlateData *plate = m_test->plateList()->find(m_plateId);
+    if (!plate || m_test->analyteList()->ids().isEmpty() || columnCount() <= m_firstAnalyteColumn)
+        return false;
+    QList<QPair<int, CWellData>> changed;
+    int row = 0;
+    for (const CWellLocation &location : plate->locations(m_locationType)) {
+        const CWellData well = plate->wellAt(location);
+        if (well.group().type() == CGroupData::Blank)
+            continue;
+        const bool replicate = isReplicate(*plate, location);
+        for (const QString &statistic : {CONCENTRATION_STATISTIC, DILUTION_STATISTIC}) {
+            if (row >= rowCount())
+                return false;
+            const QStandardItem *key = item(row, 0);
+            if (!key || key->data(CUserRoles::WellLocationRole).value<CWellLocation>() != location
+                || key->data(CUserRoles::StatisticRole).toString() != statistic
+                || key->data(CUserRoles::ReplicateRole).toBool() != replicate)
+                return false;
+            const CWellData before = key->data(CUserRoles::WellDataRole).value<CWellData>();
+            if (!(before.group() == well.group()))
+                return false;
+            if (!(before == well))
+                changed.append({row, well});
+            ++row;
+        }
+    }
+    if (row != rowCount())
+        return false;
+    for (const auto &entry : std::as_const(changed)) {
+        updateRow(entry.first, entry.second);
+        item(entry.first, 0)->setData(QVariant::fromValue(entry.second), CUserRoles::WellDataRole);
+    }
+    return true;
 }
 
 void MultiAnalytePlateTableModel::populateModel()
@@ -342,20 +425,24 @@ void MultiAnalytePlateTableModel::updateModel()
         return;
     for (int row = 0; row < rowCount(); ++row) {
         const auto location = index(row, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>();
-        const QString statistic = index(row, 0).data(CUserRoles::StatisticRole).toString();
-        const CWellData well = plate->wellAt(location);
-        const bool unknown = well.group().type() == CGroupData::Unknown;
-        item(row, 2)->setData(well.replicateGroup(), Qt::DisplayRole);
-        item(row, 3)->setData(well.group().name(), Qt::DisplayRole);
-        item(row, 4)->setData(well.sampleID(), Qt::DisplayRole);
-        for (int column = m_firstAnalyteColumn; column < columnCount(); ++column) {
-            QStandardItem *cell = item(row, column);
-            const int id = cell->data(CUserRoles::AnalyteIdRole).toInt();
-            if (statistic == DILUTION_STATISTIC && unknown)
-                cell->setData(well.dilutionFactor(id), Qt::DisplayRole);
-            else if (statistic == CONCENTRATION_STATISTIC && !unknown)
-                cell->setData(well.expectedConcentration(id), Qt::DisplayRole);
-        }
+        updateRow(row, plate->wellAt(location));
+    }
+}
+
+void MultiAnalytePlateTableModel::updateRow(int row, const CWellData &well)
+{
+    const QString statistic = index(row, 0).data(CUserRoles::StatisticRole).toString();
+    const bool unknown = well.group().type() == CGroupData::Unknown;
+    item(row, 2)->setData(well.replicateGroup(), Qt::DisplayRole);
+    item(row, 3)->setData(well.group().name(), Qt::DisplayRole);
+    item(row, 4)->setData(well.sampleID(), Qt::DisplayRole);
+    for (int column = m_firstAnalyteColumn; column < columnCount(); ++column) {
+        QStandardItem *cell = item(row, column);
+        const int id = cell->data(CUserRoles::AnalyteIdRole).toInt();
+        if (statistic == DILUTION_STATISTIC && unknown)
+            cell->setData(well.dilutionFactor(id), Qt::DisplayRole);
+        else if (statistic == CONCENTRATION_STATISTIC && !unknown)
+            cell->setData(well.expectedConcentration(id), Qt::DisplayRole);
     }
 }
 

@@ -45,6 +45,7 @@ public slots:
     void analyteRenamed(int analyteId);
 
 private:
+    bool patchRows();
     bool handleSingleValueUpdate(const QModelIndex &index, const QVariant &value, int role);
     bool handleBulkUpdate(const QModelIndex &index, const QVariant &value, int role);
     void appendToBulkUpdateRequest(const QModelIndex &index, const QVariant &value);
@@ -76,6 +77,8 @@ public slots:
     void updateModel();
 
 private:
+    bool patchRows();
+    void updateRow(int row, const CWellData &well);
     bool handleSingleUpdate(const QModelIndex &index, const QVariant &value, int role);
     bool handleBulkUpdate(const QModelIndex &index, const QVariant &value, int role);
     void appendToBulkUpdateRequest(const QModelIndex &index, const QVariant &value);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class PlateEditorWidget;
 
 namespace Ui {
 class QGroupOptionsWidget;
@@ -27,12 +30,19 @@ public:
     int colSkip() const;
     NewGroupMode groupMode() const;
 
+    // Binds the page (never null): it is told the current skips and mode at
+    // once and follows every later change. A page bound before loses its
+    // connections to this panel.
+    void setPlateWidget(PlateEditorWidget *page);
+
 private slots:
     void setRowSkip(int skip);
     void setColSkip(int skip);
+    void onNewGroupButtonToggled(bool checked);
 
 private:
     Ui::QGroupOptionsWidget *ui;
+    QPointer<PlateEditorWidget> m_plateWidget;
     int m_rowSkip = 0;
     int m_colSkip = 0;
     NewGroupMode m_groupMode = NewGroup;

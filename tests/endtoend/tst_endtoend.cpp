@@ -1,17 +1,38 @@
 #include "MainWindowFixture.h"
 
 #include "CAnalytes.h"
+#include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "DocumentDump.h"
+#include "EditReplicatesDialog.h"
+#include "ExperimentAnalysisListWidget.h"
+#include "PlateAnalysisListWidget.h"
+#include "PlateEditorWidget.h"
+#include "PlateExperimentStackedWidget.h"
+#include "QAuditTrail.h"
+#include "QWellPlateWidget.h"
 #include "RenameAnalyteCommand.h"
+#include "ResultsWidget.h"
 #include "TestDocuments.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <QUndoStack>
 
 using TestSupport::ScriptedPrompts;
@@ -27,6 +48,7 @@ private slots:
     void cleanupTestCase();
     void openEditSaveCloseReopen();
     void newTemplateSaveCancelledStaysOpen();
+    void layOutTemplatePlate();
 
 private:
     void removeSettingsFiles();
@@ -214,6 +236,342 @@ void tst_EndToEnd::newTemplateSaveCancelledStaysOpen()
     QCoreApplication::sendEvent(window.get(), &third);
     QVERIFY(third.isAccepted());
     QVERIFY(policy->hasFile(QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/layout.template"))));
+}
+
+namespace {
+
+// What the user sees of the document after a step: the document, the undo
+// stack and the audit trail.
+struct Snapshot
+{
+    QString document;
+    QStringList trail;
+    int commands = 0;
+    QString top;
+};
+
+Snapshot snapshot(const CTest &test)
+{
+    QUndoStack *stack = test.undoStack();
+    return {TestSupport::testText(test), TestSupport::trailText(*test.auditTrail()), stack->index(),
+            stack->index() > 0 ? stack->text(stack->index() - 1) : QString()};
+}
+
+void compareSnapshots(const Snapshot &actual, const Snapshot &expected)
+{
+    QCOMPARE(TestSupport::firstDifference(actual.document, expected.document), QString());
+    QCOMPARE(actual.trail, expected.trail);
+    QCOMPARE(actual.commands, expected.commands);
+    QCOMPARE(actual.top, expected.top);
+}
+
+QPoint cellCentre(QTableView *view, int row, int column)
+{
+    return view->visualRect(view->model()->index(row, column)).center();
+}
+
+// The row of the table showing a well (row letter, column number) and, for
+// the single-analyte table, the analyte in the group column's neighbour.
+int tableRow(const QTableView *view, const QString &letter, int column)
+{
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == letter && model->index(row, 1).data().toInt() == column)
+            return row;
+    }
+    return -1;
+}
+
+// One well as the file keeps it: group, replicate, sample ID and the
+// per-analyte concentration and dilution.
+QString wellRecord(const CTest &test, int plateId, const CWellLocation &location)
+{
+    const CWellData well = test.plateList()->find(plateId)->wellAt(location);
+    QStringList fields{location.toString(), well.group().name(), QString::number(int(well.group().type())),
+                       QString::number(well.replicateGroup()), well.sampleID()};
+    for (int id : test.analyteList()->ids()) {
+        fields << TestSupport::number(well.expectedConcentration(id))
+               << TestSupport::number(well.dilutionFactor(id));
+    }
+    return fields.join(QLatin1Char('|'));
+}
+
+QStringList plateRecords(const CTest &test)
+{
+    QStringList records;
+    const int plateId = test.plateList()->idAt(0);
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 12; ++column)
+            records << wellRecord(test, plateId, CWellLocation(row, column));
+    }
+    return records;
+}
+
+} // namespace
+
+// A plate laid out by hand in the real window: a template opened through
+// File > Open, wells grouped by mouse and keys, values typed and pasted into
+// the well table, wells cleared, the group renamed in the plate list; every
+// step undone with Ctrl+Z and redone with Ctrl+Y; saved, and reopened in a
+// fresh window.
+void tst_EndToEnd::layOutTemplatePlate()
+{
+    auto policy = m_fixture->policy();
+    auto &environment = m_fixture->environment();
+
+    // The template: one 96-well plate, two analytes, saved as a template.
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/Layout.template"));
+    {
+        auto source = environment.makeTest(true);
+        source->analyteList()->add(QStringLiteral("IL-6"));
+        source->analyteList()->add(QStringLiteral("TNF"));
+        const int plate = source->plateList()->add(QStringLiteral("Plate 1"));
+        source->plateList()->changePlateSize(plate, CPlateData::Plate96);
+        policy->setSaveFileAnswer(url);
+        QVERIFY(source->saveAsTemplate());
+        QVERIFY(policy->hasFile(url));
+    }
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    policy->setOpenFileAnswer(url);
+    action(*window, "actionOpen")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    QVERIFY(test->isTemplate());
+    const QList<int> analytes = test->analyteList()->ids();
+    QCOMPARE(analytes.size(), 2);
+    const int plateId = test->plateList()->idAt(0);
+
+    // The Results tab shows the plate's editor page.
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    QCOMPARE(area->stack()->currentWidget()->objectName(), QStringLiteral("Plate 1Quad0"));
+    auto *page = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    auto *plateTree = area->plateList()->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QAbstractItemModelTester treeTester(plateTree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // Ctrl+Shift+E and Ctrl+Shift+P move between the lists; a template
+    // selects no experiment.
+    plateTree->setFocus();
+    QTest::keyClick(plateTree, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(area->experimentList()->treeView()->hasFocus());
+    QVERIFY(area->experimentList()->treeView()->selectionModel()->selectedRows().isEmpty());
+    QTest::keyClick(area->experimentList()->treeView(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(plateTree->hasFocus());
+    QCOMPARE(area->stack()->currentWidget(), page);
+
+    QList<Snapshot> steps{snapshot(*test)};
+    QCOMPARE(steps.first().commands, 0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Layout.template"));
+
+    // Drag A1:B6 on the map, Ctrl+D, replicates down the columns, halving
+    // from 1000 for both analytes, with a blank.
+    auto *map = page->findChild<QWellPlateWidget *>(QStringLiteral("m_plateMap"));
+    auto *mapView = map->findChild<QTableView *>(QStringLiteral("tableView"));
+    QTest::mousePress(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 0, 0));
+    QTest::mouseMove(mapView->viewport(), cellCentre(mapView, 1, 5));
+    QTest::mouseRelease(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 1, 5));
+    QCOMPARE(map->selectedIndexes().size(), 12);
+    QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
+    auto *dialog = map->findChild<EditReplicatesDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_VerticalRadioButton")), Qt::LeftButton);
+    auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("2"));
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_DescendingRadioButton")), Qt::LeftButton);
+    auto *factor = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("m_DilutionFactorSpinBox"));
+    factor->selectAll();
+    QTest::keyClicks(factor, QStringLiteral("2"));
+    auto *levels = dialog->findChild<QTableView *>(QStringLiteral("m_ConcentrationsTableView"));
+    QCOMPARE(levels->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        levels->setCurrentIndex(levels->model()->index(row, 1));
+        levels->edit(levels->currentIndex());
+        auto *editor = levels->viewport()->findChild<QWidget *>();
+        QVERIFY(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!levels->viewport()->findChild<QLineEdit *>());
+        QCOMPARE(levels->model()->index(row, 1).data(Qt::EditRole).toDouble(), 1000.0);
+    }
+    auto *blank = dialog->findChild<QCheckBox *>(QStringLiteral("m_InsertBlankCheckbox"));
+    if (!blank->isChecked())
+        QTest::mouseClick(blank, Qt::LeftButton);
+    QVERIFY(blank->isChecked());
+    const QString standard = dialog->groupName();
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    // The dialog was a window of its own: the keys go to the main window again.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Create Group"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Layout.template[*]"));
+    QVERIFY(window->isWindowModified());
+    // Worked by hand: pairs down each column, 1000 halving to the right,
+    // the last pair the blank.
+    const QList<double> expected = {1000, 500, 250, 125, 62.5, 0};
+    for (int column = 0; column < 6; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const CWellData well = test->plateList()->find(plateId)->wellAt(CWellLocation(row, column));
+            QCOMPARE(well.group().name(), standard);
+            QCOMPARE(well.group().type(), CGroupData::StandardCurve);
+            QCOMPARE(well.replicateGroup(), column + 1);
+            for (int id : analytes)
+                QCOMPARE(well.expectedConcentration(id), expected.at(column));
+        }
+    }
+    steps << snapshot(*test);
+
+    // C1, Shift+Down three times, Ctrl+G, one replicate: four unknowns.
+    QTest::mouseClick(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 2, 0));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(mapView, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(map->selectedIndexes().size(), 4);
+    QTest::keyClick(mapView, Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("1"));
+    const QString unknown = dialog->groupName();
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(test->undoStack()->count(), 2);
+    QCOMPARE(test->undoStack()->text(1), QStringLiteral("Create Group"));
+    for (int row = 2; row < 6; ++row) {
+        const CWellData well = test->plateList()->find(plateId)->wellAt(CWellLocation(row, 0));
+        QCOMPARE(well.group().name(), unknown);
+        QCOMPARE(well.group().type(), CGroupData::Unknown);
+    }
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
+    steps << snapshot(*test);
+
+    // A concentration typed into the single-analyte table.
+    auto *single = page->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
+    QVERIFY(single && single->isVisible());
+    const int a2 = tableRow(single, QStringLiteral("A"), 2);
+    QVERIFY(a2 >= 0);
+    QTest::mouseClick(single->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(single, a2, 4));
+    QVERIFY(map->selectedIndexes().isEmpty());
+    QTest::mouseDClick(single->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(single, a2, 4));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != single);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("750"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(test->undoStack()->count(), 3);
+    QCOMPARE(test->undoStack()->text(2), QStringLiteral("Change Expected Concentration"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
+    QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).expectedConcentration(
+                 analytes.first()),
+             750.0);
+    steps << snapshot(*test);
+
+    // Two sample IDs pasted with Ctrl+V: one command, no record.
+    const int c1 = tableRow(single, QStringLiteral("C"), 1);
+    const int d1 = tableRow(single, QStringLiteral("D"), 1);
+    QVERIFY(c1 >= 0 && d1 >= 0);
+    single->setFocus();
+    single->selectionModel()->clearSelection();
+    single->selectionModel()->select(single->model()->index(c1, 3), QItemSelectionModel::Select);
+    single->selectionModel()->select(single->model()->index(d1, 3), QItemSelectionModel::Select);
+    QApplication::clipboard()->setText(QStringLiteral("S-101\nS-102"));
+    QTest::keyClick(single, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(test->undoStack()->count(), 4);
+    QCOMPARE(test->undoStack()->text(3), QStringLiteral("Paste Well Data"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), steps.last().trail);
+    QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("C1"))).sampleID(),
+             QStringLiteral("S-101"));
+    QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("D1"))).sampleID(),
+             QStringLiteral("S-102"));
+    steps << snapshot(*test);
+
+    // Ctrl+Shift+X on C1:C2 clears the unknown at C1.
+    QTest::mouseClick(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 2, 0));
+    QTest::mouseClick(mapView->viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCentre(mapView, 2, 1));
+    QCOMPARE(map->selectedIndexes().size(), 2);
+    QTest::keyClick(mapView, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(test->undoStack()->count(), 5);
+    QCOMPARE(test->undoStack()->text(4), QStringLiteral("Clear Wells"));
+    const CWellData cleared = test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("C1")));
+    QVERIFY(cleared.group().name() != unknown);
+    QCOMPARE(cleared.sampleID(), QString());
+    steps << snapshot(*test);
+
+    // The standard renamed in the plate list's editor.
+    const QModelIndex groupRow = [&] {
+        const QAbstractItemModel *model = plateTree->model();
+        const QModelIndex plateRow = model->index(0, 0);
+        for (int row = 0; row < model->rowCount(plateRow); ++row) {
+            if (model->index(row, 0, plateRow).data().toString() == standard)
+                return model->index(row, 0, plateRow);
+        }
+        return QModelIndex();
+    }();
+    QVERIFY(groupRow.isValid());
+    QTest::mouseClick(plateTree->viewport(), Qt::LeftButton, Qt::NoModifier, plateTree->visualRect(groupRow).center());
+    QTest::keyClick(plateTree, Qt::Key_F2);
+    auto *nameEditor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(nameEditor);
+    nameEditor->selectAll();
+    QTest::keyClicks(nameEditor, QStringLiteral("Calibrators"));
+    QTest::keyClick(nameEditor, Qt::Key_Return);
+    // The editor commits on the next turn of the event loop.
+    QTRY_COMPARE(test->undoStack()->count(), 6);
+    QCOMPARE(test->undoStack()->count(), 6);
+    QCOMPARE(test->undoStack()->text(5), QStringLiteral("Rename Group"));
+    QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("B6"))).group().name(),
+             QStringLiteral("Calibrators"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
+    steps << snapshot(*test);
+
+    // Ctrl+Z back to the opened state, Ctrl+Y forward again.
+    for (int step = steps.size() - 2; step >= 0; --step) {
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        compareSnapshots(snapshot(*test), steps.at(step));
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("undo to step %1").arg(step)));
+    }
+    QVERIFY(!window->isWindowModified());
+    for (int step = 1; step < steps.size(); ++step) {
+        QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+        compareSnapshots(snapshot(*test), steps.at(step));
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("redo to step %1").arg(step)));
+    }
+
+    // File > Save, then the file in a fresh window: well by well (the file
+    // keeps a plate's groups in well order, the live test in creation
+    // order) and the trail.
+    const QStringList wellsBefore = plateRecords(*test);
+    const QStringList trailBefore = TestSupport::trailText(*test->auditTrail());
+    const int savesBefore = policy->saveCalls();
+    action(*window, "actionSave")->trigger();
+    QCOMPARE(policy->saveCalls(), savesBefore + 1);
+    QVERIFY(!window->isWindowModified());
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    window.reset();
+    m_fixture->storeConfigurationLocation();
+
+    auto reopened = m_fixture->makeWindow();
+    QVERIFY(reopened->openFile(url));
+    const QSharedPointer<CTest> loaded = reopened->test();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->analyteList()->ids().size(), 2);
+    const QStringList wellsAfter = plateRecords(*loaded);
+    for (int i = 0; i < wellsBefore.size(); ++i)
+        QCOMPARE(wellsAfter.at(i), wellsBefore.at(i));
+    QCOMPARE(TestSupport::trailText(*loaded->auditTrail()), trailBefore);
 }
 
 QTEST_MAIN(tst_EndToEnd)

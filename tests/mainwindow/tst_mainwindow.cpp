@@ -17,7 +17,10 @@
 #include "FilterComboBoxWidget.h"
 #include "GenericTestDataWidget.h"
 #include "QAboutDialog.h"
+#include "PlateAnalysisListWidget.h"
+#include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
+#include "QRemovePlateCommand.h"
 #include "QShowHideColumnWidget.h"
 #include "QTestInfoWidget.h"
 #include "RawDataWidget.h"
@@ -26,6 +29,7 @@
 #include "CCurveFitMap.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsFactory.h"
+#include "ResultsWidget.h"
 #include "TestDocuments.h"
 #include "ViewInput.h"
 
@@ -169,6 +173,7 @@ private slots:
 
     void tabStepOrder();
     void pageMenusAndToolBar();
+    void resultsTabPagesConfigureTheWindow();
     void modeSwitchesAndFilterMemory();
     void singleAnalyteMemoryAndEdges();
     void analyteRename();
@@ -1132,6 +1137,53 @@ void tst_MainWindow::pageMenusAndToolBar()
     tabs->setCurrentWidget(withActions);
     QCOMPARE(exportMenu->actions(), QList<QAction *>{withActions->exportAction});
     QVERIFY(exportMenu->isEnabled());
+}
+
+// The Results tab is the analysis area: the page it shows fills the window's
+// tool bar and menus, and when that page goes the window configures the
+// next one.
+void tst_MainWindow::resultsTabPagesConfigureTheWindow()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    const QSharedPointer<CTest> test = window->test();
+    auto *bar = child<QToolBar>(*window, "m_actionsToolbar");
+    QMenu *view = menu(*window, "menuView");
+    const auto texts = [](const QList<QAction *> &actions) {
+        QStringList result;
+        for (const QAction *action : actions)
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    };
+
+    // A results file opens on its first experiment.
+    QCOMPARE(area->stack()->currentWidget()->objectName(),
+             QStringLiteral("Results View: ") + test->experimentList()->at(0)->name());
+    QCOMPARE(texts(bar->actions()).value(0), QStringLiteral("Toggle Left Panel"));
+    QVERIFY(!texts(bar->actions()).contains(QStringLiteral("Group As Standard...")));
+
+    // Choosing a plate in the list puts the editor's actions after the
+    // area's own, in the tool bar and in the menus.
+    const QString plateName = test->plateList()->at(0)->name();
+    area->plateList()->selectPlate(0);
+    QCOMPARE(area->stack()->currentWidget()->objectName(), plateName + QStringLiteral("Quad0"));
+    QCOMPARE(texts(bar->actions()).value(0), QStringLiteral("Toggle Left Panel"));
+    QVERIFY(texts(bar->actions()).contains(QStringLiteral("Group As Standard...")));
+    QVERIFY(texts(menu(*window, "menuEdit")->actions()).contains(QStringLiteral("Clear Wells")));
+    QVERIFY(texts(view->actions()).contains(QStringLiteral("Toggle Left Panel")));
+    QVERIFY(texts(view->actions()).contains(QStringLiteral("Show Replicates")));
+
+    // The plate goes: its page is dropped and the experiment page that is
+    // current again takes the tool bar and menus back.
+    QVERIFY(test->doCommand(new QRemovePlateCommand(test->plateList()->idAt(0), test->plateList())));
+    QVERIFY(area->stack()->currentWidget()->objectName().startsWith(QStringLiteral("Results View: ")));
+    QVERIFY(!texts(bar->actions()).contains(QStringLiteral("Group As Standard...")));
+    QVERIFY(!texts(menu(*window, "menuEdit")->actions()).contains(QStringLiteral("Clear Wells")));
+    QVERIFY(!texts(view->actions()).contains(QStringLiteral("Show Replicates")));
+    QCOMPARE(texts(view->actions()).count(QStringLiteral("Toggle Left Panel")), 1);
 }
 
 void tst_MainWindow::modeSwitchesAndFilterMemory()

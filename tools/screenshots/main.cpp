@@ -10,7 +10,12 @@
 #include "ExcelDataTypeDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "EditReplicatesDialog.h"
 #include "PlateAnalysisListWidget.h"
+#include "PlateEditorWidget.h"
+#include "PlateExperimentStackedWidget.h"
+#include "QWellPlateWidget.h"
+#include "ResultsWidget.h"
 #include "QuorinResources.h"
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
@@ -42,6 +47,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QToolBox>
 
 #include <cstdio>
@@ -82,6 +88,66 @@ void trigger(MainWorkspace &window, const char *objectName)
     QApplication::processEvents();
 }
 
+
+// The Results tab on the plates: the plate list chosen by mouse, the editor
+// pages of the 96-well plate and of a quadrant of the 384-well plate, and
+// the group dialog over a standard's wells.
+void resultsPages(MainWorkspace &window, const QDir &out, QStringList *written)
+{
+    auto *area = qobject_cast<ResultsWidget *>(window.currentTab());
+    const QSharedPointer<CTest> test = window.test();
+    if (!area || !test)
+        return;
+    auto *tree = area->plateList()->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree || !tree->model())
+        return;
+    const auto choose = [&](const QModelIndex &index) {
+        tree->scrollTo(index);
+        tree->setCurrentIndex(index);
+        QApplication::processEvents();
+    };
+    for (int row = 0; row < tree->model()->rowCount(); ++row) {
+        const QModelIndex plateRow = tree->model()->index(row, 0);
+        const CPlateData *plate = test->plateList()->at(test->plateList()->indexOf(plateRow.data().toString()));
+        if (!plate)
+            continue;
+        if (plate->plateSize() == CPlateData::Plate384) {
+            choose(tree->model()->index(1, 0, plateRow));
+            // The quadrant's wells are replicates of wells elsewhere on the
+            // plate: the table hides them until asked.
+            if (auto *page = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget())) {
+                if (QAction *show = page->findChild<QAction *>(QStringLiteral("actionShow_Replicates")))
+                    show->trigger();
+            }
+            writeGrab(&window, out, QStringLiteral("04d-results-plate-384-quadrant-2"), written);
+            continue;
+        }
+        choose(plateRow);
+        writeGrab(&window, out, QStringLiteral("04b-results-plate-96"), written);
+        // A standard of the plate: its wells selected, then Group As Standard.
+        for (const CGroupData &group : plate->groups()) {
+            if (group.type() != CGroupData::StandardCurve)
+                continue;
+            auto *page = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget());
+            if (!page)
+                break;
+            page->selectWellsWithGroup(group.name());
+            QApplication::processEvents();
+            writeGrab(&window, out, QStringLiteral("04c-results-plate-96-standard-selected"), written);
+            if (QAction *standard = page->findChild<QAction *>(QStringLiteral("actionGroup_As_Standard")))
+                standard->trigger();
+            if (auto *dialog = page->findChild<EditReplicatesDialog *>()) {
+                QApplication::processEvents();
+                writeGrab(dialog, out, QStringLiteral("04e-group-dialog-standard"), written);
+                dialog->reject();
+            }
+            break;
+        }
+    }
+    // Back to the page the window opened with.
+    area->selectInitialItem();
+    QApplication::processEvents();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,6 +221,7 @@ int main(int argc, char **argv)
         window.openFile(QUrl::fromLocalFile(path));
         writeGrab(&window, out, QStringLiteral("04-results-tab"), &written);
         titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
+        resultsPages(window, out, &written);
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
         // The raw-data page's side panel with its "Table Columns" section.

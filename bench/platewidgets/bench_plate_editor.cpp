@@ -1,0 +1,262 @@
+#include "CAnalytes.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserRoles.h"
+#include "DocumentUndoStack.h"
+#include "MainWorkspace.h"
+#include "MetaTypes.h"
+#include "PlateEditorWidget.h"
+#include "PlateTableModels.h"
+#include "QuorinResources.h"
+#include "ScriptedPrompts.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+// The plate editor page of a 384-well results plate with 10 analytes, every
+// well grouped. Budgets: the results file opened into the main window until
+// the Results tab shows the plate's editor page painted 300 ms; one
+// sample-ID edit in the page's single-analyte table until the command has
+// run and both the map and the table have repainted 30 ms. The same two on
+// a page built alone (1400 x 900), and the table models' full rebuilds, as
+// a breakdown.
+namespace {
+
+constexpr double OPEN_BUDGET_MS = 300;
+constexpr double EDIT_BUDGET_MS = 30;
+
+struct Setup
+{
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    QSharedPointer<CTest> test;
+    int plate = 0;
+
+    void build()
+    {
+        environment = std::make_unique<TestSupport::TestEnvironment>();
+        test = environment->makeTest();
+        plate = TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/bench/plate384.quorin"));
+
+// The main window as the program runs it, the file served by the policy.
+struct WindowSetup
+{
+    // The page-alone cases' environment: one settings sandbox per process.
+    TestSupport::TestEnvironment *environment = nullptr;
+    std::unique_ptr<TestSupport::ScriptedPrompts> prompts;
+    std::unique_ptr<MainWorkspace> window;
+    QString error;
+
+    WindowSetup()
+    {
+        initQuorinResources();
+        environment = setup().environment.get();
+        if (!environment->isValid()) {
+            error = environment->error();
+            return;
+        }
+        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                        QCoreApplication::applicationName());
+        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment->configPath());
+        store.sync();
+        const QSharedPointer<CTest> test = environment->makeTest();
+        TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+        bool ok = false;
+        const QByteArray bytes = TestSupport::writeTest(test.data(), true, &ok);
+        if (!ok) {
+            error = QStringLiteral("the plate could not be written");
+            return;
+        }
+        environment->policy()->setFile(FILE_URL, bytes);
+        prompts = std::make_unique<TestSupport::ScriptedPrompts>();
+        window = std::make_unique<MainWorkspace>(environment->policy(), QString());
+        window->resize(1400, 900);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // The editor page the Results tab shows, painted; null when none shows.
+    PlateEditorWidget *shownPage() const
+    {
+        const QList<PlateEditorWidget *> pages = window->findChildren<PlateEditorWidget *>();
+        for (PlateEditorWidget *page : pages) {
+            if (page->isVisible()) {
+                page->repaint();
+                return page;
+            }
+        }
+        return nullptr;
+    }
+};
+
+WindowSetup &windowSetup()
+{
+    static WindowSetup s;
+    return s;
+}
+
+std::unique_ptr<PlateEditorWidget> showPage()
+{
+    Setup &s = setup();
+    auto page = std::make_unique<PlateEditorWidget>(s.plate, s.test, nullptr, CWellLocation::WholePlate);
+    page->resize(1400, 900);
+    page->show();
+    (void)QTest::qWaitForWindowExposed(page.get());
+    page->repaint();
+    return page;
+}
+
+void BM_OpenedIntoWindowEditorPainted(benchmark::State &state)
+{
+    WindowSetup &s = windowSetup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    for (auto _ : state) {
+        if (!s.window->openFile(FILE_URL) || !s.shownPage()) {
+            state.SkipWithError("the file did not open onto an editor page");
+            return;
+        }
+        // The previous test's pages go with deferred deletes.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["budget_ms"] = OPEN_BUDGET_MS;
+}
+BENCHMARK(BM_OpenedIntoWindowEditorPainted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WindowTableSampleIdEditRepainted(benchmark::State &state)
+{
+    WindowSetup &s = windowSetup();
+    PlateEditorWidget *page = s.error.isEmpty() && s.window->openFile(FILE_URL) ? s.shownPage() : nullptr;
+    if (!page) {
+        state.SkipWithError("the file did not open onto an editor page");
+        return;
+    }
+    page->switchToSingleAnalyteView();
+    auto *table = page->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
+    QTableView *map = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    QAbstractItemModel *model = table->model();
+    int n = 0;
+    for (auto _ : state) {
+        model->setData(model->index(0, SingleAnalytePlateTableModel::SampleId), QStringLiteral("S-%1").arg(++n),
+                       Qt::EditRole);
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+    }
+    state.counters["commands"] = double(s.window->test()->undoStack()->count());
+    state.counters["budget_ms"] = EDIT_BUDGET_MS;
+}
+BENCHMARK(BM_WindowTableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
+
+void BM_EditorPageShownAndPainted(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<PlateEditorWidget> page = showPage();
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["budget_ms"] = OPEN_BUDGET_MS;
+}
+BENCHMARK(BM_EditorPageShownAndPainted)->Unit(benchmark::kMillisecond);
+
+void BM_TableSampleIdEditRepainted(benchmark::State &state)
+{
+    std::unique_ptr<PlateEditorWidget> page = showPage();
+    page->switchToSingleAnalyteView();
+    auto *table = page->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
+    QTableView *map = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    QAbstractItemModel *model = table->model();
+    const QModelIndex cell = model->index(0, SingleAnalytePlateTableModel::SampleId);
+    int n = 0;
+    for (auto _ : state) {
+        // The model's edit path, as the table's editor commits it.
+        model->setData(model->index(cell.row(), cell.column()), QStringLiteral("S-%1").arg(++n), Qt::EditRole);
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+    }
+    state.counters["rows"] = double(model->rowCount());
+    state.counters["budget_ms"] = EDIT_BUDGET_MS;
+}
+BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
+
+// Breakdown of the page's build: one sort of the single-analyte table by
+// "Well ID" (the page sorts both tables once when built).
+void BM_SingleTableSortByWellId(benchmark::State &state)
+{
+    std::unique_ptr<PlateEditorWidget> page = showPage();
+    page->switchToSingleAnalyteView();
+    auto *table = page->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
+    bool ascending = false;
+    for (auto _ : state) {
+        table->sortByColumn(SingleAnalytePlateTableModel::WellId, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SingleTableSortByWellId)->Unit(benchmark::kMillisecond);
+
+// Breakdown of the edit: the single-analyte table model alone rebuilding
+// its rows (it rebuilds on every change of its plate), without views or
+// proxies.
+void BM_SingleTableModelRebuild(benchmark::State &state)
+{
+    Setup &s = setup();
+    SingleAnalytePlateTableModel model(s.test, s.plate, nullptr, CWellLocation::WholePlate);
+    for (auto _ : state)
+        model.populateModel();
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_SingleTableModelRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_MultiTableModelRebuild(benchmark::State &state)
+{
+    Setup &s = setup();
+    MultiAnalytePlateTableModel model(s.plate, s.test, CWellLocation::WholePlate);
+    for (auto _ : state)
+        model.populateModel();
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_MultiTableModelRebuild)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerQuorinMetaTypes();
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+    setup().build();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    windowSetup().window.reset();
+    windowSetup().prompts.reset();
+    setup().test.reset();
+    setup().environment.reset();
+    return 0;
+}
