@@ -206,16 +206,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
 
     // The wide simplex again from each better point while it gains more
     // than the tolerance, a fixed number of times at most. Each round's
-    // first run, at WideProbeTolerance of the tolerance, decides: when it
-    // gains nothing the optimum is reached and the round ends without
-    // restarts (the common case); otherwise the round polishes on at
-    // WideTolerance with restarts.
+    // first run decides: when it gains nothing the optimum is reached and
+    // the round ends without restarts (the common case, half the cost).
     for (int round = 0; round < WideRounds; ++round) {
         double wide[MaxParams];
         std::copy(params, params + n, wide);
         const double before = best.minimum;
         const double wideTolerance = tolerance * WideTolerance;
-        const Result first = runFrom(wide, n, func, WideStep, layout.logOffset, tolerance * WideProbeTolerance, 0);
+        const Result first = runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, 0);
         keepIfLower(wide, first, best);
         if (!(relativeGain(before, first.minimum) > tolerance))
             break;

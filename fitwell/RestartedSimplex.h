@@ -39,9 +39,6 @@ public:
     static constexpr double WideStep = 0.5;
     static constexpr int WideRounds = 3;
     static constexpr double WideTolerance = 1e-2;
-    // Tolerance of each wide round's first run, which tells whether the
-    // best point can still gain.
-    static constexpr double WideProbeTolerance = 1e-1;
 
     // True when the bottom sits on its bound: its offset is below 1e-6 of the
     // response span, where the objective no longer changes with it.
@@ -59,8 +56,7 @@ public:
     //    and from its four-parameter optimum);
     // 4. from the best point with a simplex of WideStep at WideTolerance of
     //    the tolerance, again while that gains, at most WideRounds times; a
-    //    round whose first run (at WideProbeTolerance) gains nothing ends
-    //    there, without restarts.
+    //    round whose first run gains nothing ends there, without restarts.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
