@@ -1,5 +1,9 @@
 #include "AlgLogger.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
 AlgLogger *AlgLogger::g_instanceLogger = nullptr;
 
 AlgLogger *AlgLogger::GetAlgLogger()
@@ -46,4 +50,25 @@ AlgLogger::~AlgLogger()
         std::fclose(m_logFile);
     if (g_instanceLogger == this)
         g_instanceLogger = nullptr;
+}
+
+QString AlgLogger::TimeStamp()
+{
+    // The text changes once a second: each thread keeps the last one it made,
+    // so that busy threads neither format it per line nor queue for the clock.
+    // Making a new one reads the C library's time-zone state, which the
+    // library guards with a lock of its own that ThreadSanitizer cannot see:
+    // a lock of ours, taken about once a second, makes the order visible.
+    thread_local qint64 t_second = -1;
+    thread_local QString t_stamp;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != t_second) {
+        static std::mutex clockMutex;
+        std::lock_guard<std::mutex> locker(clockMutex);
+        const QString date = QDate::currentDate().toString(Qt::TextDate);
+        const QString time = QTime::currentTime().toString(Qt::TextDate);
+        t_stamp = date + QLatin1Char(' ') + time;
+        t_second = second;
+    }
+    return t_stamp;
 }

@@ -1,16 +1,18 @@
 #include "CurveFit.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "GroupMedianBases.h"
 #include "Utils.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit::g_xConc;
 QList<double> CurveFit::g_yDEPp;
@@ -230,10 +232,10 @@ bool CurveFit::prepareFitInputs(const char *className, QList<double> const &resp
         if (covered)
             return true;
     }
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(QLatin1String(className) + QStringLiteral("::FitLogisticCurves: responses, concentrations ")
-                            + QStringLiteral("and replicate counts do not match"),
-                        FitLog::Critical);
+    logWith(AlgLog::Critical, [&] {
+        return QLatin1String(className) + QStringLiteral("::FitLogisticCurves: responses, concentrations ")
+            + QStringLiteral("and replicate counts do not match");
+    });
     return false;
 }
 
@@ -264,57 +266,103 @@ RestartedSimplex::Layout CurveFit::logisticLayout(double logOffsetStart, QList<d
     return layout;
 }
 
-int CurveFit::fitRisingLogistic(RisingLogistic const &model, QList<double> const &responses,
-                                QList<double> const &concs, double mConc, double mRatio, double mDEP,
-                                LogisticCurve &curve)
+int CurveFit::startLogisticFit(LogisticModel const &model, QList<double> const &responses,
+                               QList<double> const &concs, double mConc, double mRatio, double mDEP,
+                               LogisticStart &start)
 {
     // The objective reads responses, concentrations and weight bases in step.
     QList<double> bases;
     if (!prepareFitInputs(model.className, responses, concs, model.basis, bases))
         return -1;
 
-    const bool five = model.parameters == 5;
+    LogisticCurve &curve = start.curve;
     int topIndex = 0;
-    double yBot = 0;
-    double offset = 0;
-    CalculateInitialParameters(responses, curve.top, topIndex, yBot, offset, *model.lowestBottom);
-    curve.ec50 = initialEc50(mConc, concs.at(topIndex));
-    curve.slope = 1;
-    curve.asym = 1;
-
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText(model.className, "initial values:", yBot)
-                            + logisticStartText(offset, curve.top, curve.ec50, curve.slope)
-                            + (five ? QStringLiteral(" aDE=") + num(curve.asym) : QString())
-                            + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
+    if (model.falling) {
+        InitializeParameters(responses, topIndex, curve.top, start.yBot, *model.lowestBottom, start.offset);
+        curve.bottom = start.yBot;
+        curve.ec50 = determineMidConcentration(responses, concs, (curve.top + curve.bottom) * 0.5);
+        curve.slope = -1;
+    } else {
+        CalculateInitialParameters(responses, curve.top, topIndex, start.yBot, start.offset, *model.lowestBottom);
+        curve.bottom = start.offset;
+        curve.ec50 = initialEc50(mConc, concs.at(topIndex));
+        curve.slope = 1;
     }
+    curve.asym = 1;
 
     storeFitData(responses, concs, bases, *model.classWeights, mConc, mRatio, mDEP);
 
-    double params[5] = {offset, curve.top, curve.ec50, curve.slope, curve.asym};
-    RestartedSimplex::Layout layout = logisticLayout(offset, responses, five ? 4 : -1);
-    layout.companion = model.companion;
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        model.parameters, params, model.objective, m_maxTol, m_maxIters, layout);
-    m_fitMinValue = fit.minimum;
-
-    const double fittedOffset = std::pow(10.0, params[0]);
-    curve.bottom = *model.lowestBottom + fittedOffset;
-    curve.top = params[1];
-    curve.ec50 = params[2];
-    curve.slope = params[3];
-    curve.asym = five && model.asymmetryFitted ? params[4] : 1.0;
-
-    if (log) {
-        log->LogMessage(fitOutcomeText(model.className, "fitted min value", fit)
-                            + logisticEndsText(*model.lowestBottom, fittedOffset, curve.bottom, curve.top)
-                            + QStringLiteral(" EC50DEP=") + num(curve.ec50) + QStringLiteral(" sDEP=")
-                            + num(curve.slope)
-                            + (five ? QStringLiteral(" aDEP=") + num(curve.asym) : QString()),
-                        FitLog::Info);
+    std::fill(std::begin(start.params), std::end(start.params), 0.0);
+    start.params[0] = start.offset;
+    start.params[model.top] = curve.top;
+    for (int k = 0; k < model.components; ++k) {
+        start.params[model.ec50[k]] = curve.ec50;
+        start.params[model.slope[k]] = curve.slope;
+        if (model.asymmetry[k] >= 0)
+            start.params[model.asymmetry[k]] = curve.asym;
     }
+    return 0;
+}
+
+RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QList<double> const &responses,
+                                                  LogisticStart &start)
+{
+    RestartedSimplex::Layout layout = logisticLayout(start.offset, responses, model.asymmetry[0], model.asymmetry[1]);
+    layout.companion = model.companion;
+    // From the start values of a falling curve (B = -1, E = 1) the
+    // five-parameter least squares can collapse towards E = 0 with a
+    // diverging top: its four-parameter optimum is the better seed there.
+    layout.stageCompanion = model.falling;
+    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
+        model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
+    m_fitMinValue = fit.minimum;
+    return fit;
+}
+
+CurveFit::LogisticCurve CurveFit::logisticComponent(LogisticModel const &model, double const *params, int k)
+{
+    LogisticCurve curve;
+    curve.bottom = *model.lowestBottom + std::pow(10.0, params[0]);
+    curve.top = params[model.top];
+    curve.ec50 = params[model.ec50[k]];
+    curve.slope = params[model.slope[k]];
+    curve.asym = model.asymmetryFitted && model.asymmetry[k] >= 0 ? params[model.asymmetry[k]] : 1.0;
+    return curve;
+}
+
+int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> const &responses,
+                                QList<double> const &concs, double mConc, double mRatio, double mDEP,
+                                LogisticCurve &curve)
+{
+    const bool five = rising.parameters == 5;
+    // (log offset, D, C, B[, E])
+    const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
+                              {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
+                              rising.classWeights, rising.lowestBottom};
+    LogisticStart start;
+    if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
+        return -1;
+    curve = start.curve;
+
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText(model.className, "initial values:", start.yBot)
+            + logisticStartText(start.offset, curve.top, curve.ec50, curve.slope)
+            + (five ? QStringLiteral(" aDE=") + num(curve.asym) : QString())
+            + fitSettingsText(mConc, mRatio, mDEP);
+    });
+
+    const RestartedSimplex::Result fit = runLogisticFit(model, responses, start);
+    curve = logisticComponent(model, start.params);
+
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText(model.className, "fitted min value", fit)
+            + logisticEndsText(*model.lowestBottom, std::pow(10.0, start.params[0]), curve.bottom,
+            curve.top)
+            + QStringLiteral(" EC50DEP=") + num(curve.ec50) + QStringLiteral(" sDEP=")
+            + num(curve.slope)
+            + (five ? QStringLiteral(" aDEP=") + num(curve.asym) : QString());
+    });
+
     return 0;
 }
 
@@ -588,20 +636,20 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &responses, QList<d
                 }
                 conc = std::fabs(rrLE - 100) > std::fabs(rrSC - 100) ? curveValue : extrapolated;
             }
-            if (AlgLogger *log = FitLog::logger()) {
-                log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurve(Internal) LE VS SC for ci=") + num(ref)
-                                    + QStringLiteral(" bc conc= ") + num(conc)
-                                    + QStringLiteral(" topBFConc=") + num(curveValue)
-                                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
-                                    + QStringLiteral(" conc_ul=") + num(topStd)
-                                    + QStringLiteral(" resp_ll=") + num(respLimit)
-                                    + QStringLiteral(" uDEPp[i]=") + num(y)
-                                    + QStringLiteral(" top=") + num(top)
-                                    + QStringLiteral(" bottom=") + num(bottom)
-                                    + QStringLiteral(" le_rr=") + num(rrLE)
-                                    + QStringLiteral(" sc_rr=") + num(rrSC),
-                                FitLog::Info);
-            }
+            logWith(AlgLog::Info, [&] {
+                return QStringLiteral("CurveFit::ConcentrationByFittedCurve(Internal) LE VS SC for ci=") + num(ref)
+                    + QStringLiteral(" bc conc= ") + num(conc)
+                    + QStringLiteral(" topBFConc=") + num(curveValue)
+                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
+                    + QStringLiteral(" conc_ul=") + num(topStd)
+                    + QStringLiteral(" resp_ll=") + num(respLimit)
+                    + QStringLiteral(" uDEPp[i]=") + num(y)
+                    + QStringLiteral(" top=") + num(top)
+                    + QStringLiteral(" bottom=") + num(bottom)
+                    + QStringLiteral(" le_rr=") + num(rrLE)
+                    + QStringLiteral(" sc_rr=") + num(rrSC);
+            });
+
         } else {
             conc = invertOrExtrapolate(y, bottom, top);
         }
@@ -680,16 +728,16 @@ void CurveFit::logUnresolvedCompetitive(qsizetype index, double response, double
 {
     if (fitted != -1 || extrapolated != -1)
         return;
-    AlgLogger *log = FitLog::logger();
-    if (!log)
+    if (!AlgLog::isOpen())
         return;
     // The responses need not be the cached standards.
     const double expected = index < m_stdConcs.size() ? m_stdConcs.at(index) : kNaN;
-    log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurveCIA: i=") + num(static_cast<qint64>(index))
-                        + QStringLiteral(" expected conc=") + num(expected) + QStringLiteral(" Resp=") + num(response)
-                        + QStringLiteral(" bc conc=") + num(conc) + QStringLiteral(" LinearExtrapConc=")
-                        + num(extrapolated) + QStringLiteral(" FittedConc=") + num(fitted),
-                    FitLog::Info);
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("CurveFit::ConcentrationByFittedCurveCIA: i=") + num(static_cast<qint64>(index))
+            + QStringLiteral(" expected conc=") + num(expected) + QStringLiteral(" Resp=") + num(response)
+            + QStringLiteral(" bc conc=") + num(conc) + QStringLiteral(" LinearExtrapConc=")
+            + num(extrapolated) + QStringLiteral(" FittedConc=") + num(fitted);
+    });
 }
 
 int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double> const &epPs,
@@ -788,21 +836,21 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double
             }
             if (y >= top)
                 BCFlags[i] = BCF_Overflow;
-            if (AlgLogger *log = FitLog::logger()) {
-                log->LogMessage(QStringLiteral("CurveFit::ConcentrationByFittedCurve(FROM UI) LE VS SC for ci=") + num(c)
-                                    + QStringLiteral(" bc conc= ") + num(conc)
-                                    + QStringLiteral(" topBFConc=") + num(curveValue)
-                                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
-                                    + QStringLiteral(" conc_ul=") + num(topStd)
-                                    + QStringLiteral(" resp_ll=") + num(respLimit)
-                                    + QStringLiteral(" uDEPp[i]=") + num(y)
-                                    + QStringLiteral(" top=") + num(top)
-                                    + QStringLiteral(" bottom=") + num(bottom)
-                                    + QStringLiteral(" le_rr=") + num(rrLE)
-                                    + QStringLiteral(" sc_rr=") + num(rrSC)
-                                    + QStringLiteral(" bUnknownSameAsStandard=") + num(sameAsTop ? 1 : 0),
-                                FitLog::Info);
-            }
+            logWith(AlgLog::Info, [&] {
+                return QStringLiteral("CurveFit::ConcentrationByFittedCurve(FROM UI) LE VS SC for ci=") + num(c)
+                    + QStringLiteral(" bc conc= ") + num(conc)
+                    + QStringLiteral(" topBFConc=") + num(curveValue)
+                    + QStringLiteral(" topLinearExtrapConc=") + num(extrapolated)
+                    + QStringLiteral(" conc_ul=") + num(topStd)
+                    + QStringLiteral(" resp_ll=") + num(respLimit)
+                    + QStringLiteral(" uDEPp[i]=") + num(y)
+                    + QStringLiteral(" top=") + num(top)
+                    + QStringLiteral(" bottom=") + num(bottom)
+                    + QStringLiteral(" le_rr=") + num(rrLE)
+                    + QStringLiteral(" sc_rr=") + num(rrSC)
+                    + QStringLiteral(" bUnknownSameAsStandard=") + num(sameAsTop ? 1 : 0);
+            });
+
         } else {
             conc = invertOrExtrapolate(y, bottom, top);
             if (y <= bottom)
@@ -926,18 +974,18 @@ bool CurveFit::canExtrapolate(const char *operation) const
 {
     const qsizetype levels = m_stdNumReps.size();
     if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
-                                + QStringLiteral(" not enough points: ") + num(levels)
-                                + QStringLiteral(" less than required ") + QStringLiteral("4"),
-                            FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("CurveFit::") + QLatin1String(operation)
+                + QStringLiteral(" not enough points: ") + num(levels)
+                + QStringLiteral(" less than required ") + QStringLiteral("4");
+        });
         return false;
     }
     if (!cachedStandardsConsistent()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::") + QLatin1String(operation)
-                                + QStringLiteral(" replicate counts do not match the cached standards"),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::") + QLatin1String(operation)
+                + QStringLiteral(" replicate counts do not match the cached standards");
+        });
         return false;
     }
     return true;
@@ -977,22 +1025,26 @@ int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
     // A level without samples makes the line undefined: report a failure so
     // that callers take their fallback instead of a value that is not a number.
     if (!std::isfinite(value)) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details(), FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details();
+        });
         return -1;
     }
     if (value > kMaxConc) {
         conc = kMaxConc;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details(), FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details();
+        });
     } else if (value < kMinConc) {
         conc = kMinConc;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement under min: ") + details(), FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement under min: ") + details();
+        });
     } else {
         conc = value;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details(), FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details();
+        });
     }
     return 0;
 }
@@ -1010,16 +1062,21 @@ int CurveFit::ConcentrationByOverflowMeasurementCIA(double response, double &con
     FitLSLine(m_stdConcs.mid(0, points), m_stdDEPs.mid(0, points), intercept, slope);
     const double value = std::fabs(slope) > kFloatEpsilon ? (response - intercept) / slope : kMinConc;
 
-    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
-        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    // Built only for the log.
+    auto details = [&] {
+        return num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+            + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    };
     if (value >= kMinConc && value <= kMaxConc) {
         conc = value;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details, FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement extrop: ") + details();
+        });
     } else {
         conc = kMinConc;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details, FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByOverflowMeasurement over max: ") + details();
+        });
     }
     return 0;
 }
@@ -1039,17 +1096,21 @@ int CurveFit::ConcentrationByUnderflowMeasurement(double response, double &conc)
     FitLSLine(x, y, intercept, slope);
     const double value = slope > kFloatEpsilon ? (response - intercept) / slope : kMinConc;
 
-    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
-        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    // Built only for the log.
+    auto details = [&] {
+        return num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+            + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    };
     if (value < kMinConc || value >= kMaxConc) {
         conc = kMinConc;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurement under min or over max: ") + details,
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByUnderflowMeasurement under min or over max: ") + details();
+        });
     } else {
         conc = value;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurement extrop: ") + details, FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("ConcentrationByUnderflowMeasurement extrop: ") + details();
+        });
     }
     return 0;
 }
@@ -1080,17 +1141,21 @@ int CurveFit::ConcentrationByUnderflowMeasurementCIA(double response, double &co
     const bool sloped = std::fabs(slope) > kFloatEpsilon;
     const double value = sloped ? (response - intercept) / slope : kMaxConc;
 
-    const QString details = num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
-        + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    // Built only for the log.
+    auto details = [&] {
+        return num(value) + QStringLiteral(" for yDEP: ") + num(response) + QStringLiteral(" with slope: ")
+            + num(slope) + QStringLiteral(" intercept: ") + num(intercept);
+    };
     if (sloped && value >= kMinConc && value < kMaxConc) {
         conc = value;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurementCIA extrop: ") + details, FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("ConcentrationByUnderflowMeasurementCIA extrop: ") + details();
+        });
     } else {
         conc = kMaxConc;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("ConcentrationByUnderflowMeasurementCIA under min or over max: ") + details,
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("ConcentrationByUnderflowMeasurementCIA under min or over max: ") + details();
+        });
     }
     return 0;
 }
@@ -1143,11 +1208,11 @@ int CurveFit::CalculateStdGoF(QList<double> const &responses, QList<double> cons
             ++i;
         if (i < concs.size())
             lloq = concs.at(i);
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
-                                + num(previous) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
-                                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=") + num(i),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
+                + num(previous) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=") + num(i);
+        });
         m_xLLOQ = lloq;
     }
     return 0;
@@ -1166,11 +1231,11 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
         lloq = -1;
         m_rSquared = -1;
         m_xLLOQ = -1;
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoFCIA: replicate counts do not cover the standards, levels=")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
-                                + num(static_cast<qint64>(n)),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculateStdGoFCIA: replicate counts do not cover the standards, levels=")
+                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
+                + num(static_cast<qint64>(n));
+        });
         return 0;
     }
 
@@ -1187,7 +1252,7 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
     qsizetype first = 1;
     if (lloqTopDown) {
         first = concs.at(0) >= firstNonblankConc ? 0 : 1;
-        if (AlgLogger *log = FitLog::logger()) {
+        logWith(AlgLog::Info, [&] {
             QString message = QStringLiteral("CurveFit::CalculateStdGoFCIA: nonBlankIdx=") + num(static_cast<qint64>(first))
                 + QStringLiteral(", nbc=") + num(firstNonblankConc) + QStringLiteral("\n");
             qsizetype j = n - 1;
@@ -1200,8 +1265,8 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
                     + num(int(numReps.at(i))) + QStringLiteral("\n");
                 j -= numReps.at(i);
             }
-            log->LogMessage(message, FitLog::Info);
-        }
+            return message;
+        });
     }
     lloq = lloqOfLevels(stats, concs, numReps, lloqTopDown, first, analysisParams());
     m_xLLOQ = lloq;
@@ -1214,17 +1279,18 @@ int CurveFit::CalculateStdGoFCIA(QList<double> const &responses, QList<double> c
             ++i;
         if (i < n)
             lloq = concs.at(i);
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
-                                + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
-                                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=")
-                                + num(static_cast<qint64>(i)),
-                            FitLog::Warning);
-    } else if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("CurveFit::CalculateStdGoFCIA with LLOQ >= LOD: ") + QStringLiteral(" pre LLOQ=")
-                            + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
-                            + QStringLiteral(" new LLOQ=") + num(lloq),
-                        FitLog::Info);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculateStdGoF with LLOQ < LOD: ") + QStringLiteral(" pre LLOQ=")
+                + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                + QStringLiteral(" new LLOQ=") + num(lloq) + QStringLiteral(" at i=")
+                + num(static_cast<qint64>(i));
+        });
+    } else {
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("CurveFit::CalculateStdGoFCIA with LLOQ >= LOD: ") + QStringLiteral(" pre LLOQ=")
+                + num(m_xLLOQ) + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+                + QStringLiteral(" new LLOQ=") + num(lloq);
+        });
     }
     m_xLLOQ = lloq;
     return 0;
@@ -1271,9 +1337,9 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
 
     // Without standards there is no blank to take statistics from.
     if (levels == 0 || concs.isEmpty()) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels);
+        });
         return 0;
     }
 
@@ -1311,9 +1377,9 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
     m_xMDC = mdc;
 
     if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels);
+        });
         return 0;
     }
 
@@ -1322,29 +1388,29 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
     double lodSlope = 0;
     FitLSLine(x.mid(0, lodPoints), y.mid(0, lodPoints), lodInt, lodSlope);
     if (lodSlope < 0) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: LOD Slope is negative=") + num(lodSlope)
-                                + QStringLiteral(" intercept=") + num(lodInt),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlope: LOD Slope is negative=") + num(lodSlope)
+                + QStringLiteral(" intercept=") + num(lodInt);
+        });
     } else {
         lod = (meanBlank + params.lodCoefficient * sdBlank - lodInt) / (1e-7 + lodSlope);
     }
     if (concs.at(0) >= firstNonblankConc || blankCount < 2 || lod < 0) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
-                                + QStringLiteral(" and/or the blank group has ") + num(blankCount)
-                                + QStringLiteral(" replicates less than required ") + QStringLiteral("2"),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
+                + QStringLiteral(" and/or the blank group has ") + num(blankCount)
+                + QStringLiteral(" replicates less than required ") + QStringLiteral("2");
+        });
         lod = -1;
     }
     m_xLOD = lod;
     m_lodRespMargin = params.lodCoefficient * sdBlank;
 
     if (qualified < 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough qualified pts=") + num(qualified)
-                                + QStringLiteral(" out of standards=") + num(levels),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough qualified pts=") + num(qualified)
+                + QStringLiteral(" out of standards=") + num(levels);
+        });
         return 0;
     }
 
@@ -1368,27 +1434,27 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &deResps, QList<double>
     double slopeInt = 0;
     FitLSLine(x.mid(firstNonblankSample, slopePoints), y.mid(firstNonblankSample, slopePoints), slopeInt, slopeDEs);
 
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral(" CurveFit::CalculatePlateLoDSlope: tol_stds=") + num(levels)
-                            + QStringLiteral(" eff Stds=") + num(qualified)
-                            + QStringLiteral(" thresholdDEs=") + num(thresholdDEs)
-                            + QStringLiteral(" lod_slope_pts=") + num(x.size())
-                            + QStringLiteral(" lod_pts=") + num(lowestThree)
-                            + QStringLiteral(" slope_std_pts=") + num(qualified)
-                            + QStringLiteral(" slope_rep_pts=") + num(slopeSamples)
-                            + QStringLiteral(" meanBlank=") + num(meanBlank)
-                            + QStringLiteral(" stdBlank=") + num(sdBlank)
-                            + QStringLiteral(" anchor or blank conc=") + num(concs.at(0))
-                            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
-                            + QStringLiteral(" slope_int=") + num(slopeInt)
-                            + QStringLiteral("\n")
-                            + QStringLiteral(" lodSlope=") + num(lodSlope)
-                            + QStringLiteral(" lod_int=") + num(lodInt)
-                            + QStringLiteral(" LOD=") + num(lod)
-                            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
-                            + QStringLiteral(" m_xMDC=") + num(m_xMDC),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral(" CurveFit::CalculatePlateLoDSlope: tol_stds=") + num(levels)
+            + QStringLiteral(" eff Stds=") + num(qualified)
+            + QStringLiteral(" thresholdDEs=") + num(thresholdDEs)
+            + QStringLiteral(" lod_slope_pts=") + num(x.size())
+            + QStringLiteral(" lod_pts=") + num(lowestThree)
+            + QStringLiteral(" slope_std_pts=") + num(qualified)
+            + QStringLiteral(" slope_rep_pts=") + num(slopeSamples)
+            + QStringLiteral(" meanBlank=") + num(meanBlank)
+            + QStringLiteral(" stdBlank=") + num(sdBlank)
+            + QStringLiteral(" anchor or blank conc=") + num(concs.at(0))
+            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
+            + QStringLiteral(" slope_int=") + num(slopeInt)
+            + QStringLiteral("\n")
+            + QStringLiteral(" lodSlope=") + num(lodSlope)
+            + QStringLiteral(" lod_int=") + num(lodInt)
+            + QStringLiteral(" LOD=") + num(lod)
+            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+            + QStringLiteral(" m_xMDC=") + num(m_xMDC);
+    });
+
     return 0;
 }
 
@@ -1405,11 +1471,11 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     const qsizetype levels = numReps.size();
     const qsizetype n = responses.size();
     if (levels == 0 || n == 0 || sumCounts(numReps) != n || concs.size() != n) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: replicate counts do not cover the standards, levels=")
-                                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
-                                + num(static_cast<qint64>(n)),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: replicate counts do not cover the standards, levels=")
+                + num(static_cast<qint64>(levels)) + QStringLiteral(" standards=")
+                + num(static_cast<qint64>(n));
+        });
         return 0;
     }
 
@@ -1430,10 +1496,10 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     m_xMDC = mdc;
 
     if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: not enough standard points=")
-                                + num(static_cast<qint64>(levels)),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: not enough standard points=")
+                + num(static_cast<qint64>(levels));
+        });
         return 0;
     }
 
@@ -1442,19 +1508,19 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     double lodSlope = 0;
     FitLSLine(concs.mid(0, lowPoints), responses.mid(0, lowPoints), lodInt, lodSlope);
     if (lodSlope >= 0) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: LOD Slope is non-negative=")
-                                + num(lodSlope) + QStringLiteral(" intercept=") + num(lodInt),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA: LOD Slope is non-negative=")
+                + num(lodSlope) + QStringLiteral(" intercept=") + num(lodInt);
+        });
     } else {
         lod = (meanBlank - allowedStdBlank - lodInt) / (lodSlope - 1e-7);
         if (concs.at(0) >= firstNonblankConc || lod < 0 || blankCount < 2) {
-            if (AlgLogger *log = FitLog::logger())
-                log->LogMessage(QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
-                                    + QStringLiteral(" and/or the blank group has ") + num(blankCount)
-                                    + QStringLiteral(" replicates less than required ") + QStringLiteral("2")
-                                    + QStringLiteral(" computed LOD=") + num(lod),
-                                FitLog::Warning);
+            logWith(AlgLog::Warning, [&] {
+                return QStringLiteral("The blank standard has nonzero concentration ") + num(concs.at(0))
+                    + QStringLiteral(" and/or the blank group has ") + num(blankCount)
+                    + QStringLiteral(" replicates less than required ") + QStringLiteral("2")
+                    + QStringLiteral(" computed LOD=") + num(lod);
+            });
             lod = -1;
             m_xLOD = -1;
         } else {
@@ -1465,23 +1531,23 @@ int CurveFit::CalculatePlateLoDSlopeCIA(QList<double> const &responses, QList<do
     double slopeInt = 0;
     FitLSLine(concs, responses, slopeInt, slopeDEs);
 
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA for tol_stds=") + num(static_cast<qint64>(levels))
-                            + QStringLiteral(" lod_slope_pts=") + num(static_cast<qint64>(n))
-                            + QStringLiteral(" lod_pts=") + num(static_cast<qint64>(lowPoints))
-                            + QStringLiteral(" meanBlank=") + num(meanBlank)
-                            + QStringLiteral(" stdBlank=") + num(stdBlank)
-                            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
-                            + QStringLiteral(" slope_intercept=") + num(slopeInt)
-                            + QStringLiteral("\n")
-                            + QStringLiteral(" lodSlope=") + num(lodSlope)
-                            + QStringLiteral(" lod_int=") + num(lodInt)
-                            + QStringLiteral(" allowedStdBlank=") + num(allowedStdBlank)
-                            + QStringLiteral(" LOD=") + num(lod)
-                            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
-                            + QStringLiteral(" m_xMDC=") + num(m_xMDC),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("CurveFit::CalculatePlateLoDSlopeCIA for tol_stds=") + num(static_cast<qint64>(levels))
+            + QStringLiteral(" lod_slope_pts=") + num(static_cast<qint64>(n))
+            + QStringLiteral(" lod_pts=") + num(static_cast<qint64>(lowPoints))
+            + QStringLiteral(" meanBlank=") + num(meanBlank)
+            + QStringLiteral(" stdBlank=") + num(stdBlank)
+            + QStringLiteral(" slopeDEs=") + num(slopeDEs)
+            + QStringLiteral(" slope_intercept=") + num(slopeInt)
+            + QStringLiteral("\n")
+            + QStringLiteral(" lodSlope=") + num(lodSlope)
+            + QStringLiteral(" lod_int=") + num(lodInt)
+            + QStringLiteral(" allowedStdBlank=") + num(allowedStdBlank)
+            + QStringLiteral(" LOD=") + num(lod)
+            + QStringLiteral(" m_xLOD=") + num(m_xLOD)
+            + QStringLiteral(" m_xMDC=") + num(m_xMDC);
+    });
+
     return 0;
 }
 
@@ -1493,9 +1559,9 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
     lowSlope = -1;
     const qsizetype levels = numReps.size();
     if (levels <= 3) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("CurveFit::CalculatePlateLoDSlope: not enough standard points=") + num(levels);
+        });
         return 0;
     }
     const qint64 total = sumCounts(numReps);
@@ -1510,17 +1576,17 @@ int CurveFit::CalculatePlateLoDSlope(QList<double> const &responses, QList<doubl
 
     const int blankCount = numReps.at(0);
     if (concs.isEmpty() || concs.at(0) > 0.001) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral(" The first anchor standard pt is not blank with concentration ")
-                                + num(concs.isEmpty() ? kNaN : concs.at(0)),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral(" The first anchor standard pt is not blank with concentration ")
+                + num(concs.isEmpty() ? kNaN : concs.at(0));
+        });
         return 0;
     }
     if (blankCount < 2) {
-        if (AlgLogger *log = FitLog::logger())
-            log->LogMessage(QStringLiteral(" The first anchor standard pt has  ") + num(blankCount)
-                                + QStringLiteral(" replicates less than required ") + QStringLiteral("2"),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral(" The first anchor standard pt has  ") + num(blankCount)
+                + QStringLiteral(" replicates less than required ") + QStringLiteral("2");
+        });
         return 0;
     }
     double meanBlank = 0;

@@ -172,6 +172,48 @@ protected:
     // rising single-curve model; -1 when the inputs do not match.
     int fitRisingLogistic(RisingLogistic const &model, QList<double> const &responses, QList<double> const &concs,
                           double mConc, double mRatio, double mDEP, LogisticCurve &curve);
+
+    // Every simplex-fitted logistic model as one skeleton: where its
+    // parameters sit in the minimiser's vector (A = lowest bottom + 10^p0 at
+    // index 0 for all), how it starts and what it minimises. A model of two
+    // components (DE below the mid concentration, EP from it) shares the
+    // bottom and top between them.
+    struct LogisticModel {
+        const char *className;
+        WeightBasis basis;
+        // A competitive-assay curve, falling from D: starts from the smallest
+        // response as bottom, the mid response's concentration and slope -1.
+        bool falling;
+        int parameters;     // length of the vector, at most 8
+        int top;            // index of D
+        int components;     // 1, or 2 for the DE and EP components
+        int ec50[2];
+        int slope[2];
+        int asymmetry[2];   // -1: no asymmetry in the vector
+        bool asymmetryFitted; // false: E is 1 whatever the vector holds
+        RestartedSimplex::Objective objective;
+        RestartedSimplex::Objective companion; // smooth companion of the objective, or null
+        QList<double> *classWeights;          // the model's class-wide weight bases
+        double *lowestBottom;                 // the model's class-wide bound of the bottom
+    };
+    // The start of a logistic fit: the smallest response, the bottom's log
+    // offset, the start curve (every component starts alike) and the vector.
+    struct LogisticStart {
+        double yBot = 0;
+        double offset = 0;
+        LogisticCurve curve;
+        double params[8] = {};
+    };
+    // Checks the inputs (-1 with the Critical line when they do not match),
+    // finds the start values and hands the data to the objective.
+    int startLogisticFit(LogisticModel const &model, QList<double> const &responses, QList<double> const &concs,
+                         double mConc, double mRatio, double mDEP, LogisticStart &start);
+    // The fit from start.params with the extra starts; leaves the best vector
+    // there and its objective in m_fitMinValue.
+    RestartedSimplex::Result runLogisticFit(LogisticModel const &model, QList<double> const &responses,
+                                            LogisticStart &start);
+    // Component k of a fitted vector.
+    static LogisticCurve logisticComponent(LogisticModel const &model, double const *params, int k = 0);
     // Start value of the rising logistic fits' mid-point, from the mid
     // concentration and the concentration of the highest response.
     static double initialEc50(double mConc, double topConc);

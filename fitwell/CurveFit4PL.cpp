@@ -1,11 +1,13 @@
 #include "CurveFit4PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit4PL::g_yWeights;
 double CurveFit4PL::g_lowestBottom = 0;
@@ -31,72 +33,61 @@ int CurveFit4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int ma
 
 double CurveFit4PL::nm_lc4p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double mConc = g_mConc;
-    const double *x = g_xConc.constData();
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
+    static ObjectiveCache cache;
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    // A standard at the mid concentration belongs to the EP component.
+    const double *f = cache.twoComponentCurve(g_mConc, a, p[1], p + 2, p + 4, true);
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        // A standard at the mid concentration belongs to the EP component.
-        const double *k = mConc > x[i] ? p + 2 : p + 4;
-        const double f = a + (d - a) / (1 + std::pow(k[0] / (x[i] + 1e-10), k[1]));
-        sum += (f - y[i]) * (f - y[i]) * CalculateFittingWeight(w[i]);
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                    double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFit4PL", responses, concs, WeightBasis::LevelMean, bases))
+    // (log offset, D, C_DE, B_DE, C_EP, B_EP)
+    const LogisticModel model{"CurveFit4PL", WeightBasis::LevelMean, false, 6, 1, 2, {2, 4}, {3, 5}, {-1, -1},
+                              false, &CurveFit4PL::nm_lc4p_func, nullptr, &g_yWeights, &g_lowestBottom};
+    LogisticStart start;
+    if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;
+    m_top = start.curve.top;
+    m_bottom = start.offset;
+    m_ec50DE = start.curve.ec50;
+    m_ec50EP = start.curve.ec50;
+    m_slopeDE = start.curve.slope;
+    m_slopeEP = start.curve.slope;
 
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    const double ec50 = initialEc50(mConc, topConc);
-    m_ec50DE = ec50;
-    m_ec50EP = ec50;
-    m_slopeDE = 1;
-    m_slopeEP = 1;
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFit4PL", "initial values:", start.yBot)
+            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
+            + QStringLiteral(" sEP=") + num(m_slopeEP) + fitSettingsText(mConc, mRatio, mDEP);
+    });
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFit4PL", "initial values:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
-                            + QStringLiteral(" sEP=") + num(m_slopeEP) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    const RestartedSimplex::Result fit = runLogisticFit(model, responses, start);
+    const LogisticCurve de = logisticComponent(model, start.params, 0);
+    const LogisticCurve ep = logisticComponent(model, start.params, 1);
+    m_bottom = de.bottom;
+    m_top = de.top;
+    m_ec50DE = de.ec50;
+    m_slopeDE = de.slope;
+    m_ec50EP = ep.ec50;
+    m_slopeEP = ep.slope;
 
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFit4PL", "fitted min value", fit)
+            + logisticEndsText(g_lowestBottom, std::pow(10.0, start.params[0]), m_bottom, m_top)
+            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+            + QStringLiteral(" sDE=") + num(m_slopeDE)
+            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP);
+    });
 
-    double params[6] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_ec50EP, m_slopeEP};
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        6, params, &CurveFit4PL::nm_lc4p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, -1));
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50DE = params[2];
-    m_slopeDE = params[3];
-    m_ec50EP = params[4];
-    m_slopeEP = params[5];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFit4PL", "fitted min value", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
-                            + QStringLiteral(" sDE=") + num(m_slopeDE)
-                            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP),
-                        FitLog::Info);
-    }
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #include "CurveFit5PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit5PL::g_yWeights;
 double CurveFit5PL::g_lowestBottom = 0;
@@ -33,78 +35,67 @@ int CurveFit5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int ma
 
 double CurveFit5PL::nm_lc5p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double mConc = g_mConc;
-    const double *x = g_xConc.constData();
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
+    static ObjectiveCache cache;
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
+    // A standard at the mid concentration belongs to the EP component.
+    const double *f = cache.twoComponentCurve(g_mConc, a, p[1], p + 2, p + 5, false);
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        // A standard at the mid concentration belongs to the EP component.
-        const double *k = mConc > x[i] ? p + 2 : p + 5;
-        const double f = a + (d - a) / std::pow(1 + std::pow(k[0] / (x[i] + 1e-10), k[1]), k[2]);
-        sum += (f - y[i]) * (f - y[i]) * CalculateFittingWeight(w[i]);
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,
                                    double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFit5PL", responses, concs, WeightBasis::LevelMean, bases))
+    // (log offset, D, C_DE, B_DE, E_DE, C_EP, B_EP, E_EP)
+    const LogisticModel model{"CurveFit5PL", WeightBasis::LevelMean, false, 8, 1, 2, {2, 5}, {3, 6}, {4, 7},
+                              true, &CurveFit5PL::nm_lc5p_func, nullptr, &g_yWeights, &g_lowestBottom};
+    LogisticStart start;
+    if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;
+    m_top = start.curve.top;
+    m_bottom = start.offset;
+    m_ec50DE = start.curve.ec50;
+    m_ec50EP = start.curve.ec50;
+    m_slopeDE = start.curve.slope;
+    m_slopeEP = start.curve.slope;
+    m_asymDE = start.curve.asym;
+    m_asymEP = start.curve.asym;
 
-    int topIndex = 0;
-    double yBot = 0;
-    CalculateInitialParameters(responses, m_top, topIndex, yBot, m_bottom, g_lowestBottom);
-    const double topConc = concs.at(topIndex);
-    const double ec50 = initialEc50(mConc, topConc);
-    m_ec50DE = ec50;
-    m_ec50EP = ec50;
-    m_slopeDE = 1;
-    m_slopeEP = 1;
-    m_asymDE = 1;
-    m_asymEP = 1;
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFit5PL", "fitted initials:", start.yBot)
+            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
+            + QStringLiteral(" aDE=") + num(m_asymDE) + QStringLiteral(" sEP=") + num(m_slopeEP)
+            + QStringLiteral(" aEP=") + num(m_asymEP) + fitSettingsText(mConc, mRatio, mDEP);
+    });
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFit5PL", "fitted initials:", yBot)
-                            + logisticStartText(m_bottom, m_top, m_ec50DE, m_slopeDE)
-                            + QStringLiteral(" aDE=") + num(m_asymDE) + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" aEP=") + num(m_asymEP) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    const RestartedSimplex::Result fit = runLogisticFit(model, responses, start);
+    const LogisticCurve de = logisticComponent(model, start.params, 0);
+    const LogisticCurve ep = logisticComponent(model, start.params, 1);
+    m_bottom = de.bottom;
+    m_top = de.top;
+    m_ec50DE = de.ec50;
+    m_slopeDE = de.slope;
+    m_asymDE = de.asym;
+    m_ec50EP = ep.ec50;
+    m_slopeEP = ep.slope;
+    m_asymEP = ep.asym;
 
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFit5PL", "fitted min", fit)
+            + logisticEndsText(g_lowestBottom, std::pow(10.0, start.params[0]), m_bottom, m_top)
+            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
+            + QStringLiteral(" sDE=") + num(m_slopeDE) + QStringLiteral(" aDE=") + num(m_asymDE)
+            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP)
+            + QStringLiteral(" aEP=") + num(m_asymEP);
+    });
 
-    double params[8] = {m_bottom, m_top, m_ec50DE, m_slopeDE, m_asymDE, m_ec50EP, m_slopeEP, m_asymEP};
-    const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
-        8, params, &CurveFit5PL::nm_lc5p_func, m_maxTol, m_maxIters, logisticLayout(params[0], responses, 4, 7));
-    m_fitMinValue = fit.minimum;
-
-    const double offset = std::pow(10.0, params[0]);
-    m_bottom = g_lowestBottom + offset;
-    m_top = params[1];
-    m_ec50DE = params[2];
-    m_slopeDE = params[3];
-    m_asymDE = params[4];
-    m_ec50EP = params[5];
-    m_slopeEP = params[6];
-    m_asymEP = params[7];
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFit5PL", "fitted min", fit)
-                            + logisticEndsText(g_lowestBottom, offset, m_bottom, m_top)
-                            + QStringLiteral(" EC50DE=") + num(m_ec50DE)
-                            + QStringLiteral(" sDE=") + num(m_slopeDE) + QStringLiteral(" aDE=") + num(m_asymDE)
-                            + QStringLiteral(" EC50EP=") + num(m_ec50EP) + QStringLiteral(" sEP=") + num(m_slopeEP)
-                            + QStringLiteral(" aEP=") + num(m_asymEP),
-                        FitLog::Info);
-    }
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #include "CurveFit5PLStdFormula.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
+#include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFit5PLStdFormula::g_yWeights;
 double CurveFit5PLStdFormula::g_lowestBottom = 0;
@@ -32,22 +34,20 @@ int CurveFit5PLStdFormula::Initialization(CF_WeightMode weightMode, SCTypes scTy
 
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double c = p[2];
-    const double b = p[3];
-    const double e = g_scType == SC_StdFormula4PL ? 1.0 : p[4];
-    const double *x = g_xConc.constData();
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
+    const bool four = g_scType == SC_StdFormula4PL;
+    // This curve divides x itself: the cache keeps log x.
+    static ObjectiveCache cache;
+    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
+    const double *f = cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double f = d + (a - d) / std::pow(1 + std::pow(x[i] / c, b), e);
-        const double basis = y[i] < 0.3 ? w[i] : y[i];
-        sum += (f - y[i]) * (f - y[i]) * CalculateFittingWeight(basis);
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,

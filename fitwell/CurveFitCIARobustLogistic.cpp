@@ -1,11 +1,13 @@
 #include "CurveFitCIARobustLogistic.h"
 
 #include "CompetitiveLogistic.h"
-#include "FitLog.h"
+#include "AlgLog.h"
+#include "ObjectiveCache.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitCIARobustLogistic::g_yWeights;
 double CurveFitCIARobustLogistic::g_lowestBottom = 0;
@@ -32,27 +34,30 @@ int CurveFitCIARobustLogistic::Initialization(CF_WeightMode weightMode, SCTypes 
 
 namespace {
 
+// One cache for both objectives below: they share the data and weights.
+// Nothing is added to x: the cache keeps log x.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIARobustLogistic::g_yWeights,
+                  ObjectiveCache::Basis::ResponseFrom03, 0.0);
+    return cache;
+}
+
 // Weighted least squares on the data of the fit in progress: the smooth
 // companion from whose optimum the absolute-deviation fit is repeated.
 double squaresObjective(double *p)
 {
-    const double a = CurveFitCIARobustLogistic::g_lowestBottom + std::pow(10.0, p[0]);
-    const double b = p[1];
-    const double c = p[2];
-    const double d = p[3];
+    const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
     const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
-    const double e = five ? p[4] : 1.0;
-    const double *x = CurveFit::g_xConc.constData();
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
     const double *y = CurveFit::g_yDEPp.constData();
-    const double *w = CurveFitCIARobustLogistic::g_yWeights.constData();
+    const double *weight = cache.weight();
     const qsizetype n = CurveFit::g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = std::pow(x[i] / c, b) + 1;
-        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
-        const double weight = CurveFit::CalculateFittingWeight(y[i] >= 0.3 ? y[i] : w[i]);
-        sum += (f - y[i]) * (f - y[i]) * weight * weight;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i] * weight[i];
     return sum;
 }
 
@@ -60,72 +65,59 @@ double squaresObjective(double *p)
 
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double b = p[1];
-    const double c = p[2];
-    const double d = p[3];
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     const bool five = g_scType == SC_CIARobust5PL;
-    const double e = five ? p[4] : 1.0;
-    const double *x = g_xConc.constData();
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
     const double *y = g_yDEPp.constData();
-    const double *w = g_yWeights.constData();
+    const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double base = std::pow(x[i] / c, b) + 1;
-        const double f = (a - d) / (five ? std::pow(base, e) : base) + d;
-        const double basis = y[i] >= 0.3 ? y[i] : w[i];
-        sum += std::fabs(f - y[i]) * CalculateFittingWeight(basis);
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        sum += std::fabs(f[i] - y[i]) * weight[i];
     return sum;
 }
 
 int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs,
                                                  double mConc, double mRatio, double mDEP)
 {
-    // The objective reads responses, concentrations and weight bases in step.
-    QList<double> bases;
-    if (!prepareFitInputs("CurveFitCIARobustLogistic", responses, concs, WeightBasis::LevelMedian, bases))
-        return -1;
-
     const bool five = g_scType == SC_CIARobust5PL;
-    int topIndex = 0;
-    double offset = 0;
-    InitializeParameters(responses, topIndex, m_top, m_bottom, g_lowestBottom, offset);
-    m_ec50 = determineMidConcentration(responses, concs, (m_top + m_bottom) * 0.5);
-    m_slope = -1;
-    m_asym = 1;
+    // (log offset, B, C, D[, E])
+    const LogisticModel model{"CurveFitCIARobustLogistic", WeightBasis::LevelMedian, true, five ? 5 : 4, 3, 1,
+                              {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIARobustLogistic::lad_lc_func,
+                              &squaresObjective, &g_yWeights, &g_lowestBottom};
+    LogisticStart start;
+    if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
+        return -1;
+    const double offset = start.offset;
+    m_top = start.curve.top;
+    m_bottom = start.curve.bottom;
+    m_ec50 = start.curve.ec50;
+    m_slope = start.curve.slope;
+    m_asym = start.curve.asym;
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(initialValuesText("CurveFitCIARobustLogistic", "initial values:", offset)
-                            + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
-                            + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return initialValuesText("CurveFitCIARobustLogistic", "initial values:", offset)
+            + QStringLiteral(" g_lowestBottom=") + num(g_lowestBottom) + QStringLiteral(" ap=")
+            + num(m_bottom) + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym) + fitSettingsText(mConc, mRatio, mDEP);
+    });
 
-    storeFitData(responses, concs, bases, g_yWeights, mConc, mRatio, mDEP);
+    const RestartedSimplex::Result fit = runLogisticFit(model, responses, start);
+    const LogisticCurve curve = logisticComponent(model, start.params);
+    m_bottom = curve.bottom;
+    m_slope = curve.slope;
+    m_ec50 = curve.ec50;
+    m_top = curve.top;
+    m_asym = curve.asym;
 
-    double params[5] = {offset, m_slope, m_ec50, m_top, m_asym};
-    const RestartedSimplex::Result fit = CompetitiveLogistic::fit(
-        params, five, &CurveFitCIARobustLogistic::lad_lc_func, g_scType, SC_CIARobust4PL, g_lowestBottom, m_maxTol,
-        m_maxIters, &squaresObjective);
-    m_fitMinValue = fit.minimum;
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
+            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
+            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
+            + QStringLiteral(" g=") + num(m_asym);
+    });
 
-    m_bottom = g_lowestBottom + std::pow(10.0, params[0]);
-    m_slope = params[1];
-    m_ec50 = params[2];
-    m_top = params[3];
-    m_asym = five ? params[4] : 1.0;
-
-    if (log) {
-        log->LogMessage(fitOutcomeText("CurveFitCIARobustLogistic", "fitted min value", fit)
-                            + QStringLiteral(" a=") + num(m_bottom) + QStringLiteral(" d=") + num(m_top)
-                            + QStringLiteral(" c=") + num(m_ec50) + QStringLiteral(" b=") + num(m_slope)
-                            + QStringLiteral(" g=") + num(m_asym),
-                        FitLog::Info);
-    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "CurveFitCubicSpline.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "SplineRoutines.h"
 #include "Utils.h"
 
@@ -8,7 +8,8 @@
 #include <limits>
 #include <vector>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitCubicSpline::g_yWeights;
 
@@ -78,20 +79,19 @@ int CurveFitCubicSpline::FitLogisticCurves(QList<double> const &responses, QList
     const int numBreaks = 4;
     const int code = FitLeastSquaresCubicSpline(responses, concs, sds, numBreaks);
 
-    AlgLogger *log = FitLog::logger();
-    if (log) {
-        log->LogMessage(QStringLiteral("CurveFitCubicSpline::FitCubicSpline: numbreaks=") + num(numBreaks)
-                            + QStringLiteral(", numStdGrps=") + num(static_cast<int>(m_stdNumReps.size()))
-                            + QStringLiteral("\nx[0]=") + num(concs.first()) + QStringLiteral(" y[0]=")
-                            + num(responses.first()) + QStringLiteral(" sd[0]=") + num(sds.first())
-                            + QStringLiteral("\nx[l]=") + num(concs.last()) + QStringLiteral(" y[l]=")
-                            + num(responses.last()) + QStringLiteral(" sd[l]=") + num(sds.last()),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("CurveFitCubicSpline::FitCubicSpline: numbreaks=") + num(numBreaks)
+            + QStringLiteral(", numStdGrps=") + num(static_cast<int>(m_stdNumReps.size()))
+            + QStringLiteral("\nx[0]=") + num(concs.first()) + QStringLiteral(" y[0]=")
+            + num(responses.first()) + QStringLiteral(" sd[0]=") + num(sds.first())
+            + QStringLiteral("\nx[l]=") + num(concs.last()) + QStringLiteral(" y[l]=")
+            + num(responses.last()) + QStringLiteral(" sd[l]=") + num(sds.last());
+    });
+
     if (code != 0) {
-        if (log)
-            log->LogMessage(QStringLiteral("CurveFitCubicSpline::FitCubicSpline errors out =: ") + num(code),
-                            FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("CurveFitCubicSpline::FitCubicSpline errors out =: ") + num(code);
+        });
         return -1;
     }
     return 0;
@@ -101,12 +101,11 @@ int CurveFitCubicSpline::FitLeastSquaresCubicSpline(QList<double> const &respons
                                                     QList<double> const &sds, int nBreakpts)
 {
     const int groups = static_cast<int>(m_stdNumReps.size());
-    AlgLogger *log = FitLog::logger();
     if (nBreakpts < 2 || nBreakpts > 4 || nBreakpts + 2 > groups) {
-        if (log)
-            log->LogMessage(QStringLiteral("FitLeastSquaresCubicSpline error: Not supported number of break points or not enought standard groups=")
-                                + num(groups) + QStringLiteral(", nBreakpts=") + num(nBreakpts),
-                            FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("FitLeastSquaresCubicSpline error: Not supported number of break points or not enought standard groups=")
+                + num(groups) + QStringLiteral(", nBreakpts=") + num(nBreakpts);
+        });
         return -1;
     }
 
@@ -119,9 +118,9 @@ int CurveFitCubicSpline::FitLeastSquaresCubicSpline(QList<double> const &respons
     }
     const qsizetype n = responses.size();
     if (n == 0 || concs.size() != n || sds.size() != n || start != n) {
-        if (log)
-            log->LogMessage(QStringLiteral("FitLeastSquaresCubicSpline error: responses, concentrations, standard deviations and replicate counts do not match"),
-                            FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("FitLeastSquaresCubicSpline error: responses, concentrations, standard deviations and replicate counts do not match");
+        });
         return -1;
     }
 
@@ -148,7 +147,7 @@ int CurveFitCubicSpline::FitLeastSquaresCubicSpline(QList<double> const &respons
     dc2fit_CPPWrapper(concs.constData(), responses.constData(), sds.constData(), n, breaks.constData(), nb,
                       work.data(), nw, values.data(), slopes.data(), &sigfac, &ierr);
 
-    if (log) {
+    logWith(AlgLog::Info, [&] {
         QString message = QStringLiteral("dc2fit: IERR=") + num(static_cast<qint64>(ierr))
                           + QStringLiteral(" SIGFAC=") + num(sigfac) + QStringLiteral("\n\nxknots: ");
         for (int i = 0; i < nb; ++i)
@@ -159,15 +158,15 @@ int CurveFitCubicSpline::FitLeastSquaresCubicSpline(QList<double> const &respons
         message += QLatin1Char('\n');
         for (int i = 0; i < nb; ++i)
             message += QStringLiteral(" ypknot[") + num(i) + QStringLiteral("]=") + num(slopes[i]);
-        log->LogMessage(message, FitLog::Info);
-    }
+        return message;
+    });
     if (ierr != 0)
         return static_cast<int>(ierr);
 
     m_yknots = QList<double>(values.begin(), values.end());
     m_ypknots = QList<double>(slopes.begin(), slopes.end());
 
-    if (log) {
+    logWith(AlgLog::Info, [&] {
         QString message = QStringLiteral("i    xC     yS      ysFit      residual\n");
         qsizetype level = 0;
         for (qsizetype i = 0; i < n; ++i) {
@@ -183,8 +182,8 @@ int CurveFitCubicSpline::FitLeastSquaresCubicSpline(QList<double> const &respons
                        + num(responses.at(i)) + QStringLiteral("  ") + num(fitted) + QStringLiteral("  ")
                        + num(residual) + QLatin1Char('\n');
         }
-        log->LogMessage(message, FitLog::Info);
-    }
+        return message;
+    });
     return 0;
 }
 
@@ -214,10 +213,9 @@ double CurveFitCubicSpline::hermiteValue(double conc, int &interval) const
 
 double CurveFitCubicSpline::EvaluateFittedModel(double conc)
 {
-    AlgLogger *log = FitLog::logger();
     const bool usable = hasHermiteData();
     double fDep = kNaN;
-    if (log && usable)
+    if (AlgLog::isOpen() && usable)
         fDep = dhint_CPPWrapper(conc, 0, m_xknots.size(), m_xknots.constData(), m_yknots.constData(),
                                 m_ypknots.constData());
 
@@ -230,27 +228,27 @@ double CurveFitCubicSpline::EvaluateFittedModel(double conc)
             const double last = m_xknots.last();
             if (conc > last) {
                 response = m_ypknots.last() * (conc - last) + m_yknots.last();
-                if (log)
-                    log->LogMessage(QStringLiteral("CS EvaluateFittedModel: Right xC=") + num(conc)
-                                        + QStringLiteral(" xLast=") + num(last),
-                                    FitLog::Info);
+                logWith(AlgLog::Info, [&] {
+                    return QStringLiteral("CS EvaluateFittedModel: Right xC=") + num(conc)
+                        + QStringLiteral(" xLast=") + num(last);
+                });
             } else if (conc < first) {
                 response = m_ypknots.first() * (conc - first) + m_yknots.first();
-                if (log)
-                    log->LogMessage(QStringLiteral("CS EvaluateFittedModel: Left xC=") + num(conc)
-                                        + QStringLiteral(" x0=") + num(first),
-                                    FitLog::Info);
+                logWith(AlgLog::Info, [&] {
+                    return QStringLiteral("CS EvaluateFittedModel: Left xC=") + num(conc)
+                        + QStringLiteral(" x0=") + num(first);
+                });
             } else {
                 response = -1;
             }
         }
     }
-    if (log) {
-        log->LogMessage(QStringLiteral("CS EvaluateFittedModel: for xC=") + num(conc) + QStringLiteral(" ksIdx=")
-                            + num(interval) + QStringLiteral(" diff=") + num(std::fabs(response - fDep))
-                            + QStringLiteral(" fDep=") + num(fDep) + QStringLiteral(" y=") + num(response),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("CS EvaluateFittedModel: for xC=") + num(conc) + QStringLiteral(" ksIdx=")
+            + num(interval) + QStringLiteral(" diff=") + num(std::fabs(response - fDep))
+            + QStringLiteral(" fDep=") + num(fDep) + QStringLiteral(" y=") + num(response);
+    });
+
     return response;
 }
 
@@ -289,11 +287,11 @@ int CurveFitCubicSpline::ConcentrationByFittedCurve(double response, double &con
             conc = m_xknots.first() + (response - m_yknots.first()) / m_ypknots.first();
         }
     }
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("CurveFitCubicSpline::ConcentrationByFittedCurve: yDEPp=") + num(response)
-                            + QStringLiteral(" fitC=") + num(conc) + QStringLiteral(" ksIdx=") + num(interval),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("CurveFitCubicSpline::ConcentrationByFittedCurve: yDEPp=") + num(response)
+            + QStringLiteral(" fitC=") + num(conc) + QStringLiteral(" ksIdx=") + num(interval);
+    });
+
     return 0;
 }
 

@@ -1,11 +1,12 @@
 #include "CurveFitLinear.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitLinear::g_yWeights;
 
@@ -114,16 +115,15 @@ int CurveFitLinear::FitLogisticCurves(QList<double> const &responses, QList<doub
     }
     solveLine(sums, m_slope, m_intercept);
 
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(fitOutcomeText("CurveFitLinear", "fitted min value", fit)
-                            + QStringLiteral(" nm_intercept=") + num(params[0])
-                            + QStringLiteral(" nm_slope=") + num(params[1]) + QStringLiteral("\n")
-                            + QStringLiteral(" closed form cf_slope=") + num(m_slope)
-                            + QStringLiteral(" cf_intercept=") + num(m_intercept) + QStringLiteral("\n")
-                            + QStringLiteral(" Absolute difference: slope diff=") + num(std::fabs(m_slope - params[1]))
-                            + QStringLiteral(" intercept diff=") + num(std::fabs(m_intercept - params[0])),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return fitOutcomeText("CurveFitLinear", "fitted min value", fit)
+            + QStringLiteral(" nm_intercept=") + num(params[0])
+            + QStringLiteral(" nm_slope=") + num(params[1]) + QStringLiteral("\n")
+            + QStringLiteral(" closed form cf_slope=") + num(m_slope)
+            + QStringLiteral(" cf_intercept=") + num(m_intercept) + QStringLiteral("\n")
+            + QStringLiteral(" Absolute difference: slope diff=") + num(std::fabs(m_slope - params[1]))
+            + QStringLiteral(" intercept diff=") + num(std::fabs(m_intercept - params[0]));
+    });
 
     // Standards at a single concentration leave the line undetermined; a
     // curve of infinite or NaN parameters must not pass for a fit. Rounding

@@ -1,12 +1,13 @@
 #include "CurveFitRobust5PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitRobust5PL::g_yWeights;
 double CurveFitRobust5PL::g_lowestBottom = 0;
@@ -41,48 +42,34 @@ ObjectiveCache &objectiveCache()
 
 double CurveFitRobust5PL::lad_lc5p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double c = p[2];
-    const double b = p[3];
-    const double e = p[4];
-    const double *x = g_xConc.constData();
-    const double *y = g_yDEPp.constData();
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    const double *logX = cache.logX();
+    const double *f = cache.risingCurve(a, p[1], p[2], p[3], p[4], false);
+    const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / std::pow(1 + logisticPower(c, logC, b, x[i], logX[i]), e);
-        sum += std::fabs(f - y[i]) * weight[i];
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += std::fabs(f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 double CurveFitRobust5PL::ls_companion_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double c = p[2];
-    const double b = p[3];
-    const double e = p[4];
-    const double *x = g_xConc.constData();
-    const double *y = g_yDEPp.constData();
+    const double a = g_lowestBottom + powerOfTen(p[0]);
     // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    const double *logX = cache.logX();
+    const double *f = cache.risingCurve(a, p[1], p[2], p[3], p[4], false);
+    const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / std::pow(1 + logisticPower(c, logC, b, x[i], logX[i]), e);
-        const double r = (f - y[i]) * weight[i];
+        const double r = (f[i] - y[i]) * weight[i];
         sum += r * r;
     }
     return sum;

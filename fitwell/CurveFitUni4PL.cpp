@@ -1,12 +1,13 @@
 #include "CurveFitUni4PL.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "ObjectiveCache.h"
 #include "RestartedSimplex.h"
 
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 QList<double> CurveFitUni4PL::g_yWeights;
 double CurveFitUni4PL::g_lowestBottom = 0;
@@ -30,24 +31,18 @@ int CurveFitUni4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int
 
 double CurveFitUni4PL::nm_lc4p_func(double *p)
 {
-    const double a = g_lowestBottom + std::pow(10.0, p[0]);
-    const double d = p[1];
-    const double c = p[2];
-    const double b = p[3];
+    const double offset = powerOfTen(p[0]);
+    const double a = g_lowestBottom + offset;
     static ObjectiveCache cache;
     cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03);
-    const double *x = g_xConc.constData();
+    const double *f = cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
     const double *y = g_yDEPp.constData();
-    const double *logX = cache.logX();
     const double *weight = cache.weight();
-    const double logC = c > 0 ? std::log(c) : 0;
     const qsizetype n = g_xConc.size();
     double sum = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double f = a + (d - a) / (logisticPower(c, logC, b, x[i], logX[i]) + 1);
-        sum += (f - y[i]) * (f - y[i]) * weight[i];
-    }
-    return ApplyConstrainsOnFittedParameters(sum, std::pow(10.0, p[0]));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
 int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<double> const &concs, double mConc,

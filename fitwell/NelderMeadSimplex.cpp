@@ -61,22 +61,30 @@ int NelderMeadSimplex::DoDownhillSimplex(double tolerance, int maxIterations)
     int k = 0;
     for (;;) {
         // Ranking: first index on ties; NaN fails every comparison.
+        // The values held in locals so the compiler can select without
+        // branches.
         int l = 0;
         int h = 0;
+        double fl = m_values[0];
+        double fh = m_values[0];
         for (int i = 1; i <= n; ++i) {
-            if (m_values[i] < m_values[l])
-                l = i;
-            if (m_values[i] > m_values[h])
-                h = i;
+            const double v = m_values[i];
+            const bool lower = v < fl;
+            const bool higher = v > fh;
+            l = lower ? i : l;
+            fl = lower ? v : fl;
+            h = higher ? i : h;
+            fh = higher ? v : fh;
         }
         int s = (h == 0) ? 1 : 0;
+        double fs = m_values[s];
         for (int i = s + 1; i <= n; ++i) {
-            if (i != h && m_values[i] > m_values[s])
-                s = i;
+            const double v = m_values[i];
+            const bool higher = i != h && v > fs;
+            s = higher ? i : s;
+            fs = higher ? v : fs;
         }
 
-        const double fl = m_values[l];
-        const double fh = m_values[h];
         const double spread = 2.0 * (fh - fl) / (std::fabs(fl) + std::fabs(fh) + kSpreadEpsilon);
         if (tolerance > spread) {
             m_bestIndex = l;

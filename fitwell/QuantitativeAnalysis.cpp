@@ -3,7 +3,7 @@
 #include "AlgConfig.h"
 #include "AlgLogger.h"
 #include "CurveFit.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <numeric>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 SCTypes QuantitativeAnalysis::BestFitCurves[4] = {SC_Uni4PL, SC_Uni5PL, SC_Robust4PL, SC_Robust5PL};
 int QuantitativeAnalysis::BestFitCurvesNum = 4;
@@ -90,13 +91,14 @@ bool QuantitativeAnalysis::initialize(QString configPath, QuantitativeAnalysisPa
             std::fflush(stderr);
             return false;
         }
-        log->LogMessage(QStringLiteral("QuantitativeAnalysis is initialized successfully with ") + configPath
-                            + QStringLiteral("\n") + QStringLiteral(" CurveFittingMaxTol=")
-                            + num(config->CurveFittingMaxTol) + QStringLiteral(" CurveFittingMaxIters=")
-                            + num(config->CurveFittingMaxIters) + QStringLiteral(" SlopeLODDEThreshold=")
-                            + num(config->SlopeLODDEThreshold) + QStringLiteral(" \nLLOQCalculationDir=")
-                            + num(config->LLOQCalculationDir ? 1 : 0),
-                        FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("QuantitativeAnalysis is initialized successfully with ") + configPath
+                + QStringLiteral("\n") + QStringLiteral(" CurveFittingMaxTol=")
+                + num(config->CurveFittingMaxTol) + QStringLiteral(" CurveFittingMaxIters=")
+                + num(config->CurveFittingMaxIters) + QStringLiteral(" SlopeLODDEThreshold=")
+                + num(config->SlopeLODDEThreshold) + QStringLiteral(" \nLLOQCalculationDir=")
+                + num(config->LLOQCalculationDir ? 1 : 0);
+        });
     }
 
     m_initialized = true;
@@ -145,8 +147,10 @@ std::vector<std::size_t> QuantitativeAnalysis::SortIndexesByValueDescending(std:
 
 void QuantitativeAnalysis::reportMissingModel(QString const &scID, bool stdErrFallback)
 {
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("No standard curve object associated with ID for scID=") + scID, FitLog::Fatal);
+    if (AlgLog::isOpen()) {
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("No standard curve object associated with ID for scID=") + scID;
+        });
     } else if (stdErrFallback) {
         std::fprintf(stderr, "No standard curve object associated with ID:.\n");
         std::fflush(stderr);

@@ -1,13 +1,12 @@
 #include "QuantitativeAnalysis.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
 #include "CurveFit.h"
 #include "CurveFitCIALogistic.h"
 #include "CurveFitCIARobustLogistic.h"
 #include "CurveFitCubicSpline.h"
 #include "CurveFitLinear.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "StandardCurveSteps.h"
 #include "StatSummary.h"
 
@@ -18,15 +17,10 @@
 #include <memory>
 #include <type_traits>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
-
-void logLine(QString const &message, int level)
-{
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(message, level);
-}
 
 // The competitive model class of each supported type; null for any other.
 CurveFit *createCompetitiveModel(SCTypes scType)
@@ -123,15 +117,17 @@ qsizetype chooseCandidate(QuantitativeAnalysis &qa, QString const &scID, SCTypes
     for (int i = 0; i < count; ++i) {
         Candidate c;
         c.type = table[i];
-        c.id = scID + QStringLiteral("_") + num(i) + QStringLiteral("_type_") + num(static_cast<int>(c.type));
+        c.id = scID + QStringLiteral("_") + QString::number(i) + QStringLiteral("_type_")
+            + QString::number(static_cast<int>(c.type));
         QList<double> backCalcConcs;
         c.status = qa.fitStandardCurveCIA(c.id, responses, concs, numReps, c.type, numPoints, backCalcConcs,
                                           c.curvePoints, c.rSquared, c.lloq, c.slope, c.lod, c.cvList,
                                           c.recoveryList);
         if (c.status != 0) {
-            logLine(c.id + failureLabel + num(c.rSquared) + QStringLiteral(",lloq=") + num(c.lloq)
-                        + QStringLiteral(",slope=") + num(c.slope) + QStringLiteral(",lod=") + num(c.lod),
-                    FitLog::Critical);
+            logWith(AlgLog::Critical, [&] {
+                return c.id + failureLabel + num(c.rSquared) + QStringLiteral(",lloq=") + num(c.lloq)
+                    + QStringLiteral(",slope=") + num(c.slope) + QStringLiteral(",lod=") + num(c.lod);
+            });
             c.rSquared = c.lloq = c.slope = c.lod = -1;
             c.cvList.clear();
             c.recoveryList.clear();
@@ -220,15 +216,19 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
 
     // Models read the caller's record on every fit; without one there is no fit.
     if (!m_params) {
-        logLine(QStringLiteral("fitStandardCurveCIA: Analysis parameters are not set for scID=") + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("fitStandardCurveCIA: Analysis parameters are not set for scID=") + scID;
+        });
         return -1;
     }
 
-    const QString fitFailure = QStringLiteral("fitStandardCurveCIA: Fail to fit the model for scType ") + num(type)
-        + QStringLiteral(" for scID=") + scID;
+    // Built only for the log.
+    auto fitFailure = [&] {
+        return QStringLiteral("fitStandardCurveCIA: Fail to fit the model for scType ") + num(type)
+            + QStringLiteral(" for scID=") + scID;
+    };
     if (!competitiveStandardsWellFormed(responses, concs, numReps)) {
-        logLine(fitFailure, FitLog::Fatal);
+        logWith(AlgLog::Fatal, fitFailure);
         return -1;
     }
 
@@ -245,7 +245,7 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
     const auto lowest = std::find_if(sortedConcs.cbegin(), sortedConcs.cend(),
                                      [threshold](double c) { return c > threshold; });
     if (lowest == sortedConcs.cend()) {
-        logLine(fitFailure, FitLog::Fatal);
+        logWith(AlgLog::Fatal, fitFailure);
         return -1;
     }
 
@@ -256,9 +256,10 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
 
     std::unique_ptr<CurveFit> model(createCompetitiveModel(scType));
     if (!model) {
-        logLine(QStringLiteral("fitStandardCurveCIA: Not supported standard curve type ") + num(type)
-                    + QStringLiteral(" for scID=") + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("fitStandardCurveCIA: Not supported standard curve type ") + num(type)
+                + QStringLiteral(" for scID=") + scID;
+        });
         return -2;
     }
 
@@ -268,22 +269,24 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
         ? CF_WeightInverseY
         : CF_WeightInverseYSquared;
     if (model->Initialization(weightMode, scType, maxIters, maxTol) != 0) {
-        logLine(QStringLiteral("fitStandardCurveCIA: Fail to initialize curve fitting instance for scID=") + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("fitStandardCurveCIA: Fail to initialize curve fitting instance for scID=") + scID;
+        });
         return -1;
     }
 
     model->SetQuantitativeAnalysisParams(m_params);
     model->CacheStandardSamplesInfo(sortedResponses, sortedResponses, sortedResponses, sortedConcs, sortedReps);
     if (model->FitLogisticCurves(sortedResponses, sortedConcs, 0, 0, 0) != 0) {
-        logLine(fitFailure, FitLog::Fatal);
+        logWith(AlgLog::Fatal, fitFailure);
         return -1;
     }
 
     if (model->ConcentrationByFittedCurveCIA(sortedResponses, backCalcConcs) != 0) {
-        logLine(QStringLiteral("fitStandardCurveCIA: Fail to compute model fitted concentration for scType ")
-                    + num(type) + QStringLiteral(" for scID=") + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("fitStandardCurveCIA: Fail to compute model fitted concentration for scType ")
+                + num(type) + QStringLiteral(" for scID=") + scID;
+        });
         return -1;
     }
 
@@ -303,18 +306,20 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
     }
 
     slope = workingSlope;
-    logLine(QStringLiteral("fitStandardCurveCIA:: Stat for fitted scType: ") + num(type) + QStringLiteral(" for scID=")
-                + scID + QStringLiteral(" RSquared=") + num(rSquared) + QStringLiteral(" LLOQ=") + num(lloq)
-                + QStringLiteral(" LOD=") + num(lod) + QStringLiteral(" slopeDEs=") + num(workingSlope)
-                + QStringLiteral(" slopeCurve=") + num(slope),
-            FitLog::Info);
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("fitStandardCurveCIA:: Stat for fitted scType: ") + num(type) + QStringLiteral(" for scID=")
+            + scID + QStringLiteral(" RSquared=") + num(rSquared) + QStringLiteral(" LLOQ=") + num(lloq)
+            + QStringLiteral(" LOD=") + num(lod) + QStringLiteral(" slopeDEs=") + num(workingSlope)
+            + QStringLiteral(" slopeCurve=") + num(slope);
+    });
 
     // With no points requested nothing is sampled.
     if (StandardCurveSteps::placeCurvePoints(curvePoints, numPoints, *lowest, sortedConcs.last(), scType)) {
         if (model->InterpolateStandardCurve(curvePoints) != 0) {
-            logLine(QStringLiteral("Fail to create standard curve with interpolation of points: ") + num(type)
-                        + QStringLiteral(" for scID=") + scID,
-                    FitLog::Fatal);
+            logWith(AlgLog::Fatal, [&] {
+                return QStringLiteral("Fail to create standard curve with interpolation of points: ") + num(type)
+                    + QStringLiteral(" for scID=") + scID;
+            });
             return -1;
         }
     }
@@ -330,13 +335,13 @@ int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> c
                                                    QList<double> &concs, QList<std::pair<double, double>> &intervals,
                                                    QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
 {
-    AlgLogger *log = FitLog::logger();
     CurveFit *model = m_curveFits.value(scID, nullptr);
     if (!model) {
-        if (log) {
-            log->LogMessage(QStringLiteral("estimateConcentrationCIA: No standard curve object associated with ID for scID=")
-                                + scID,
-                            FitLog::Fatal);
+        if (AlgLog::isOpen()) {
+            logWith(AlgLog::Fatal, [&] {
+                return QStringLiteral("estimateConcentrationCIA: No standard curve object associated with ID for scID=")
+                    + scID;
+            });
         } else {
             std::fprintf(stderr, "No standard curve object associated with ID:.\n");
             std::fflush(stderr);
@@ -349,10 +354,11 @@ int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> c
 
     if (model->ConcentrationByFittedCurveCIA(responses, expectedConcs, alpha, concs, intervals, FCFlags, BCFlags)
         != 0) {
-        if (log) {
-            log->LogMessage(QStringLiteral("estimateConcentrationCIA: Fail to compute LC fitted concentration for scID=")
-                                + scID,
-                            FitLog::Fatal);
+        if (AlgLog::isOpen()) {
+            logWith(AlgLog::Fatal, [&] {
+                return QStringLiteral("estimateConcentrationCIA: Fail to compute LC fitted concentration for scID=")
+                    + scID;
+            });
         } else {
             std::fprintf(stderr, "Fail to compute LC fitted concentration.\n");
             std::fflush(stderr);
@@ -360,7 +366,7 @@ int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> c
         return -1;
     }
 
-    if (log) {
+    if (AlgLog::isOpen()) {
         double top = 0, bottom = 0, ic50 = 0, hill = 0, asym = 0;
         model->GetCurveParameters(top, bottom, ic50, hill, asym);
         // An empty list has no first or last entry to show.
@@ -379,13 +385,14 @@ int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> c
             return QStringLiteral(" ") + label + QStringLiteral("0=") + first + QStringLiteral(" ") + label
                 + QStringLiteral("N=") + last;
         };
-        log->LogMessage(QStringLiteral("estimateConcentration for scID=") + scID + QStringLiteral(" top=") + num(top)
-                            + QStringLiteral(" bot=") + num(bottom) + QStringLiteral(" ic50=") + num(ic50)
-                            + QStringLiteral(" slope=") + num(hill) + QStringLiteral(" asy=") + num(asym)
-                            + QStringLiteral("\n") + ends(QStringLiteral("expectConcs"), expectedConcs)
-                            + ends(QStringLiteral("resp"), responses) + ends(QStringLiteral("bcConc"), concs)
-                            + ends(QStringLiteral("FCFlags"), FCFlags) + ends(QStringLiteral("BCFlags"), BCFlags),
-                        FitLog::Info);
+        logWith(AlgLog::Info, [&] {
+            return QStringLiteral("estimateConcentration for scID=") + scID + QStringLiteral(" top=") + num(top)
+                + QStringLiteral(" bot=") + num(bottom) + QStringLiteral(" ic50=") + num(ic50)
+                + QStringLiteral(" slope=") + num(hill) + QStringLiteral(" asy=") + num(asym)
+                + QStringLiteral("\n") + ends(QStringLiteral("expectConcs"), expectedConcs)
+                + ends(QStringLiteral("resp"), responses) + ends(QStringLiteral("bcConc"), concs)
+                + ends(QStringLiteral("FCFlags"), FCFlags) + ends(QStringLiteral("BCFlags"), BCFlags);
+        });
     }
     return 0;
 }
@@ -393,7 +400,8 @@ int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> c
 bool QuantitativeAnalysis::checkCompetitativeAssay(QList<double> const &responses, QList<double> concs,
                                                    QList<unsigned char> numReps)
 {
-    const QString trialID = QStringLiteral("checkCompetitativeAssay_") + num(static_cast<int>(SC_CIARobust4PL));
+    const QString trialID
+        = QStringLiteral("checkCompetitativeAssay_") + QString::number(static_cast<int>(SC_CIARobust4PL));
     QList<double> backCalcConcs;
     QList<QPointF> curvePoints;
     QList<double> cvList;
@@ -407,13 +415,14 @@ bool QuantitativeAnalysis::checkCompetitativeAssay(QList<double> const &response
     // Both the curve and the standards must fall; a slope that is not a
     // number does not count against it.
     const bool competitive = status == 0 && !(m_fitDetails.hillSlope >= 0) && !(slope >= 0);
-    logLine(trialID + QStringLiteral(": rsq=") + num(rSquared) + QStringLiteral(",lloq=") + num(lloq)
-                + QStringLiteral(",slopeDEs=") + num(slope) + QStringLiteral(",lod=") + num(lod)
-                + QStringLiteral(", top=") + num(m_fitDetails.top) + QStringLiteral(", bot=") + num(m_fitDetails.bottom)
-                + QStringLiteral(", hillSlope=") + num(m_fitDetails.hillSlope) + QStringLiteral(", ic50=")
-                + num(m_fitDetails.ic50) + QStringLiteral(", res=") + num(status) + QStringLiteral(", bCIAssay=")
-                + num(competitive ? 1 : 0),
-            FitLog::Info);
+    logWith(AlgLog::Info, [&] {
+        return trialID + QStringLiteral(": rsq=") + num(rSquared) + QStringLiteral(",lloq=") + num(lloq)
+            + QStringLiteral(",slopeDEs=") + num(slope) + QStringLiteral(",lod=") + num(lod)
+            + QStringLiteral(", top=") + num(m_fitDetails.top) + QStringLiteral(", bot=") + num(m_fitDetails.bottom)
+            + QStringLiteral(", hillSlope=") + num(m_fitDetails.hillSlope) + QStringLiteral(", ic50=")
+            + num(m_fitDetails.ic50) + QStringLiteral(", res=") + num(status) + QStringLiteral(", bCIAssay=")
+            + num(competitive ? 1 : 0);
+    });
     return competitive;
 }
 
@@ -443,8 +452,9 @@ int QuantitativeAnalysis::optFitWLSCIA(QString scID, QList<double> const &respon
 
     if (chosen < 0) {
         rSquared = lloq = slope = lod = -1;
-        logLine(scID + QStringLiteral(" optFitWLSCIA: Not able to find an optimal model out of all available models"),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return scID + QStringLiteral(" optFitWLSCIA: Not able to find an optimal model out of all available models");
+        });
         return candidates.isEmpty() ? 0 : candidates.last().status;
     }
 
@@ -474,9 +484,10 @@ int QuantitativeAnalysis::bestCurveFitCIA(QString scID, QList<double> const &res
     QString chosenID;
     if (chosen < 0) {
         rSquared = lloq = slope = lod = -1;
-        logLine(QStringLiteral("bestCurveFitCIA for ") + scID
-                    + QStringLiteral(": Not able to find an optimal model out of all available models"),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("bestCurveFitCIA for ") + scID
+                + QStringLiteral(": Not able to find an optimal model out of all available models");
+        });
     } else {
         Candidate const &c = candidates.at(chosen);
         chosenID = c.id;
@@ -490,9 +501,10 @@ int QuantitativeAnalysis::bestCurveFitCIA(QString scID, QList<double> const &res
 
     CurveFit *model = chosen < 0 ? nullptr : m_curveFits.take(chosenID);
     if (!model) {
-        logLine(QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with name ")
-                    + chosenID,
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with name ")
+                + chosenID;
+        });
         return -1;
     }
     delete m_curveFits.take(scID);

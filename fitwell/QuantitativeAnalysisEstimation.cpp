@@ -1,12 +1,12 @@
 #include "QuantitativeAnalysis.h"
 
-#include "AlgLogger.h"
 #include "CurveFit.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 
 #include <cstdio>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -31,13 +31,11 @@ int QuantitativeAnalysis::estimateConcentration(QString scID, QList<double> cons
 
     model->FillCurveFittingDetails(m_fitDetails);
 
-    AlgLogger *log = FitLog::logger();
     if (!blendedDEPs.isEmpty()) {
-        if (log) {
-            log->LogMessage(QStringLiteral("Call with non-empty blended sig vector=") + num(blendedDEPs.size())
-                                + QStringLiteral(" for scID=") + scID,
-                            FitLog::Warning);
-        }
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("Call with non-empty blended sig vector=") + num(blendedDEPs.size())
+                + QStringLiteral(" for scID=") + scID;
+        });
         blendedDEPs.clear();
     }
 
@@ -45,8 +43,10 @@ int QuantitativeAnalysis::estimateConcentration(QString scID, QList<double> cons
     if (model->ConcentrationByFittedCurve(dePs, epPs, expectedConcs, alpha, blendedDEPs, xCEs, intervals, FCFlags,
                                           BCFlags)
         != 0) {
-        if (log) {
-            log->LogMessage(QStringLiteral("Fail to compute LC fitted concentration for scID=") + scID, FitLog::Fatal);
+        if (AlgLog::isOpen()) {
+            logWith(AlgLog::Fatal, [&] {
+                return QStringLiteral("Fail to compute LC fitted concentration for scID=") + scID;
+            });
         } else {
             std::fprintf(stderr, "Fail to compute LC fitted concentration.\n");
             std::fflush(stderr);
@@ -58,20 +58,21 @@ int QuantitativeAnalysis::estimateConcentration(QString scID, QList<double> cons
     // nothing to show.
     const bool listsFilled = !expectedConcs.isEmpty() && !dePs.isEmpty() && !blendedDEPs.isEmpty()
         && !xCEs.isEmpty() && !FCFlags.isEmpty() && !BCFlags.isEmpty();
-    if (log && listsFilled) {
+    if (AlgLog::isOpen() && listsFilled) {
         if (scID != s_summaryScID)
             s_summaryCount = 0;
         if (s_summaryCount <= 5) {
             double top = 0, bottom = 0, mConc = 0, mDEP = 0, mRatio = 0;
             model->GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
-            log->LogMessage(QStringLiteral("estimateConcentration for scID=") + scID + QStringLiteral(" top=")
-                                + num(top) + QStringLiteral(" bot=") + num(bottom)
-                                + QStringLiteral(" expectedConcs=") + num(expectedConcs.first())
-                                + QStringLiteral(" dePs=") + num(dePs.first()) + QStringLiteral(" blendedDEPs=")
-                                + num(blendedDEPs.first()) + QStringLiteral(" xCEs=") + num(xCEs.first())
-                                + QStringLiteral(" FCFlags=") + num(static_cast<int>(FCFlags.first()))
-                                + QStringLiteral(" BCFlags=") + num(static_cast<int>(BCFlags.first())),
-                            FitLog::Info);
+            logWith(AlgLog::Info, [&] {
+                return QStringLiteral("estimateConcentration for scID=") + scID + QStringLiteral(" top=")
+                    + num(top) + QStringLiteral(" bot=") + num(bottom)
+                    + QStringLiteral(" expectedConcs=") + num(expectedConcs.first())
+                    + QStringLiteral(" dePs=") + num(dePs.first()) + QStringLiteral(" blendedDEPs=")
+                    + num(blendedDEPs.first()) + QStringLiteral(" xCEs=") + num(xCEs.first())
+                    + QStringLiteral(" FCFlags=") + num(static_cast<int>(FCFlags.first()))
+                    + QStringLiteral(" BCFlags=") + num(static_cast<int>(BCFlags.first()));
+            });
             s_summaryScID = scID;
             ++s_summaryCount;
         }
@@ -88,14 +89,14 @@ int QuantitativeAnalysis::evaluateFittedModel(QString scID, QList<double> const 
         return -2;
     }
 
-    AlgLogger *log = FitLog::logger();
     responses.reserve(concs.size());
     for (double conc : concs) {
         const double response = model->EvaluateFittedModel(conc);
-        if (response < 0 && log) {
-            log->LogMessage(QStringLiteral("Negative response=") + num(response) + QStringLiteral(" for conc=")
-                                + num(conc),
-                            FitLog::Warning);
+        if (response < 0) {
+            logWith(AlgLog::Warning, [&] {
+                return QStringLiteral("Negative response=") + num(response) + QStringLiteral(" for conc=")
+                    + num(conc);
+            });
         }
         responses.append(response);
     }

@@ -1,7 +1,6 @@
 #include "QuantitativeAnalysis.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
 #include "CurveFit.h"
 #include "CurveFit4PL.h"
 #include "CurveFit5PL.h"
@@ -13,14 +12,15 @@
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "StandardCurveSteps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -70,12 +70,6 @@ bool standardsWellFormed(QList<double> const &DEs, QList<double> const &EPs, QLi
     return total == n;
 }
 
-void logLine(QString const &message, int level)
-{
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(message, level);
-}
-
 } // namespace
 
 int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &stdDEs, QList<double> const &stdEPs,
@@ -101,9 +95,10 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
 
     // Models read the caller's record on every fit; without one there is no fit.
     if (!m_params) {
-        logLine(QStringLiteral("Analysis parameters are not set; cannot fit scID=") + scID
-                    + QStringLiteral(" and scType=") + num(type),
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Analysis parameters are not set; cannot fit scID=") + scID
+                + QStringLiteral(" and scType=") + num(type);
+        });
         slope = 0;
         return -1;
     }
@@ -133,21 +128,21 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
         status = -1;
 
     if (status != 0) {
-        logLine(QStringLiteral("Fail to calulate blended DEPs from DEs and EPs for scID=") + scID
-                    + QStringLiteral(" and scType=") + num(type),
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Fail to calulate blended DEPs from DEs and EPs for scID=") + scID
+                + QStringLiteral(" and scType=") + num(type);
+        });
         slope = 0;
         return -1;
     }
 
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("Blending scID=") + scID + QStringLiteral(" and scType=") + num(type)
-                            + QStringLiteral(" mConc=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
-                            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" sortCs[0]=")
-                            + num(sortedConcs.first()) + QStringLiteral(" sortCs[end]=") + num(sortedConcs.last())
-                            + QStringLiteral(" firstNonblankConc=") + num(firstNonblankConc),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("Blending scID=") + scID + QStringLiteral(" and scType=") + num(type)
+            + QStringLiteral(" mConc=") + num(mConc) + QStringLiteral(" mRatio=") + num(mRatio)
+            + QStringLiteral(" mDEP=") + num(mDEP) + QStringLiteral(" sortCs[0]=")
+            + num(sortedConcs.first()) + QStringLiteral(" sortCs[end]=") + num(sortedConcs.last())
+            + QStringLiteral(" firstNonblankConc=") + num(firstNonblankConc);
+    });
 
     const int maxIters = config ? std::max(config->CurveFittingMaxIters, 2000) : 2000;
     double maxTol = config ? std::min(config->CurveFittingMaxTol, 1e-5) : 1e-5;
@@ -156,9 +151,10 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
 
     std::unique_ptr<CurveFit> model(createModel(scType));
     if (!model) {
-        logLine(QStringLiteral("Not supported standard curve type: ") + num(type) + QStringLiteral(" for scID=")
-                    + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Not supported standard curve type: ") + num(type) + QStringLiteral(" for scID=")
+                + scID;
+        });
         slope = 0;
         return -2;
     }
@@ -171,7 +167,9 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
     // A failed step drops the new model: the curve kept under scID and the
     // details of the last successful fit stay as they were.
     if (model->Initialization(weightMode, scType, maxIters, maxTol) != 0) {
-        logLine(QStringLiteral("Fail to initialize curve fitting instance for scID=") + scID, FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Fail to initialize curve fitting instance for scID=") + scID;
+        });
         slope = 0;
         return -1;
     }
@@ -179,17 +177,19 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
     model->SetQuantitativeAnalysisParams(m_params);
     model->CacheStandardSamplesInfo(sortedDEs, sortedEPs, blendedDEPs, sortedConcs, blendedReps);
     if (model->FitLogisticCurves(blendedDEPs, sortedConcs, mConc, mRatio, mDEP) != 0) {
-        logLine(QStringLiteral("Fail to fit the model for scType: ") + num(type) + QStringLiteral(" for scID=")
-                    + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Fail to fit the model for scType: ") + num(type) + QStringLiteral(" for scID=")
+                + scID;
+        });
         slope = 0;
         return -1;
     }
 
     if (model->ConcentrationByFittedCurve(blendedDEPs, backCalcConcs) != 0) {
-        logLine(QStringLiteral("Fail to compute model fitted concentration for scType: ") + num(type)
-                    + QStringLiteral(" for scID=") + scID,
-                FitLog::Fatal);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("Fail to compute model fitted concentration for scType: ") + num(type)
+                + QStringLiteral(" for scID=") + scID;
+        });
         slope = 0;
         return -1;
     }
@@ -209,13 +209,13 @@ int QuantitativeAnalysis::fitStandardCurve(QString scID, QList<double> const &st
         StandardCurveSteps::reportFailedStep("Fail to compute goodness of fit for LC fitted model", type, scID);
         return -1;
     }
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QStringLiteral("Stat for fitted scType: ") + num(type) + QStringLiteral(" for scID=") + scID
-                            + QStringLiteral(" RSquared=") + num(rSquared) + QStringLiteral(" LLOQ=") + num(lloq)
-                            + QStringLiteral(" LOD=") + num(lod) + QStringLiteral(" slopeDEs=") + num(deSlope)
-                            + QStringLiteral(" slopeCurve=") + num(slope),
-                        FitLog::Info);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("Stat for fitted scType: ") + num(type) + QStringLiteral(" for scID=") + scID
+            + QStringLiteral(" RSquared=") + num(rSquared) + QStringLiteral(" LLOQ=") + num(lloq)
+            + QStringLiteral(" LOD=") + num(lod) + QStringLiteral(" slopeDEs=") + num(deSlope)
+            + QStringLiteral(" slopeCurve=") + num(slope);
+    });
+
     slope = deSlope;
 
     // With no points requested nothing is sampled.

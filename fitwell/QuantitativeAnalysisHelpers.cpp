@@ -1,25 +1,19 @@
 #include "QuantitativeAnalysis.h"
 
-#include "AlgLogger.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "Utils.h"
 
 #include <algorithm>
 #include <cmath>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
 // Concentrations closer than this are the same level; also the floor of the
 // own-value divisor.
 const double kMatchEps = 1.1920928955078125e-07;
-
-void logLine(QString const &message, int level)
-{
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(message, level);
-}
 
 qint64 sumCounts(QList<unsigned char> const &reps)
 {
@@ -71,10 +65,11 @@ int applyGroupWeighting(char const *operation, QList<double> const &values, QLis
 {
     const qsizetype n = values.size();
     if (sumCounts(reps) != n || residuals.size() != n) {
-        logLine(QLatin1String(operation) + QStringLiteral(": replicate counts summing to ") + num(sumCounts(reps))
-                    + QStringLiteral(" do not cover values=") + num(static_cast<qint64>(n))
-                    + QStringLiteral(" and residuals=") + num(static_cast<qint64>(residuals.size())),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String(operation) + QStringLiteral(": replicate counts summing to ") + num(sumCounts(reps))
+                + QStringLiteral(" do not cover values=") + num(static_cast<qint64>(n))
+                + QStringLiteral(" and residuals=") + num(static_cast<qint64>(residuals.size()));
+        });
         return -1;
     }
 
@@ -241,10 +236,11 @@ int QuantitativeAnalysis::ApplyWeigting(QList<double> const &values, QList<unsig
     Q_UNUSED(reps)
     const qsizetype n = values.size();
     if (residuals.size() != n) {
-        logLine(QStringLiteral("ApplyWeigting: values=") + num(static_cast<qint64>(n))
-                    + QStringLiteral(" and residuals=") + num(static_cast<qint64>(residuals.size()))
-                    + QStringLiteral(" differ in length"),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("ApplyWeigting: values=") + num(static_cast<qint64>(n))
+                + QStringLiteral(" and residuals=") + num(static_cast<qint64>(residuals.size()))
+                + QStringLiteral(" differ in length");
+        });
         return -1;
     }
     QList<double> divisors;
@@ -260,17 +256,19 @@ int QuantitativeAnalysis::GetOutlierIndex(QList<double> const &yResps, QList<dou
                                           QMap<std::pair<double, double>, int> &olMap)
 {
     if (idx < 0 || idx >= xCs.size() || idx >= yResps.size()) {
-        logLine(QStringLiteral("GetOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
-                    + QStringLiteral(" outside the standards of length ") + num(static_cast<qint64>(xCs.size())),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("GetOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
+                + QStringLiteral(" outside the standards of length ") + num(static_cast<qint64>(xCs.size()));
+        });
         return -1;
     }
     const auto found = olMap.constFind(std::make_pair(xCs.at(idx), yResps.at(idx)));
     if (found == olMap.cend()) {
-        logLine(QStringLiteral("GetOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
-                    + QStringLiteral(", xCs[localOLIdx]=") + num(xCs.at(idx)) + QStringLiteral(",yResps[localOLIdx]=")
-                    + num(yResps.at(idx)),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("GetOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
+                + QStringLiteral(", xCs[localOLIdx]=") + num(xCs.at(idx)) + QStringLiteral(",yResps[localOLIdx]=")
+                + num(yResps.at(idx));
+        });
         return -1;
     }
     return found.value();
@@ -280,17 +278,19 @@ int QuantitativeAnalysis::UpdateOutlierIndex(QList<double> const &yResps, QList<
                                              QMap<std::pair<double, double>, int> &olMap, QList<int> &outliers)
 {
     if (idx < 0 || idx >= xCs.size() || idx >= yResps.size()) {
-        logLine(QStringLiteral("UpdateOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
-                    + QStringLiteral(" outside the standards of length ") + num(static_cast<qint64>(xCs.size())),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("UpdateOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
+                + QStringLiteral(" outside the standards of length ") + num(static_cast<qint64>(xCs.size()));
+        });
         return -1;
     }
     const auto found = olMap.constFind(std::make_pair(xCs.at(idx), yResps.at(idx)));
     if (found == olMap.cend()) {
-        logLine(QStringLiteral("UpdateOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
-                    + QStringLiteral(", xCs[localOLIdx]=") + num(xCs.at(idx))
-                    + QStringLiteral(",yResps[localOLIdx]=") + num(yResps.at(idx)),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("UpdateOutlierIndex: Something is terribly wrong with localOLIdx=") + num(idx)
+                + QStringLiteral(", xCs[localOLIdx]=") + num(xCs.at(idx))
+                + QStringLiteral(",yResps[localOLIdx]=") + num(yResps.at(idx));
+        });
         return -1;
     }
     outliers.append(found.value());
@@ -383,10 +383,11 @@ int QuantitativeAnalysis::FindAcceptableLLOQ(QList<double> const &xCs, QList<uns
 {
     if (sumCounts(reps) != xCs.size()) {
         acceptableLLOQ = -1;
-        logLine(QStringLiteral("foundAcceptableLLOQ: replicate counts summing to ") + num(sumCounts(reps))
-                    + QStringLiteral(" do not cover the concentrations=") + num(static_cast<qint64>(xCs.size()))
-                    + QStringLiteral(", std_pts=") + num(stdPts),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("foundAcceptableLLOQ: replicate counts summing to ") + num(sumCounts(reps))
+                + QStringLiteral(" do not cover the concentrations=") + num(static_cast<qint64>(xCs.size()))
+                + QStringLiteral(", std_pts=") + num(stdPts);
+        });
         return -1;
     }
 
@@ -402,10 +403,11 @@ int QuantitativeAnalysis::FindAcceptableLLOQ(QList<double> const &xCs, QList<uns
     const int target = lowestCount < incXCs.size() ? lowestCount : -1;
     acceptableLLOQ = target >= 0 ? incXCs.at(target) : -1;
 
-    logLine(QStringLiteral("foundAcceptableLLOQ: targetLLOQIdx=") + num(target)
-                + QStringLiteral(",incCs[targetLLOQIdx]=") + num(acceptableLLOQ) + QStringLiteral(", std_pts=")
-                + num(stdPts),
-            FitLog::Info);
+    logWith(AlgLog::Info, [&] {
+        return QStringLiteral("foundAcceptableLLOQ: targetLLOQIdx=") + num(target)
+            + QStringLiteral(",incCs[targetLLOQIdx]=") + num(acceptableLLOQ) + QStringLiteral(", std_pts=")
+            + num(stdPts);
+    });
     return 0;
 }
 
@@ -420,11 +422,12 @@ int QuantitativeAnalysis::pruneReplicatesAroundCurrentLLOQ(QList<double> const &
                                                            QList<unsigned char> &prunedReps)
 {
     if (!standardsCovered(yResps, xCs, reps)) {
-        logLine(QStringLiteral("pruneReplicatesAroundCurrentLLOQ: standards of ") + num(static_cast<qint64>(xCs.size()))
-                    + QStringLiteral(" concentrations and ") + num(static_cast<qint64>(yResps.size()))
-                    + QStringLiteral(" responses are not covered by replicate counts summing to ")
-                    + num(sumCounts(reps)),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("pruneReplicatesAroundCurrentLLOQ: standards of ") + num(static_cast<qint64>(xCs.size()))
+                + QStringLiteral(" concentrations and ") + num(static_cast<qint64>(yResps.size()))
+                + QStringLiteral(" responses are not covered by replicate counts summing to ")
+                + num(sumCounts(reps));
+        });
         return -1;
     }
     if (curLLOQ < 0 || curLLOQ == xCs.first())
@@ -442,18 +445,21 @@ int QuantitativeAnalysis::pruneReplicatesAroundCurrentLLOQ(QList<double> const &
     locateLLOQ(incXCs, incReps, curLLOQ, r, k);
 
     if (r >= 1 && incReps.at(r - 1) <= 2) {
-        logLine(QStringLiteral("pruneReplicatesAroundCurrentLLOQ: Not able to find next local outliers for repIdx=")
-                    + num(r) + QStringLiteral(", reps[repIdx]=") + num(countOf(incReps, r))
-                    + QStringLiteral(",reps[repIdx-1]=") + num(countOf(incReps, r - 1)) + QStringLiteral(", LLOQ=")
-                    + num(curLLOQ) + QStringLiteral(", linearLLOQIdx=") + num(static_cast<qint64>(k)),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("pruneReplicatesAroundCurrentLLOQ: Not able to find next local outliers for repIdx=")
+                + num(r) + QStringLiteral(", reps[repIdx]=") + num(countOf(incReps, r))
+                + QStringLiteral(",reps[repIdx-1]=") + num(countOf(incReps, r - 1)) + QStringLiteral(", LLOQ=")
+                + num(curLLOQ) + QStringLiteral(", linearLLOQIdx=") + num(static_cast<qint64>(k));
+        });
         return -1;
     }
-    const QString byDesign
-        = QStringLiteral("pruneReplicatesAroundCurrentLLOQ: It should find one by design, so fix it! reps[repIdx]=")
-        + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=") + num(countOf(incReps, r - 1));
+    // Built only for the log.
+    auto byDesign = [&] {
+        return QStringLiteral("pruneReplicatesAroundCurrentLLOQ: It should find one by design, so fix it! reps[repIdx]=")
+            + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=") + num(countOf(incReps, r - 1));
+    };
     if (r <= 0) {
-        logLine(byDesign, FitLog::Critical);
+        logWith(AlgLog::Critical, byDesign);
         return -1;
     }
 
@@ -469,7 +475,7 @@ int QuantitativeAnalysis::pruneReplicatesAroundCurrentLLOQ(QList<double> const &
     const qsizetype m = incReps.at(r - 1);
     const qsizetype chosen = chooseInLevel(subset.mid(0, m), residuals.mid(0, m), incYResps);
     if (chosen < 0) {
-        logLine(byDesign, FitLog::Critical);
+        logWith(AlgLog::Critical, byDesign);
         return -1;
     }
     return removeSample(chosen, incReps, origIdx, yResps, xCs, prunedYResps, prunedXCs, prunedReps);
@@ -481,11 +487,12 @@ int QuantitativeAnalysis::pruneReplicatesAtTOC(QList<double> const &yResps, QLis
                                                QList<unsigned char> &prunedReps)
 {
     if (!standardsCovered(yResps, xCs, reps)) {
-        logLine(QStringLiteral("pruneReplicatesAtTOC: standards of ") + num(static_cast<qint64>(xCs.size()))
-                    + QStringLiteral(" concentrations and ") + num(static_cast<qint64>(yResps.size()))
-                    + QStringLiteral(" responses are not covered by replicate counts summing to ")
-                    + num(sumCounts(reps)),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("pruneReplicatesAtTOC: standards of ") + num(static_cast<qint64>(xCs.size()))
+                + QStringLiteral(" concentrations and ") + num(static_cast<qint64>(yResps.size()))
+                + QStringLiteral(" responses are not covered by replicate counts summing to ")
+                + num(sumCounts(reps));
+        });
         return -1;
     }
 
@@ -502,17 +509,21 @@ int QuantitativeAnalysis::pruneReplicatesAtTOC(QList<double> const &yResps, QLis
     locateLLOQ(incXCs, incReps, curLLOQ, r, k);
 
     if (r >= 2 && incReps.at(r - 1) <= 2 && incReps.at(r - 2) <= 2) {
-        logLine(QStringLiteral("pruneReplicatesAtTOC: Not able to find next local outliers for repIdx=") + num(r)
-                    + QStringLiteral(", reps[repIdx]=") + num(countOf(incReps, r)) + QStringLiteral(",reps[repIdx-1]=")
-                    + num(countOf(incReps, r - 1)) + QStringLiteral(",reps[repIdx-2]=")
-                    + num(countOf(incReps, r - 2)) + QStringLiteral(", LLOQ=") + num(curLLOQ)
-                    + QStringLiteral(", linearLLOQIdx=") + num(static_cast<qint64>(k)),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("pruneReplicatesAtTOC: Not able to find next local outliers for repIdx=") + num(r)
+                + QStringLiteral(", reps[repIdx]=") + num(countOf(incReps, r)) + QStringLiteral(",reps[repIdx-1]=")
+                + num(countOf(incReps, r - 1)) + QStringLiteral(",reps[repIdx-2]=")
+                + num(countOf(incReps, r - 2)) + QStringLiteral(", LLOQ=") + num(curLLOQ)
+                + QStringLiteral(", linearLLOQIdx=") + num(static_cast<qint64>(k));
+        });
         return -1;
     }
-    const QString byDesign = QStringLiteral("pruneReplicatesAtTOC: It should find one by design, so fix it! ")
-        + QStringLiteral("reps[repIdx]=") + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=")
-        + num(countOf(incReps, r - 1)) + QStringLiteral(", reps[leftleftIdx]=") + num(countOf(incReps, r - 2));
+    // Built only for the log.
+    auto byDesign = [&] {
+        return QStringLiteral("pruneReplicatesAtTOC: It should find one by design, so fix it! ")
+            + QStringLiteral("reps[repIdx]=") + num(countOf(incReps, r)) + QStringLiteral(", reps[leftIdx]=")
+            + num(countOf(incReps, r - 1)) + QStringLiteral(", reps[leftleftIdx]=") + num(countOf(incReps, r - 2));
+    };
 
     QList<qsizetype> subset;
     QList<int> tags;
@@ -543,6 +554,6 @@ int QuantitativeAnalysis::pruneReplicatesAtTOC(QList<double> const &yResps, QLis
             break;
         return removeSample(chosen, incReps, origIdx, yResps, xCs, prunedYResps, prunedXCs, prunedReps);
     }
-    logLine(byDesign, FitLog::Critical);
+    logWith(AlgLog::Critical, byDesign);
     return -1;
 }

@@ -1,21 +1,15 @@
 #include "QuantitativeAnalysis.h"
 
-#include "AlgLogger.h"
 #include "CandidateChoice.h"
 #include "CurveFit.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 
 #include <algorithm>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
-
-void logLine(QString const &message, int level)
-{
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(message, level);
-}
 
 // One candidate fit of a model choice, whatever its outcome.
 struct Candidate {
@@ -41,7 +35,8 @@ QList<Candidate> fitCandidates(QuantitativeAnalysis &qa, QString const &scID, SC
     for (int i = 0; i < std::min(count, static_cast<int>(N)); ++i) {
         Candidate c;
         c.type = table[i];
-        c.id = scID + QStringLiteral("_") + num(i) + QStringLiteral("_type_") + num(static_cast<int>(c.type));
+        c.id = scID + QStringLiteral("_") + QString::number(i) + QStringLiteral("_type_")
+            + QString::number(static_cast<int>(c.type));
         QList<double> sortedDEs;
         QList<double> sortedEPs;
         QList<double> blendedDEPs;
@@ -50,9 +45,10 @@ QList<Candidate> fitCandidates(QuantitativeAnalysis &qa, QString const &scID, SC
                                        c.figures.sortedConcs, blendedDEPs, backCalcConcs, c.curve, c.figures.rSquared,
                                        c.figures.lloq, c.slope, c.lod, c.figures.cvList, c.figures.recoveryList);
         if (c.status != 0) {
-            logLine(c.id + failureLabel + num(c.figures.rSquared) + QStringLiteral(",lloq=") + num(c.figures.lloq)
-                        + QStringLiteral(",slope=") + num(c.slope) + QStringLiteral(",lod=") + num(c.lod),
-                    FitLog::Critical);
+            logWith(AlgLog::Critical, [&] {
+                return c.id + failureLabel + num(c.figures.rSquared) + QStringLiteral(",lloq=") + num(c.figures.lloq)
+                    + QStringLiteral(",slope=") + num(c.slope) + QStringLiteral(",lod=") + num(c.lod);
+            });
             c.figures = CandidateChoice::Figures();
             c.slope = -1;
             c.lod = -1;
@@ -107,8 +103,9 @@ int QuantitativeAnalysis::optFitWLS(QString scID, QList<double> const &yResps, Q
         LLOQ = -1;
         slopeCurve = -1;
         LOD = -1;
-        logLine(scID + QStringLiteral(": Not able to find an optimal model out of all available models"),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return scID + QStringLiteral(": Not able to find an optimal model out of all available models");
+        });
     }
     dropCandidates(m_curveFits, candidates, chosen);
 
@@ -148,9 +145,10 @@ int QuantitativeAnalysis::bestCurveFit(QString scID, QList<double> const &yResps
         LLOQ = -1;
         slopeCurve = -1;
         LOD = -1;
-        logLine(QStringLiteral("bestCurveFit for ") + scID
-                    + QStringLiteral(": Not able to find an optimal model out of all available models"),
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("bestCurveFit for ") + scID
+                + QStringLiteral(": Not able to find an optimal model out of all available models");
+        });
     }
 
     CurveFit *model = chosen >= 0 ? m_curveFits.value(chosenID, nullptr) : nullptr;
@@ -159,10 +157,11 @@ int QuantitativeAnalysis::bestCurveFit(QString scID, QList<double> const &yResps
         m_curveFits.insert(scID, model);
     } else {
         status = -1;
-        logLine(QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with "
-                               "name ")
-                    + chosenID,
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("bestCurveFit: Internal state is wrong with optSC object not found in the map with "
+                "name ")
+                + chosenID;
+        });
     }
 
     // The chosen model now serves under scID: its candidate entry goes

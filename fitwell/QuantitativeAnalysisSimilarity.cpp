@@ -2,7 +2,7 @@
 
 #include "AlgConfig.h"
 #include "CurveFit.h"
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "StudentT.h"
 #include "SuitabilityTesting.h"
 #include "Utils.h"
@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -94,12 +95,6 @@ void dropGroups(QList<unsigned char> &counts, QList<double> &x, QList<double> &y
     counts.remove(0, front);
 }
 
-void logLine(QString const &message, int level)
-{
-    if (AlgLogger *log = FitLog::logger())
-        log->LogMessage(message, level);
-}
-
 } // namespace
 
 int QuantitativeAnalysis::assessCurvesSimilarity(QString refId, QString testId, double &relativePotency,
@@ -107,14 +102,16 @@ int QuantitativeAnalysis::assessCurvesSimilarity(QString refId, QString testId, 
 {
     CurveFit *reference = m_curveFits.value(refId, nullptr);
     if (!reference) {
-        logLine(QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + refId,
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + refId;
+        });
         return -2;
     }
     CurveFit *test = m_curveFits.value(testId, nullptr);
     if (!test) {
-        logLine(QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + testId,
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("accessCurvesSimilarity:: No standard curve object found for scID=") + testId;
+        });
         return -2;
     }
 
@@ -123,9 +120,10 @@ int QuantitativeAnalysis::assessCurvesSimilarity(QString refId, QString testId, 
     relativePotency = -1.0;
 
     if (testEquivalenceSimilarity(reference, test, result) != 0) {
-        logLine(QStringLiteral("accessCurvesSimilarity:: Failed to test for similarity between refID=") + refId
-                    + QStringLiteral(" testID=") + testId,
-                FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("accessCurvesSimilarity:: Failed to test for similarity between refID=") + refId
+                + QStringLiteral(" testID=") + testId;
+        });
         return -1;
     }
     relativePotency = result.relativePotency;
@@ -137,14 +135,13 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     result.suitable = false;
     AlgConfig *config = AlgConfig::GetAlgConfig();
     const double equivCoef = config ? config->ParallelEquivForRP : 0.0;
-    AlgLogger *log = FitLog::logger();
 
     if (reference->GetCurveType() != test->GetCurveType()) {
-        if (log)
-            log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: Not suitable due to different curve types: ref=")
-                                + num(int(reference->GetCurveType())) + QStringLiteral(" test=")
-                                + num(int(test->GetCurveType())),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: Not suitable due to different curve types: ref=")
+                + num(int(reference->GetCurveType())) + QStringLiteral(" test=")
+                + num(int(test->GetCurveType()));
+        });
         return -1;
     }
 
@@ -154,21 +151,21 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     test->GetStandardSamples(testResponses, testConcs, testReps);
 
     if (!sameDoubles(refConcs, testConcs) && log)
-        log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: different dilution sequence or replicate pattern.\n")
-                            + QStringLiteral("ref samples=") + num(int(refConcs.size()))
-                            + QStringLiteral(",test samples=") + num(int(testConcs.size())) + QStringLiteral("\n"),
-                        FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: different dilution sequence or replicate pattern.\n")
+                + QStringLiteral("ref samples=") + num(int(refConcs.size()))
+                + QStringLiteral(",test samples=") + num(int(testConcs.size())) + QStringLiteral("\n");
+        });
 
     const int groups = int(std::min(refReps.size(), testReps.size()));
     const int minGroups = groups <= 11 ? std::max(3, groups / 3 + 1) : 4;
     if (groups > 14 || groups - 2 < minGroups) {
-        if (log)
-            log->LogMessage(
-                QStringLiteral("testEquivalenceSimilarity:: Not suitable because no. of parallel groups from two curves is too low.\n")
-                    + QStringLiteral("ei_rep=") + num(groups) + QStringLiteral(",si_rep=") + num(2)
-                    + QStringLiteral(" shorterGrps=") + num(groups) + QStringLiteral(" Min groups=") + num(minGroups)
-                    + QStringLiteral(" para groups=") + num(groups - 2),
-                FitLog::Critical);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: Not suitable because no. of parallel groups from two curves is too low.\n")
+                + QStringLiteral("ei_rep=") + num(groups) + QStringLiteral(",si_rep=") + num(2)
+                + QStringLiteral(" shorterGrps=") + num(groups) + QStringLiteral(" Min groups=") + num(minGroups)
+                + QStringLiteral(" para groups=") + num(groups - 2);
+        });
         return -1;
     }
 
@@ -179,16 +176,15 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
         status = buildSegment(testResponses, testConcs, testReps, groups, tst);
     if (status == SegmentStatus::CountsExceedStandards) {
         // A model's counts always describe its own standards; never read past them.
-        if (log)
-            log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: Not suitable because the replicate counts do not match the standards"),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: Not suitable because the replicate counts do not match the standards");
+        });
         return -1;
     }
     const QString notPositiveFinite =
         QStringLiteral("testEquivalenceSimilarity:: Not suitable due to non-positive or non-finite concentration or response");
     if (status == SegmentStatus::NotPositiveFinite) {
-        if (log)
-            log->LogMessage(notPositiveFinite, FitLog::Warning);
+        logWith(AlgLog::Warning, [&] { return notPositiveFinite; });
         return -1;
     }
 
@@ -198,15 +194,14 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     fitLine(ref.x, ref.y, refA, refB);
     fitLine(tst.x, tst.y, testA, testB);
     if (!std::isfinite(refA) || !std::isfinite(refB) || !std::isfinite(testA) || !std::isfinite(testB)) {
-        if (log)
-            log->LogMessage(notPositiveFinite, FitLog::Warning);
+        logWith(AlgLog::Warning, [&] { return notPositiveFinite; });
         return -1;
     }
 
     if (std::fabs(refB) < kFloatEps) {
-        if (log)
-            log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: flat reference sample slope ref_a1=") + num(refB),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: flat reference sample slope ref_a1=") + num(refB);
+        });
         return -1;
     }
 
@@ -231,10 +226,10 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
         marginLower = -0.0;
         marginUpper = 0.0;
         compare = false;
-        if (log)
-            log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: parallelEquivCoef=") + num(equivCoef)
-                                + QStringLiteral(" <= 0, pair counted as parallel without comparison"),
-                            FitLog::Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("testEquivalenceSimilarity:: parallelEquivCoef=") + num(equivCoef)
+                + QStringLiteral(" <= 0, pair counted as parallel without comparison");
+        });
     }
     const bool parallel = !compare
         || (marginLower < ciLower && ciUpper < marginUpper)
@@ -277,17 +272,17 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
         D = f1 * f1 - f0 * f2;
 
         if (f2 < kFloatEps) {
-            if (log)
-                log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: numerical error with discrim=") + num(D)
-                                    + QStringLiteral(" f2=") + num(f2),
-                                FitLog::Warning);
+            logWith(AlgLog::Warning, [&] {
+                return QStringLiteral("testEquivalenceSimilarity:: numerical error with discrim=") + num(D)
+                    + QStringLiteral(" f2=") + num(f2);
+            });
         } else if (D < 0 && std::fabs(D) < 0.0001) {
             result.potencyLowerLimit = std::exp(f1 / f2);
             result.potencyUpperLimit = std::exp(f1 / f2);
-            if (log)
-                log->LogMessage(QStringLiteral("testEquivalenceSimilarity:: negative D and f2 >= 0 with D=") + num(D)
-                                    + QStringLiteral(" f2=") + num(f2),
-                                FitLog::Warning);
+            logWith(AlgLog::Warning, [&] {
+                return QStringLiteral("testEquivalenceSimilarity:: negative D and f2 >= 0 with D=") + num(D)
+                    + QStringLiteral(" f2=") + num(f2);
+            });
         } else if (D >= 0) {
             r1 = (f1 - std::sqrt(D)) / f2;
             r2 = (f1 + std::sqrt(D)) / f2;
@@ -301,7 +296,7 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
             altParallelism = 2.0 - relSlopeDiff;
     }
 
-    if (log) {
+    logWith(AlgLog::Info, [&] {
         QString summary = QStringLiteral("testEquivalenceSimilarity:: ci_ll=") + num(ciLower)
             + QStringLiteral(" rci_ll=") + num(relCiLower) + QStringLiteral(" ci_ul=") + num(ciUpper)
             + QStringLiteral(" rci_ul=") + num(relCiUpper) + QStringLiteral(" rdiff_slope=") + num(relSlopeDiff)
@@ -326,8 +321,8 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
             + num(f1) + QStringLiteral(" f2=") + num(f2) + QStringLiteral(" r1=") + num(r1) + QStringLiteral(" r2=")
             + num(r2) + QStringLiteral(" tc=") + num(tc) + QStringLiteral(" p=") + num(p) + QStringLiteral(", df=")
             + num(df);
-        log->LogMessage(summary, FitLog::Info);
-    }
+        return summary;
+    });
     return 0;
 }
 

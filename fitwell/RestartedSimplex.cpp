@@ -29,6 +29,12 @@ RunOutcome runOnce(int n, double *params, RestartedSimplex::Objective func, doub
     return outcome;
 }
 
+// Same relative measure as the minimiser's own spread test.
+double relativeGain(double before, double after)
+{
+    return 2.0 * (before - after) / (std::fabs(before) + std::fabs(after) + 2.220446049250313e-16);
+}
+
 bool stoppedByLimit(const RunOutcome &outcome, int maxIterations)
 {
     return maxIterations > 0 && outcome.iterations >= maxIterations;
@@ -37,18 +43,16 @@ bool stoppedByLimit(const RunOutcome &outcome, int maxIterations)
 } // namespace
 
 RestartedSimplex::Result RestartedSimplex::Run(int n, double *params, Objective func, double tolerance,
-                                               int maxIterations, double step)
+                                               int maxIterations, double step, int maxRestarts)
 {
     RunOutcome outcome = runOnce(n, params, func, tolerance, maxIterations, step);
     Result result;
     std::vector<double> candidate(params, params + n);
-    while (!stoppedByLimit(outcome, maxIterations) && result.restarts < MaxRestarts) {
+    while (!stoppedByLimit(outcome, maxIterations) && result.restarts < maxRestarts) {
         candidate.assign(params, params + n);
         const RunOutcome next = runOnce(n, candidate.data(), func, tolerance, maxIterations, step);
         ++result.restarts;
-        // Same relative measure as the minimiser's own spread test.
-        const double gain = 2.0 * (outcome.minimum - next.minimum)
-            / (std::fabs(outcome.minimum) + std::fabs(next.minimum) + 2.220446049250313e-16);
+        const double gain = relativeGain(outcome.minimum, next.minimum);
         if (next.minimum <= outcome.minimum) {
             for (int i = 0; i < n; ++i)
                 params[i] = candidate[i];
@@ -131,13 +135,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
 
     // One start: a run from p, repeated once with the offset reset when it
     // ends on the bound.
-    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol) {
-        Result result = Run(count, p, f, tol, maxIterations, step);
+    auto runFrom = [&](double *p, int count, Objective f, double step, int offsetIndex, double tol,
+                       int maxRestarts = MaxRestarts) {
+        Result result = Run(count, p, f, tol, maxIterations, step, maxRestarts);
         if (offsetIndex >= 0 && std::pow(10.0, p[offsetIndex]) < 1e-6 * std::fabs(layout.span)) {
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tol, maxIterations);
+            const Result retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;
@@ -155,9 +160,11 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     Result best = runFrom(params, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
 
     const int heldCount = (layout.asymmetry[0] >= 0 ? 1 : 0) + (layout.asymmetry[1] >= 0 ? 1 : 0);
-    if (heldCount > 0) {
+    // The four-parameter optimum of f (asymmetries held at 1 from the start
+    // values), then the full fit of f from it, into out.
+    auto fromHeld = [&](Objective f, double *out) {
         const HeldAsymmetry saved = s_held;
-        s_held.full = func;
+        s_held.full = f;
         s_held.n = n;
         s_held.held[0] = layout.asymmetry[0];
         s_held.held[1] = layout.asymmetry[1];
@@ -172,30 +179,46 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             ++k;
         }
         runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
-        double extended[MaxParams];
-        expand(reduced, extended);
+        expand(reduced, out);
         s_held = saved;
-        keepIfLower(extended, runFrom(extended, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance), best);
+        return runFrom(out, n, f, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+    };
+
+    if (heldCount > 0) {
+        double extended[MaxParams];
+        const Result result = fromHeld(func, extended);
+        keepIfLower(extended, result, best);
     }
 
     if (layout.companion) {
         double seeded[MaxParams];
         std::copy(start, start + n, seeded);
-        runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance);
+        const Result companion = runFrom(seeded, n, layout.companion, NelderMeadSimplex::DefaultStep,
+                                         layout.logOffset, tolerance);
+        if (layout.stageCompanion && heldCount > 0) {
+            double staged[MaxParams];
+            if (lower(fromHeld(layout.companion, staged), companion))
+                std::copy(staged, staged + n, seeded);
+        }
         keepIfLower(seeded, runFrom(seeded, n, func, NelderMeadSimplex::DefaultStep, layout.logOffset, tolerance),
                     best);
     }
 
     // The wide simplex again from each better point while it gains more
-    // than the tolerance, a fixed number of times at most.
+    // than the tolerance, a fixed number of times at most. Each round's
+    // first run decides: when it gains nothing the optimum is reached and
+    // the round ends without restarts (the common case, half the cost).
     for (int round = 0; round < WideRounds; ++round) {
         double wide[MaxParams];
         std::copy(params, params + n, wide);
         const double before = best.minimum;
-        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, tolerance * WideTolerance), best);
-        const double gain = 2.0 * (before - best.minimum)
-            / (std::fabs(before) + std::fabs(best.minimum) + 2.220446049250313e-16);
-        if (!(gain > tolerance))
+        const double wideTolerance = tolerance * WideTolerance;
+        const Result first = runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, 0);
+        keepIfLower(wide, first, best);
+        if (!(relativeGain(before, first.minimum) > tolerance))
+            break;
+        keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, MaxRestarts), best);
+        if (!(relativeGain(before, best.minimum) > tolerance))
             break;
     }
     return best;

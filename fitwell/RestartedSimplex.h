@@ -30,6 +30,9 @@ public:
         // A smooth objective on the same data and parameters (least squares
         // beside a sum of absolute deviations), or null.
         Objective companion = nullptr;
+        // The companion's start is also staged like step 2 (its
+        // four-parameter optimum extended), the lower of both seeding step 3.
+        bool stageCompanion = false;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
@@ -48,9 +51,12 @@ public:
     // 2. for a five-parameter model, from the four-parameter optimum (the
     //    asymmetries held at 1 from the start values) with asymmetry 1;
     // 3. with a companion, from the companion's optimum: the simplex stalls
-    //    on the kinks of absolute deviations far from their minimum;
+    //    on the kinks of absolute deviations far from their minimum (with
+    //    stageCompanion, the lower of the companion's optimum from the start
+    //    and from its four-parameter optimum);
     // 4. from the best point with a simplex of WideStep at WideTolerance of
-    //    the tolerance, again while that gains, at most WideRounds times.
+    //    the tolerance, again while that gains, at most WideRounds times; a
+    //    round whose first run gains nothing ends there, without restarts.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
@@ -58,7 +64,7 @@ public:
 
     // Minimises func over n parameters starting at params and writes the best
     // vertex back into params. Each run has the iteration limit; a run that
-    // reaches it is not restarted.
+    // reaches it is not restarted; at most maxRestarts runs follow the first.
     static Result Run(int n, double *params, Objective func, double tolerance, int maxIterations,
-                      double step = 0.05);
+                      double step = 0.05, int maxRestarts = MaxRestarts);
 };

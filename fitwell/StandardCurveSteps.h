@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "QuantitativeAnalysisRecords.h"
 #include "Utils.h"
 
@@ -20,10 +20,11 @@ namespace StandardCurveSteps {
 // standard error when no log exists.
 inline void reportFailedStep(const char *step, int type, QString const &scID)
 {
-    if (AlgLogger *log = FitLog::logger()) {
-        log->LogMessage(QLatin1String(step) + QStringLiteral(": ") + FitLog::num(type) + QStringLiteral(" for scID=")
-                            + scID,
-                        FitLog::Fatal);
+    if (AlgLog::isOpen()) {
+        AlgLog::logWith(AlgLog::Fatal, [&] {
+            return QLatin1String(step) + QStringLiteral(": ") + AlgLog::num(type) + QStringLiteral(" for scID=")
+                + scID;
+        });
     } else {
         std::fprintf(stderr, "%s.\n", step);
         std::fflush(stderr);

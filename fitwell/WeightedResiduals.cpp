@@ -1,6 +1,6 @@
 #include "WeightedResiduals.h"
 
-#include "FitLog.h"
+#include "AlgLog.h"
 #include "QuantitativeAnalysis.h"
 #include "StatSummary.h"
 
@@ -8,7 +8,8 @@
 #include <cmath>
 #include <vector>
 
-using FitLog::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 

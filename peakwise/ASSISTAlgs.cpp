@@ -1,12 +1,14 @@
 #include "ASSISTAlgs.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "Peakwise.h"
 
 #include <QString>
 
 #include <cmath>
+
+using AlgLog::logWith;
 
 ASSISTAlgs::ASSISTAlgs(Peakwise *peakwise)
     : m_peakwise(peakwise)
@@ -61,26 +63,25 @@ int ASSISTAlgs::analyzeCalibratorPlateData(const QList<QList<unsigned short>> &g
     lodPass = false;
     precision = 0.0;
     precisionPass = false;
-    AlgLogger *logger = AlgLogger::GetAlgLogger();
 
     const AlgConfig *config = AlgConfig::GetAlgConfig();
     if (!config || !m_peakwise || !m_peakwise->params) {
-        if (logger)
-            logger->LogMessage(QStringLiteral("analyzeCalibratorPlateData: no algorithm configuration or "
-                                              "initialized processor, the plate is not checked"),
-                               2);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("analyzeCalibratorPlateData: no algorithm configuration or "
+                "initialized processor, the plate is not checked");
+        });
         return -1;
     }
 
     if (group1.size() < 2 || group2.size() < 2 || group3.size() < 2 || group4.size() < 2) {
-        if (logger)
-            logger->LogMessage(QLatin1String("analyzeCalibratorPlateData: Some calibrators do not have enough "
-                                             "replicates ")
-                                   + QString::number(group1.size()) + QLatin1String(", ")
-                                   + QString::number(group2.size()) + QLatin1String(", ")
-                                   + QString::number(group3.size()) + QLatin1String(", ")
-                                   + QString::number(group4.size()),
-                               3);
+        logWith(AlgLog::Fatal, [&] {
+            return QLatin1String("analyzeCalibratorPlateData: Some calibrators do not have enough "
+                "replicates ")
+                + QString::number(group1.size()) + QLatin1String(", ")
+                + QString::number(group2.size()) + QLatin1String(", ")
+                + QString::number(group3.size()) + QLatin1String(", ")
+                + QString::number(group4.size());
+        });
         return -2;
     }
 

@@ -1,7 +1,7 @@
 #include "AdjustSampleBins.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "DetectDeeps.h"
 #include "PeakwiseHelpers.h"
 #include "StatSummary.h"
@@ -10,7 +10,8 @@
 #include <cmath>
 #include <vector>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -45,12 +46,6 @@ WindowSummary summarise(const QList<double> &values)
     s.q1 = element(n / 4);
     s.q3 = element((3 * n) / 4);
     return s;
-}
-
-void logMessage(const QString &message, int level)
-{
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(message, level);
 }
 
 } // namespace
@@ -186,11 +181,12 @@ int AdjustSampleBins::DetectBrightBins(const QList<ushort> &bins, double noiseLe
         }
     }
 
-    logMessage(QLatin1String("AdjustSampleBins::DetectBrightBins outlier_thr ") + num(outlier)
-                   + QLatin1String("; superbright_thr ") + num(superbright) + QLatin1String("; brightbin_thr ")
-                   + num(bright) + QLatin1String("; bright bins ") + num(int(defects.beadPositions.size()))
-                   + QLatin1String("; noiseLevel ") + num(noiseLevel),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("AdjustSampleBins::DetectBrightBins outlier_thr ") + num(outlier)
+            + QLatin1String("; superbright_thr ") + num(superbright) + QLatin1String("; brightbin_thr ")
+            + num(bright) + QLatin1String("; bright bins ") + num(int(defects.beadPositions.size()))
+            + QLatin1String("; noiseLevel ") + num(noiseLevel);
+    });
     return 0;
 }
 
@@ -200,19 +196,21 @@ int AdjustSampleBins::DetectMultiscaleDefects(const QList<ushort> &bins, int bin
     const int b = binTime;
     const int r = reportBinTime;
     if (b <= 0 || r <= 0 || kMsdBinTime % b != 0 || r % b != 0 || kMsdBinTime % r != 0) {
-        logMessage(QLatin1String("DetectMultiscaleDefects failed due to MSD_BINTIME ") + num(kMsdBinTime)
-                       + QLatin1String(" or defectReportBintime ") + num(r)
-                       + QLatin1String(" is not a multiple of sampleBintime ") + num(b)
-                       + QLatin1String(" MSD_BINTIME is not a multiple of defectReportBintime"),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("DetectMultiscaleDefects failed due to MSD_BINTIME ") + num(kMsdBinTime)
+                + QLatin1String(" or defectReportBintime ") + num(r)
+                + QLatin1String(" is not a multiple of sampleBintime ") + num(b)
+                + QLatin1String(" MSD_BINTIME is not a multiple of defectReportBintime");
+        });
         return -1;
     }
     const AlgConfig *config = AlgConfig::GetAlgConfig();
     const QList<double> coefs = config ? config->MSDSkewnessAdjCoefs : QList<double>();
     if (coefs.size() < 4) {
-        logMessage(QLatin1String("DetectMultiscaleDefects failed: MSDSkewnessAdjCoefs holds ")
-                       + num(int(coefs.size())) + QLatin1String(" values, at least 4 are needed"),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("DetectMultiscaleDefects failed: MSDSkewnessAdjCoefs holds ")
+                + num(int(coefs.size())) + QLatin1String(" values, at least 4 are needed");
+        });
         return -1;
     }
 
@@ -253,10 +251,11 @@ int AdjustSampleBins::DetectMultiscaleDefects(const QList<ushort> &bins, int bin
     const double sd = std::sqrt(squares / double(windows - 1));
     double skew = cubes / (double(windows) * sd * sd * sd);
     if (skew < 0.0) {
-        logMessage(QLatin1String("DetectMultiscaleDefects computes negative skewness ") + num(skew)
-                       + QLatin1String(" for mean rb sig ") + num(mean) + QLatin1String(" of length ")
-                       + num(int(windows)) + QLatin1String(" std rb sig ") + num(sd),
-                   4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("DetectMultiscaleDefects computes negative skewness ") + num(skew)
+                + QLatin1String(" for mean rb sig ") + num(mean) + QLatin1String(" of length ")
+                + num(int(windows)) + QLatin1String(" std rb sig ") + num(sd);
+        });
         skew = 0.0;
     } else if (std::isnan(skew)) {
         // Windows that are all equal have no skew.
@@ -318,17 +317,18 @@ int AdjustSampleBins::DetectMultiscaleDefects(const QList<ushort> &bins, int bin
     const double cleanSkew = cleanCubes / (count * cleanSd * cleanSd * cleanSd);
     defects.defectScore = cleanSkew > 0.0 ? cleanSkew : 0.0;
 
-    logMessage(QLatin1String("DetectMultiscaleDefects:: A=") + num(a) + QLatin1String(" B=") + num(bCoef)
-                   + QLatin1String(" C=") + num(c) + QLatin1String(" D=") + num(d) + QLatin1String("\n")
-                   + QLatin1String(" skewness=") + num(skew) + QLatin1String(" def_rem skewness: ")
-                   + num(cleanSkew) + QLatin1String(" fs_ss.mu=") + num(s.mean) + QLatin1String(" fs_ss.std=")
-                   + num(s.stdev) + QLatin1String(" msd_mol_thr=") + num(molecule)
-                   + QLatin1String(" adapt_thr=") + num(adaptive) + QLatin1String(" msd_thr=")
-                   + num(finalThreshold) + QLatin1String(" msd defects=") + num(defectWindows)
-                   + QLatin1String(" report_rebin_factor=") + num(int(reportPerWindow))
-                   + QLatin1String(" mapped to report bt=") + num(r) + QLatin1String(" report defs=")
-                   + num(int(defects.msDefectPositions.size())),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("DetectMultiscaleDefects:: A=") + num(a) + QLatin1String(" B=") + num(bCoef)
+            + QLatin1String(" C=") + num(c) + QLatin1String(" D=") + num(d) + QLatin1String("\n")
+            + QLatin1String(" skewness=") + num(skew) + QLatin1String(" def_rem skewness: ")
+            + num(cleanSkew) + QLatin1String(" fs_ss.mu=") + num(s.mean) + QLatin1String(" fs_ss.std=")
+            + num(s.stdev) + QLatin1String(" msd_mol_thr=") + num(molecule)
+            + QLatin1String(" adapt_thr=") + num(adaptive) + QLatin1String(" msd_thr=")
+            + num(finalThreshold) + QLatin1String(" msd defects=") + num(defectWindows)
+            + QLatin1String(" report_rebin_factor=") + num(int(reportPerWindow))
+            + QLatin1String(" mapped to report bt=") + num(r) + QLatin1String(" report defs=")
+            + num(int(defects.msDefectPositions.size()));
+    });
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "DetectDeeps.h"
 
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "PeakwiseHelpers.h"
 
 #include <algorithm>
@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -72,11 +73,12 @@ int DetectDeeps::DetectDEp(const QList<ushort> &bins, ushort binTime, const QLis
         }
     }
     if (levels != n) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
-            logger->LogMessage(QLatin1String(" Incorrect counting: bin_cnt=") + num(n)
-                                   + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" deSignal=")
-                                   + num(deCount),
-                               3);
+        if (AlgLog::isOpen()) {
+            logWith(AlgLog::Fatal, [&] {
+                return QLatin1String(" Incorrect counting: bin_cnt=") + num(n)
+                    + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" deSignal=")
+                    + num(deCount);
+            });
         } else {
             std::printf("Fatal: Something is terriblly wrong in DetectDEpEPp to cnt=%d, but len(snVec)=%d\n", n,
                         levels);
@@ -127,30 +129,31 @@ int DetectDeeps::DetectDEpEPp(const QList<ushort> &bins, const DetectedDefects &
         ++examined;
     }
 
-    AlgLogger *logger = AlgLogger::GetAlgLogger();
-    if (logger && levels != examined) {
-        logger->LogMessage(QLatin1String(" Incorrect counting: bin_cnt=") + num(examined)
-                               + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" deP=")
-                               + num(deCount),
-                           3);
+    if (levels != examined) {
+        logWith(AlgLog::Fatal, [&] {
+            return QLatin1String(" Incorrect counting: bin_cnt=") + num(examined)
+                + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" deP=")
+                + num(deCount);
+        });
     }
-    if (logger && (examined == 0 || epPhotons < 0.0)) {
-        logger->LogMessage(QLatin1String("Negative EPp or no valid bins: bin_cnt=") + num(examined)
-                               + QLatin1String(" deP=") + num(dePhotons) + QLatin1String(" epP=") + num(epPhotons)
-                               + QLatin1String(" NL=") + num(noise),
-                           1);
+    if ((examined == 0 || epPhotons < 0.0)) {
+        logWith(AlgLog::Warning, [&] {
+            return QLatin1String("Negative EPp or no valid bins: bin_cnt=") + num(examined)
+                + QLatin1String(" deP=") + num(dePhotons) + QLatin1String(" epP=") + num(epPhotons)
+                + QLatin1String(" NL=") + num(noise);
+        });
     }
     rawEventCount = PeakwiseHelpers::truncToInt(deCount);
     const double factor = normalisationFactor(params->AnalysisBinTime, examined);
     deCount *= factor;
     dePhotons *= factor;
     epPhotons *= factor;
-    if (logger) {
-        logger->LogMessage(QLatin1String("DetectDeeps::DetectDEpEPp bin_cnt=") + num(examined)
-                               + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" des=")
-                               + num(rawEventCount) + QLatin1String(" scaling=") + num(factor),
-                           3);
-    }
+    logWith(AlgLog::Fatal, [&] {
+        return QLatin1String("DetectDeeps::DetectDEpEPp bin_cnt=") + num(examined)
+            + QLatin1String(" snVec.length()=") + num(levels) + QLatin1String(" des=")
+            + num(rawEventCount) + QLatin1String(" scaling=") + num(factor);
+    });
+
     return 0;
 }
 
@@ -191,11 +194,12 @@ int DetectDeeps::DetectDEpEPp(const QList<ushort> &bins, const DetectedDefects &
         epPhotons *= factor;
     }
     if (examined == 0 || epPhotons <= 0.0) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
-            logger->LogMessage(QLatin1String("Vordane detect deep: cnt=") + num(examined) + QLatin1String(" deP=")
-                                   + num(deCount) + QLatin1String(" de_ph=") + num(dePhotons)
-                                   + QLatin1String(" epP=") + num(epPhotons),
-                               1);
+        if (AlgLog::isOpen()) {
+            logWith(AlgLog::Warning, [&] {
+                return QLatin1String("Vordane detect deep: cnt=") + num(examined) + QLatin1String(" deP=")
+                    + num(deCount) + QLatin1String(" de_ph=") + num(dePhotons)
+                    + QLatin1String(" epP=") + num(epPhotons);
+            });
         } else {
             std::printf("Warning: Something is not right in DetectDEpEPp to get negative epP=%f, or bin_cnt=%f\n",
                         epPhotons, double(examined));

@@ -1,7 +1,7 @@
 #include "NoiseEst.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "PeakwiseHelpers.h"
 #include "StatSummary.h"
 
@@ -12,7 +12,8 @@
 #include <numeric>
 #include <vector>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -173,12 +174,6 @@ private:
 
 int fineSearch(PoissonPartialSum &cdf, double p, double previous, int low, int high, int &k);
 
-void logMessage(const QString &message, int level)
-{
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(message, level);
-}
-
 } // namespace
 
 NoiseEst::NoiseEst(AnalysisParams *params)
@@ -187,11 +182,10 @@ NoiseEst::NoiseEst(AnalysisParams *params)
     if (const AlgConfig *config = AlgConfig::GetAlgConfig()) {
         irqMultiple = config->IRQMultiplesForSignalThresholding;
         if (irqMultiple <= 0.0) {
-            if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-                logger->LogMessage(
-                    QLatin1String("IRQMultiplesForSignalThresholding value is not properly configured: ")
-                        + num(irqMultiple),
-                    2);
+            logWith(AlgLog::Critical, [&] {
+                return QLatin1String("IRQMultiplesForSignalThresholding value is not properly configured: ")
+                    + num(irqMultiple);
+            });
         }
     }
 }
@@ -398,14 +392,14 @@ int NoiseEst::RobustBkgNoiseEstimation(const QList<ushort> &bins, double &noiseL
     }
 
     noiseLevel = summary.mean * weight + (1.0 - weight) * summary.p10;
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
-        logger->LogMessage(QLatin1String("iter=") + num(iterations) + QLatin1String(" rerr=") + num(change)
-                               + QLatin1String(" tenth=") + num(summary.p10) + QLatin1String(" mu=")
-                               + num(summary.mean) + QLatin1String(" new_nl=") + num(level)
-                               + QLatin1String(" skewness=") + num(skewness) + QLatin1String(" weight=")
-                               + num(weight) + QLatin1String(" noiseLevel=") + num(noiseLevel),
-                           4);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("iter=") + num(iterations) + QLatin1String(" rerr=") + num(change)
+            + QLatin1String(" tenth=") + num(summary.p10) + QLatin1String(" mu=")
+            + num(summary.mean) + QLatin1String(" new_nl=") + num(level)
+            + QLatin1String(" skewness=") + num(skewness) + QLatin1String(" weight=")
+            + num(weight) + QLatin1String(" noiseLevel=") + num(noiseLevel);
+    });
+
     return 0;
 }
 
@@ -471,12 +465,13 @@ int NoiseEst::inversePoisson(double lambda, double p, int &k, LogFactorials &log
         for (;;) {
             value = cdf.upTo(position);
             if (std::fabs(value - previous) < 1e-6) {
-                logMessage(QLatin1String("calculateInvPoissonCDF: Numerical Roundoff Error k_start=") + num(start)
-                               + QLatin1String(" k_end=") + num(100000) + QLatin1String(" ck=") + num(position)
-                               + QLatin1String(" diff_p=") + num(std::fabs(value - previous))
-                               + QLatin1String(" cur_p=") + num(previous) + QLatin1String(" next_p=")
-                               + num(value),
-                           1);
+                logWith(AlgLog::Warning, [&] {
+                    return QLatin1String("calculateInvPoissonCDF: Numerical Roundoff Error k_start=") + num(start)
+                        + QLatin1String(" k_end=") + num(100000) + QLatin1String(" ck=") + num(position)
+                        + QLatin1String(" diff_p=") + num(std::fabs(value - previous))
+                        + QLatin1String(" cur_p=") + num(previous) + QLatin1String(" next_p=")
+                        + num(value);
+                });
                 startValue = previous;
                 low = lowBound;
                 high = position;
@@ -501,10 +496,11 @@ int NoiseEst::inversePoisson(double lambda, double p, int &k, LogFactorials &log
     }
 
     if (!std::isfinite(startValue) || !std::isfinite(value)) {
-        logMessage(QLatin1String("calculateInvPoissonCDF: k_start=") + num(start) + QLatin1String(" lambda=")
-                       + num(lambda) + QLatin1String(" cur_p=") + num(startValue) + QLatin1String(" next_p=")
-                       + num(value) + QLatin1String(" cp=") + num(p) + QLatin1String(" ck=") + num(position),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("calculateInvPoissonCDF: k_start=") + num(start) + QLatin1String(" lambda=")
+                + num(lambda) + QLatin1String(" cur_p=") + num(startValue) + QLatin1String(" next_p=")
+                + num(value) + QLatin1String(" cp=") + num(p) + QLatin1String(" ck=") + num(position);
+        });
         return -1;
     }
     fineSearch(cdf, p, startValue, low, high, k);
@@ -528,11 +524,12 @@ int fineSearch(PoissonPartialSum &cdf, double p, double previous, int low, int h
         for (;;) {
             value = cdf.upTo(position);
             if (std::fabs(value - previous) < 1e-6) {
-                logMessage(QLatin1String("fineSearchInvPoissonCDF: Numerical Roundoff Error ck=") + num(position)
-                               + QLatin1String(" k_end=") + num(high) + QLatin1String(" diff_p=")
-                               + num(std::fabs(value - previous)) + QLatin1String(" cur_p=") + num(previous)
-                               + QLatin1String(" next_p=") + num(value),
-                           1);
+                logWith(AlgLog::Warning, [&] {
+                    return QLatin1String("fineSearchInvPoissonCDF: Numerical Roundoff Error ck=") + num(position)
+                        + QLatin1String(" k_end=") + num(high) + QLatin1String(" diff_p=")
+                        + num(std::fabs(value - previous)) + QLatin1String(" cur_p=") + num(previous)
+                        + QLatin1String(" next_p=") + num(value);
+                });
                 break;
             }
             if (previous <= p && p < value)
@@ -547,9 +544,10 @@ int fineSearch(PoissonPartialSum &cdf, double p, double previous, int low, int h
     }
 
     if (!std::isfinite(previous) || !std::isfinite(value)) {
-        logMessage(QLatin1String("fineSearchInvPoissonCDF: cur_p=") + num(previous) + QLatin1String(" next_p=")
-                       + num(value) + QLatin1String(" cp=") + num(p) + QLatin1String(" ck=") + num(position),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("fineSearchInvPoissonCDF: cur_p=") + num(previous) + QLatin1String(" next_p=")
+                + num(value) + QLatin1String(" cp=") + num(p) + QLatin1String(" ck=") + num(position);
+        });
         return -1;
     }
     k = position;
@@ -655,12 +653,12 @@ int NoiseEst::poissonianNoise(const QList<ushort> &bins, double &noiseLevel, dou
     for (double &level : noiseLevels)
         level = noiseLevel;
 
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
-        logger->LogMessage(QLatin1String("iters=") + num(iterations) + QLatin1String(" medmad=")
-                               + num(medianLessMad) + QLatin1String(" lq=") + num(lowerQuartile)
-                               + QLatin1String("  bkgNoise=") + num(noiseLevel) + QLatin1String(" cur_nl=")
-                               + num(currentMean),
-                           4);
-    }
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("iters=") + num(iterations) + QLatin1String(" medmad=")
+            + num(medianLessMad) + QLatin1String(" lq=") + num(lowerQuartile)
+            + QLatin1String("  bkgNoise=") + num(noiseLevel) + QLatin1String(" cur_nl=")
+            + num(currentMean);
+    });
+
     return 0;
 }

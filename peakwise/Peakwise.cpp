@@ -2,7 +2,7 @@
 
 #include "AdjustSampleBins.h"
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "DetectDeeps.h"
 #include "NoiseEst.h"
 #include "PeakwiseHelpers.h"
@@ -18,7 +18,8 @@
 #include <cstdio>
 #include <vector>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
@@ -54,12 +55,6 @@ int countDefectBins(const DetectedDefects &defects)
             ++count;
     }
     return count;
-}
-
-void logMessage(const QString &message, int level)
-{
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(message, level);
 }
 
 // The defect report series and the multiscale extraction's reported scale.
@@ -236,34 +231,35 @@ bool Peakwise::initialize(QString configPath, AnalysisParams *params, bool log)
             std::fputs("Critical: Failed to get algorithm logging instance\n", stderr);
             return false;
         }
-        const QString message = QLatin1String("Peakwise is initialized successfully with ") + configPath
-            + QLatin1String("\n") + QLatin1String("AnalysisBinTime=") + num(params->AnalysisBinTime)
-            + QLatin1String(" RebinIfNeeded=") + flag(config->RebinIfNeeded)
-            + QLatin1String(" NumOfSigma=") + num(params->NumOfSigma)
-            + QLatin1String(" NormalizeWellScanTimeInSeconds=") + num(params->NormalizeWellScanTimeInSeconds)
-            + QLatin1String(" DetectBead=") + flag(config->DetectBead)
-            + QLatin1String(" BeadThr_EFF1=") + num(config->BeadThr_EFF1)
-            + QLatin1String(" BeadThr_EFF2=") + num(config->BeadThr_EFF2)
-            + QLatin1String(" AvgFilterWidth=") + num(config->AvgFilterWidth)
-            + QLatin1String(" GuardBandWidth=") + num(config->GuardBandWidth)
-            + QLatin1String(" DetectPhaseDist=") + flag(config->DetectPhaseDist)
-            + QLatin1String(" \nDeadTimeInNanoSec=") + num(config->DeadTimeInNanoSec)
-            + QLatin1String(" DeadTimeCorrExp=") + num(config->DeadTimeCorrExp)
-            + QLatin1String(" CurveFittingMaxTol=") + num(config->CurveFittingMaxTol)
-            + QLatin1String(" CurveFittingMaxIters=") + num(config->CurveFittingMaxIters)
-            + QLatin1String(" SlopeLODDEThreshold=") + num(config->SlopeLODDEThreshold)
-            + QLatin1String(" \nLLOQCalculationDir=") + flag(config->LLOQCalculationDir)
-            + QLatin1String(" FixedDeEpBlend=") + flag(config->FixedDeEpBlend)
-            + QLatin1String(" NivoSignalDetection=") + flag(nivoSignalDetection)
-            + QLatin1String(" MultiscaleSignalExtraction=") + flag(config->MultiscaleSignalExtraction)
-            + QLatin1String(" NivoNoiseEstimation=") + flag(config->NivoNoiseEstimation)
-            + QLatin1String(" NivoBkgDistNoiseEst=") + flag(config->NivoBkgDistNoiseEst)
-            + QLatin1String(" \nTemporalAnalysisResolution=") + num(config->TemporalAnalysisResolution)
-            + QLatin1String(" OutlierMultiplesForBrightBins=") + num(config->OutlierMultiplesForBrightBins)
-            + QLatin1String(" IRQMultiplesForSignalThresholding=")
-            + num(config->IRQMultiplesForSignalThresholding)
-            + QLatin1String(" DetectMultiscaleDefect=") + flag(config->DetectMultiscaleDefect);
-        logger->LogMessage(message, 4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("Peakwise is initialized successfully with ") + configPath
+                + QLatin1String("\n") + QLatin1String("AnalysisBinTime=") + num(params->AnalysisBinTime)
+                + QLatin1String(" RebinIfNeeded=") + flag(config->RebinIfNeeded)
+                + QLatin1String(" NumOfSigma=") + num(params->NumOfSigma)
+                + QLatin1String(" NormalizeWellScanTimeInSeconds=") + num(params->NormalizeWellScanTimeInSeconds)
+                + QLatin1String(" DetectBead=") + flag(config->DetectBead)
+                + QLatin1String(" BeadThr_EFF1=") + num(config->BeadThr_EFF1)
+                + QLatin1String(" BeadThr_EFF2=") + num(config->BeadThr_EFF2)
+                + QLatin1String(" AvgFilterWidth=") + num(config->AvgFilterWidth)
+                + QLatin1String(" GuardBandWidth=") + num(config->GuardBandWidth)
+                + QLatin1String(" DetectPhaseDist=") + flag(config->DetectPhaseDist)
+                + QLatin1String(" \nDeadTimeInNanoSec=") + num(config->DeadTimeInNanoSec)
+                + QLatin1String(" DeadTimeCorrExp=") + num(config->DeadTimeCorrExp)
+                + QLatin1String(" CurveFittingMaxTol=") + num(config->CurveFittingMaxTol)
+                + QLatin1String(" CurveFittingMaxIters=") + num(config->CurveFittingMaxIters)
+                + QLatin1String(" SlopeLODDEThreshold=") + num(config->SlopeLODDEThreshold)
+                + QLatin1String(" \nLLOQCalculationDir=") + flag(config->LLOQCalculationDir)
+                + QLatin1String(" FixedDeEpBlend=") + flag(config->FixedDeEpBlend)
+                + QLatin1String(" NivoSignalDetection=") + flag(nivoSignalDetection)
+                + QLatin1String(" MultiscaleSignalExtraction=") + flag(config->MultiscaleSignalExtraction)
+                + QLatin1String(" NivoNoiseEstimation=") + flag(config->NivoNoiseEstimation)
+                + QLatin1String(" NivoBkgDistNoiseEst=") + flag(config->NivoBkgDistNoiseEst)
+                + QLatin1String(" \nTemporalAnalysisResolution=") + num(config->TemporalAnalysisResolution)
+                + QLatin1String(" OutlierMultiplesForBrightBins=") + num(config->OutlierMultiplesForBrightBins)
+                + QLatin1String(" IRQMultiplesForSignalThresholding=")
+                + num(config->IRQMultiplesForSignalThresholding)
+                + QLatin1String(" DetectMultiscaleDefect=") + flag(config->DetectMultiscaleDefect);
+        });
     }
 
     initialised = true;
@@ -366,14 +362,15 @@ void Peakwise::CorrectDeadtime(const QList<ushort> &bins, QList<ushort> &correct
         }
     }
 
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
+    if (AlgLog::isOpen()) {
         const double seconds = double(n) * t / 1e6;
         const double rateBefore = double(before) / seconds;
         const double rateAfter = double(after) / seconds;
-        logger->LogMessage(QLatin1String("DT: acq_bt=") + num(t) + QLatin1String(", tts=") + num(seconds)
-                               + QLatin1String(",pcr_bc=") + num(rateBefore) + QLatin1String(",pcr_ac=")
-                               + num(rateAfter) + QLatin1String(",corr ratio=") + num(rateAfter / rateBefore),
-                           4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("DT: acq_bt=") + num(t) + QLatin1String(", tts=") + num(seconds)
+                + QLatin1String(",pcr_bc=") + num(rateBefore) + QLatin1String(",pcr_ac=")
+                + num(rateAfter) + QLatin1String(",corr ratio=") + num(rateAfter / rateBefore);
+        });
     }
 }
 
@@ -510,7 +507,9 @@ int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort
         // The slice arithmetic needs an acquisition bin time that divides
         // 40 us and a second; anything else is refused as bad data.
         if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0 || !acqBinTimeUsable(params->AcqBinTime)) {
-            logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+            logWith(AlgLog::Critical, [&] {
+                return QStringLiteral("extractSignalVordaneWellTS was passed with bad data.");
+            });
             return -1;
         }
         analysisBinTime = 0;
@@ -533,7 +532,9 @@ int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort
     // times: one well at a time, the bin-time check included.
     std::lock_guard<std::mutex> locker(m_legacyMutex);
     if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
-        logMessage(QStringLiteral("extractSignalVordaneWellTS was passed with bad data."), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("extractSignalVordaneWellTS was passed with bad data.");
+        });
         return -1;
     }
     double deCount = 0.0;
@@ -547,8 +548,9 @@ int Peakwise::extractSignalVordaneWellTS(const QList<ushort> &bins, QList<ushort
     deeps.dePhotons = dePhotons;
     deeps.EPs = epPhotons;
     deeps.deThreshold = deThreshold;
-    logMessage(QStringLiteral("extractSignalVordaneWellTS: is using old Brantix extraction like for KELVOR data."),
-               1);
+    logWith(AlgLog::Warning, [&] {
+        return QStringLiteral("extractSignalVordaneWellTS: is using old Brantix extraction like for KELVOR data.");
+    });
     return result;
 }
 
@@ -558,7 +560,7 @@ int Peakwise::extractSignalVordaneWell(const QList<ushort> &bins, QList<ushort> 
                                        BrantixExtractedDEEPs &deeps)
 {
     if (bins.isEmpty() || !params || params->AnalysisBinTime <= 0) {
-        logMessage(QStringLiteral("extractSignalVordaneWell was passed with bad data."), 2);
+        logWith(AlgLog::Critical, [&] { return QStringLiteral("extractSignalVordaneWell was passed with bad data."); });
         return -1;
     }
 
@@ -602,8 +604,9 @@ int Peakwise::processVordaneRawBinsWorkerTS(const QList<ushort> &bins, QList<ush
     const AlgConfig *config = AlgConfig::GetAlgConfig();
     const int a = params->AcqBinTime;
     if (!acqBinTimeUsable(a)) {
-        logMessage(QLatin1String("processVordaneRawBinsWorkerTS was passed with bad data: AcqBinTime=") + num(a),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("processVordaneRawBinsWorkerTS was passed with bad data: AcqBinTime=") + num(a);
+        });
         return -1;
     }
     const int temporal = config ? config->TemporalAnalysisResolution : 0;
@@ -635,11 +638,12 @@ int Peakwise::processVordaneRawBinsWorkerTS(const QList<ushort> &bins, QList<ush
                                                    signal, eventThreshold, eventPhotons, eventPositions, list1,
                                                    list2, defects, rawStats);
         if (result != 0) {
-            logMessage(QLatin1String("processVordaneRawBinsWorkerTS: failed at cur_bin=") + QString::number(cur)
-                           + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
-                           + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=")
-                           + num(temporal),
-                       2);
+            logWith(AlgLog::Critical, [&] {
+                return QLatin1String("processVordaneRawBinsWorkerTS: failed at cur_bin=") + QString::number(cur)
+                    + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
+                    + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=")
+                    + num(temporal);
+            });
             return result;
         }
         sliceSignals.append(signal);
@@ -657,13 +661,14 @@ int Peakwise::processVordaneRawBinsWorkerTS(const QList<ushort> &bins, QList<ush
     noiseSD = meanOfList(spreads);
     rawStats = meanOfRecords(records);
 
-    logMessage(QLatin1String("processVordaneRawBinsWorkerTS: Finished cur_bin=") + QString::number(cur)
-                   + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
-                   + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=") + num(temporal)
-                   + QLatin1String(" numSamples=") + QString::number(records.size())
-                   + QLatin1String(" bins_per_sample=") + QString::number(perSlice)
-                   + QLatin1String(" min_bins_analysis=") + QString::number(minimum),
-               2);
+    logWith(AlgLog::Critical, [&] {
+        return QLatin1String("processVordaneRawBinsWorkerTS: Finished cur_bin=") + QString::number(cur)
+            + QLatin1String(" WellTimeInSeconds=") + QString::number(wellSeconds)
+            + QLatin1String(" AcqBinTime=") + num(a) + QLatin1String(" temporalRes=") + num(temporal)
+            + QLatin1String(" numSamples=") + QString::number(records.size())
+            + QLatin1String(" bins_per_sample=") + QString::number(perSlice)
+            + QLatin1String(" min_bins_analysis=") + QString::number(minimum);
+    });
     return 0;
 }
 
@@ -674,11 +679,14 @@ int Peakwise::processVordaneRawBinsTS(const QList<ushort> &bins, QList<ushort> &
 {
     const int a = params->AcqBinTime;
     const qsizetype n = bins.size();
-    logMessage(QLatin1String("processVordaneRawBinsTS: acquisition binsize=") + num(a) + QLatin1String(", tot bins=")
-                   + QString::number(n),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("processVordaneRawBinsTS: acquisition binsize=") + num(a) + QLatin1String(", tot bins=")
+            + QString::number(n);
+    });
     if (!acqBinTimeUsable(a)) {
-        logMessage(QLatin1String("processVordaneRawBinsTS was passed with bad data: AcqBinTime=") + num(a), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("processVordaneRawBinsTS was passed with bad data: AcqBinTime=") + num(a);
+        });
         return -1;
     }
 
@@ -694,7 +702,9 @@ int Peakwise::processVordaneRawBinsTS(const QList<ushort> &bins, QList<ushort> &
     AnalysisParams sliceParams = privateParams(true);
     SignalExtraction extraction(&sliceParams);
     if (!config || !config->MultiscaleSignalExtraction) {
-        logMessage(QStringLiteral("processVordaneRawBinsTS is not enabled for old Brantix extraction."), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("processVordaneRawBinsTS is not enabled for old Brantix extraction.");
+        });
         return -1;
     }
 
@@ -704,7 +714,9 @@ int Peakwise::processVordaneRawBinsTS(const QList<ushort> &bins, QList<ushort> &
     rawStats.eventCount = rawEvents;
     analysisBinTime = kReportBinTime;
     if (extracted != 0) {
-        logMessage(QStringLiteral("extractMultiscaleSignal failed to extract sample signal."), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("extractMultiscaleSignal failed to extract sample signal.");
+        });
         return -1;
     }
 
@@ -724,9 +736,10 @@ int Peakwise::processVordaneRawBins(const QList<ushort> &bins, QList<ushort> &sa
 {
     const int b = params->AnalysisBinTime;
     const qsizetype n = bins.size();
-    logMessage(QLatin1String("processVordaneRawBins: acquisition binsize=") + num(b) + QLatin1String(", tot bins=")
-                   + QString::number(n),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("processVordaneRawBins: acquisition binsize=") + num(b) + QLatin1String(", tot bins=")
+            + QString::number(n);
+    });
 
     const AlgConfig *config = AlgConfig::GetAlgConfig();
     QList<int> scales = config ? config->MultiscaleExtractionScales : QList<int>();
@@ -744,7 +757,9 @@ int Peakwise::processVordaneRawBins(const QList<ushort> &bins, QList<ushort> &sa
         if (extraction.extractSampleSignal(sampleBins, noiseLevel, noiseSD, legacyStats.snr, eventPhotons,
                                            eventPositions, list1, list2)
             != 0) {
-            logMessage(QStringLiteral("extractSampleSignal failed to extract sample signal."), 2);
+            logWith(AlgLog::Critical, [&] {
+                return QStringLiteral("extractSampleSignal failed to extract sample signal.");
+            });
             return -1;
         }
     } else {
@@ -754,7 +769,9 @@ int Peakwise::processVordaneRawBins(const QList<ushort> &bins, QList<ushort> &sa
         legacyStats.eventCount = rawEvents;
         analysisBinTime = kReportBinTime;
         if (extracted != 0) {
-            logMessage(QStringLiteral("extractMultiscaleSignal failed to extract sample signal."), 2);
+            logWith(AlgLog::Critical, [&] {
+                return QStringLiteral("extractMultiscaleSignal failed to extract sample signal.");
+            });
             return -1;
         }
     }
@@ -791,10 +808,11 @@ int Peakwise::prepareSampleBins(const QList<ushort> &bins, int binTime, QList<in
     // An empty list fails the check too; its default scales are then empty.
     const int first = scales.isEmpty() ? 0 : scales.first();
     if (scales.isEmpty() || b <= 0 || first < b || first % b != 0) {
-        logMessage(scaleMessagePrefix + num(int(baseScale))
-                       + QLatin1String(" is less than or not multiple of acquisition binsize=") + num(b)
-                       + QLatin1String(". Set the default scales as the multiple of acquisition binsize"),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return scaleMessagePrefix + num(int(baseScale))
+                + QLatin1String(" is less than or not multiple of acquisition binsize=") + num(b)
+                + QLatin1String(". Set the default scales as the multiple of acquisition binsize");
+        });
         const int base = b == 10 ? 20 : b;
         baseScale = ushort(base);
         for (qsizetype i = 0; i < scales.size(); ++i)
@@ -821,11 +839,12 @@ int Peakwise::prepareSampleBins(const QList<ushort> &bins, int binTime, QList<in
     }
 
     if (result != 0) {
-        logMessage(QLatin1String("prepareSampleBinForMultiscaleExtraction: orig bins=") + QString::number(bins.size())
-                       + QLatin1String(" cur defects=") + num(count) + QLatin1String(" msd defects=")
-                       + num(stats.defectBins) + QLatin1String(" after defects removed, sample len=")
-                       + QString::number(sampleBins.size()),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("prepareSampleBinForMultiscaleExtraction: orig bins=") + QString::number(bins.size())
+                + QLatin1String(" cur defects=") + num(count) + QLatin1String(" msd defects=")
+                + num(stats.defectBins) + QLatin1String(" after defects removed, sample len=")
+                + QString::number(sampleBins.size());
+        });
         return result;
     }
     return 0;
@@ -878,11 +897,12 @@ int Peakwise::detectMultiscaleDefects(const QList<ushort> &bins, int binTime, in
         }
     }
 
-    logMessage(QLatin1String("detectMultiscaleDefects:: orig bins: ") + QString::number(n)
-                   + QLatin1String(", cleaned bins: ") + QString::number(sampleBins.size())
-                   + QLatin1String(", removed bins: ") + QString::number(n - sampleBins.size())
-                   + QLatin1String(" report rbfactor: ") + QString::number(rb),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("detectMultiscaleDefects:: orig bins: ") + QString::number(n)
+            + QLatin1String(", cleaned bins: ") + QString::number(sampleBins.size())
+            + QLatin1String(", removed bins: ") + QString::number(n - sampleBins.size())
+            + QLatin1String(" report rbfactor: ") + QString::number(rb);
+    });
     return 0;
 }
 
@@ -907,9 +927,10 @@ int Peakwise::detectDefectsForMultiscaleExtraction(const QList<ushort> &bins, in
         result = estimator.CalculateNoiseBrantixAlg(bins, noise, noiseLevels);
     }
     if (result < 0) {
-        logMessage(QLatin1String("detectDefectsForMultiscaleExtraction failed to estimate noise level")
-                       + QLatin1String(",  of length ") + QString::number(n),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("detectDefectsForMultiscaleExtraction failed to estimate noise level")
+                + QLatin1String(",  of length ") + QString::number(n);
+        });
         return -1;
     }
 
@@ -926,10 +947,11 @@ int Peakwise::detectDefectsForMultiscaleExtraction(const QList<ushort> &bins, in
             sampleBins.append(bins.at(j));
     }
 
-    logMessage(QLatin1String("detectDefectsForMultiscaleExtraction: detect num of bright bins: ")
-                   + QString::number(defects.beadPositions.size()) + QLatin1String(" and phase disturbances: ")
-                   + QString::number(defects.phaseDistPositions.size()),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("detectDefectsForMultiscaleExtraction: detect num of bright bins: ")
+            + QString::number(defects.beadPositions.size()) + QLatin1String(" and phase disturbances: ")
+            + QString::number(defects.phaseDistPositions.size());
+    });
     return 0;
 }
 
@@ -949,7 +971,9 @@ int Peakwise::detectDefectsInRebinnedSample(const QList<ushort> &bins, int binTi
     QList<double> noiseLevels;
     const int result = estimateNoiseLevel(rebinned, WellSample, noise, spread, noiseLevels);
     if (result != 0) {
-        logMessage(QStringLiteral("detectDefectsInRebinnedSample: Failed to estimate noise level"), 3);
+        logWith(AlgLog::Fatal, [&] {
+            return QStringLiteral("detectDefectsInRebinnedSample: Failed to estimate noise level");
+        });
     } else {
         detectDefects(rebinned, noise, defects);
         const qsizetype count = rebinned.size();
@@ -966,12 +990,13 @@ int Peakwise::detectDefectsInRebinnedSample(const QList<ushort> &bins, int binTi
         }
     }
 
-    logMessage(QLatin1String("detectDefectsInRebinnedSample: orig bins=") + QString::number(bins.size())
-                   + QLatin1String(", def-removed bins=") + QString::number(sampleBins.size())
-                   + QLatin1String(" rbFactor=") + num(k) + QLatin1String(" sampleNL=") + num(noise)
-                   + QLatin1String(" bead defs=") + QString::number(defects.beadPositions.size())
-                   + QLatin1String(" phase defs=") + QString::number(defects.phaseDistPositions.size()),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("detectDefectsInRebinnedSample: orig bins=") + QString::number(bins.size())
+            + QLatin1String(", def-removed bins=") + QString::number(sampleBins.size())
+            + QLatin1String(" rbFactor=") + num(k) + QLatin1String(" sampleNL=") + num(noise)
+            + QLatin1String(" bead defs=") + QString::number(defects.beadPositions.size())
+            + QLatin1String(" phase defs=") + QString::number(defects.phaseDistPositions.size());
+    });
     return result;
 }
 
@@ -1022,13 +1047,14 @@ int Peakwise::VordaneRawSignalStatsTS(const QList<ushort> &series, int binTime, 
     rawStats.nearbyDEs = nearby;
     rawStats.meanTBE = meanTBE;
 
-    logMessage(QLatin1String("processVordaneRawBinsTS NEW RAW stat: meanTBE=") + num(meanTBE)
-                   + QLatin1String(", nearbyDEs=") + num(nearby) + QLatin1String(", allNearbyDEs=") + num(allNearby)
-                   + QLatin1String(",tolEvents=") + num(events) + QLatin1String(",bins_num=")
-                   + QString::number(background) + QLatin1String(",bkg_num=") + num(0)
-                   + QLatin1String(",events_thres=") + num(eventThreshold) + QLatin1String(",deNum=") + num(events)
-                   + QLatin1String(",raw bintime=") + num(binTime) + QLatin1String(",welltime=") + num(seconds),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("processVordaneRawBinsTS NEW RAW stat: meanTBE=") + num(meanTBE)
+            + QLatin1String(", nearbyDEs=") + num(nearby) + QLatin1String(", allNearbyDEs=") + num(allNearby)
+            + QLatin1String(",tolEvents=") + num(events) + QLatin1String(",bins_num=")
+            + QString::number(background) + QLatin1String(",bkg_num=") + num(0)
+            + QLatin1String(",events_thres=") + num(eventThreshold) + QLatin1String(",deNum=") + num(events)
+            + QLatin1String(",raw bintime=") + num(binTime) + QLatin1String(",welltime=") + num(seconds);
+    });
     return 0;
 }
 
@@ -1104,10 +1130,11 @@ int Peakwise::processTavenRawBins(const QList<ushort> &bins, QList<ushort> &samp
     if (config && config->BrantixAnalysisEnabled) {
         params->AnalysisBinTime = config->AnalysisBinTime;
         params->AcqBinTime = config->AnalysisBinTime;
-        logMessage(QLatin1String("processTavenRawBins: bt=") + num(binTime) + QLatin1String(" abt=") + num(acq)
-                       + QLatin1String(", tot bins=") + QString::number(bins.size()) + QLatin1String(" new bt=")
-                       + num(params->AnalysisBinTime) + QLatin1String(" new abt=") + num(params->AcqBinTime),
-                   4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("processTavenRawBins: bt=") + num(binTime) + QLatin1String(" abt=") + num(acq)
+                + QLatin1String(", tot bins=") + QString::number(bins.size()) + QLatin1String(" new bt=")
+                + num(params->AnalysisBinTime) + QLatin1String(" new abt=") + num(params->AcqBinTime);
+        });
     }
 
     sampleBins = bins;
@@ -1115,8 +1142,8 @@ int Peakwise::processTavenRawBins(const QList<ushort> &bins, QList<ushort> &samp
 
     int result = estimateNoiseLevel(sampleBins, WellSample, noiseLevel, noiseSD, noiseLevels);
     if (result != 0) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-            logger->LogMessage(QStringLiteral("Failed to estimate noise level"), 3);
+        if (AlgLog::isOpen())
+            logWith(AlgLog::Fatal, [&] { return QStringLiteral("Failed to estimate noise level"); });
         else
             std::fputs("Error: Failed to estimate noise level\n", stderr);
     } else {
@@ -1136,8 +1163,8 @@ int Peakwise::processTavenRawBins(const QList<ushort> &bins, QList<ushort> &samp
         BrantixRawSignalStats(sampleBins, dePhotons, noiseLevel, positions, defects);
         return 0;
     }
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(QStringLiteral("Failed to detecMolecules"), 3);
+    if (AlgLog::isOpen())
+        logWith(AlgLog::Fatal, [&] { return QStringLiteral("Failed to detecMolecules"); });
     else
         std::fputs("Error: Failed to detecMolecules\n", stderr);
     return -1;
@@ -1184,7 +1211,7 @@ int Peakwise::estimateNoiseLevel(const QList<ushort> &bins, SampleType type, dou
         const QString message = QLatin1String("Sample bins of ") + num(count)
             + QLatin1String(" is less than minimum bins: ") + num(minimum);
         std::printf("%s\n", message.toLocal8Bit().constData());
-        logMessage(message, 2);
+        logWith(AlgLog::Critical, [&] { return message; });
         return -2;
     }
 
@@ -1207,15 +1234,17 @@ int Peakwise::estimateNoiseLevel(const QList<ushort> &bins, SampleType type, dou
     }
 
     const auto infoLine = [&]() {
-        logMessage(QLatin1String("Sample bintime: ") + num(params->AnalysisBinTime) + QLatin1String(", bins: ")
-                       + num(count) + QLatin1String(", NoiseLevel: ") + num(noiseLevel) + QLatin1String(" StdNL: ")
-                       + num(noiseSD),
-                   4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("Sample bintime: ") + num(params->AnalysisBinTime) + QLatin1String(", bins: ")
+                + num(count) + QLatin1String(", NoiseLevel: ") + num(noiseLevel) + QLatin1String(" StdNL: ")
+                + num(noiseSD);
+        });
     };
     if (result < 0) {
-        logMessage(QLatin1String("Failed to estimate noise level for sampleBins of type: ") + num(int(type))
-                       + QLatin1String(",  of length ") + num(count),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("Failed to estimate noise level for sampleBins of type: ") + num(int(type))
+                + QLatin1String(",  of length ") + num(count);
+        });
         infoLine();
         return -1;
     }
@@ -1254,23 +1283,26 @@ int Peakwise::detectMolecules(const QList<ushort> &bins, const DetectedDefects &
     int result = 0;
     if (config && config->NivoSignalDetection) {
         if (deeps.DetectDEpEPp(bins, defects, defectParams, noise, deCount, dePhotons, positions, epPhotons) != 0) {
-            logMessage(QLatin1String("Nivo alg failed to detect DEEPS for sampleBins of length ")
-                           + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise),
-                       2);
+            logWith(AlgLog::Critical, [&] {
+                return QLatin1String("Nivo alg failed to detect DEEPS for sampleBins of length ")
+                    + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise);
+            });
         }
     } else if (deeps.DetectDEpEPp(bins, defects, defectParams, noiseLevels, noise, deCount, dePhotons, positions,
                                   epPhotons, thresholds)
                != 0) {
-        logMessage(QLatin1String("Brantix alg failed to detect DEEPS for sampleBins of length ")
-                       + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise),
-                   2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("Brantix alg failed to detect DEEPS for sampleBins of length ")
+                + QString::number(bins.size()) + QLatin1String(" of noise level: ") + num(noise);
+        });
         result = -1;
     }
     deThreshold = deeps.deThreshold;
-    logMessage(QLatin1String(" DEs: ") + num(deCount) + QLatin1String(" de_phs: ") + num(dePhotons)
-                   + QLatin1String(" EPs: ") + num(epPhotons) + QLatin1String(" thre: ") + num(deThreshold)
-                   + QLatin1String(" fixedOffset: ") + num(deeps.fixedOffset),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String(" DEs: ") + num(deCount) + QLatin1String(" de_phs: ") + num(dePhotons)
+            + QLatin1String(" EPs: ") + num(epPhotons) + QLatin1String(" thre: ") + num(deThreshold)
+            + QLatin1String(" fixedOffset: ") + num(deeps.fixedOffset);
+    });
     legacyStats.eventCount = deeps.rawEventCount;
     return result;
 }
@@ -1281,22 +1313,25 @@ int Peakwise::detectDefects(const QList<ushort> &bins, double noise, DetectedDef
     DefectParams defectParams = legacyDefectParams();
     AdjustSampleBins adjust(&copy, &defectParams);
     if (defectParams.DetectBead && adjust.BeadDetection(bins, noise, defects) != 0) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-            logger->LogMessage(QLatin1String("DetectBead Failed for sample of length ") + QString::number(bins.size()),
-                               1);
+        if (AlgLog::isOpen())
+            logWith(AlgLog::Warning, [&] {
+                return QLatin1String("DetectBead Failed for sample of length ") + QString::number(bins.size());
+            });
         else
             std::fputs("DetectBead Failed.\n", stderr);
     }
     if (defectParams.DetectPhaseDist && adjust.DetectPhaseDist(bins, noise, defects) != 0) {
-        if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-            logger->LogMessage(
-                QLatin1String("DetectPhaseDist Failed for sample of length ") + QString::number(bins.size()), 1);
+        if (AlgLog::isOpen())
+            logWith(AlgLog::Warning, [&] {
+                return QLatin1String("DetectPhaseDist Failed for sample of length ") + QString::number(bins.size());
+            });
         else
             std::fputs("DetectPhaseDist Failed.\n", stderr);
     }
-    logMessage(QLatin1String("Detect num of beads: ") + QString::number(defects.beadPositions.size())
-                   + QLatin1String(" and phase disturbances: ") + QString::number(defects.phaseDistPositions.size()),
-               4);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("Detect num of beads: ") + QString::number(defects.beadPositions.size())
+            + QLatin1String(" and phase disturbances: ") + QString::number(defects.phaseDistPositions.size());
+    });
     return 0;
 }
 

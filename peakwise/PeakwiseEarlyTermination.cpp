@@ -1,12 +1,14 @@
 #include "Peakwise.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+
+using AlgLog::logWith;
 
 namespace {
 
@@ -77,7 +79,6 @@ bool Peakwise::TerminateScanDataEarly(const QList<ushort> &bins, QList<double> &
     const double threshold = config ? config->DEsPerSecCvOrSlopeChangeThres : 0.0;
     fastNoise = true;
 
-    AlgLogger *logger = AlgLogger::GetAlgLogger();
     QList<ushort> sampleBins;
     double noiseLevel = 0.0;
     double noiseSD = 0.0;
@@ -105,13 +106,16 @@ bool Peakwise::TerminateScanDataEarly(const QList<ushort> &bins, QList<double> &
         double deThreshold = 0.0;
         result = processTavenRawBins(bins, sampleBins, noiseLevel, noiseSD, noiseLevels, de, dePhotons,
                                      eventPositions, epPhotons, deThreshold, thresholds, defects);
-        if (logger)
-            logger->LogMessage(QStringLiteral("TerminateScanDataEarly: is using old Brantix extraction like."), 1);
+        logWith(AlgLog::Warning, [&] {
+            return QStringLiteral("TerminateScanDataEarly: is using old Brantix extraction like.");
+        });
         eventCount = legacyStats.eventCount;
     }
     if (result != 0) {
-        if (logger)
-            logger->LogMessage(QStringLiteral("TerminateScanDataEarly failed to processTavenRawBins"), 3);
+        if (AlgLog::isOpen())
+            logWith(AlgLog::Fatal, [&] {
+                return QStringLiteral("TerminateScanDataEarly failed to processTavenRawBins");
+            });
         else
             std::fputs("Error: TerminateScanDataEarly failed to processTavenRawBins\n", stderr);
         return false;

@@ -8,17 +8,6 @@
 // Small helpers shared by the library's sources; not part of the interface.
 namespace PeakwiseHelpers {
 
-// Doubles in log messages: the shortest "g" form with 6 significant digits.
-inline QString num(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-inline QString num(int value)
-{
-    return QString::number(value);
-}
-
 // Truncation toward zero that saturates at the int range (NaN gives 0), where
 // a plain cast would be undefined.
 inline int truncToInt(double value)

@@ -1,7 +1,7 @@
 #include "SignalExtraction.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "DetectDeeps.h"
 #include "NoiseEst.h"
 #include "PeakwiseHelpers.h"
@@ -13,18 +13,13 @@
 #include <numeric>
 #include <vector>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
 
 // The scale whose noise, threshold, photons and positions are reported.
 constexpr int kReportScale = 40;
-
-void logMessage(const QString &message, int level)
-{
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(message, level);
-}
 
 } // namespace
 
@@ -42,15 +37,18 @@ int SignalExtraction::extractMultiscaleSignal(const QList<ushort> &bins, const Q
     qsizetype baseIndex = scales.indexOf(kReportScale);
     if (baseIndex < 0) {
         if (scales.size() < 2) {
-            logMessage(QLatin1String("extractMultiscaleSignal: no base scale among ") + num(int(scales.size()))
-                           + QLatin1String(" scales: a list without 40 needs at least two"),
-                       2);
+            logWith(AlgLog::Critical, [&] {
+                return QLatin1String("extractMultiscaleSignal: no base scale among ") + num(int(scales.size()))
+                    + QLatin1String(" scales: a list without 40 needs at least two");
+            });
             return -1;
         }
         baseIndex = 1;
     }
     if (baseScale == 0) {
-        logMessage(QLatin1String("extractMultiscaleSignal: base scale 0 cannot be summed"), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("extractMultiscaleSignal: base scale 0 cannot be summed");
+        });
         return -1;
     }
 
@@ -82,13 +80,15 @@ int SignalExtraction::extractMultiscaleSignal(const QList<ushort> &bins, const Q
 
         double level = 0.0;
         if (estimateBkgNoiseLevel(summed, level, noiseLevels, scale, baseScale) != 0)
-            logMessage(QLatin1String("estimateBkgNoiseLevel failed at binsize scale=") + num(scale), 2);
+            logWith(AlgLog::Critical, [&] {
+                return QLatin1String("estimateBkgNoiseLevel failed at binsize scale=") + num(scale);
+            });
 
         positions.clear();
         double count = 0.0;
         double scalePhotons = 0.0;
         if (deeps.DetectDEp(summed, ushort(scale), noiseLevels, level, count, scalePhotons, positions) != 0)
-            logMessage(QLatin1String("DetectDEp failed at binsize scale=") + num(scale), 2);
+            logWith(AlgLog::Critical, [&] { return QLatin1String("DetectDEp failed at binsize scale=") + num(scale); });
 
         noises.append(level);
         photonList.append(scalePhotons);
@@ -109,7 +109,7 @@ int SignalExtraction::extractMultiscaleSignal(const QList<ushort> &bins, const Q
     else
         adaptiveWeightedSignal(scales, scaleSignals, signal);
 
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
+    logWith(AlgLog::Info, [&] {
         QString message = QLatin1String("extractMultiscaleSignal:\n scales [");
         for (int scale : scales)
             message += num(scale) + QLatin1Char(' ');
@@ -129,8 +129,8 @@ int SignalExtraction::extractMultiscaleSignal(const QList<ushort> &bins, const Q
             + num(utils.Average(scaleSignals)) + QLatin1String(" basescale=") + num(int(baseScale))
             + QLatin1String(" rawevent=") + num(rawEvents) + QLatin1String(" nl=") + num(noiseLevel)
             + QLatin1String(" phts/sig=") + num(photons / signal);
-        logger->LogMessage(message, 4);
-    }
+        return message;
+    });
     return 0;
 }
 
@@ -145,7 +145,7 @@ int SignalExtraction::estimateBkgNoiseLevel(const QList<ushort> &bins, double &n
         const QString message = QLatin1String("Sample bins of ") + num(count)
             + QLatin1String(" is less than minimum bins: ") + num(minimum);
         std::printf("%s\n", message.toLocal8Bit().constData());
-        logMessage(message, 2);
+        logWith(AlgLog::Critical, [&] { return message; });
         return -1;
     }
 
@@ -163,12 +163,15 @@ int SignalExtraction::estimateBkgNoiseLevel(const QList<ushort> &bins, double &n
 
     if (result >= 0) {
         noiseLevel = estimator.CalculateEffectiveBaseline(level);
-        logMessage(QLatin1String("SignalExtraction::estimateBkgNoiseLevel: bins: ") + num(count)
-                       + QLatin1String(", NoiseLevel: ") + num(noiseLevel) + QLatin1String(",scale_bt=")
-                       + num(scaleBinTime) + QLatin1String(", acq_bt=") + num(acqBinTime),
-                   4);
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String("SignalExtraction::estimateBkgNoiseLevel: bins: ") + num(count)
+                + QLatin1String(", NoiseLevel: ") + num(noiseLevel) + QLatin1String(",scale_bt=")
+                + num(scaleBinTime) + QLatin1String(", acq_bt=") + num(acqBinTime);
+        });
     } else {
-        logMessage(QLatin1String("Failed to estimate noise level") + QLatin1String(",  of length ") + num(count), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QLatin1String("Failed to estimate noise level") + QLatin1String(",  of length ") + num(count);
+        });
     }
     return result;
 }
@@ -213,9 +216,10 @@ int SignalExtraction::adaptiveWeightedSignal(const QList<int> &scales, const QLi
         fitted[i] = slope * x.at(i) + intercept;
         total += fitted[i];
         if (total <= 0.0 || fitted[i] < 0.0) {
-            logMessage(QLatin1String("Linear LS gives negative signal: ") + QLatin1String(" topLSSig=")
-                           + num(fitted[i]) + QLatin1String(" tol_ls=") + num(total),
-                       4);
+            logWith(AlgLog::Info, [&] {
+                return QLatin1String("Linear LS gives negative signal: ") + QLatin1String(" topLSSig=")
+                    + num(fitted[i]) + QLatin1String(" tol_ls=") + num(total);
+            });
         }
     }
 
@@ -226,7 +230,7 @@ int SignalExtraction::adaptiveWeightedSignal(const QList<int> &scales, const QLi
     }
     signal = combined;
 
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger()) {
+    logWith(AlgLog::Info, [&] {
         QString message = QLatin1String(" topScale,sig\n");
         for (int i = 0; i < 3; ++i)
             message += num(int(x.at(i))) + QLatin1Char(',') + num(y.at(i)) + QLatin1Char(' ');
@@ -234,8 +238,8 @@ int SignalExtraction::adaptiveWeightedSignal(const QList<int> &scales, const QLi
             + QLatin1String("\n LS sig, weight\n");
         for (int i = 0; i < 3; ++i)
             message += num(fitted[i]) + QLatin1Char(',') + num(fitted[i] / total) + QLatin1Char(' ');
-        logger->LogMessage(message, 4);
-    }
+        return message;
+    });
     return 0;
 }
 
@@ -244,7 +248,9 @@ int SignalExtraction::extractSampleSignal(const QList<ushort> &bins, double &noi
 {
     NoiseEst estimator(params);
     if (estimator.RobustBkgNoiseEstimation(bins, noiseLevel, noiseSD) != 0) {
-        logMessage(QStringLiteral("extractSampleSignal failed to iteratively estimate noise level."), 2);
+        logWith(AlgLog::Critical, [&] {
+            return QStringLiteral("extractSampleSignal failed to iteratively estimate noise level.");
+        });
         return -1;
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "ZScanFocus.h"
 
 #include "AlgConfig.h"
-#include "AlgLogger.h"
+#include "AlgLog.h"
 #include "Peakwise.h"
 #include "PeakwiseHelpers.h"
 #include "StatSummary.h"
@@ -16,17 +16,10 @@
 #include <memory>
 #include <new>
 
-using PeakwiseHelpers::num;
+using AlgLog::logWith;
+using AlgLog::num;
 
 namespace {
-
-enum LogLevel { Debug = 0, Warning = 1, Critical = 2, Fatal = 3, Info = 4 };
-
-void logLine(const QString &message, int level)
-{
-    if (AlgLogger *logger = AlgLogger::GetAlgLogger())
-        logger->LogMessage(message, level);
-}
 
 // Without a configuration the z-scan runs on these, a rebinned bin of 500 us.
 const int kDefaultReBinNum = 50;
@@ -131,7 +124,7 @@ ZScanFocus::~ZScanFocus() = default;
 int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime, WellZScanOutput &out)
 {
     if (binTime < 1) {
-        logLine(QLatin1String("detectWellBottoms: invalid z-scan bin time ") + num(binTime), Warning);
+        logWith(AlgLog::Warning, [&] { return QLatin1String("detectWellBottoms: invalid z-scan bin time ") + num(binTime); });
         return -2;
     }
     const int length = int(std::min<qsizetype>(scan.size(), INT_MAX));
@@ -161,32 +154,36 @@ int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime
     const AnalysisParams *params = m_peakwise ? m_peakwise->params : nullptr;
     if (params) {
         if (params->AnalysisBinTime != binTime)
-            logLine(QLatin1String("alg config's APD Bin time: ") + num(params->AnalysisBinTime)
-                        + QLatin1String(", is not equal to sever side bin time."),
-                    Warning);
+            logWith(AlgLog::Warning, [&] {
+                return QLatin1String("alg config's APD Bin time: ") + num(params->AnalysisBinTime)
+                    + QLatin1String(", is not equal to sever side bin time.");
+            });
         const long long wide = static_cast<long long>(reBinNum) * 10 / binTime;
         factor = int(std::min<long long>(wide, INT_MAX));
         if (factor < 1) {
             factor = 1;
-            logLine(QLatin1String("APD Bin time : ") + num(params->AnalysisBinTime)
-                        + QLatin1String(", is set larger than 500us for accurate z-scan."),
-                    Warning);
+            logWith(AlgLog::Warning, [&] {
+                return QLatin1String("APD Bin time : ") + num(params->AnalysisBinTime)
+                    + QLatin1String(", is set larger than 500us for accurate z-scan.");
+            });
         }
     }
 
-    logLine(QLatin1String("Sample length: ") + num(length) + QLatin1String(", ZS parameters: rebin ") + num(factor)
-                + QLatin1String(", filter ws ") + num(window) + QLatin1String(", Sig strength threshold coe ")
-                + num(sigStrThr) + QLatin1String(", SNR threshold coe ") + num(snrThrCoe)
-                + QLatin1String(", ZScale[0] ") + num(scales.front()) + QLatin1String(" ZScale[end] ")
-                + num(scales.back()) + QLatin1String(" slen ") + num(nScales)
-                + QLatin1String(", well outer bottom hint ") + num(outerHint)
-                + QLatin1String(", COP thickness hint ") + num(thicknessHint),
-            Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("Sample length: ") + num(length) + QLatin1String(", ZS parameters: rebin ") + num(factor)
+            + QLatin1String(", filter ws ") + num(window) + QLatin1String(", Sig strength threshold coe ")
+            + num(sigStrThr) + QLatin1String(", SNR threshold coe ") + num(snrThrCoe)
+            + QLatin1String(", ZScale[0] ") + num(scales.front()) + QLatin1String(" ZScale[end] ")
+            + num(scales.back()) + QLatin1String(" slen ") + num(nScales)
+            + QLatin1String(", well outer bottom hint ") + num(outerHint)
+            + QLatin1String(", COP thickness hint ") + num(thicknessHint);
+    });
 
     if (length < factor || length / factor < 5) {
-        logLine(QLatin1String("Not enough samples based on parameter setting: ") + num(length)
-                    + QLatin1String(" or change rebinning ") + num(factor),
-                Warning);
+        logWith(AlgLog::Warning, [&] {
+            return QLatin1String("Not enough samples based on parameter setting: ") + num(length)
+                + QLatin1String(" or change rebinning ") + num(factor);
+        });
         return -2;
     }
 
@@ -194,10 +191,10 @@ int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime
     const int rebinnedLength = ReBinFilterData(scan, factor, window, rebinned);
     const std::unique_ptr<double[]> series(rebinned);
     if (!series) {
-        logLine(QStringLiteral("ReBinFilterData Failed to allocate memory."), Fatal);
+        logWith(AlgLog::Fatal, [&] { return QStringLiteral("ReBinFilterData Failed to allocate memory."); });
         return -1;
     }
-    logLine(QStringLiteral(" ReBinFilterData done ok."), Info);
+    logWith(AlgLog::Info, [&] { return QStringLiteral(" ReBinFilterData done ok."); });
 
     const std::size_t scaleCount = static_cast<std::size_t>(nScales);
     const std::size_t seriesLength = static_cast<std::size_t>(rebinnedLength);
@@ -205,21 +202,24 @@ int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime
     std::vector<double *> rows(scaleCount);
     for (std::size_t j = 0; j < rows.size(); ++j)
         rows[j] = rowStore[j].data();
-    logLine(QLatin1String("ForwardCWT1D parameters: dlen ") + num(rebinnedLength) + QLatin1String(" dt ")
-                + QLatin1String("1") + QLatin1String(" slen ") + num(nScales),
-            Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String("ForwardCWT1D parameters: dlen ") + num(rebinnedLength) + QLatin1String(" dt ")
+            + QLatin1String("1") + QLatin1String(" slen ") + num(nScales);
+    });
     ForwardCWT1D(series.get(), rebinnedLength, 1.0, scales.data(), nScales, MexicanHat, rows.data(), nullptr);
-    logLine(QStringLiteral(" ForwardCTW1D done ok."), Info);
+    logWith(AlgLog::Info, [&] { return QStringLiteral(" ForwardCTW1D done ok."); });
     const double **coefficients = const_cast<const double **>(rows.data());
 
     std::vector<std::vector<int>> maxima(scaleCount, std::vector<int>(seriesLength, 0));
     FindLocalMaxima(coefficients, rebinnedLength, scales.data(), nScales, maxima);
-    logLine(QStringLiteral(" FindLocalMaxima done ok."), Info);
+    logWith(AlgLog::Info, [&] { return QStringLiteral(" FindLocalMaxima done ok."); });
 
     std::vector<ChainedRidge> openRidges;
     std::vector<ChainedRidge> closedRidges;
     ChainLocaMax2Ridges(maxima, scales.data(), nScales, openRidges, closedRidges);
-    logLine(QLatin1String(" ChainLocaMax2Ridges done with ridges ") + num(int(openRidges.size())), Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String(" ChainLocaMax2Ridges done with ridges ") + num(int(openRidges.size()));
+    });
 
     std::vector<int> peakScales;
     for (int s = 2; s < nScales; ++s)
@@ -229,25 +229,30 @@ int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime
 
     if (peaks.peakPositions.empty()) {
         std::fputs("Error: Failed to identify peaks\n", stderr);
-        if (!AlgLogger::GetAlgLogger())
+        if (!AlgLog::isOpen())
             return -1;
-        logLine(QStringLiteral(" IdentifyPeaks failed to identify any peaks."), Critical);
-        logLine(QLatin1String(" IdentifyPeaks done with peaks ") + num(0), Info);
-        logLine(QLatin1String(" MatchWellBottoms done with ob ") + num(out.outerBottom) + QLatin1String(" ib ")
-                    + num(out.innerBottom),
-                Info);
-        logLine(QLatin1String(" Finished with LocalSearchMaxTimeDomain done with ob ") + num(out.outerBottomPeak)
-                    + QLatin1String(" ib ") + num(out.innerBottomPeak),
-                Info);
+        logWith(AlgLog::Critical, [&] { return QStringLiteral(" IdentifyPeaks failed to identify any peaks."); });
+        logWith(AlgLog::Info, [&] { return QLatin1String(" IdentifyPeaks done with peaks ") + num(0); });
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String(" MatchWellBottoms done with ob ") + num(out.outerBottom) + QLatin1String(" ib ")
+                + num(out.innerBottom);
+        });
+        logWith(AlgLog::Info, [&] {
+            return QLatin1String(" Finished with LocalSearchMaxTimeDomain done with ob ") + num(out.outerBottomPeak)
+                + QLatin1String(" ib ") + num(out.innerBottomPeak);
+        });
         return -1;
     }
 
-    logLine(QLatin1String(" IdentifyPeaks done with peaks ") + num(int(peaks.peakPositions.size())), Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String(" IdentifyPeaks done with peaks ") + num(int(peaks.peakPositions.size()));
+    });
     const ZScanParam param{factor, window, snrThrCoe, sigStrThr, outerHint, thicknessHint};
     MatchWellBottoms(series.get(), rebinnedLength, peaks, param, out);
-    logLine(QLatin1String(" MatchWellBottoms done with ob ") + num(out.outerBottom) + QLatin1String(" ib ")
-                + num(out.innerBottom),
-            Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String(" MatchWellBottoms done with ob ") + num(out.outerBottom) + QLatin1String(" ib ")
+            + num(out.innerBottom);
+    });
 
     LocalSearchMaxTimeDomain(scan, 5, out);
     int result = 0;
@@ -265,14 +270,16 @@ int ZScanFocus::detectWellBottoms(const QList<unsigned short> &scan, int binTime
         const int outerAmplitude = scan.at(out.outerBottomPeak);
         if (innerAmplitude > outerAmplitude + stdev) {
             result = -20;
-            logLine(QLatin1String("retrial return with in_amp ") + num(innerAmplitude) + QLatin1String(", out_amp ")
-                        + num(outerAmplitude) + QLatin1String(" stdev ") + num(stdev),
-                    Info);
+            logWith(AlgLog::Info, [&] {
+                return QLatin1String("retrial return with in_amp ") + num(innerAmplitude) + QLatin1String(", out_amp ")
+                    + num(outerAmplitude) + QLatin1String(" stdev ") + num(stdev);
+            });
         }
     }
-    logLine(QLatin1String(" Finished with LocalSearchMaxTimeDomain done with ob ") + num(out.outerBottomPeak)
-                + QLatin1String(" ib ") + num(out.innerBottomPeak),
-            Info);
+    logWith(AlgLog::Info, [&] {
+        return QLatin1String(" Finished with LocalSearchMaxTimeDomain done with ob ") + num(out.outerBottomPeak)
+            + QLatin1String(" ib ") + num(out.innerBottomPeak);
+    });
     return result;
 }
 

@@ -18,6 +18,7 @@ packages=(
     libfreexl-dev
     libminizip-dev
     python3-openpyxl
+    libsleef-dev
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -30,34 +31,65 @@ QList<double> doubles(QJsonValue const &value)
     return out;
 }
 
+Standards load(const char *name)
+{
+    Standards s;
+    QFile file(QStringLiteral(QUORIN_BENCH_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    s.responses = doubles(root.value(QStringLiteral("responses")));
+    s.concs = doubles(root.value(QStringLiteral("concentrations")));
+    for (double count : doubles(root.value(QStringLiteral("replicates"))))
+        s.reps << static_cast<unsigned char>(count);
+    return s;
+}
+
+// The facade benchmark's standards: their top levels sit on the plateau and
+// fix the LLOQ at the top level, so no outlier removal can lower it.
 Standards const &benchStandards()
 {
-    static Standards standards = [] {
-        Standards s;
-        QFile file(QStringLiteral(QUORIN_BENCH_DATA_DIR "/standards.json"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
-            std::exit(1);
-        }
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-        s.responses = doubles(root.value(QStringLiteral("responses")));
-        s.concs = doubles(root.value(QStringLiteral("concentrations")));
-        for (double count : doubles(root.value(QStringLiteral("replicates"))))
-            s.reps << static_cast<unsigned char>(count);
-        return s;
-    }();
+    static const Standards standards = load("standards.json");
     return standards;
 }
 
-// The same standards with the first replicate of the lowest non-blank level
-// half as high again: the first fit misses the acceptable LLOQ, so both
-// outlier passes run.
+// Standards whose every level passes the LLOQ limits: the LLOQ is the
+// lowest level.
+Standards const &belowPlateau()
+{
+    static const Standards standards = load("standards_below_plateau.json");
+    return standards;
+}
+
+// Where the outlier is planted: the first replicate of the lowest non-blank
+// level (the program passes the highest level first, the blank last).
+qsizetype plantedIndex(Standards const &s)
+{
+    return s.concs.size() - s.reps.last() - s.reps.at(s.reps.size() - 2);
+}
+
+// The standards below the plateau with that replicate half as high again:
+// its level fails its CV, the LLOQ misses the acceptable one, and the
+// outlier search removes the replicate.
 Standards planted()
 {
-    Standards s = benchStandards();
-    const qsizetype lowest = s.concs.size() - s.reps.last() - s.reps.at(s.reps.size() - 2);
-    s.responses[lowest] *= 1.5;
+    Standards s = belowPlateau();
+    s.responses[plantedIndex(s)] *= 1.5;
     return s;
+}
+
+Standards standardsOf(int64_t which)
+{
+    switch (which) {
+    case 1:
+        return planted();
+    case 2:
+        return belowPlateau();
+    default:
+        return benchStandards();
+    }
 }
 
 // One facade for the whole run, as the program keeps one; no library log.
@@ -108,11 +140,13 @@ int countFits(QuantitativeAnalysis &qa, Standards const &s)
 
 } // namespace
 
-// The program's call: a new identifier each time, 50 curve points.
+// The program's call: a new identifier each time, 50 curve points. Case 0:
+// the facade benchmark's standards; 1: an outlier planted in standards whose
+// levels all pass; 2: those standards without it.
 static void BM_AutoFitStandardCurve(benchmark::State &state)
 {
     QuantitativeAnalysis &qa = facade();
-    const Standards s = state.range(0) ? planted() : benchStandards();
+    const Standards s = standardsOf(state.range(0));
     const int fits = countFits(qa, s);
     Result last;
     int call = 0;
@@ -126,8 +160,10 @@ static void BM_AutoFitStandardCurve(benchmark::State &state)
     qa.cleanUp();
     state.counters["fits"] = fits;
     state.counters["outliers"] = static_cast<double>(last.outliers.size());
+    if (state.range(0) == 1)
+        state.counters["plantedRemoved"] = last.outliers.contains(static_cast<int>(plantedIndex(s))) ? 1 : 0;
     state.counters["LLOQ"] = last.lloq;
 }
-BENCHMARK(BM_AutoFitStandardCurve)->ArgName("planted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoFitStandardCurve)->ArgName("case")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

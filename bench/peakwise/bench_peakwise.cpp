@@ -4,9 +4,11 @@
 //   bench_peakwise                 logging off (the goal: default well <= 30 plain sums)
 //   bench_peakwise --with-log      logging on; a created log stays for the process,
 //                                  so these cases run in their own invocation
+//   --threads=1,2,4,8              the thread counts of the throughput cases (the default)
 //
 // Counters: well_ms (per well), plain_us (one plain sum of the same bins),
-// x_plain_sum (their ratio); wells_per_s and speedup (against one thread).
+// x_plain_sum (their ratio); wells_per_s, speedup (against one thread) and
+// efficiency (speedup per thread).
 
 #include "AlgConfig.h"
 #include "AlgLogger.h"
@@ -39,6 +41,7 @@ using Edits = QVariantMap;
 
 QTemporaryDir *g_dir = nullptr;
 bool g_log = false;
+std::vector<int> g_threads = {1, 2, 4, 8};
 
 // The default configuration with some keys changed, signed in the process.
 QString configPath(const Edits &edits)
@@ -208,8 +211,11 @@ void BM_Throughput(benchmark::State &state, int wells, int threads)
     if (threads == 1)
         singleThread[wells] = wellsPerSecond;
     state.counters["wells_per_s"] = wellsPerSecond;
-    if (singleThread.count(wells))
-        state.counters["speedup"] = wellsPerSecond / singleThread[wells];
+    if (singleThread.count(wells)) {
+        const double speedup = wellsPerSecond / singleThread[wells];
+        state.counters["speedup"] = speedup;
+        state.counters["efficiency"] = speedup / threads;
+    }
 }
 
 void registerCases()
@@ -220,7 +226,6 @@ void registerCases()
     const Edits msdOff = {{"Defect Parameters/DetectMultiscaleDefect", 0}};
     const Edits noSlices = {{"More Analysis Controls/TemporalAnalysisResolution", 0}};
     const char *logTag = g_log ? "log" : "nolog";
-    const int allThreads = int(std::max(1u, std::thread::hardware_concurrency()));
 
     for (double seconds : {1.0, 10.0}) {
         const std::string length = seconds == 1.0 ? "1s" : "10s";
@@ -255,9 +260,7 @@ void registerCases()
     }
 
     for (int wells : {96, 384}) {
-        for (int threads : {1, 2, allThreads}) {
-            if (threads == 2 && allThreads < 2)
-                continue;
+        for (int threads : g_threads) {
             benchmark::RegisterBenchmark(
                 ("BM_Throughput/wells_" + std::to_string(wells) + "/threads_" + std::to_string(threads) + "/"
                  + logTag)
@@ -276,9 +279,20 @@ int main(int argc, char **argv)
 {
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--with-log") == 0)
+        if (std::strcmp(argv[i], "--with-log") == 0) {
             g_log = true;
-        else
+        } else if (std::strncmp(argv[i], "--threads=", 10) == 0) {
+            // Ascending, one thread first: the speed-ups are against it.
+            std::vector<int> counts{1};
+            for (const QByteArray &part : QByteArray(argv[i] + 10).split(',')) {
+                const int count = part.toInt();
+                if (count > 1)
+                    counts.push_back(count);
+            }
+            std::sort(counts.begin(), counts.end());
+            counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+            g_threads = counts;
+        } else
             args.push_back(argv[i]);
     }
     int count = int(args.size());

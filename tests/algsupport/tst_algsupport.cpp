@@ -840,10 +840,16 @@ void tst_Algsupport::logConcurrentLinesStayWhole()
     const QRegularExpression whole(QStringLiteral("^\\w{3} \\w{3} \\d{1,2} \\d{4} \\d\\d:\\d\\d:\\d\\d: \\[Info\\] "
                                                   "thread (\\d) line (\\d+) x{300}$"));
     QSet<QString> seen;
+    // Each thread's lines stand in the order it wrote them.
+    QList<int> lastOfThread(threads, -1);
     for (const QString &line : lines) {
         const QRegularExpressionMatch match = whole.match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line.left(120)));
         seen.insert(match.captured(1) + '/' + match.captured(2));
+        const int thread = match.captured(1).toInt();
+        const int index = match.captured(2).toInt();
+        QVERIFY2(index > lastOfThread.at(thread), qPrintable(line.left(40)));
+        lastOfThread[thread] = index;
     }
     QCOMPARE(seen.size(), threads * linesPerThread);
 }

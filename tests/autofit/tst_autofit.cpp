@@ -1,6 +1,7 @@
 #include "QuantitativeAnalysis.h"
 
 #include "AlgConfig.h"
+#include "AlgLog.h"
 #include "AlgLogger.h"
 #include "CandidateChoice.h"
 #include "CurveFit.h"
@@ -414,6 +415,8 @@ private slots:
     void duplicatePairsGetDistinctIdentifiers();
     void zeroMeanLevel();
     void competitiveHandOver();
+    void closedLogFormatsNothing_data();
+    void closedLogFormatsNothing();
 
 private:
     // No identifier of a search's working curves is left, and the curve kept
@@ -1794,6 +1797,48 @@ void tst_Autofit::competitiveHandOver()
                                         "identifyCurveOutliersCIA$autoInternalTemp$@!-firstFit ")));
     QVERIFY(!log.contains(QStringLiteral("autoFitStandardCurve: after very first optFitWLS")));
     QVERIFY(!log.contains(QStringLiteral("identifyCurveOutliers: STARTING")));
+}
+
+// The searches write long reports (the residual dump alone lists every
+// standard); with the log closed none of them may be built.
+void tst_Autofit::closedLogFormatsNothing_data()
+{
+    QTest::addColumn<QString>("standards");
+    QTest::addColumn<bool>("autoFitting");
+    QTest::addColumn<int>("type");
+    QTest::newRow("rising-auto-fit-global-pass") << QStringLiteral("grossOutlier") << true << int(SC_Uni4PL);
+    QTest::newRow("rising-auto-fit-pruning") << QStringLiteral("prunedReplicate") << true << int(SC_Uni4PL);
+    QTest::newRow("rising-outliers") << QStringLiteral("grossOutlier") << false << int(SC_Uni4PL);
+    QTest::newRow("rising-outliers-pruning") << QStringLiteral("prunedReplicate") << false << int(SC_Uni4PL);
+    QTest::newRow("falling-auto-fit") << QStringLiteral("falling") << true << int(SC_CIA4PL);
+    QTest::newRow("falling-outliers") << QStringLiteral("falling") << false << int(SC_CIA4PL);
+}
+
+void tst_Autofit::closedLogFormatsNothing()
+{
+    QFETCH(QString, standards);
+    QFETCH(bool, autoFitting);
+    QFETCH(int, type);
+    const Standards s = fixture(standards);
+    auto search = [&](QString const &id) {
+        if (autoFitting)
+            return autoFit(*m_qa, id, s).status;
+        QList<int> outliers;
+        return m_qa->identifyCurveOutliers(s.yResps, s.xCs, s.reps, static_cast<SCTypes>(type), outliers);
+    };
+
+    // With the log open the same search formats its reports: the count sees
+    // them.
+    QVERIFY(AlgLog::isOpen());
+    const quint64 beforeOpen = AlgLog::formattedTexts();
+    QCOMPARE(search(QStringLiteral("open")), 0);
+    QVERIFY(AlgLog::formattedTexts() > beforeOpen + 20);
+
+    delete AlgLogger::GetAlgLogger();
+    QVERIFY(!AlgLog::isOpen());
+    const quint64 beforeClosed = AlgLog::formattedTexts();
+    QCOMPARE(search(QStringLiteral("closed")), 0);
+    QCOMPARE(AlgLog::formattedTexts(), beforeClosed);
 }
 
 QTEST_GUILESS_MAIN(tst_Autofit)

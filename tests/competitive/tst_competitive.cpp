@@ -2236,10 +2236,14 @@ void tst_Competitive::tieBreak()
 // Unequal counts (a blank of four, other levels in duplicate, highest level
 // first): the walk over the levels above the LLOQ moves back by each level's
 // own count. Moving back by the caller's count at the same position would
-// score one level less here and choose the other candidate.
+// score one level less here and choose the other candidate. (Standards from
+// 3000 with 2 % noise: from 5000 with 3 % the wrong walk's sums for the two
+// fits came within 0.015 of each other once the competitive fits took the
+// shared extra starts, too close to tell the walks apart; here the sums
+// differ by 0.45 and the right walk's by 0.68.)
 void tst_Competitive::tieBreakWithUnequalCounts()
 {
-    const Standards s = series(kFall5, 5000, 6, {2, 2, 2, 2, 2, 2, 4}, 0.03);
+    const Standards s = series(kFall5, 3000, 6, {2, 2, 2, 2, 2, 2, 4}, 0.02);
     QuantitativeAnalysis qa;
     QVERIFY(start(qa));
     Fit a;

@@ -1,5 +1,10 @@
 #include "AlgLogger.h"
 #include "CurveFit.h"
+#include "CurveFit4PL.h"
+#include "CurveFit5PL.h"
+#include "CurveFit5PLStdFormula.h"
+#include "CurveFitCIALogistic.h"
+#include "CurveFitCIARobustLogistic.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
@@ -16,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -897,59 +903,158 @@ void tst_CurveModels::findReplicates()
 }
 
 // Levels at 1, 10, 100 and 1000; the lowest holds 0.1 and 0.5 (mean 0.3).
+namespace {
+
+// A simplex model of every type with its objective, its class-wide weight
+// bases and the weighting mode the facade fits it with.
+struct SimplexModel {
+    std::unique_ptr<CurveFit> model;
+    RestartedSimplex::Objective objective;
+    const QList<double> *weights;
+    CF_WeightMode mode;
+};
+
+SimplexModel simplexModel(int type)
+{
+    switch (type) {
+    case SC_Uni5PL:
+        return {std::make_unique<CurveFitUni5PL>(), &CurveFitUni5PL::nm_lc5p_func, &CurveFitUni5PL::g_yWeights,
+                CF_WeightInverseYSquared};
+    case SC_TwoComponent4PL:
+        return {std::make_unique<CurveFit4PL>(), &CurveFit4PL::nm_lc4p_func, &CurveFit4PL::g_yWeights,
+                CF_WeightInverseYSquared};
+    case SC_TwoComponent5PL:
+        return {std::make_unique<CurveFit5PL>(), &CurveFit5PL::nm_lc5p_func, &CurveFit5PL::g_yWeights,
+                CF_WeightInverseYSquared};
+    case SC_StdFormula4PL:
+    case SC_StdFormula5PL:
+        return {std::make_unique<CurveFit5PLStdFormula>(), &CurveFit5PLStdFormula::nm_lc5p_func,
+                &CurveFit5PLStdFormula::g_yWeights, CF_WeightInverseYSquared};
+    case SC_CIA4PL:
+    case SC_CIA5PL:
+        return {std::make_unique<CurveFitCIALogistic>(), &CurveFitCIALogistic::nm_lc_func,
+                &CurveFitCIALogistic::g_yWeights, CF_WeightInverseYSquared};
+    case SC_CIARobust4PL:
+    case SC_CIARobust5PL:
+        return {std::make_unique<CurveFitCIARobustLogistic>(), &CurveFitCIARobustLogistic::lad_lc_func,
+                &CurveFitCIARobustLogistic::g_yWeights, CF_WeightInverseY};
+    default:
+        return {std::make_unique<CurveFitUni4PL>(), &CurveFitUni4PL::nm_lc4p_func, &CurveFitUni4PL::g_yWeights,
+                CF_WeightInverseYSquared};
+    }
+}
+
+// The objective of each type at p, summed here from the curve's formula:
+// p0 is log10 of the bottom above 0.6 x the smallest response, the weight
+// basis the response itself unless it is below 0.3 (then its level's
+// statistic; always that statistic for the two-component types).
+double objectiveByHand(int type, QList<double> const &p, double lowest, double mConc, QList<double> const &x,
+                       QList<double> const &y, QList<double> const &bases)
+{
+    const double a = lowest + std::pow(10.0, p[0]);
+    double sum = 0;
+    for (int i = 0; i < x.size(); ++i) {
+        double f = 0;
+        switch (type) {
+        case SC_TwoComponent4PL:
+        case SC_TwoComponent5PL: {
+            const bool five = type == SC_TwoComponent5PL;
+            const int k = x[i] < mConc ? 2 : (five ? 5 : 4);
+            f = logistic(Curve{a, p[k + 1], p[k], p[1], five ? p[k + 2] : 1.0}, x[i]);
+            break;
+        }
+        case SC_StdFormula4PL:
+        case SC_StdFormula5PL:
+            f = p[1] + (a - p[1]) / std::pow(1 + std::pow(x[i] / p[2], p[3]), type == SC_StdFormula5PL ? p[4] : 1.0);
+            break;
+        case SC_CIA4PL:
+        case SC_CIA5PL:
+        case SC_CIARobust4PL:
+        case SC_CIARobust5PL:
+            f = p[3] + (a - p[3]) / std::pow(1 + std::pow(x[i] / p[2], p[1]), p.size() == 5 ? p[4] : 1.0);
+            break;
+        default:
+            f = logistic(Curve{a, p[3], p[2], p[1], p.size() == 5 ? p[4] : 1.0}, x[i]);
+            break;
+        }
+        const bool levelBasis = type == SC_TwoComponent4PL || type == SC_TwoComponent5PL || y[i] < 0.3;
+        const double basis = (levelBasis ? bases[i] : y[i]) + 1e-10;
+        if (type == SC_CIARobust4PL || type == SC_CIARobust5PL)
+            sum += std::fabs(f - y[i]) / basis;
+        else
+            sum += (f - y[i]) * (f - y[i]) / (basis * basis);
+    }
+    return sum;
+}
+
+} // namespace
+
 void tst_CurveModels::objectiveWeights_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("4PL") << 4;
-    QTest::newRow("5PL") << 5;
+    QTest::addColumn<QList<double>>("p");
+    const double offset = std::log10(0.5);
+    QTest::newRow("4PL") << 4 << QList<double>{offset, 11, 40, 1.3};
+    QTest::newRow("5PL") << 5 << QList<double>{offset, 11, 40, 1.3, 0.8};
+    QTest::newRow("two-component 4PL") << 6 << QList<double>{offset, 11, 40, 1.3, 60, 0.9};
+    QTest::newRow("two-component 5PL") << 8 << QList<double>{offset, 11, 40, 1.3, 0.8, 60, 0.9, 1.2};
+    // Type 14 carries E in the vector without using it.
+    QTest::newRow("standard formula 4PL") << 14 << QList<double>{offset, 11, 40, 1.3, 0.8};
+    QTest::newRow("standard formula 5PL") << 15 << QList<double>{offset, 11, 40, 1.3, 0.8};
+    QTest::newRow("competitive 4PL") << 16 << QList<double>{offset, -1.3, 40, 11};
+    QTest::newRow("competitive 5PL") << 17 << QList<double>{offset, -1.3, 40, 11, 0.8};
+    QTest::newRow("competitive robust 4PL") << 18 << QList<double>{offset, -1.3, 40, 11};
+    QTest::newRow("competitive robust 5PL") << 19 << QList<double>{offset, -1.3, 40, 11, 0.8};
 }
 
 void tst_CurveModels::objectiveWeights()
 {
     QFETCH(int, type);
-    const QList<double> concs{1, 1, 10, 10, 100, 100, 1000, 1000};
-    const QList<double> responses{0.1, 0.5, 1.0, 1.2, 5.0, 5.5, 9.0, 10.0};
+    QFETCH(QList<double>, p);
+    QList<double> concs{1, 1, 10, 10, 100, 100, 1000, 1000};
+    QList<double> responses{0.1, 0.5, 1.0, 1.2, 5.0, 5.5, 9.0, 10.0};
     const QList<unsigned char> counts{2, 2, 2, 2};
-    std::unique_ptr<CurveFit> model = makeModel(type);
-    model->Initialization(CF_WeightInverseYSquared, static_cast<SCTypes>(type), 2000, 1e-5);
-    model->SetQuantitativeAnalysisParams(&m_params);
-    model->CacheStandardSamplesInfo(responses, responses, responses, concs, counts);
-    QCOMPARE(model->FitLogisticCurves(responses, concs, 10, 1.2, 3), 0);
+    const double mConc = 10;
+    SimplexModel m = simplexModel(type);
+    m.model->Initialization(m.mode, static_cast<SCTypes>(type), 2000, 1e-5);
+    m.model->SetQuantitativeAnalysisParams(&m_params);
+    m.model->CacheStandardSamplesInfo(responses, responses, responses, concs, counts);
+    QCOMPARE(m.model->FitLogisticCurves(responses, concs, mConc, 1.2, 3), 0);
 
-    const QList<double> &weights = type == 5 ? CurveFitUni5PL::g_yWeights : CurveFitUni4PL::g_yWeights;
+    // Level means, and for the robust type medians, which for pairs are the
+    // same.
+    const QList<double> &weights = *m.weights;
     const QList<double> means{0.3, 0.3, 1.1, 1.1, 5.25, 5.25, 9.5, 9.5};
     QCOMPARE(weights.size(), means.size());
     for (int i = 0; i < means.size(); ++i)
         QUORIN_COMPARE_NUM(weights[i], means[i], 1e-15, 0.0);
 
-    // The objective at a chosen point, summed here by hand: below 0.3 the
-    // level mean is the basis, otherwise the response itself.
+    // The objective at a chosen point against the sum by hand.
     const double lowest = 0.6 * 0.1;
-    double p[5] = {std::log10(0.5), 11, 40, 1.3, 0.8};
-    const Curve curve{lowest + 0.5, 1.3, 40, 11, type == 5 ? 0.8 : 1.0};
-    double expected = 0;
-    for (int i = 0; i < concs.size(); ++i) {
-        const double basis = responses[i] < 0.3 ? 0.3 : responses[i];
-        const double r = logistic(curve, concs[i]) - responses[i];
-        expected += r * r / ((basis + 1e-10) * (basis + 1e-10));
-    }
-    const double value = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
-    QUORIN_COMPARE_NUM(value, expected, 1e-12, 0.0);
+    QList<double> vector = p;
+    const double value = m.objective(vector.data());
+    QUORIN_COMPARE_NUM(value, objectiveByHand(type, p, lowest, mConc, concs, responses, means), 1e-12, 0.0);
 
     // The objective keeps per-point values between evaluations; data a
-    // caller changes in place afterwards must still be what it reads.
+    // caller changes in place afterwards must still be what it reads,
+    // including a blank at 0, where the curves that divide x itself keep
+    // the exact power.
     CurveFit::g_xConc[7] = 2000;
+    CurveFit::g_xConc[0] = 0;
     CurveFit::g_yDEPp[0] = 0.2;
-    double changed = 0;
-    for (int i = 0; i < concs.size(); ++i) {
-        const double x = i == 7 ? 2000 : concs[i];
-        const double y = i == 0 ? 0.2 : responses[i];
-        const double basis = y < 0.3 ? 0.3 : y;
-        const double r = logistic(curve, x) - y;
-        changed += r * r / ((basis + 1e-10) * (basis + 1e-10));
-    }
-    const double again = type == 5 ? CurveFitUni5PL::nm_lc5p_func(p) : CurveFitUni4PL::nm_lc4p_func(p);
+    concs[7] = 2000;
+    concs[0] = 0;
+    responses[0] = 0.2;
+    const double again = m.objective(vector.data());
+    const double changed = objectiveByHand(type, p, lowest, mConc, concs, responses, means);
+    QVERIFY(std::isfinite(changed));
     QUORIN_COMPARE_NUM(again, changed, 1e-12, 0.0);
+
+    // A caller's new list replaces the old one just as well.
+    CurveFit::g_yDEPp = QList<double>{0.25, 0.5, 1.1, 1.2, 5.0, 5.5, 9.0, 10.0};
+    responses = CurveFit::g_yDEPp;
+    QUORIN_COMPARE_NUM(m.objective(vector.data()), objectiveByHand(type, p, lowest, mConc, concs, responses, means),
+                       1e-12, 0.0);
 }
 
 void tst_CurveModels::startValues_data()
@@ -1201,6 +1306,39 @@ void tst_CurveModels::objectivesAllocateNothing()
         sum += CurveFitUni5PL::nm_lc5p_func(p5);
     QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
     QVERIFY(std::isfinite(sum));
+
+    // The other simplex models, each after a fit of its own: the first
+    // evaluation on the fit's data builds the per-point values, the next
+    // thousand only read them.
+    QList<double> responses;
+    QList<double> concs;
+    QList<unsigned char> counts;
+    for (int level = 7; level >= 0; --level) {
+        const double x = level == 0 ? 0.001 : 10000 / std::pow(3.0, 7 - level);
+        for (int r = 0; r < 3; ++r) {
+            responses << logistic(truth, x) * (1 + 0.02 * (r - 1));
+            concs << x;
+        }
+        counts << 3;
+    }
+    const double rising[8] = {1.0, 24000, 280, 1.1, 0.7, 300, 1.2, 0.8};
+    const double falling[5] = {1.0, -1.1, 280, 24000, 0.7};
+    for (int type : {6, 8, 14, 15, 16, 17, 18, 19}) {
+        SimplexModel m = simplexModel(type);
+        m.model->Initialization(m.mode, static_cast<SCTypes>(type), 2000, 1e-5);
+        m.model->SetQuantitativeAnalysisParams(&m_params);
+        m.model->CacheStandardSamplesInfo(responses, responses, responses, concs, counts);
+        QCOMPARE(m.model->FitLogisticCurves(responses, concs, 300, 1, 0), 0);
+        shared = {CurveFit::g_xConc, CurveFit::g_yDEPp, *m.weights};
+        double p[8];
+        std::copy(type >= 16 ? falling : rising, (type >= 16 ? falling : rising) + (type >= 16 ? 5 : 8), p);
+        sum = m.objective(p);
+        TestSupport::startCountingAllocations();
+        for (int i = 0; i < 1000; ++i)
+            sum += m.objective(p);
+        QCOMPARE(TestSupport::stopCountingAllocations(), 0L);
+        QVERIFY2(std::isfinite(sum), qPrintable(QString::number(type)));
+    }
 }
 
 namespace {

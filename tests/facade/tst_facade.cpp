@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -170,6 +171,8 @@ private slots:
     void failedRefitKeepsCurve_data();
     void failedRefitKeepsCurve();
     void twoComponentSplitsAtOwnMidConcentration();
+    void lloqOfPlateauStandards_data();
+    void lloqOfPlateauStandards();
 
     void estimateAsTheProgramCalls();
     void estimateSummaryLines();
@@ -1084,6 +1087,92 @@ void tst_Facade::twoComponentSplitsAtOwnMidConcentration()
 }
 
 // One response per call, as the program's adapter asks.
+void tst_Facade::lloqOfPlateauStandards_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("4PL") << 4;
+    QTest::newRow("5PL") << 5;
+}
+
+// The benchmark standards (bench/data/standards.json) have their three top
+// levels on the plateau: responses of 26000-31750 against a fitted top of
+// 32000-32360, where the curve's inverse turns a few percent of noise into
+// tens of percent of concentration. The reference (make_lloq_reference.py)
+// applies the LLOQ rule independently from SciPy's optimum:
+// - with the plain inverse the top level itself fails (CV 49 % / 78 %), so
+//   the top-down search finds no LLOQ at all;
+// - with the library's top-region rule the top level takes the straight line
+//   through the three highest levels (recovery nearer 100 %) and passes,
+//   while 3333 fails (CV 24-29 %, recovery 128-142 %), so the LLOQ is the
+//   top level, 10000.
+// That is the rule applied to saturated standards, not a fault of the fit:
+// the levels from 370 down all pass and would give an LLOQ of 4.57 had the
+// upper levels not been saturated.
+void tst_Facade::lloqOfPlateauStandards()
+{
+    QFETCH(int, type);
+    const QJsonObject reference = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/facade/lloq_standards.json"));
+    QVERIFY(!reference.isEmpty());
+    const QJsonObject standards = reference.value(QStringLiteral("standards")).toObject();
+    Standards s;
+    for (QJsonValue const &v : standards.value(QStringLiteral("responses")).toArray())
+        s.responses << v.toDouble();
+    for (QJsonValue const &v : standards.value(QStringLiteral("concentrations")).toArray())
+        s.concs << v.toDouble();
+    for (QJsonValue const &v : standards.value(QStringLiteral("replicates")).toArray())
+        s.reps << static_cast<unsigned char>(v.toInt());
+    const QJsonObject expected = reference.value(QStringLiteral("fits")).toObject().value(QString::number(type)).toObject();
+    const QJsonObject topRegion = expected.value(QStringLiteral("topRegion")).toObject();
+    const QJsonObject plain = expected.value(QStringLiteral("plain")).toObject();
+    const double cvLimit = reference.value(QStringLiteral("limits")).toObject().value(QStringLiteral("cv")).toDouble();
+    const double bias = reference.value(QStringLiteral("limits")).toObject().value(QStringLiteral("recoveryBias")).toDouble();
+    QCOMPARE(m_params.lloqCvLimit, static_cast<int>(cvLimit));
+    QCOMPARE(m_params.lloqRecoveryBias, static_cast<int>(bias));
+
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa, {}, false));
+    Fit out;
+    QCOMPARE(fit(qa, QStringLiteral("plateau"), s, type, 50, out), 0);
+
+    // The fit is at SciPy's optimum (objective from the standard error, 18
+    // standards), so the LLOQ below comes from the same curve.
+    const double parameters = type == 5 ? 5 : 4;
+    const double objective = qa.m_fitDetails.fitStdError * qa.m_fitDetails.fitStdError * (s.responses.size() - parameters);
+    QUORIN_COMPARE_NUM(objective, expected.value(QStringLiteral("objective")).toDouble(), 1e-4, 0.0);
+
+    // The plain inverse fails the top level: no LLOQ.
+    auto passes = [&](double cv, double recovery) {
+        return cv <= cvLimit && recovery >= 100 - bias && recovery <= 100 + bias;
+    };
+    const QJsonArray plainCv = plain.value(QStringLiteral("cv")).toArray();
+    const QJsonArray plainRecovery = plain.value(QStringLiteral("recovery")).toArray();
+    QVERIFY(!passes(plainCv.last().toDouble(), plainRecovery.last().toDouble()));
+    QCOMPARE(plain.value(QStringLiteral("lloq")).toDouble(), -1.0);
+
+    // The top-region rule: the same per-level statistics and the same LLOQ.
+    const QJsonArray cv = topRegion.value(QStringLiteral("cv")).toArray();
+    const QJsonArray recovery = topRegion.value(QStringLiteral("recovery")).toArray();
+    QCOMPARE(out.cvList.size(), cv.size());
+    QCOMPARE(out.recoveryList.size(), recovery.size());
+    const qsizetype levels = cv.size();
+    for (qsizetype k = 1; k < levels; ++k) {
+        const double refCv = cv.at(k).toDouble();
+        const double refRecovery = recovery.at(k).toDouble();
+        QCOMPARE(passes(out.cvList.at(k), out.recoveryList.at(k)), passes(refCv, refRecovery));
+        // Below the plateau and at the top level (the straight line) the
+        // values themselves agree; the two levels under the top move with
+        // the last digits of the fit.
+        if (k < levels - 3 || k == levels - 1) {
+            QUORIN_COMPARE_NUM(out.cvList.at(k), refCv, 1e-2, 0.05);
+            QUORIN_COMPARE_NUM(out.recoveryList.at(k), refRecovery, 1e-3, 0.05);
+        }
+    }
+    QCOMPARE(out.lloq, topRegion.value(QStringLiteral("lloq")).toDouble());
+    QCOMPARE(out.lloq, 10000.0);
+    // No LOD above the LLOQ moved it.
+    QVERIFY(out.lod < out.lloq);
+}
+
 void tst_Facade::estimateAsTheProgramCalls()
 {
     QuantitativeAnalysis qa;

@@ -212,10 +212,10 @@ void tst_FitCorpus::reachesOptimum()
     // Known shortfalls, each set listed above when the test runs:
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
     //   slope: the asymmetry bends the other end), which the model's inverse
-    //   and limits do not handle and no start of the fit reaches; two more
-    //   stop in a flat valley just above the tolerance (at most 5e-4); on
-    //   three sets the curve differs by 1-4 % at an objective within 1e-4,
-    //   where the optimum sits at an extreme asymmetry.
+    //   and limits do not handle and no start of the fit reaches; one of
+    //   them is 1.1 % above. On three sets the curve differs by 1-4 % at an
+    //   objective within 1e-4, where the optimum sits at an extreme
+    //   asymmetry.
     // - robust types: the simplex stalls on the kinks of the absolute
     //   deviations (up to 1.5 % above SciPy's best for the 4PL, 3.4 % for
     //   the 5PL) in spite of the least-squares start.
@@ -223,7 +223,6 @@ void tst_FitCorpus::reachesOptimum()
     QEXPECT_FAIL("robust-4pl", "stall on the kinks of the absolute deviations", Continue);
     QEXPECT_FAIL("robust-5pl", "stall on the kinks of the absolute deviations", Continue);
     QVERIFY2(farMisses == 0, qPrintable(QStringLiteral("%1 sets above 1.01 x the optimum").arg(farMisses)));
-    QEXPECT_FAIL("uni-5pl", "mirrored-branch and extreme-asymmetry optima", Continue);
     QEXPECT_FAIL("robust-4pl", "stall on the kinks of the absolute deviations", Continue);
     QEXPECT_FAIL("robust-5pl", "stall on the kinks of the absolute deviations", Continue);
     QVERIFY2(misses * 100 <= m_sets.size(),

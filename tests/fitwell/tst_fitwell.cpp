@@ -1,4 +1,5 @@
 #include "AlgLogger.h"
+#include "LogisticKernel.h"
 #include "NelderMeadSimplex.h"
 #include "testsupport.h"
 
@@ -87,6 +88,8 @@ private slots:
     void shiftedBowlConverges();
     void rosenbrockConverges();
     void stepPrimitives();
+    void logisticKernelMatchesPowerForm_data();
+    void logisticKernelMatchesPowerForm();
 };
 
 void tst_Fitwell::initialSimplex_data()
@@ -296,6 +299,93 @@ void tst_Fitwell::stepPrimitives()
     QCOMPARE(simplex.GetNMResults(best, tol, iterations), 42.0);
     QUORIN_COMPARE_NUM(best[0], 1.05 + 0.5 * (-3.0 - 1.05), 1e-15, 0.0);
     QUORIN_COMPARE_NUM(best[1], 2.0 + 0.5 * (0.5 - 2.0), 1e-15, 0.0);
+}
+
+void tst_Fitwell::logisticKernelMatchesPowerForm_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("e");
+    QTest::addColumn<bool>("four");
+
+    // Lengths around the vector widths (4 and 8 lanes): full and partial blocks.
+    QTest::newRow("4pl-one-point") << 1 << 180.0 << 1.05 << 1.0 << true;
+    QTest::newRow("4pl-18-points") << 18 << 180.0 << 1.05 << 1.0 << true;
+    QTest::newRow("4pl-falling") << 13 << 50.0 << -0.7 << 1.0 << true;
+    QTest::newRow("5pl-8-points") << 8 << 180.0 << 1.05 << 0.8 << false;
+    QTest::newRow("5pl-small-asymmetry") << 17 << 3.0 << 2.5 << 0.05 << false;
+    QTest::newRow("5pl-large-asymmetry") << 20 << 3000.0 << 0.6 << 6.0 << false;
+    QTest::newRow("5pl-negative-asymmetry") << 9 << 40.0 << 1.3 << -0.4 << false;
+    QTest::newRow("5pl-zero-asymmetry") << 11 << 40.0 << 1.3 << 0.0 << false;
+    // (C / x)^B beyond 1e300 and beyond the largest double at the blank:
+    // the lanes there take the power form.
+    QTest::newRow("5pl-steep-small-asymmetry") << 18 << 1e4 << 45.0 << 0.01 << false;
+    QTest::newRow("4pl-steep-overflow") << 18 << 1e4 << 200.0 << 1.0 << true;
+    QTest::newRow("5pl-steep-overflow") << 18 << 1e4 << 200.0 << -0.3 << false;
+    QTest::newRow("5pl-nan-slope") << 6 << 40.0 << std::nan("") << 1.2 << false;
+}
+
+// The vector kernel against the curve written with pow, as the models
+// evaluate it: A + (D - A) / ((C / (x + 1e-10))^B + 1)^E. Both agree to a
+// few ulp of (C / x)^B, whose exponent grows with B log(C / x); where the
+// power form gives 0, infinity or NaN the kernel gives the same.
+void tst_Fitwell::logisticKernelMatchesPowerForm()
+{
+    QFETCH(int, points);
+    QFETCH(double, c);
+    QFETCH(double, b);
+    QFETCH(double, e);
+    QFETCH(bool, four);
+    const double a = 45.0;
+    const double d = 32000.0;
+
+    // A blank (0.001) and a 3-fold series from 0.3 upwards.
+    std::vector<double> x(static_cast<std::size_t>(points));
+    std::vector<double> logX(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = i == 0 ? 0.001 : 0.3 * std::pow(3.0, double(i - 1) / 2);
+        logX[i] = std::log(x[i] + 1e-10);
+    }
+    LogisticKernel::Curve curve;
+    curve.a = a;
+    curve.d = d;
+    curve.logC = std::log(c);
+    curve.b = b;
+    curve.e = e;
+    curve.four = four;
+    std::vector<double> scalar(x.size());
+    QVERIFY(LogisticKernel::curveValuesOn("scalar", logX.data(), x.size(), curve, scalar.data()));
+    std::vector<double> chosen(x.size());
+    LogisticKernel::curveValues(logX.data(), x.size(), curve, chosen.data());
+    // Every unit this processor has, and the one the fits use.
+    QList<std::pair<QByteArray, std::vector<double>>> results{{"scalar", scalar},
+                                                              {QByteArray("chosen ") + LogisticKernel::vectorUnit(), chosen}};
+    for (const char *unit : {"avx2", "avx512"}) {
+        std::vector<double> values(x.size());
+        if (LogisticKernel::curveValuesOn(unit, logX.data(), x.size(), curve, values.data()))
+            results.append({unit, values});
+    }
+
+    for (auto const &[unit, values] : std::as_const(results)) {
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double power = std::pow(c / (x[i] + 1e-10), b);
+            const double expected = four ? a + (d - a) / (power + 1) : a + (d - a) / std::pow(power + 1, e);
+            // A few ulp of the exponent of (C / x)^B, and for the power of the
+            // exponent E log(1 + (C / x)^B) too.
+            const double exponent = std::fabs(b * std::log(c / x[i]));
+            const double tolerance = 1e-15 * (1 + exponent * (four ? 1 : std::fabs(e) + 1)
+                                              + (four ? 0 : std::fabs(e) * std::log1p(power)));
+            const QByteArray where = QByteArray("point ") + QByteArray::number(qulonglong(i)) + " on " + unit
+                + ": " + QByteArray::number(values[i], 'g', 17) + " against " + QByteArray::number(expected, 'g', 17);
+            if (std::isnan(expected))
+                QVERIFY2(std::isnan(values[i]), where.constData());
+            else if (std::isinf(expected))
+                QVERIFY2(values[i] == expected, where.constData());
+            else
+                QVERIFY2(std::fabs(values[i] - expected) <= tolerance * std::fabs(expected), where.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Fitwell)
