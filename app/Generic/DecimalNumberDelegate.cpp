@@ -4,7 +4,12 @@
 #include "FormatRule.h"
 #include "NumberEditing.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+
+namespace {
+const char kNumberEditorProperty[] = "quorinNumberEditor";
+}
 
 DecimalNumberDelegate::DecimalNumberDelegate(QObject *parent)
     : DecimalNumberDelegate(false, parent)
@@ -15,6 +20,12 @@ DecimalNumberDelegate::DecimalNumberDelegate(bool showUnits, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_showUnits(showUnits)
 {
+    // Once an editor is closed, by whichever path, its later editingFinished
+    // (the focus leaving the hidden editor) must not commit it a second time.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
+            disconnect(lineEdit, &QLineEdit::editingFinished, this, &DecimalNumberDelegate::commitAndCloseEditor);
+    });
 }
 
 DecimalNumberDelegate::~DecimalNumberDelegate() = default;
@@ -75,6 +86,7 @@ QWidget *DecimalNumberDelegate::createEditor(QWidget *parent, const QStyleOption
     const double top = index.data(CUserRoles::MaxValueRole).toDouble(&ok);
     QLineEdit *lineEdit = NumberEditing::createNumberEditor(parent, editPrecisionFor(index),
                                                             ok && top >= 0 ? std::optional<double>(top) : std::nullopt);
+    lineEdit->setProperty(kNumberEditorProperty, true);
     connect(lineEdit, &QLineEdit::editingFinished, this, &DecimalNumberDelegate::commitAndCloseEditor);
     return lineEdit;
 }
@@ -102,6 +114,19 @@ void DecimalNumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
         return;
     }
     model->setData(index, NumberEditing::parseEditorText(lineEdit), Qt::EditRole);
+}
+
+bool DecimalNumberDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // A number editor commits itself through editingFinished on Return and
+    // Enter; the base class would queue a second commit of the same editor,
+    // arriving after the view has closed it.
+    if (event->type() == QEvent::KeyPress && object->property(kNumberEditorProperty).toBool()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void DecimalNumberDelegate::commitAndCloseEditor()

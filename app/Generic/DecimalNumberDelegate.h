@@ -33,10 +33,12 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
-    // Connected to a number editor's editingFinished: commits and closes it.
+    // Connected to a number editor's editingFinished: commits and closes it,
+    // once; later signals of a closed editor are ignored.
     void commitAndCloseEditor();
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:

@@ -23,6 +23,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedPointer>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBox>
 #include <QToolBar>
 
 namespace {
@@ -51,6 +55,8 @@ bool pasteChangesPlate(const CPlateData &plate, const QMap<CWellLocation, CWellD
     const CPlateData *pasted = scratch.find(scratchId);
     return !pasted || *pasted != plate;
 }
+
+const int RESIZE_SAMPLE_ROWS = 200;
 
 } // namespace
 
@@ -82,10 +88,16 @@ PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QW
 
     ui->m_singleAnalyteTable->setModel(m_singleFilter);
     ui->m_multiAnalyteTable->setModel(m_multiFilter);
-    ui->m_singleAnalyteTable->resizeColumnsToContents();
-    ui->m_multiAnalyteTable->resizeColumnsToContents();
     ui->m_singleAnalyteTable->sortByColumn(SingleAnalytePlateTableModel::WellId, Qt::AscendingOrder);
     ui->m_multiAnalyteTable->sortByColumn(SingleAnalytePlateTableModel::WellId, Qt::AscendingOrder);
+    // Fitting the columns measures every cell of the sampled rows; a 384-well
+    // plate has thousands of rows of the same few shapes, so the sorted first
+    // rows (those the user sees) and a bounded sample set the widths.
+    for (QTableView *table : {static_cast<QTableView *>(ui->m_singleAnalyteTable),
+                              static_cast<QTableView *>(ui->m_multiAnalyteTable)}) {
+        table->horizontalHeader()->setResizeContentsPrecision(RESIZE_SAMPLE_ROWS);
+        table->resizeColumnsToContents();
+    }
     ui->m_plateMap->setModel(m_plateMapModel);
 
     ui->m_leftRightSplitter->setStretchFactor(0, 5);
@@ -123,6 +135,42 @@ QString PlateEditorWidget::widgetName(const QString &plateName, const CWellLocat
 QToolBox *PlateEditorWidget::sidePanelWidget()
 {
     return ui->m_toolBoxWidget;
+}
+
+void PlateEditorWidget::showEvent(QShowEvent *event)
+{
+    GenericTestDataWidget::showEvent(event);
+    if (!m_sidePanelFitted) {
+        m_sidePanelFitted = true;
+        fitSidePanelToContents();
+    }
+}
+
+void PlateEditorWidget::fitSidePanelToContents()
+{
+    // The stretch factors alone leave the panel a sixth of the page, too
+    // narrow for its option texts at common window sizes. The pages are
+    // added by whoever hosts this page, so this runs at the first show.
+    QToolBox *box = ui->m_toolBoxWidget;
+    if (box->count() == 0)
+        return;
+    // The least width at which every page shows whole (option texts, titles);
+    // the map keeps the rest.
+    int contents = 0;
+    for (int i = 0; i < box->count(); ++i)
+        contents = qMax(contents, box->widget(i)->minimumSizeHint().width());
+    // Each page sits in a scroll area: leave room for its vertical bar.
+    const int wanted = qMax(box->minimumSizeHint().width(),
+                            contents + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box)
+                                + 2 * box->frameWidth() + box->contentsMargins().left()
+                                + box->contentsMargins().right());
+    QSplitter *splitter = ui->m_leftRightSplitter;
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() != 2 || sizes.at(1) >= wanted)
+        return;
+    const int total = qMax(sizes.at(0) + sizes.at(1), splitter->width() - splitter->handleWidth());
+    const int left = qMax(total - wanted, splitter->widget(0)->minimumSizeHint().width());
+    splitter->setSizes({left, qMax(total - left, 0)});
 }
 
 // ---------------------------------------------------------------------------

@@ -89,8 +89,13 @@ private slots:
     void highlightSelectedWellInTable();
     void plateSizeChanged();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QList<QAction *> wellActions() const;
+    // Widens the side panel, once, so its pages fit without scrolling sideways.
+    void fitSidePanelToContents();
     void showTableMenu(QWidget *viewport, const QPoint &point);
 
     QSharedPointer<CTest> m_test;
@@ -104,4 +109,5 @@ private:
     PlateFilterProxyModel *m_singleFilter = nullptr;
     PlateFilterProxyModel *m_multiFilter = nullptr;
     QSplitterController *m_splitterController = nullptr;
+    bool m_sidePanelFitted = false;
 };

@@ -16,6 +16,7 @@
 #include "ResultsWidget.h"
 #include "TestDocuments.h"
 
+#include <QRegularExpression>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
@@ -316,6 +317,8 @@ QStringList plateRecords(const CTest &test)
 // fresh window.
 void tst_EndToEnd::layOutTemplatePlate()
 {
+    // Numbers typed into the group dialog and the well table commit once.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("editor that does not belong to this view")));
     auto policy = m_fixture->policy();
     auto &environment = m_fixture->environment();
 

@@ -34,6 +34,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -243,6 +246,24 @@ void tst_AnalysisArea::pagePerPlateOrQuadrant()
     QVERIFY(qobject_cast<QEditMetadataWidget *>(first->sidePanelWidget()->widget(1)));
     for (int i = 0; i < 2; ++i)
         QVERIFY(!first->sidePanelWidget()->itemIcon(i).isNull());
+    // The panel opens wide enough for its pages at this window size: titles
+    // and option texts whole, no sideways scrolling, the window's size kept.
+    QToolBox *panel = first->sidePanelWidget();
+    auto *options = qobject_cast<QGroupOptionsWidget *>(panel->widget(0));
+    QTRY_VERIFY(options->isVisible());
+    QCOMPARE(a.window->size(), QSize(1200, 800));
+    QVERIFY2(options->width() >= options->minimumSizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(options->width()).arg(options->minimumSizeHint().width())));
+    const QList<QRadioButton *> radios = options->findChildren<QRadioButton *>();
+    QVERIFY(radios.size() >= 2);
+    for (const QRadioButton *radio : radios) {
+        if (radio->isVisible())
+            QVERIFY2(radio->width() >= radio->sizeHint().width(), qPrintable(radio->text()));
+    }
+    for (const QAbstractButton *title : panel->findChildren<QAbstractButton *>(QStringLiteral("qt_toolbox_toolboxbutton")))
+        QVERIFY2(title->width() >= title->sizeHint().width(), qPrintable(title->text()));
+    for (const QScrollArea *scroll : panel->findChildren<QScrollArea *>())
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
 
     // Choosing it again only shows it.
     clickRow(a.plates, findRow(a.plates->model(), QStringLiteral("Std96")));

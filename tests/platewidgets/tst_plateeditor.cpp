@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -275,6 +276,8 @@ private slots:
     void selectWellsWithGroup_data();
     void selectWellsWithGroup();
     void optionsPanelBinding();
+    void numberEditCommitsOnce_data();
+    void numberEditCommitsOnce();
 
 private:
     // Plate 1 of the given size with two analytes "IL-6" and "TNF"; the
@@ -1137,6 +1140,96 @@ void tst_PlateEditor::optionsPanelBinding()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->groupName(), name);
     dialog->reject();
+}
+
+void tst_PlateEditor::numberEditCommitsOnce_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("commands");
+
+    QTest::newRow("single, Return") << false << "Return" << 1;
+    QTest::newRow("multi, Return") << true << "Return" << 1;
+    QTest::newRow("single, Enter") << false << "Enter" << 1;
+    QTest::newRow("single, Tab") << false << "Tab" << 1;
+    QTest::newRow("multi, focus to the map") << true << "click" << 1;
+    QTest::newRow("single, Escape") << false << "Escape" << 0;
+}
+
+void tst_PlateEditor::numberEditCommitsOnce()
+{
+    // A second commit of a closed editor makes the view warn.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("editor that does not belong to this view")));
+    QFETCH(bool, multi);
+    QFETCH(QString, ending);
+    auto test = makeScene();
+    Host host(test, 1, CWellLocation::WholePlate);
+    if (multi)
+        host.page->switchToMultiAnalyteView();
+    else
+        host.page->switchToSingleAnalyteView();
+    QVERIFY(host.show());
+    QTableView *table = host.table(multi);
+    QAbstractItemModel *model = table->model();
+    // B2, a standard: its concentration for "TNF" (the multi table's last
+    // column holds TNF, one row per statistic).
+    int column = -1;
+    for (int c = 0; c < model->columnCount() && column < 0; ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == (multi ? QStringLiteral("TNF")
+                                                                        : QStringLiteral("Expected Concentration")))
+            column = c;
+    }
+    QVERIFY(column >= 0);
+    int row = -1;
+    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+        const QModelIndex candidate = model->index(r, column);
+        if (model->index(r, 0).data().toString() == QLatin1String("B")
+            && model->index(r, 1).data(Qt::EditRole).toInt() == 2
+            && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == QLatin1String("Expected Concentration")
+                      : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    const QModelIndex cell = model->index(row, column);
+    const Snapshot before(*test);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(cell).center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(cell).center());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->parentWidget(), table->viewport());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("125"));
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(editor, Qt::Key_Return);
+    else if (ending == QLatin1String("Enter"))
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::KeypadModifier);
+    else if (ending == QLatin1String("Tab"))
+        QTest::keyClick(editor, Qt::Key_Tab);
+    else if (ending == QLatin1String("Escape"))
+        QTest::keyClick(editor, Qt::Key_Escape);
+    else
+        host.click(0, 0);
+    QTRY_VERIFY(!table->viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly));
+    // Let any queued commit of the same editor arrive.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QFETCH(int, commands);
+    QCOMPARE(test->undoStack()->count(), commands);
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), before.trail.size() + commands);
+    const int tnf = test->analyteList()->ids().at(1);
+    const CWellData b2 = wellOf(*test, 1, "B2");
+    if (commands == 0) {
+        QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
+        return;
+    }
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Change Expected Concentration"));
+    QCOMPARE(b2.expectedConcentration(tnf), 125.0);
+    test->undoStack()->undo();
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
 }
 
 QUORIN_TEST_SUITE(tst_PlateEditor)

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -698,6 +699,8 @@ void tst_PlateWidgets::dialogTypeMemoryAndName()
 
 void tst_PlateWidgets::dialogAutofillAndPrecision()
 {
+    // A number committed twice makes the view warn about a foreign editor.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("editor that does not belong to this view")));
     auto test = makeTest(3);
     QWellPlateWidget widget;
     QPlateMapModel model(test, 1, nullptr);
@@ -717,13 +720,17 @@ void tst_PlateWidgets::dialogAutofillAndPrecision()
     view->setFocus();
     view->setCurrentIndex(table->index(0, 1));
     view->edit(table->index(0, 1));
-    auto *editor = view->viewport()->focusWidget() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) : nullptr;
-    if (editor) {
-        editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("500"));
-        QTest::keyClick(editor, Qt::Key_Return);
-    } else {
-        table->setData(table->index(0, 1), 500.0, Qt::EditRole);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->parentWidget(), view->viewport());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("500"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view->viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly));
+    // Let any queued second commit of the closed editor arrive (it warns).
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(accepted.count(), 0);
