@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <unistd.h>
+
 AlgLogger *AlgLogger::g_instanceLogger = nullptr;
 
 AlgLogger *AlgLogger::GetAlgLogger()
@@ -26,7 +28,7 @@ AlgLogger *AlgLogger::GetAlgLogger(const QString &logPath)
 
 bool AlgLogger::InitLogger(const QString &logPath)
 {
-    std::lock_guard<std::mutex> locker(m_writeMutex);
+    std::unique_lock<std::shared_mutex> locker(m_writeMutex);
     if (m_logFile) {
         std::fclose(m_logFile);
         m_logFile = nullptr;
@@ -71,4 +73,20 @@ QString AlgLogger::TimeStamp()
         t_second = second;
     }
     return t_stamp;
+}
+
+void AlgLogger::writeLine(const QByteArray &line)
+{
+    // The stream is only the file's owner; writing past its buffer keeps it
+    // empty, so the two never reorder lines.
+    const int fd = fileno(m_logFile);
+    const char *data = line.constData();
+    std::size_t left = static_cast<std::size_t>(line.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written <= 0)
+            return;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
 }

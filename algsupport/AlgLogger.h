@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
 
 // The library's hourly algorithm log: level-tagged lines appended to one
 // file. One process-wide object per library, owned by g_instanceLogger; it
@@ -23,19 +24,21 @@ public:
 
     bool InitLogger(const QString &logPath);
 
-    // One line = one write of the whole line followed by a flush, under a
-    // lock, so lines from many threads never interleave and each has reached
-    // the system on return. The text and its time stamp are made before the
-    // lock: threads wait only for each other's writes.
+    // One line = one write(2) of the whole line on the file opened for
+    // appending: the system appends each write whole, so lines from many
+    // threads never interleave, and nothing is buffered in the process, so
+    // each line has reached the system on return. The text and its time stamp
+    // are made before any lock; writers share the lock and exclude only a
+    // reopening of the file, so threads do not queue behind each other's
+    // writes.
     void LogMessage(const QString &message, int level)
     {
         QByteArray line = FormatMessage(message, level).toUtf8();
         line.append('\n');
-        std::lock_guard<std::mutex> locker(m_writeMutex);
+        std::shared_lock<std::shared_mutex> locker(m_writeMutex);
         if (!m_logFile)
             return;
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_logFile);
-        std::fflush(m_logFile);
+        writeLine(line);
     }
 
     QString FormatMessage(const QString &message, int level)
@@ -58,5 +61,6 @@ private:
     QList<QString> m_levelNames;
     // std::mutex, not QMutex: ThreadSanitizer cannot follow QMutex's slow
     // path inside an uninstrumented Qt.
-    std::mutex m_writeMutex;
+    std::shared_mutex m_writeMutex;
+    void writeLine(const QByteArray &line);
 };
