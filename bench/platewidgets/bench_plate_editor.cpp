@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QTableView>
 #include <QTest>
 
@@ -74,19 +73,10 @@ struct WindowSetup
             error = environment->error();
             return;
         }
-        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
-                        QCoreApplication::applicationName());
-        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), environment->configPath());
-        store.sync();
-        const QSharedPointer<CTest> test = environment->makeTest();
-        TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
-        bool ok = false;
-        const QByteArray bytes = TestSupport::writeTest(test.data(), true, &ok);
-        if (!ok) {
-            error = QStringLiteral("the plate could not be written");
+        environment->storeConfigurationLocation();
+        error = TestSupport::CurvePlate::serve(*environment, FILE_URL);
+        if (!error.isEmpty())
             return;
-        }
-        environment->policy()->setFile(FILE_URL, bytes);
         prompts = std::make_unique<TestSupport::ScriptedPrompts>();
         window = std::make_unique<MainWorkspace>(environment->policy(), QString());
         window->resize(1400, 900);

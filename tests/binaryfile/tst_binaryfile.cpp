@@ -53,7 +53,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointF>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -169,10 +168,7 @@ void tst_BinaryFile::initTestCase()
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     // Tests without settings of their own read the configuration's place
     // from the sandbox.
-    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
-                    QCoreApplication::applicationName());
-    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_fixture->configPath());
-    store.sync();
+    m_fixture->storeConfigurationLocation();
 }
 
 void tst_BinaryFile::cleanupTestCase()

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -29,14 +28,8 @@ public:
     }
 
     // The window's own settings read the configuration's place from the
-    // system-scope file, where only an administrator writes it.
-    void storeConfigurationLocation()
-    {
-        QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
-                        QCoreApplication::applicationName());
-        store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_environment.configPath());
-        store.sync();
-    }
+    // system-scope file (again after a test changed it).
+    void storeConfigurationLocation() { m_environment.storeConfigurationLocation(); }
 
     bool isValid() const { return m_environment.isValid(); }
     QString error() const { return m_environment.error(); }

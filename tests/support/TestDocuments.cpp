@@ -33,6 +33,7 @@
 #include "QSetSampleIdCommand.h"
 #include "QSetUnitsCommand.h"
 #include "RenameAnalyteCommand.h"
+#include "FakeSecurityPolicy.h"
 #include "TestEnvironment.h"
 
 #include <QBuffer>
@@ -107,6 +108,18 @@ double CurvePlate::response(int analyte, int group, double x)
     const double mid = 80 + 20 * analyte + 35 * group;
     const double slope = 0.9 + 0.05 * analyte;
     return bottom + (top - bottom) / (1 + std::pow(mid / x, slope));
+}
+
+QString CurvePlate::serve(const TestEnvironment &environment, const QUrl &url)
+{
+    const QSharedPointer<CTest> test = environment.makeTest();
+    build(*test->plateList(), *test->analyteList());
+    bool ok = false;
+    const QByteArray bytes = writeTest(test.data(), true, &ok);
+    if (!ok)
+        return QStringLiteral("the plate could not be written");
+    environment.policy()->setFile(url, bytes);
+    return QString();
 }
 
 int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell)

@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <cmath>
@@ -78,6 +79,11 @@ struct CurvePlate
     // know the analytes), groups and fills it. The plate's id; groupOfWell
     // receives, in the plate's well order, the curve each well is read on.
     static int build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell = nullptr);
+
+    // A results test holding the plate, written and handed to the
+    // environment's policy as the file at url, for a window to open. An
+    // empty text, or what went wrong.
+    static QString serve(const TestEnvironment &environment, const QUrl &url);
 };
 
 // An audit record of a fixed reviewer, host and time.

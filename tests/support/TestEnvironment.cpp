@@ -7,6 +7,9 @@
 #include "CurveFittingApi.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QSettings>
+
 namespace TestSupport {
 
 TestEnvironment::TestEnvironment(const QString &configPath, Config config)
@@ -43,6 +46,14 @@ QString TestEnvironment::folder() const
 QString TestEnvironment::configPath() const
 {
     return m_configPath;
+}
+
+void TestEnvironment::storeConfigurationLocation() const
+{
+    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                    QCoreApplication::applicationName());
+    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_configPath);
+    store.sync();
 }
 
 SettingsSandbox &TestEnvironment::sandbox()

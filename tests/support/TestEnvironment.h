@@ -44,6 +44,10 @@ public:
     // The temporary folder, removed with the environment.
     QString folder() const;
     QString configPath() const;
+    // Points the sandbox's system-scope settings (where only an administrator
+    // writes it) at configPath(), as the main window and tests without
+    // settings of their own read it.
+    void storeConfigurationLocation() const;
     SettingsSandbox &sandbox();
 
     QSharedPointer<FakeSecurityPolicy> policy() const;

@@ -133,11 +133,8 @@ void tst_TestDocument::initTestCase()
     m_fixture = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     // Tests without settings of their own read the configuration's place
-    // from the sandbox, where only an administrator would write it.
-    QSettings store(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
-                    QCoreApplication::applicationName());
-    store.setValue(QStringLiteral("AlgorithmConfigFileLocation"), m_fixture->configPath());
-    store.sync();
+    // from the sandbox.
+    m_fixture->storeConfigurationLocation();
 }
 
 void tst_TestDocument::cleanupTestCase()
