@@ -35,6 +35,16 @@ bool isBulkRole(int role)
         || role == CUserRoles::BulkUpdateEndRole;
 }
 
+// The paste's last cell pushes the collected request as one command; a paste
+// that changes nothing leaves nothing to undo.
+bool pushBulkUpdate(int role, const BulkUpdatePlateRequest &request, const QSharedPointer<CTest> &test, int plateId)
+{
+    if (role != CUserRoles::BulkUpdateEndRole || request.isEmpty())
+        return false;
+    test->doCommand(new BulkUpdatePlateCommand(plateId, request, test, nullptr));
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -278,13 +288,7 @@ bool SingleAnalytePlateTableModel::handleBulkUpdate(const QModelIndex &index, co
     if (role == CUserRoles::BulkUpdateBeginRole)
         m_request = BulkUpdatePlateRequest();
     appendToBulkUpdateRequest(index, value);
-    if (role != CUserRoles::BulkUpdateEndRole)
-        return false;
-    // A paste that changes nothing leaves nothing to undo.
-    if (m_request.isEmpty())
-        return false;
-    m_test->doCommand(new BulkUpdatePlateCommand(m_plateId, m_request, m_test, nullptr));
-    return true;
+    return pushBulkUpdate(role, m_request, m_test, m_plateId);
 }
 
 void SingleAnalytePlateTableModel::appendToBulkUpdateRequest(const QModelIndex &index, const QVariant &value)
@@ -501,12 +505,7 @@ bool MultiAnalytePlateTableModel::handleBulkUpdate(const QModelIndex &index, con
     if (role == CUserRoles::BulkUpdateBeginRole)
         m_request = BulkUpdatePlateRequest();
     appendToBulkUpdateRequest(index, value);
-    if (role != CUserRoles::BulkUpdateEndRole)
-        return false;
-    if (m_request.isEmpty())
-        return false;
-    m_test->doCommand(new BulkUpdatePlateCommand(m_plateId, m_request, m_test, nullptr));
-    return true;
+    return pushBulkUpdate(role, m_request, m_test, m_plateId);
 }
 
 void MultiAnalytePlateTableModel::appendToBulkUpdateRequest(const QModelIndex &index, const QVariant &value)

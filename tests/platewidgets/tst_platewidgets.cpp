@@ -74,6 +74,15 @@ QStringList lastRecord(const CTest &test)
     return {messages.last().entity(), messages.last().after().toString()};
 }
 
+// Plate 1's multi- or single-analyte well table (the two constructors take
+// their arguments in different orders).
+QAbstractItemModel *wellTable(const QSharedPointer<CTest> &test, bool multi)
+{
+    if (multi)
+        return new MultiAnalytePlateTableModel(1, test, CWellLocation::WholePlate);
+    return new SingleAnalytePlateTableModel(test, 1, nullptr, CWellLocation::WholePlate);
+}
+
 } // namespace
 
 class tst_PlateWidgets : public QObject
@@ -948,9 +957,7 @@ void tst_PlateWidgets::wellTableEdits()
     QFETCH(int, column);
     QFETCH(QString, typed);
     auto test = tableScene(*m_environment);
-    QScopedPointer<QAbstractItemModel> model(
-        multi ? static_cast<QAbstractItemModel *>(new MultiAnalytePlateTableModel(1, test, CWellLocation::WholePlate))
-              : new SingleAnalytePlateTableModel(test, 1, nullptr, CWellLocation::WholePlate));
+    QScopedPointer<QAbstractItemModel> model(wellTable(test, multi));
     QTableView view;
     view.setModel(model.data());
     view.show();
@@ -1043,9 +1050,7 @@ void tst_PlateWidgets::wellTableKeyPaste()
     QFETCH(int, column);
     QFETCH(QString, clipboard);
     auto test = tableScene(*m_environment);
-    QScopedPointer<QAbstractItemModel> model(
-        multi ? static_cast<QAbstractItemModel *>(new MultiAnalytePlateTableModel(1, test, CWellLocation::WholePlate))
-              : new SingleAnalytePlateTableModel(test, 1, nullptr, CWellLocation::WholePlate));
+    QScopedPointer<QAbstractItemModel> model(wellTable(test, multi));
     QCopyableTableView view;
     view.setModel(model.data());
     view.resize(900, 500);
