@@ -1,5 +1,6 @@
 #include "RestartedSimplex.h"
 
+#include "LeastSquaresPolish.h"
 #include "NelderMeadSimplex.h"
 
 #include <cmath>
@@ -220,6 +221,19 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
         keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, MaxRestarts), best);
         if (!(relativeGain(before, best.minimum) > tolerance))
             break;
+    }
+
+    // Least-squares polish of the best point: each step is judged by the
+    // objective itself, so it only ever lowers the result.
+    if (layout.residuals) {
+        double polished[MaxParams];
+        std::copy(params, params + n, polished);
+        const LeastSquaresPolish::Result polish =
+            LeastSquaresPolish::Run(n, polished, func, layout.residuals, best.minimum);
+        if (polish.lowered && polish.minimum < best.minimum) {
+            std::copy(polished, polished + n, params);
+            best.minimum = polish.minimum;
+        }
     }
     return best;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LeastSquaresPolish.h"
 #include "fitwell_export.h"
 
 // Runs the downhill simplex and restarts it from its best vertex while a
@@ -11,6 +12,7 @@ class FITWELL_EXPORT RestartedSimplex
 {
 public:
     using Objective = double (*)(double *);
+    using Residuals = LeastSquaresPolish::Residuals;
 
     struct Result {
         double minimum = 0;    // objective at the best vertex of the final run
@@ -33,6 +35,10 @@ public:
         // The companion's start is also staged like step 2 (its
         // four-parameter optimum extended), the lower of both seeding step 3.
         bool stageCompanion = false;
+        // The weighted residuals whose squares the objective sums, for the
+        // least-squares polish; null for objectives that are no sum of
+        // squares.
+        Residuals residuals = nullptr;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
@@ -56,7 +62,9 @@ public:
     //    and from its four-parameter optimum);
     // 4. from the best point with a simplex of WideStep at WideTolerance of
     //    the tolerance, again while that gains, at most WideRounds times; a
-    //    round whose first run gains nothing ends there, without restarts.
+    //    round whose first run gains nothing ends there, without restarts;
+    // 5. with residuals, Levenberg-Marquardt steps from the best point,
+    //    which go on along flat valleys where the simplex stops.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
