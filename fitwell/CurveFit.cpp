@@ -314,6 +314,7 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
     // diverging top: its four-parameter optimum is the better seed there.
     layout.stageCompanion = model.falling;
     layout.residuals = model.residuals;
+    layout.shortHeldStart = model.components == 1;
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
         model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
     m_fitMinValue = fit.minimum;

@@ -77,6 +77,7 @@ constexpr int MaxParams = 8;
 // so the view is class-wide too.
 struct HeldAsymmetry {
     RestartedSimplex::Objective full = nullptr;
+    RestartedSimplex::Residuals fullResiduals = nullptr;
     int n = 0;
     int held[2] = {-1, -1};
 };
@@ -108,6 +109,13 @@ double heldObjective(double *reduced)
     double full[MaxParams];
     expand(reduced, full);
     return s_held.full(full);
+}
+
+int heldResiduals(double const *reduced, double *r)
+{
+    double full[MaxParams];
+    expand(reduced, full);
+    return s_held.fullResiduals(full, r);
 }
 
 bool lower(RestartedSimplex::Result const &candidate, RestartedSimplex::Result const &best)
@@ -178,6 +186,18 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             if (i == layout.logOffset)
                 reducedOffset = k;
             ++k;
+        }
+        if (layout.shortHeldStart && layout.residuals && f == func) {
+            s_held.fullResiduals = layout.residuals;
+            const int reducedCount = n - heldCount;
+            // The simplex run's tolerance and steps stand for the start's.
+            Result result = runFrom(reduced, reducedCount, &heldObjective, NelderMeadSimplex::DefaultStep,
+                                    reducedOffset, tolerance * HeldTolerance, 0);
+            LeastSquaresPolish::Run(reducedCount, reduced, &heldObjective, &heldResiduals, heldObjective(reduced));
+            expand(reduced, out);
+            s_held = saved;
+            result.minimum = LeastSquaresPolish::Run(n, out, f, layout.residuals, f(out)).minimum;
+            return result;
         }
         runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
         expand(reduced, out);

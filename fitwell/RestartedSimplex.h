@@ -39,12 +39,20 @@ public:
         // least-squares polish; null for objectives that are no sum of
         // squares.
         Residuals residuals = nullptr;
+        // With residuals: step 2 takes a short simplex run and
+        // Levenberg-Marquardt steps instead of full simplex runs (a third of
+        // the evaluations). Two-component models leave it off: there the
+        // full runs find optima the short start misses.
+        bool shortHeldStart = false;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
     static constexpr double WideStep = 0.5;
     static constexpr int WideRounds = 3;
     static constexpr double WideTolerance = 1e-2;
+    // The short held-asymmetry start's simplex tolerance, relative to the
+    // fit's: the Levenberg-Marquardt steps after it reach the optimum.
+    static constexpr double HeldTolerance = 100;
 
     // True when the bottom sits on its bound: its offset is below 1e-6 of the
     // response span, where the objective no longer changes with it.
@@ -55,7 +63,10 @@ public:
     // 1. when the bottom is pinned, from the best point with the log offset
     //    back at its start value;
     // 2. for a five-parameter model, from the four-parameter optimum (the
-    //    asymmetries held at 1 from the start values) with asymmetry 1;
+    //    asymmetries held at 1 from the start values) with asymmetry 1
+    //    (with shortHeldStart: a simplex run at HeldTolerance times the
+    //    tolerance, then Levenberg-Marquardt steps on the held and on the
+    //    full objective);
     // 3. with a companion, from the companion's optimum: the simplex stalls
     //    on the kinks of absolute deviations far from their minimum (with
     //    stageCompanion, the lower of the companion's optimum from the start
