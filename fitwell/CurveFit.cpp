@@ -315,6 +315,7 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
     layout.stageCompanion = model.falling;
     layout.residuals = model.residuals;
     layout.shortHeldStart = model.components == 1;
+    layout.leastSquaresReset = model.components == 1 && (model.asymmetry[0] < 0 || !model.asymmetryFitted);
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
         model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
     m_fitMinValue = fit.minimum;

@@ -151,7 +151,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            Result retry;
+            if (layout.leastSquaresReset && layout.residuals && f == func) {
+                // The run's tolerance and steps stand for the reset's.
+                retry = result;
+                retry.minimum = LeastSquaresPolish::Run(count, again, f, layout.residuals, f(again)).minimum;
+            } else {
+                retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            }
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;

@@ -44,6 +44,12 @@ public:
         // the evaluations). Two-component models leave it off: there the
         // full runs find optima the short start misses.
         bool shortHeldStart = false;
+        // With residuals: the reset of a pinned bottom takes
+        // Levenberg-Marquardt steps instead of a simplex fit. Only for
+        // single-curve four-parameter objectives: with an asymmetry or two
+        // components the simplex from the reset finds optima these steps
+        // miss.
+        bool leastSquaresReset = false;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
@@ -76,8 +82,9 @@ public:
     //    round whose first run gains nothing ends there, without restarts;
     // 5. with residuals, Levenberg-Marquardt steps from the best point,
     //    which go on along flat valleys where the simplex stops.
-    // A run that ends pinned is repeated once with the offset reset. No
-    // randomness, no clock: the same data give the same fit.
+    // A run that ends pinned is repeated once with the offset reset (with
+    // leastSquaresReset by Levenberg-Marquardt steps). No randomness, no
+    // clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
                                      Layout const &layout);
 
