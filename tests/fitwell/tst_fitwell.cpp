@@ -2,6 +2,7 @@
 #include "LeastSquaresPolish.h"
 #include "LogisticKernel.h"
 #include "NelderMeadSimplex.h"
+#include "RestartedSimplex.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -142,6 +143,8 @@ private slots:
     void leastSquaresPolishReachesOptimum_data();
     void leastSquaresPolishReachesOptimum();
     void leastSquaresPolishOnlyLowersObjective();
+    void extraStartsReachLeastSquaresOptimum_data();
+    void extraStartsReachLeastSquaresOptimum();
 };
 
 void tst_Fitwell::initialSimplex_data()
@@ -551,6 +554,58 @@ void tst_Fitwell::leastSquaresPolishOnlyLowersObjective()
         for (int i = 0; i < 4; ++i)
             QCOMPARE(p[i], truth[i]);
     }
+}
+
+void tst_Fitwell::extraStartsReachLeastSquaresOptimum_data()
+{
+    QTest::addColumn<bool>("shortHeldStart");
+    QTest::addColumn<bool>("leastSquaresReset");
+    QTest::addColumn<bool>("pinned");
+    // The noisy 5PL of leastSquaresPolishReachesOptimum from the fit's start
+    // values: the simplex stops in the flat valley of the asymmetry, the
+    // polish at the end goes on to SciPy's optimum.
+    QTest::newRow("full-held-start") << false << false << false;
+    QTest::newRow("short-held-start") << true << false << false;
+    // From a bottom pinned far below its bound, the reset of the offset by
+    // either minimiser.
+    QTest::newRow("pinned-simplex-reset") << true << false << true;
+    QTest::newRow("pinned-least-squares-reset") << true << true << true;
+}
+
+void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
+{
+    QFETCH(bool, shortHeldStart);
+    QFETCH(bool, leastSquaresReset);
+    QFETCH(bool, pinned);
+
+    g_problem = LogisticProblem();
+    g_problem.x = dilutionSeries();
+    g_problem.y = {12.163,    12.051,    881.211,   902.381,   1684.803,  1741.845,  3229.654,  3320.156,  6238.832,
+                   5891.769,  10613.51,  10537.423, 17048.201, 17797.32,  20798.768, 21444.184, 23761.959, 25335.498};
+    g_problem.parameters = 5;
+    g_problem.lowest = 0.6 * 12.051;
+    const double startOffset = 0.6830830777792962;
+    double p[5] = {pinned ? -30 : startOffset, 25335.498, 364.5, 1, 1};
+
+    RestartedSimplex::Layout layout;
+    layout.logOffset = 0;
+    layout.logOffsetStart = startOffset;
+    layout.span = 25335.498 - 12.051;
+    layout.asymmetry[0] = 4;
+    layout.residuals = &logisticResiduals;
+    layout.shortHeldStart = shortHeldStart;
+    layout.leastSquaresReset = leastSquaresReset;
+    TestSupport::StreamCapture out(stdout);
+    const RestartedSimplex::Result result =
+        RestartedSimplex::RunWithExtraStarts(5, p, &logisticObjective, 1e-7, 2000, layout);
+    QVERIFY(out.finish().isEmpty());
+
+    const double scipy[5] = {0.6879027479662669, 25475.837202827894, 140.98109310684413, 1.1157918053308231,
+                             0.5338594825113245};
+    QCOMPARE(result.minimum, logisticObjective(p));
+    QUORIN_COMPARE_NUM(result.minimum, 0.011684483793770191, 1e-9, 0);
+    for (int i = 0; i < 5; ++i)
+        QUORIN_COMPARE_NUM(p[i], scipy[i], 1e-6, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Fitwell)
