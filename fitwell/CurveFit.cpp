@@ -412,6 +412,38 @@ void CurveFit::blendParameters(double modelTop, double modelBottom, double &top,
     mRatio = m_mRatio;
 }
 
+void CurveFit::logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom,
+                                       double &mConc, double &mDEP, double &mRatio) const
+{
+    if (modelBottom > modelTop)
+        std::swap(modelTop, modelBottom);
+    blendParameters(modelTop, modelBottom, top, bottom, mConc, mDEP, mRatio);
+}
+
+bool CurveFit::logisticInverseAtEnd(double response, double bottom, double top, double slope, double &conc)
+{
+    const bool negative = slope < 0;
+    const double atZero = negative ? top : bottom;
+    const double atInfinity = negative ? bottom : top;
+    if (atZero > atInfinity) {
+        // A falling curve.
+        if (response >= atZero)
+            conc = 1e-5;
+        else if (response <= atInfinity)
+            conc = 1e7;
+        else
+            return false;
+        return true;
+    }
+    if (response <= atZero)
+        conc = 1e-5;
+    else if (response >= atInfinity)
+        conc = 1e7;
+    else
+        return false;
+    return true;
+}
+
 bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const
 {
     if (sumCounts(m_stdNumReps) != responses.size())
