@@ -1665,37 +1665,44 @@ void tst_CurveModels::sampleBackCalculation()
     QFETCH(QString, source);
     QFETCH(int, bcFlag);
 
-    Probe4PL model;
-    setUpProbe(model);
-    model.setType(static_cast<SCTypes>(type));
-    QList<double> outBlended{-7}; // appended to
-    QList<double> concs;
-    QList<std::pair<double, double>> intervals;
-    QList<FittedConcFlag> fc;
-    QList<BackCalcFlag> bc;
-    QCOMPARE(model.ConcentrationByFittedCurve({de}, {ep}, {expectedConc}, 0.05, outBlended, concs, intervals, fc, bc),
-             0);
-    QCOMPARE(outBlended.size(), 2);
-    QCOMPARE(outBlended[1], blended);
-    QCOMPARE(concs.size(), 1);
-    QCOMPARE(bc, (QList<BackCalcFlag>{static_cast<BackCalcFlag>(bcFlag)}));
+    // The probe curve, and the same curve with bottom and top swapped and
+    // the slope negated, as a fit may end: every result stays the same.
+    for (bool mirrored : {false, true}) {
+        Probe4PL model;
+        setUpProbe(model);
+        if (mirrored)
+            model.setCurve({kProbeCurve.d, -kProbeCurve.b, kProbeCurve.c, kProbeCurve.a, 1});
+        model.setType(static_cast<SCTypes>(type));
+        QList<double> outBlended{-7}; // appended to
+        QList<double> concs;
+        QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fc;
+        QList<BackCalcFlag> bc;
+        QCOMPARE(model.ConcentrationByFittedCurve({de}, {ep}, {expectedConc}, 0.05, outBlended, concs, intervals, fc,
+                                                  bc),
+                 0);
+        QCOMPARE(outBlended.size(), 2);
+        QCOMPARE(outBlended[1], blended);
+        QCOMPARE(concs.size(), 1);
+        QCOMPARE(bc, (QList<BackCalcFlag>{static_cast<BackCalcFlag>(bcFlag)}));
 
-    double expected = 0;
-    if (source == QLatin1String("curve"))
-        expected = logisticInverse(kProbeCurve, blended);
-    else if (source == QLatin1String("line"))
-        expected = highEndExtrapolation(blended);
-    else
-        expected = source.toDouble();
-    QUORIN_COMPARE_NUM(concs[0], expected, 1e-9, 0.0);
+        double expected = 0;
+        if (source == QLatin1String("curve"))
+            expected = logisticInverse(kProbeCurve, blended);
+        else if (source == QLatin1String("line"))
+            expected = highEndExtrapolation(blended);
+        else
+            expected = source.toDouble();
+        QUORIN_COMPARE_NUM(concs[0], expected, 1e-9, 0.0);
 
-    // Counting interval: the inverse at y -/+ sqrt(y).
-    const double low = logisticInverse(kProbeCurve, blended - std::sqrt(blended));
-    const double high = logisticInverse(kProbeCurve, blended + std::sqrt(blended));
-    QUORIN_COMPARE_NUM(intervals[0].first, low, 1e-9, 0.0);
-    QUORIN_COMPARE_NUM(intervals[0].second, high, 1e-9, 0.0);
-    // No lower limit of quantitation: every sample is flagged 2.
-    QCOMPARE(fc, (QList<FittedConcFlag>{FCF_BelowLLOQ}));
+        // Counting interval: the inverse at y -/+ sqrt(y).
+        const double low = logisticInverse(kProbeCurve, blended - std::sqrt(blended));
+        const double high = logisticInverse(kProbeCurve, blended + std::sqrt(blended));
+        QUORIN_COMPARE_NUM(intervals[0].first, low, 1e-9, 0.0);
+        QUORIN_COMPARE_NUM(intervals[0].second, high, 1e-9, 0.0);
+        // No lower limit of quantitation: every sample is flagged 2.
+        QCOMPARE(fc, (QList<FittedConcFlag>{FCF_BelowLLOQ}));
+    }
 }
 
 void tst_CurveModels::concentrationFlags_data()
