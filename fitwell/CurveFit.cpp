@@ -412,11 +412,16 @@ void CurveFit::blendParameters(double modelTop, double modelBottom, double &top,
     mRatio = m_mRatio;
 }
 
+void CurveFit::orderCurveEnds(double &bottom, double &top)
+{
+    if (bottom > top)
+        std::swap(bottom, top);
+}
+
 void CurveFit::logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom,
                                        double &mConc, double &mDEP, double &mRatio) const
 {
-    if (modelBottom > modelTop)
-        std::swap(modelTop, modelBottom);
+    orderCurveEnds(modelBottom, modelTop);
     blendParameters(modelTop, modelBottom, top, bottom, mConc, mDEP, mRatio);
 }
 
@@ -726,6 +731,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     concs.resize(n);
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
     for (qsizetype i = 0; i < n; ++i) {
         const double y = responses.at(i);
         double fitted = -1;
@@ -918,6 +924,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     }
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
 
     intervals.resize(n);
     concs.resize(n);

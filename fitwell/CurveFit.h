@@ -231,10 +231,13 @@ protected:
     // GetBlendParameters with the model's own top and bottom.
     void blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
                          double &mDEP, double &mRatio) const;
-    // GetBlendParameters of a single rising logistic curve: its lower and
-    // upper response ends as bottom and top. A fit may end with the bottom
-    // parameter above the top and a negative slope, which is the same
-    // rising curve from the top parameter up to the bottom one.
+    // A logistic curve's response ends as bottom below top: a fit may end
+    // with the bottom parameter above the top (the same curve as the usual
+    // one with the slope negated: rising from the top parameter up to the
+    // bottom one, or for a competitive assay falling from bottom to top).
+    static void orderCurveEnds(double &bottom, double &top);
+    // GetBlendParameters of a single logistic curve: its lower and upper
+    // response ends as bottom and top (orderCurveEnds).
     void logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
                                  double &mDEP, double &mRatio) const;
     // The fixed ends of a single logistic curve's inverse: true with conc

@@ -76,7 +76,8 @@ public:
         this->m_ec50 = p.c;
         this->m_top = p.d;
         if constexpr (std::is_same_v<Model, CurveFitUni5PL> || std::is_same_v<Model, CurveFitRobust5PL>
-                      || std::is_same_v<Model, CurveFit5PLStdFormula>)
+                      || std::is_same_v<Model, CurveFit5PLStdFormula> || std::is_same_v<Model, CurveFitCIALogistic>
+                      || std::is_same_v<Model, CurveFitCIARobustLogistic>)
             this->m_asym = p.e;
     }
     void setBlend(double mConc, double mDEP, double mRatio)
@@ -110,7 +111,7 @@ public:
 using Probe4PL = Probe<CurveFitUni4PL>;
 using Probe5PL = Probe<CurveFitUni5PL>;
 
-// A rising-assay model of the type with the curve p set.
+// A model of the type with the curve p set.
 std::unique_ptr<CurveFit> probeOfType(int type, const Curve &p)
 {
     auto with = [&p](auto probe) -> std::unique_ptr<CurveFit> {
@@ -126,16 +127,23 @@ std::unique_ptr<CurveFit> probeOfType(int type, const Curve &p)
         return with(std::make_unique<Probe<CurveFitRobust5PL>>());
     case SC_StdFormula5PL:
         return with(std::make_unique<Probe<CurveFit5PLStdFormula>>());
+    case SC_CIA4PL:
+    case SC_CIA5PL:
+        return with(std::make_unique<Probe<CurveFitCIALogistic>>());
+    case SC_CIARobust4PL:
+    case SC_CIARobust5PL:
+        return with(std::make_unique<Probe<CurveFitCIARobustLogistic>>());
     default:
         return with(std::make_unique<Probe4PL>());
     }
 }
 
 // The model's curve written out: the standard formula D + (A - D) / (1 +
-// (x / C)^B)^E for type 15, A + (D - A) / (1 + (C / x)^B)^E otherwise.
+// (x / C)^B)^E for type 15 and the competitive types, A + (D - A) / (1 +
+// (C / x)^B)^E otherwise.
 double curveOfType(int type, const Curve &p, double x)
 {
-    if (type == SC_StdFormula5PL)
+    if (type == SC_StdFormula5PL || type >= SC_CIA4PL)
         return p.d + (p.a - p.d) / std::pow(1 + std::pow(x / p.c, p.b), p.e);
     return logistic(p, x);
 }
@@ -371,6 +379,7 @@ private slots:
     void inversion();
     void mirroredInversion_data();
     void mirroredInversion();
+    void mirroredCompetitiveBackCalculation();
     void scipyMirroredOptima_data();
     void scipyMirroredOptima();
     void fallingFit_data();
@@ -1225,6 +1234,12 @@ void tst_CurveModels::mirroredInversion_data()
     QTest::newRow("5PL, falling") << 5 << 25.0 << -2.0 << 12.0 << 900.0 << 1.3;
     QTest::newRow("5PL, falling, bottom above top") << 5 << 900.0 << 1.5 << 12.0 << 25.0 << 0.7;
     QTest::newRow("standard formula, falling") << 15 << 30.0 << -1.2 << 50.0 << 3000.0 << 0.8;
+    // Competitive curves fall from D to A with a negative slope, from A to D
+    // with a positive one.
+    QTest::newRow("competitive 4PL") << 16 << 20.0 << -1.3 << 40.0 << 5000.0 << 1.0;
+    QTest::newRow("competitive 4PL, bottom above top") << 16 << 5000.0 << 1.3 << 40.0 << 20.0 << 1.0;
+    QTest::newRow("competitive 5PL, bottom above top") << 17 << 5000.0 << 1.3 << 40.0 << 20.0 << 0.8;
+    QTest::newRow("competitive robust 5PL, bottom above top") << 19 << 900.0 << 0.9 << 3.0 << 4.0 << 2.5;
 }
 
 // The inverse against the curve solved by bisection, and its fixed ends at
@@ -1275,6 +1290,42 @@ void tst_CurveModels::mirroredInversion()
     QCOMPARE(bottom, a);
     QCOMPARE(slope, b);
     QCOMPARE(asym, type == 4 || type == 9 ? 1.0 : e);
+}
+
+// A competitive curve with the bottom above the top and a positive slope
+// falls from A to D: both back-calculations follow it like the usual form
+// of the same curve. Without cached standards the extrapolations fail, so
+// responses beyond the ends take the fixed ends.
+void tst_CurveModels::mirroredCompetitiveBackCalculation()
+{
+    const Curve usual{20, -1.3, 40, 5000, 1};
+    const Curve mirrored{5000, 1.3, 40, 20, 1};
+    const QList<double> responses{10, 25, 100, 1000, 4000, 4990, 6000};
+    const QList<BackCalcFlag> flags{BCF_Underflow, BCF_CurveInverse, BCF_CurveInverse, BCF_CurveInverse,
+                                    BCF_CurveInverse, BCF_CurveInverse, BCF_Overflow};
+    for (const Curve &curve : {usual, mirrored}) {
+        std::unique_ptr<CurveFit> model = probeOfType(SC_CIA4PL, curve);
+        QList<double> concs;
+        QCOMPARE(model->ConcentrationByFittedCurveCIA(responses, concs), 0);
+        QList<double> withFlags;
+        QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fc;
+        QList<BackCalcFlag> bc;
+        QCOMPARE(model->ConcentrationByFittedCurveCIA(responses, QList<double>(responses.size(), -1), 0.05, withFlags,
+                                                      intervals, fc, bc),
+                 0);
+        QCOMPARE(bc, flags);
+        QCOMPARE(concs.size(), responses.size());
+        for (int i = 0; i < responses.size(); ++i) {
+            double expected = 1e7;
+            if (responses[i] > 5000)
+                expected = 1e-5;
+            else if (responses[i] > 20)
+                expected = bisectConcentration(SC_CIA4PL, usual, responses[i]);
+            QUORIN_COMPARE_NUM(concs[i], expected, 1e-6, 0.0);
+            QUORIN_COMPARE_NUM(withFlags[i], expected, 1e-6, 0.0);
+        }
+    }
 }
 
 void tst_CurveModels::scipyMirroredOptima_data()
