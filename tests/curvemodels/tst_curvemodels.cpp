@@ -1398,9 +1398,10 @@ void tst_CurveModels::fallingFit_data()
 }
 
 // Falling standards (a competitive assay) fitted by a rising model: the fit
-// ends with the bottom above the top, and the inverse follows the fitted curve,
-// solved here by bisection, with the fixed ends where the curve has them: a
-// response above the curve's start means a concentration below the range.
+// ends with the bottom above the top (or a negative slope), and the inverse
+// follows the fitted curve, solved here by bisection, with the fixed ends
+// where the curve has them: a response above the curve's start means a
+// concentration below the range.
 void tst_CurveModels::fallingFit()
 {
     QFETCH(int, type);
@@ -1428,10 +1429,12 @@ void tst_CurveModels::fallingFit()
     model->GetCurveParameters(top, bottom, c, b, e);
     const Curve fitted{bottom, b, c, top, e};
     // From the start (bottom at the smallest response, slope 1) the fit
-    // climbs to the bottom above the top: A = 20000 at concentration 0.
-    QVERIFY2(bottom > top && b > 0, qPrintable(QStringLiteral("A %1 B %2 D %3").arg(bottom).arg(b).arg(top)));
-    const double atZero = bottom;
-    const double atInfinity = top;
+    // climbs to the bottom above the top (A near 20000 at concentration 0,
+    // B > 0); the same falling curve with A below D would have B < 0, and
+    // the inverse has to follow either.
+    const double atZero = b > 0 ? bottom : top;
+    const double atInfinity = b > 0 ? top : bottom;
+    QVERIFY2(atZero > atInfinity, qPrintable(QStringLiteral("A %1 B %2 D %3").arg(bottom).arg(b).arg(top)));
     for (double f : {0.05, 0.3, 0.5, 0.7, 0.95}) {
         const double y = atInfinity + f * (atZero - atInfinity);
         double conc = 0;
