@@ -211,12 +211,13 @@ void tst_FitCorpus::reachesOptimum()
 
     // Known shortfalls, each set listed above when the test runs:
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
-    //   slope: the asymmetry bends the other end), which the model's inverse
-    //   and limits do not handle and no start of the fit reaches; one of
-    //   them is 1.1 % above. On one set (set182) the curve differs by 4 %
-    //   at an objective lower than SciPy's: the optimum runs off along a
-    //   flat valley (slope growing, asymmetry shrinking towards 0), where
-    //   any two points of equal objective give different curves.
+    //   slope: the asymmetry bends the other end), which no start of the fit
+    //   reaches; one of them is 1.1 % above. (A start there would move the
+    //   fits of many more sets to that branch, where SciPy did not search.)
+    //   On one set (set182) the curve differs by 4 % at an objective lower
+    //   than SciPy's: the optimum runs off along a flat valley (slope
+    //   growing, asymmetry shrinking towards 0), where any two points of
+    //   equal objective give different curves.
     // - robust types: the simplex stalls on the kinks of the absolute
     //   deviations (up to 1.5 % above SciPy's best for the 4PL, 3.4 % for
     //   the 5PL) in spite of the least-squares start.
