@@ -313,6 +313,9 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
     // five-parameter least squares can collapse towards E = 0 with a
     // diverging top: its four-parameter optimum is the better seed there.
     layout.stageCompanion = model.falling;
+    layout.residuals = model.residuals;
+    layout.shortHeldStart = model.components == 1;
+    layout.leastSquaresReset = model.components == 1 && (model.asymmetry[0] < 0 || !model.asymmetryFitted);
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
         model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
     m_fitMinValue = fit.minimum;
@@ -338,7 +341,7 @@ int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> cons
     // (log offset, D, C, B[, E])
     const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
                               {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
-                              rising.classWeights, rising.lowestBottom};
+                              rising.classWeights, rising.lowestBottom, rising.residuals};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

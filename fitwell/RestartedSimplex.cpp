@@ -1,5 +1,6 @@
 #include "RestartedSimplex.h"
 
+#include "LeastSquaresPolish.h"
 #include "NelderMeadSimplex.h"
 
 #include <cmath>
@@ -76,6 +77,7 @@ constexpr int MaxParams = 8;
 // so the view is class-wide too.
 struct HeldAsymmetry {
     RestartedSimplex::Objective full = nullptr;
+    RestartedSimplex::Residuals fullResiduals = nullptr;
     int n = 0;
     int held[2] = {-1, -1};
 };
@@ -107,6 +109,13 @@ double heldObjective(double *reduced)
     double full[MaxParams];
     expand(reduced, full);
     return s_held.full(full);
+}
+
+int heldResiduals(double const *reduced, double *r)
+{
+    double full[MaxParams];
+    expand(reduced, full);
+    return s_held.fullResiduals(full, r);
 }
 
 bool lower(RestartedSimplex::Result const &candidate, RestartedSimplex::Result const &best)
@@ -142,7 +151,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            Result retry;
+            if (layout.leastSquaresReset && layout.residuals && f == func) {
+                // The run's tolerance and steps stand for the reset's.
+                retry = result;
+                retry.minimum = LeastSquaresPolish::Run(count, again, f, layout.residuals, f(again)).minimum;
+            } else {
+                retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            }
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;
@@ -177,6 +193,18 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             if (i == layout.logOffset)
                 reducedOffset = k;
             ++k;
+        }
+        if (layout.shortHeldStart && layout.residuals && f == func) {
+            s_held.fullResiduals = layout.residuals;
+            const int reducedCount = n - heldCount;
+            // The simplex run's tolerance and steps stand for the start's.
+            Result result = runFrom(reduced, reducedCount, &heldObjective, NelderMeadSimplex::DefaultStep,
+                                    reducedOffset, tolerance * HeldTolerance, 0);
+            LeastSquaresPolish::Run(reducedCount, reduced, &heldObjective, &heldResiduals, heldObjective(reduced));
+            expand(reduced, out);
+            s_held = saved;
+            result.minimum = LeastSquaresPolish::Run(n, out, f, layout.residuals, f(out)).minimum;
+            return result;
         }
         runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
         expand(reduced, out);
@@ -220,6 +248,19 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
         keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, MaxRestarts), best);
         if (!(relativeGain(before, best.minimum) > tolerance))
             break;
+    }
+
+    // Least-squares polish of the best point: each step is judged by the
+    // objective itself, so it only ever lowers the result.
+    if (layout.residuals) {
+        double polished[MaxParams];
+        std::copy(params, params + n, polished);
+        const LeastSquaresPolish::Result polish =
+            LeastSquaresPolish::Run(n, polished, func, layout.residuals, best.minimum);
+        if (polish.lowered && polish.minimum < best.minimum) {
+            std::copy(polished, polished + n, params);
+            best.minimum = polish.minimum;
+        }
     }
     return best;
 }

@@ -213,9 +213,11 @@ void tst_FitCorpus::reachesOptimum()
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
     //   slope: the asymmetry bends the other end), which no start of the fit
     //   reaches; one of them is 1.1 % above. (A start there would move the
-    //   fits of many more sets to that branch, where SciPy did not search.) On three sets the curve differs by 1-4 % at an
-    //   objective within 1e-4, where the optimum sits at an extreme
-    //   asymmetry.
+    //   fits of many more sets to that branch, where SciPy did not search.)
+    //   On one set (set182) the curve differs by 4 % at an objective lower
+    //   than SciPy's: the optimum runs off along a flat valley (slope
+    //   growing, asymmetry shrinking towards 0), where any two points of
+    //   equal objective give different curves.
     // - robust types: the simplex stalls on the kinks of the absolute
     //   deviations (up to 1.5 % above SciPy's best for the 4PL, 3.4 % for
     //   the 5PL) in spite of the least-squares start.
@@ -227,7 +229,6 @@ void tst_FitCorpus::reachesOptimum()
     QEXPECT_FAIL("robust-5pl", "stall on the kinks of the absolute deviations", Continue);
     QVERIFY2(misses * 100 <= m_sets.size(),
              qPrintable(QStringLiteral("%1 misses of %2 sets").arg(misses).arg(m_sets.size())));
-    QEXPECT_FAIL("uni-5pl", "flat objective at extreme asymmetries", Continue);
     QVERIFY2(curveMisses * 100 <= m_sets.size(),
              qPrintable(QStringLiteral("%1 curves off of %2 sets").arg(curveMisses).arg(m_sets.size())));
 }
