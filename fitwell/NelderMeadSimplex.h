@@ -34,10 +34,18 @@ public:
 
 private:
     void GenerateInitialSimplex(double *start, double step);
+    // The run with the parameter count fixed at compile time (N > 0) or
+    // read from m_nParams (N = 0).
+    template <int N>
+    void Run(double tolerance, int maxIterations);
+    double *Vertex(int i) const { return m_simplex + static_cast<long>(i) * m_nParams; }
 
     int m_nParams;
-    double **m_simplex = nullptr;
+    // One buffer: the n + 1 vertices (n doubles each, one after the other),
+    // their values, then the run's four work vectors.
+    double *m_simplex = nullptr;
     double *m_values = nullptr;
+    double *m_work = nullptr;
     Objective m_func;
     int m_bestIndex = 0;
     int m_iterations = 0;
