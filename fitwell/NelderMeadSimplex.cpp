@@ -83,7 +83,11 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
     const int n = N > 0 ? N : m_nParams;
     double *const vertices = m_simplex;
     double *const values = m_values;
-    double *const centroid = m_work;
+    // With the count fixed the work vectors live on the stack, apart from
+    // the vertices, so the centroid sums stay in registers.
+    double local[N > 0 ? 4 * N : 1];
+    double *const work = N > 0 ? local : m_work;
+    double *const centroid = work;
     double *const reflected = centroid + n;
     double *const expanded = reflected + n;
     double *const contracted = expanded + n;
@@ -95,6 +99,7 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
     auto vertex = [vertices, n](int i) { return vertices + static_cast<long>(i) * n; };
     auto replace = [&](int index, double const *point, double value) {
         double *target = vertex(index);
+        #pragma GCC unroll 9
         for (int j = 0; j < n; ++j)
             target[j] = point[j];
         values[index] = value;
@@ -109,6 +114,7 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
         int h = 0;
         double fl = values[0];
         double fh = values[0];
+        #pragma GCC unroll 9
         for (int i = 1; i <= n; ++i) {
             const double v = values[i];
             const bool lower = v < fl;
@@ -120,6 +126,7 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
         }
         int s = (h == 0) ? 1 : 0;
         double fs = values[s];
+        #pragma GCC unroll 9
         for (int i = s + 1; i <= n; ++i) {
             const double v = values[i];
             const bool higher = i != h && v > fs;
@@ -136,24 +143,44 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
         }
 
         // Sum of the vertices other than h in index order, then / n.
-        for (int j = 0; j < n; ++j)
-            centroid[j] = 0.0;
-        for (int i = 0; i <= n; ++i) {
-            if (i == h)
-                continue;
-            double const *v = vertex(i);
+        if (N > 0) {
+            double sum[N > 0 ? N : 1];
+            #pragma GCC unroll 9
             for (int j = 0; j < n; ++j)
-                centroid[j] += v[j];
+                sum[j] = 0.0;
+            #pragma GCC unroll 9
+            for (int i = 0; i <= n; ++i) {
+                double const *v = vertex(i);
+                if (i != h) {
+                    #pragma GCC unroll 9
+                    for (int j = 0; j < n; ++j)
+                        sum[j] += v[j];
+                }
+            }
+            #pragma GCC unroll 9
+            for (int j = 0; j < n; ++j)
+                centroid[j] = sum[j] / n;
+        } else {
+            #pragma GCC unroll 9
+            for (int j = 0; j < n; ++j) {
+                double sum = 0.0;
+                #pragma GCC unroll 9
+                for (int i = 0; i <= n; ++i) {
+                    if (i != h)
+                        sum += vertex(i)[j];
+                }
+                centroid[j] = sum / n;
+            }
         }
-        for (int j = 0; j < n; ++j)
-            centroid[j] = centroid[j] / n;
 
         double const *worst = vertex(h);
+        #pragma GCC unroll 9
         for (int j = 0; j < n; ++j)
             reflected[j] = centroid[j] + reflection * (centroid[j] - worst[j]);
         const double fr = func(reflected);
 
         if (fr < fl) {
+            #pragma GCC unroll 9
             for (int j = 0; j < n; ++j)
                 expanded[j] = reflected[j] + expansion * (reflected[j] - centroid[j]);
             const double fe = func(expanded);
@@ -166,6 +193,7 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
         } else {
             if (fr < fh)
                 replace(h, reflected, fr);
+            #pragma GCC unroll 9
             for (int j = 0; j < n; ++j)
                 contracted[j] = centroid[j] + contraction * (worst[j] - centroid[j]);
             const double fc = func(contracted);
@@ -173,13 +201,16 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
                 replace(h, contracted, fc);
             } else {
                 double const *best = vertex(l);
+                #pragma GCC unroll 9
                 for (int i = 0; i <= n; ++i) {
                     if (i == l)
                         continue;
                     double *v = vertex(i);
+                    #pragma GCC unroll 9
                     for (int j = 0; j < n; ++j)
                         v[j] = best[j] + shrink * (v[j] - best[j]);
                 }
+                #pragma GCC unroll 9
                 for (int i = 0; i <= n; ++i) {
                     if (i != l)
                         values[i] = func(vertex(i));
