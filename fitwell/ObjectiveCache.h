@@ -42,35 +42,7 @@ public:
         if (m_built && CurveFit::g_weightMode == m_mode && xOffset == m_xOffset && same(x, m_x) && same(y, m_y)
             && same(bases, m_bases))
             return;
-        m_x = x;
-        m_y = y;
-        m_bases = bases;
-        m_mode = CurveFit::g_weightMode;
-        m_xOffset = xOffset;
-        const qsizetype n = x.size();
-        m_logX.resize(static_cast<std::size_t>(n));
-        m_weight.resize(static_cast<std::size_t>(n));
-        m_curve.resize(static_cast<std::size_t>(n));
-        m_logsExact = true;
-        for (qsizetype i = 0; i < n; ++i) {
-            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
-            if (!(x.at(i) + xOffset > 0))
-                m_logsExact = false;
-            const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
-            m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
-        }
-        // Replicates follow each other: one kernel point per run of equal
-        // logarithms (equal bits), so slot[i] never falls and a range of
-        // standards maps to a range of distinct points.
-        m_slot.resize(static_cast<std::size_t>(n));
-        m_distinctLogX.clear();
-        for (std::size_t i = 0; i < m_logX.size(); ++i) {
-            if (m_distinctLogX.empty() || !sameBits(m_logX[i], m_distinctLogX.back()))
-                m_distinctLogX.push_back(m_logX[i]);
-            m_slot[i] = m_distinctLogX.size() - 1;
-        }
-        m_distinctCurve.resize(m_distinctLogX.size());
-        m_built = true;
+        rebuild(x, y, bases, basis, xOffset);
     }
 
     const double *logX() const { return m_logX.data(); }
@@ -160,6 +132,42 @@ public:
     const double *weight() const { return m_weight.data(); }
 
 private:
+    // Every evaluation checks; only new data rebuild (out of line, so the
+    // check stays small enough to inline into the objectives).
+    Q_NEVER_INLINE void rebuild(QList<double> const &x, QList<double> const &y, QList<double> const &bases,
+                                Basis basis, double xOffset)
+    {
+        m_x = x;
+        m_y = y;
+        m_bases = bases;
+        m_mode = CurveFit::g_weightMode;
+        m_xOffset = xOffset;
+        const qsizetype n = x.size();
+        m_logX.resize(static_cast<std::size_t>(n));
+        m_weight.resize(static_cast<std::size_t>(n));
+        m_curve.resize(static_cast<std::size_t>(n));
+        m_logsExact = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
+            if (!(x.at(i) + xOffset > 0))
+                m_logsExact = false;
+            const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
+            m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
+        }
+        // Replicates follow each other: one kernel point per run of equal
+        // logarithms (equal bits), so slot[i] never falls and a range of
+        // standards maps to a range of distinct points.
+        m_slot.resize(static_cast<std::size_t>(n));
+        m_distinctLogX.clear();
+        for (std::size_t i = 0; i < m_logX.size(); ++i) {
+            if (m_distinctLogX.empty() || !sameBits(m_logX[i], m_distinctLogX.back()))
+                m_distinctLogX.push_back(m_logX[i]);
+            m_slot[i] = m_distinctLogX.size() - 1;
+        }
+        m_distinctCurve.resize(m_distinctLogX.size());
+        m_built = true;
+    }
+
     // The rising curve over the standards [first, first + count) into out.
     void risingRun(std::size_t first, std::size_t count, double a, double d, double c, double b, double e, bool four,
                    double *out)
