@@ -412,6 +412,43 @@ void CurveFit::blendParameters(double modelTop, double modelBottom, double &top,
     mRatio = m_mRatio;
 }
 
+void CurveFit::orderCurveEnds(double &bottom, double &top)
+{
+    if (bottom > top)
+        std::swap(bottom, top);
+}
+
+void CurveFit::logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom,
+                                       double &mConc, double &mDEP, double &mRatio) const
+{
+    orderCurveEnds(modelBottom, modelTop);
+    blendParameters(modelTop, modelBottom, top, bottom, mConc, mDEP, mRatio);
+}
+
+bool CurveFit::logisticInverseAtEnd(double response, double bottom, double top, double slope, double &conc)
+{
+    const bool negative = slope < 0;
+    const double atZero = negative ? top : bottom;
+    const double atInfinity = negative ? bottom : top;
+    if (atZero > atInfinity) {
+        // A falling curve.
+        if (response >= atZero)
+            conc = 1e-5;
+        else if (response <= atInfinity)
+            conc = 1e7;
+        else
+            return false;
+        return true;
+    }
+    if (response <= atZero)
+        conc = 1e-5;
+    else if (response >= atInfinity)
+        conc = 1e7;
+    else
+        return false;
+    return true;
+}
+
 bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const
 {
     if (sumCounts(m_stdNumReps) != responses.size())
@@ -694,6 +731,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     concs.resize(n);
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
     for (qsizetype i = 0; i < n; ++i) {
         const double y = responses.at(i);
         double fitted = -1;
@@ -886,6 +924,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     }
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
 
     intervals.resize(n);
     concs.resize(n);

@@ -70,11 +70,7 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
 
 int CurveFit5PLStdFormula::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50
             * std::pow(std::pow((m_bottom - m_top) / (response - m_top + 1e-10), 1 / m_asym) - 1, 1 / m_slope);
     return 0;
@@ -93,7 +89,7 @@ double CurveFit5PLStdFormula::EvaluateFittedModel(double conc)
 void CurveFit5PLStdFormula::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFit5PLStdFormula::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

@@ -94,7 +94,10 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
 
 int CurveFitCIALogistic::ConcentrationByFittedCurve(double response, double &conc)
 {
-    conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
+    // On the usual falling curve (bottom below top, negative slope): at or
+    // below the bottom 1e7, at or above the top 1e-5.
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
+        conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
     return 0;
 }
 
@@ -106,7 +109,7 @@ double CurveFitCIALogistic::EvaluateFittedModel(double conc)
 void CurveFitCIALogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                              double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIALogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

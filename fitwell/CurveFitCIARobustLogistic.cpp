@@ -123,7 +123,10 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
 
 int CurveFitCIARobustLogistic::ConcentrationByFittedCurve(double response, double &conc)
 {
-    conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
+    // On the usual falling curve (bottom below top, negative slope): at or
+    // below the bottom 1e7, at or above the top 1e-5.
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
+        conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
     return 0;
 }
 
@@ -135,7 +138,7 @@ double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
 void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                    double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

@@ -63,11 +63,7 @@ int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<doub
 
 int CurveFitUni4PL::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50 * std::pow((m_top - m_bottom) / (response - m_bottom + 1e-10) - 1, -1 / m_slope) - 1e-10;
     return 0;
 }
@@ -79,7 +75,7 @@ double CurveFitUni4PL::EvaluateFittedModel(double conc)
 
 void CurveFitUni4PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitUni4PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

@@ -65,11 +65,7 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
 
 int CurveFitUni5PL::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50
             * std::pow(std::pow((m_top - m_bottom) / (response - m_bottom + 1e-10), 1 / m_asym) - 1, -1 / m_slope)
             - 1e-10;
@@ -83,7 +79,7 @@ double CurveFitUni5PL::EvaluateFittedModel(double conc)
 
 void CurveFitUni5PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitUni5PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

@@ -211,9 +211,9 @@ void tst_FitCorpus::reachesOptimum()
 
     // Known shortfalls, each set listed above when the test runs:
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
-    //   slope: the asymmetry bends the other end), which the model's inverse
-    //   and limits do not handle and no start of the fit reaches; one of
-    //   them is 1.1 % above. On three sets the curve differs by 1-4 % at an
+    //   slope: the asymmetry bends the other end), which no start of the fit
+    //   reaches; one of them is 1.1 % above. (A start there would move the
+    //   fits of many more sets to that branch, where SciPy did not search.) On three sets the curve differs by 1-4 % at an
     //   objective within 1e-4, where the optimum sits at an extreme
     //   asymmetry.
     // - robust types: the simplex stalls on the kinks of the absolute
