@@ -11,7 +11,7 @@ NelderMeadSimplex::NelderMeadSimplex(int nParams, double *start, Objective func,
     : m_nParams(nParams < 0 ? 0 : nParams)
     , m_func(func)
 {
-    const long n = m_nParams;
+    const std::ptrdiff_t n = m_nParams;
     m_simplex = new double[(n + 1) * n + (n + 1) + 4 * n];
     m_values = m_simplex + (n + 1) * n;
     m_work = m_values + (n + 1);
@@ -96,7 +96,7 @@ void NelderMeadSimplex::Run(double tolerance, int maxIterations)
     const double contraction = m_contraction;
     const double shrink = m_shrink;
     const Objective func = m_func;
-    auto vertex = [vertices, n](int i) { return vertices + static_cast<long>(i) * n; };
+    auto vertex = [vertices, n](int i) { return vertices + static_cast<std::ptrdiff_t>(i) * n; };
     auto replace = [&](int index, double const *point, double value) {
         double *target = vertex(index);
         #pragma GCC unroll 9

@@ -2,6 +2,8 @@
 
 #include "fitwell_export.h"
 
+#include <cstddef>
+
 // Minimises a function of n real parameters by the Nelder-Mead downhill
 // simplex method, without derivatives. Built per fit, locally; owns its
 // vertices. The objective is a plain function of the parameter vector: the
@@ -38,7 +40,7 @@ private:
     // read from m_nParams (N = 0).
     template <int N>
     void Run(double tolerance, int maxIterations);
-    double *Vertex(int i) const { return m_simplex + static_cast<long>(i) * m_nParams; }
+    double *Vertex(int i) const { return m_simplex + static_cast<std::ptrdiff_t>(i) * m_nParams; }
 
     int m_nParams;
     // One buffer: the n + 1 vertices (n doubles each, one after the other),
