@@ -159,6 +159,8 @@ protected:
         RestartedSimplex::Objective companion; // smooth companion of the objective, or null
         QList<double> *classWeights;          // the model's class-wide weight bases
         double *lowestBottom;                 // the model's class-wide bound of the bottom
+        // The terms of an objective of absolute deviations (RestartedSimplex::Layout), or null.
+        RestartedSimplex::Residuals residuals = nullptr;
     };
     // The fitted curve of fitRisingLogistic.
     struct LogisticCurve {
@@ -195,6 +197,8 @@ protected:
         RestartedSimplex::Objective companion; // smooth companion of the objective, or null
         QList<double> *classWeights;          // the model's class-wide weight bases
         double *lowestBottom;                 // the model's class-wide bound of the bottom
+        // The terms of an objective of absolute deviations (RestartedSimplex::Layout), or null.
+        RestartedSimplex::Residuals residuals = nullptr;
     };
     // The start of a logistic fit: the smallest response, the bottom's log
     // offset, the start curve (every component starts alike) and the vector.

@@ -109,9 +109,248 @@ double heldObjective(double *reduced)
     return s_held.full(full);
 }
 
+// The absolute deviations with their kinks rounded off: each term |r| as
+// sqrt(r^2 + w^2) - w. Class-wide like the held view above.
+struct Smoothed {
+    RestartedSimplex::Residuals residuals = nullptr;
+    double width = 0;
+    std::vector<double> r;
+};
+Smoothed s_smoothed;
+
+double smoothedObjective(double *p)
+{
+    double *r = s_smoothed.r.data();
+    const int m = s_smoothed.residuals(p, r);
+    const double w = s_smoothed.width;
+    double sum = 0;
+    for (int i = 0; i < m; ++i)
+        sum += std::sqrt(r[i] * r[i] + w * w) - w;
+    return sum;
+}
+
+// Solves the n x n system a x = b in place (x into b) by elimination with
+// partial pivoting; false when singular.
+bool solveSmall(int n, double *a, double *b)
+{
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < n; ++i) {
+            if (std::fabs(a[i * n + c]) > std::fabs(a[pivot * n + c]))
+                pivot = i;
+        }
+        if (!(std::fabs(a[pivot * n + c]) > 0))
+            return false;
+        if (pivot != c) {
+            for (int j = 0; j < n; ++j)
+                std::swap(a[c * n + j], a[pivot * n + j]);
+            std::swap(b[c], b[pivot]);
+        }
+        for (int i = c + 1; i < n; ++i) {
+            const double f = a[i * n + c] / a[c * n + c];
+            for (int j = c; j < n; ++j)
+                a[i * n + j] -= f * a[c * n + j];
+            b[i] -= f * b[c];
+        }
+    }
+    for (int c = n - 1; c >= 0; --c) {
+        double v = b[c];
+        for (int j = c + 1; j < n; ++j)
+            v -= a[c * n + j] * b[j];
+        b[c] = v / a[c * n + c];
+    }
+    for (int c = 0; c < n; ++c) {
+        if (!std::isfinite(b[c]))
+            return false;
+    }
+    return true;
+}
+
+// The step d minimising sum |r + J d| (m terms, n parameters, J row by
+// row) by reweighted least squares, damped by lambda times the largest
+// diagonal entry; columns scaled to unit length, a column that moves
+// nothing stays out. False when the system is singular.
+bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, double lambda, double *e, double *d)
+{
+    constexpr int Reweightings = 40;
+    double mean = 0;
+    for (int i = 0; i < m; ++i)
+        mean += std::fabs(r[i]) / m;
+    double scaleOf[MaxParams];
+    for (int j = 0; j < n; ++j) {
+        double norm = 0;
+        for (int i = 0; i < m; ++i)
+            norm += jac[std::size_t(i) * n + j] * jac[std::size_t(i) * n + j];
+        scaleOf[j] = norm > 0 && std::isfinite(norm) ? 1 / std::sqrt(norm) : 0;
+        d[j] = 0;
+    }
+    const double floor = 1e-10 * mean;
+    for (int k = 0; k < Reweightings; ++k) {
+        for (int i = 0; i < m; ++i) {
+            double v = r[i];
+            for (int j = 0; j < n; ++j)
+                v += jac[std::size_t(i) * n + j] * d[j];
+            e[i] = 1 / std::max(std::fabs(v), floor);
+        }
+        double a[MaxParams * MaxParams] = {};
+        double b[MaxParams] = {};
+        for (int i = 0; i < m; ++i) {
+            const double *row = &jac[std::size_t(i) * n];
+            for (int j = 0; j < n; ++j) {
+                const double rj = row[j] * scaleOf[j] * e[i];
+                b[j] -= rj * r[i];
+                for (int l = 0; l < n; ++l)
+                    a[j * n + l] += rj * row[l] * scaleOf[l];
+            }
+        }
+        double largest = 0;
+        for (int j = 0; j < n; ++j)
+            largest = std::max(largest, a[j * n + j]);
+        for (int j = 0; j < n; ++j) {
+            if (scaleOf[j] == 0) {
+                for (int l = 0; l < n; ++l)
+                    a[j * n + l] = a[l * n + j] = 0;
+                a[j * n + j] = 1;
+                b[j] = 0;
+            } else {
+                a[j * n + j] += lambda * largest;
+            }
+        }
+        if (!solveSmall(n, a, b))
+            return false;
+        for (int j = 0; j < n; ++j)
+            d[j] = b[j] * scaleOf[j];
+    }
+    return true;
+}
+
+// Gauss-Newton for a sum of absolute deviations: the terms linearised at
+// the point (central differences), the linear problem's minimum of
+// absolute deviations as the step, damped more while it does not lower
+// the objective and less after it does. At the minimum as many terms as
+// parameters are zero; the steps go to that point where the simplex only
+// creeps along the kinks towards it. Returns the objective at params,
+// never above value.
+double absoluteDeviationPolish(int n, double *params, RestartedSimplex::Objective func,
+                               RestartedSimplex::Residuals residuals, int m, double value, int logOffset)
+{
+    // Positive parameters move in their logarithm: the valleys towards an
+    // extreme asymmetry (E up, C down as E C^B stays) run straight there.
+    bool logged[MaxParams];
+    double u[MaxParams];
+    for (int j = 0; j < n; ++j) {
+        logged[j] = j != logOffset && params[j] > 0 && std::isfinite(params[j]);
+        u[j] = logged[j] ? std::log(params[j]) : params[j];
+    }
+    double theta[MaxParams];
+    auto toParams = [&](double const *v, double *out) {
+        for (int j = 0; j < n; ++j)
+            out[j] = logged[j] ? std::exp(v[j]) : v[j];
+    };
+    auto residualsAt = [&](double const *v, double *out) {
+        toParams(v, theta);
+        residuals(theta, out);
+    };
+    auto objectiveAt = [&](double const *v) {
+        toParams(v, theta);
+        return func(theta);
+    };
+
+    constexpr int Steps = 20;
+    constexpr int Attempts = 8;
+    constexpr int Doublings = 20;
+    const auto rows = static_cast<std::size_t>(m);
+    std::vector<double> r(rows), rPlus(rows), rMinus(rows), e(rows);
+    std::vector<double> jac(rows * static_cast<std::size_t>(n));
+    double point[MaxParams];
+    double lambda = 1e-6;
+    for (int step = 0; step < Steps; ++step) {
+        residualsAt(u, r.data());
+        for (int j = 0; j < n; ++j) {
+            const double h = 1e-6 * std::max(std::fabs(u[j]), 1e-3);
+            std::copy(u, u + n, point);
+            point[j] = u[j] + h;
+            residualsAt(point, rPlus.data());
+            point[j] = u[j] - h;
+            residualsAt(point, rMinus.data());
+            for (int i = 0; i < m; ++i)
+                jac[std::size_t(i) * n + j] = (rPlus[i] - rMinus[i]) / (2 * h);
+        }
+        bool moved = false;
+        double gain = 0;
+        double d[MaxParams];
+        for (int attempt = 0; attempt < Attempts && !moved; ++attempt) {
+            if (!absoluteDeviationStep(n, m, r.data(), jac.data(), lambda, e.data(), d))
+                return value;
+            for (int j = 0; j < n; ++j)
+                point[j] = u[j] + d[j];
+            const double next = objectiveAt(point);
+            if (next < value) {
+                const double gainFrom = value;
+                std::copy(point, point + n, u);
+                toParams(u, params);
+                value = next;
+                moved = true;
+                // Along a straight valley the step stops at each kink
+                // it crosses: go on doubling it while that still lowers.
+                double span = 1;
+                for (int k = 0; k < Doublings; ++k) {
+                    for (int j = 0; j < n; ++j)
+                        point[j] = u[j] + span * d[j];
+                    const double further = objectiveAt(point);
+                    if (!(further < value))
+                        break;
+                    std::copy(point, point + n, u);
+                    toParams(u, params);
+                    value = further;
+                    span *= 2;
+                }
+                gain = relativeGain(gainFrom, value);
+                lambda = std::max(lambda / 10, 1e-12);
+            } else {
+                lambda *= 10;
+            }
+        }
+        if (!moved || !(gain > 1e-12))
+            return value;
+    }
+    return value;
+}
+
 bool lower(RestartedSimplex::Result const &candidate, RestartedSimplex::Result const &best)
 {
     return candidate.minimum < best.minimum || (std::isnan(best.minimum) && !std::isnan(candidate.minimum));
+}
+
+} // namespace
+
+namespace {
+
+// From point: the smoothed absolute deviations over the fixed schedule of
+// widths (each a multiple of scale, the mean term at the best point), then
+// the objective itself, then the Gauss-Newton polish. Writes the end point
+// into point.
+RestartedSimplex::Result absoluteDeviationDescent(int n, double *point, RestartedSimplex::Objective func,
+                                                  double tolerance, int maxIterations,
+                                                  RestartedSimplex::Layout const &layout, int points, double scale)
+{
+    // Wide enough at first to pass over the kinks near the start (the sum
+    // is then nearly a least-squares one), narrow enough at last to end
+    // near the minimum of the absolute deviations.
+    static constexpr double Widths[] = {30, 3, 0.3, 0.03};
+    const Smoothed saved = s_smoothed;
+    s_smoothed.residuals = layout.residuals;
+    s_smoothed.r.assign(static_cast<std::size_t>(points), 0.0);
+    for (double width : Widths) {
+        s_smoothed.width = width * scale;
+        RestartedSimplex::Run(n, point, &smoothedObjective, tolerance, maxIterations, NelderMeadSimplex::DefaultStep,
+                              0);
+    }
+    s_smoothed = saved;
+    RestartedSimplex::Result result = RestartedSimplex::Run(n, point, func, tolerance, maxIterations);
+    result.minimum = absoluteDeviationPolish(n, point, func, layout.residuals, points, result.minimum,
+                                             layout.logOffset);
+    return result;
 }
 
 } // namespace
@@ -220,6 +459,67 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
         keepIfLower(wide, runFrom(wide, n, func, WideStep, layout.logOffset, wideTolerance, MaxRestarts), best);
         if (!(relativeGain(before, best.minimum) > tolerance))
             break;
+    }
+
+    // Sums of absolute deviations: the simplex stalls where a kink of one
+    // term crosses its path, short of the minimum, and the restarts above
+    // stall on the same kinks. A run from the start values with another
+    // simplex, then three more starts, each followed down the same way
+    // (absoluteDeviationDescent): from the start values, from the best point
+    // and, for a rising five-parameter curve, from the best curve moved far
+    // along its valley towards an extreme asymmetry.
+    if (layout.residuals && best.minimum > 0 && std::isfinite(best.minimum)) {
+        const int points = layout.residuals(params, nullptr);
+        if (points > 0) {
+            // One scale for all three: the mean term at the best point so far.
+            const double scale = best.minimum / points;
+            auto descend = [&](double const *from) {
+                double point[MaxParams];
+                std::copy(from, from + n, point);
+                const Result result = absoluteDeviationDescent(n, point, func, tolerance, maxIterations, layout,
+                                                               points, scale);
+                keepIfLower(point, result, best);
+            };
+            // The minima of absolute deviations lie in many small basins,
+            // and which one a simplex from the start values ends in
+            // depends on its shape: one from a simplex of the other sign
+            // and the wide size as well.
+            double mirrored[MaxParams];
+            std::copy(start, start + n, mirrored);
+            keepIfLower(mirrored, Run(n, mirrored, func, tolerance, maxIterations, -WideStep), best);
+            descend(mirrored);
+            if (heldCount > 0) {
+                // The same for the asymmetries held at 1, extended.
+                const HeldAsymmetry saved = s_held;
+                s_held.full = func;
+                s_held.n = n;
+                s_held.held[0] = layout.asymmetry[0];
+                s_held.held[1] = layout.asymmetry[1];
+                double reduced[MaxParams];
+                reduce(start, reduced);
+                Run(n - heldCount, reduced, &heldObjective, tolerance, maxIterations, -WideStep);
+                expand(reduced, mirrored);
+                s_held = saved;
+                keepIfLower(mirrored, Run(n, mirrored, func, tolerance, maxIterations), best);
+                descend(mirrored);
+            }
+            descend(start);
+            descend(params);
+            // Towards E -> infinity with E C^B held the curve tends to
+            // A + (D - A) exp(-E C^B / x^B): a valley along which the
+            // objective falls slowly to an optimum at a far asymmetry, too
+            // far for the simplex. From a point AsymmetryStride times
+            // further out along it, the descent reaches such optima.
+            const int e = layout.asymmetry[0];
+            if (e >= 0 && layout.ec50 >= 0 && layout.slope >= 0 && params[e] > 0 && params[layout.slope] != 0
+                && std::isfinite(params[e])) {
+                double far[MaxParams];
+                std::copy(params, params + n, far);
+                far[e] *= AsymmetryStride;
+                far[layout.ec50] *= std::pow(AsymmetryStride, -1 / far[layout.slope]);
+                descend(far);
+            }
+        }
     }
     return best;
 }

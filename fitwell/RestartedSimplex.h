@@ -11,6 +11,9 @@ class FITWELL_EXPORT RestartedSimplex
 {
 public:
     using Objective = double (*)(double *);
+    // Writes the weighted residuals at p into r, when r is not null, and
+    // returns how many there are.
+    using Residuals = int (*)(double const *p, double *r);
 
     struct Result {
         double minimum = 0;    // objective at the best vertex of the final run
@@ -33,12 +36,23 @@ public:
         // The companion's start is also staged like step 2 (its
         // four-parameter optimum extended), the lower of both seeding step 3.
         bool stageCompanion = false;
+        // For an objective that is a sum of absolute deviations: its terms
+        // (weighted residuals), or null.
+        Residuals residuals = nullptr;
+        // Mid-point C and slope B of a rising curve A + (D - A) / (1 + (C /
+        // x)^B)^E with its asymmetry E, for the far-asymmetry start of step
+        // 5; -1 for none.
+        int ec50 = -1;
+        int slope = -1;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
     static constexpr double WideStep = 0.5;
     static constexpr int WideRounds = 3;
     static constexpr double WideTolerance = 1e-2;
+    // How much further out along the valley towards an extreme asymmetry
+    // the far start of step 5 lies.
+    static constexpr double AsymmetryStride = 30;
 
     // True when the bottom sits on its bound: its offset is below 1e-6 of the
     // response span, where the objective no longer changes with it.
@@ -57,6 +71,13 @@ public:
     // 4. from the best point with a simplex of WideStep at WideTolerance of
     //    the tolerance, again while that gains, at most WideRounds times; a
     //    round whose first run gains nothing ends there, without restarts.
+    // 5. with residuals (a sum of absolute deviations): a run from the start
+    //    values with a simplex of -WideStep; then from the start values,
+    //    from the best point and, for a rising five-parameter curve, from
+    //    the best curve moved AsymmetryStride times further along its valley
+    //    towards an extreme asymmetry: each the sum with its kinks rounded
+    //    off over shrinking widths, the sum itself, then Gauss-Newton steps
+    //    for absolute deviations.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
