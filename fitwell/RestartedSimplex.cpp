@@ -218,8 +218,17 @@ bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, dou
         }
         if (!solveSmall(n, a, b))
             return false;
-        for (int j = 0; j < n; ++j)
-            d[j] = b[j] * scaleOf[j];
+        double change = 0;
+        double size = 0;
+        for (int j = 0; j < n; ++j) {
+            const double next = b[j] * scaleOf[j];
+            change = std::max(change, std::fabs(next - d[j]) / (scaleOf[j] > 0 ? scaleOf[j] : 1));
+            size = std::max(size, std::fabs(next) / (scaleOf[j] > 0 ? scaleOf[j] : 1));
+            d[j] = next;
+        }
+        // Settled: the weights no longer move the step.
+        if (!(change > 1e-9 * size))
+            break;
     }
     return true;
 }
@@ -464,14 +473,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     // Sums of absolute deviations: the simplex stalls where a kink of one
     // term crosses its path, short of the minimum, and the restarts above
     // stall on the same kinks. A run from the start values with another
-    // simplex, then three more starts, each followed down the same way
-    // (absoluteDeviationDescent): from the start values, from the best point
-    // and, for a rising five-parameter curve, from the best curve moved far
-    // along its valley towards an extreme asymmetry.
+    // simplex, then two more starts, each followed down the same way
+    // (absoluteDeviationDescent): from the best point and, for a rising
+    // five-parameter curve, from the best curve moved far along its valley
+    // towards an extreme asymmetry.
     if (layout.residuals && best.minimum > 0 && std::isfinite(best.minimum)) {
         const int points = layout.residuals(params, nullptr);
         if (points > 0) {
-            // One scale for all three: the mean term at the best point so far.
+            // One scale for all: the mean term at the best point so far.
             const double scale = best.minimum / points;
             auto descend = [&](double const *from) {
                 double point[MaxParams];
@@ -483,13 +492,13 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             // The minima of absolute deviations lie in many small basins,
             // and which one a simplex from the start values ends in
             // depends on its shape: one from a simplex of the other sign
-            // and the wide size as well.
-            double mirrored[MaxParams];
-            std::copy(start, start + n, mirrored);
-            keepIfLower(mirrored, Run(n, mirrored, func, tolerance, maxIterations, -WideStep), best);
-            descend(mirrored);
-            if (heldCount > 0) {
-                // The same for the asymmetries held at 1, extended.
+            // and the wide size as well (for a five-parameter curve, of
+            // its four-parameter view, extended with asymmetry 1).
+            double other[MaxParams];
+            if (heldCount == 0) {
+                std::copy(start, start + n, other);
+                keepIfLower(other, Run(n, other, func, tolerance, maxIterations, -WideStep), best);
+            } else {
                 const HeldAsymmetry saved = s_held;
                 s_held.full = func;
                 s_held.n = n;
@@ -497,13 +506,12 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
                 s_held.held[1] = layout.asymmetry[1];
                 double reduced[MaxParams];
                 reduce(start, reduced);
-                Run(n - heldCount, reduced, &heldObjective, tolerance, maxIterations, -WideStep);
-                expand(reduced, mirrored);
+                Result extended = Run(n - heldCount, reduced, &heldObjective, tolerance, maxIterations, -WideStep);
+                expand(reduced, other);
                 s_held = saved;
-                keepIfLower(mirrored, Run(n, mirrored, func, tolerance, maxIterations), best);
-                descend(mirrored);
+                extended.minimum = func(other);
+                keepIfLower(other, extended, best);
             }
-            descend(start);
             descend(params);
             // Towards E -> infinity with E C^B held the curve tends to
             // A + (D - A) exp(-E C^B / x^B): a valley along which the

@@ -72,12 +72,13 @@ public:
     //    the tolerance, again while that gains, at most WideRounds times; a
     //    round whose first run gains nothing ends there, without restarts.
     // 5. with residuals (a sum of absolute deviations): a run from the start
-    //    values with a simplex of -WideStep; then from the start values,
-    //    from the best point and, for a rising five-parameter curve, from
-    //    the best curve moved AsymmetryStride times further along its valley
-    //    towards an extreme asymmetry: each the sum with its kinks rounded
-    //    off over shrinking widths, the sum itself, then Gauss-Newton steps
-    //    for absolute deviations.
+    //    values with a simplex of -WideStep (of the four-parameter view for
+    //    a five-parameter model, extended with asymmetry 1); then from the
+    //    best point and, for a rising five-parameter curve, from the best
+    //    curve moved AsymmetryStride times further along its valley towards
+    //    an extreme asymmetry: each the sum with its kinks rounded off over
+    //    shrinking widths, the sum itself, then Gauss-Newton steps for
+    //    absolute deviations.
     // A run that ends pinned is repeated once with the offset reset. No
     // randomness, no clock: the same data give the same fit.
     static Result RunWithExtraStarts(int n, double *params, Objective func, double tolerance, int maxIterations,
