@@ -99,7 +99,10 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     // (log offset, B, C, D[, E])
     const LogisticModel model{"CurveFitCIARobustLogistic", WeightBasis::LevelMedian, true, five ? 5 : 4, 3, 1,
                               {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIARobustLogistic::lad_lc_func,
-                              &squaresObjective, &g_yWeights, &g_lowestBottom, &residualsAt};
+                              &squaresObjective, &g_yWeights, &g_lowestBottom,
+                              // The four-parameter fit is also the trial of every
+                              // auto-fit: it keeps the earlier extra starts only.
+                              five ? &residualsAt : nullptr};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

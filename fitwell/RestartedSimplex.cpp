@@ -167,11 +167,15 @@ bool solveSmall(int n, double *a, double *b)
 }
 
 // The step d minimising sum |r + J d| (m terms, n parameters, J row by
-// row) by reweighted least squares, damped by lambda times the largest
-// diagonal entry; columns scaled to unit length, a column that moves
-// nothing stays out. False when the system is singular.
-bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, double lambda, double *e, double *d)
+// row) by reweighted least squares, damped by lambda over the mean term
+// (the typical weight); columns scaled to unit length, a column that moves
+// nothing stays out. Also the step through the terms nearest zero, solved
+// exactly, into vertex when its sum is lower (haveVertex). False when the
+// system is singular.
+bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, double lambda, double *e, double *d,
+                           double *vertex, bool &haveVertex)
 {
+    haveVertex = false;
     constexpr int Reweightings = 40;
     double mean = 0;
     for (int i = 0; i < m; ++i)
@@ -203,9 +207,6 @@ bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, dou
                     a[j * n + l] += rj * row[l] * scaleOf[l];
             }
         }
-        double largest = 0;
-        for (int j = 0; j < n; ++j)
-            largest = std::max(largest, a[j * n + j]);
         for (int j = 0; j < n; ++j) {
             if (scaleOf[j] == 0) {
                 for (int l = 0; l < n; ++l)
@@ -213,7 +214,7 @@ bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, dou
                 a[j * n + j] = 1;
                 b[j] = 0;
             } else {
-                a[j * n + j] += lambda * largest;
+                a[j * n + j] += lambda / mean;
             }
         }
         if (!solveSmall(n, a, b))
@@ -230,6 +231,58 @@ bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, dou
         if (!(change > 1e-9 * size))
             break;
     }
+    // The reweighting approaches the vertex of the linear problem (as many
+    // zero terms as moving parameters) only slowly: the step through the
+    // terms nearest zero, solved exactly, when its sum is lower.
+    auto linearSum = [&](double const *step) {
+        double sum = 0;
+        for (int i = 0; i < m; ++i) {
+            double v = r[i];
+            for (int j = 0; j < n; ++j)
+                v += jac[std::size_t(i) * n + j] * step[j];
+            sum += std::fabs(v);
+        }
+        return sum;
+    };
+    int moving[MaxParams];
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+        if (scaleOf[j] != 0)
+            moving[k++] = j;
+    }
+    if (k == 0 || k > m)
+        return true;
+    for (int i = 0; i < m; ++i) {
+        double v = r[i];
+        for (int j = 0; j < n; ++j)
+            v += jac[std::size_t(i) * n + j] * d[j];
+        e[i] = std::fabs(v);
+    }
+    int nearest[MaxParams];
+    for (int c = 0; c < k; ++c) {
+        int pick = -1;
+        for (int i = 0; i < m; ++i) {
+            bool taken = false;
+            for (int t = 0; t < c; ++t)
+                taken = taken || nearest[t] == i;
+            if (!taken && (pick < 0 || e[i] < e[pick]))
+                pick = i;
+        }
+        nearest[c] = pick;
+    }
+    double a[MaxParams * MaxParams];
+    double b[MaxParams];
+    for (int c = 0; c < k; ++c) {
+        for (int t = 0; t < k; ++t)
+            a[c * k + t] = jac[std::size_t(nearest[c]) * n + moving[t]] * scaleOf[moving[t]];
+        b[c] = -r[nearest[c]];
+    }
+    if (!solveSmall(k, a, b))
+        return true;
+    std::fill(vertex, vertex + n, 0.0);
+    for (int t = 0; t < k; ++t)
+        vertex[moving[t]] = b[t] * scaleOf[moving[t]];
+    haveVertex = linearSum(vertex) < linearSum(d);
     return true;
 }
 
@@ -241,30 +294,8 @@ bool absoluteDeviationStep(int n, int m, double const *r, double const *jac, dou
 // creeps along the kinks towards it. Returns the objective at params,
 // never above value.
 double absoluteDeviationPolish(int n, double *params, RestartedSimplex::Objective func,
-                               RestartedSimplex::Residuals residuals, int m, double value, int logOffset)
+                               RestartedSimplex::Residuals residuals, int m, double value)
 {
-    // Positive parameters move in their logarithm: the valleys towards an
-    // extreme asymmetry (E up, C down as E C^B stays) run straight there.
-    bool logged[MaxParams];
-    double u[MaxParams];
-    for (int j = 0; j < n; ++j) {
-        logged[j] = j != logOffset && params[j] > 0 && std::isfinite(params[j]);
-        u[j] = logged[j] ? std::log(params[j]) : params[j];
-    }
-    double theta[MaxParams];
-    auto toParams = [&](double const *v, double *out) {
-        for (int j = 0; j < n; ++j)
-            out[j] = logged[j] ? std::exp(v[j]) : v[j];
-    };
-    auto residualsAt = [&](double const *v, double *out) {
-        toParams(v, theta);
-        residuals(theta, out);
-    };
-    auto objectiveAt = [&](double const *v) {
-        toParams(v, theta);
-        return func(theta);
-    };
-
     constexpr int Steps = 20;
     constexpr int Attempts = 8;
     constexpr int Doublings = 20;
@@ -274,51 +305,53 @@ double absoluteDeviationPolish(int n, double *params, RestartedSimplex::Objectiv
     double point[MaxParams];
     double lambda = 1e-6;
     for (int step = 0; step < Steps; ++step) {
-        residualsAt(u, r.data());
+        residuals(params, r.data());
         for (int j = 0; j < n; ++j) {
-            const double h = 1e-6 * std::max(std::fabs(u[j]), 1e-3);
-            std::copy(u, u + n, point);
-            point[j] = u[j] + h;
-            residualsAt(point, rPlus.data());
-            point[j] = u[j] - h;
-            residualsAt(point, rMinus.data());
+            const double h = 1e-6 * std::max(std::fabs(params[j]), 1e-3);
+            std::copy(params, params + n, point);
+            point[j] = params[j] + h;
+            residuals(point, rPlus.data());
+            point[j] = params[j] - h;
+            residuals(point, rMinus.data());
             for (int i = 0; i < m; ++i)
                 jac[std::size_t(i) * n + j] = (rPlus[i] - rMinus[i]) / (2 * h);
         }
         bool moved = false;
         double gain = 0;
-        double d[MaxParams];
         for (int attempt = 0; attempt < Attempts && !moved; ++attempt) {
-            if (!absoluteDeviationStep(n, m, r.data(), jac.data(), lambda, e.data(), d))
+            double d[MaxParams];
+            double vertex[MaxParams];
+            bool haveVertex = false;
+            if (!absoluteDeviationStep(n, m, r.data(), jac.data(), lambda, e.data(), d, vertex, haveVertex))
                 return value;
-            for (int j = 0; j < n; ++j)
-                point[j] = u[j] + d[j];
-            const double next = objectiveAt(point);
-            if (next < value) {
-                const double gainFrom = value;
-                std::copy(point, point + n, u);
-                toParams(u, params);
+            // The exact vertex first, else the reweighted step.
+            for (int candidate = haveVertex ? 0 : 1; candidate < 2 && !moved; ++candidate) {
+                double const *dir = candidate == 0 ? vertex : d;
+                for (int j = 0; j < n; ++j)
+                    point[j] = params[j] + dir[j];
+                const double next = func(point);
+                if (!(next < value))
+                    continue;
+                const double before = value;
+                std::copy(point, point + n, params);
                 value = next;
                 moved = true;
-                // Along a straight valley the step stops at each kink
-                // it crosses: go on doubling it while that still lowers.
+                // Along a valley the step stops at each kink it crosses:
+                // go on doubling it while that still lowers.
                 double span = 1;
                 for (int k = 0; k < Doublings; ++k) {
                     for (int j = 0; j < n; ++j)
-                        point[j] = u[j] + span * d[j];
-                    const double further = objectiveAt(point);
+                        point[j] = params[j] + span * dir[j];
+                    const double further = func(point);
                     if (!(further < value))
                         break;
-                    std::copy(point, point + n, u);
-                    toParams(u, params);
+                    std::copy(point, point + n, params);
                     value = further;
                     span *= 2;
                 }
-                gain = relativeGain(gainFrom, value);
-                lambda = std::max(lambda / 10, 1e-12);
-            } else {
-                lambda *= 10;
+                gain = relativeGain(before, value);
             }
+            lambda = moved ? std::max(lambda / 10, 1e-12) : lambda * 10;
         }
         if (!moved || !(gain > 1e-12))
             return value;
@@ -357,8 +390,7 @@ RestartedSimplex::Result absoluteDeviationDescent(int n, double *point, Restarte
     }
     s_smoothed = saved;
     RestartedSimplex::Result result = RestartedSimplex::Run(n, point, func, tolerance, maxIterations);
-    result.minimum = absoluteDeviationPolish(n, point, func, layout.residuals, points, result.minimum,
-                                             layout.logOffset);
+    result.minimum = absoluteDeviationPolish(n, point, func, layout.residuals, points, result.minimum);
     return result;
 }
 
