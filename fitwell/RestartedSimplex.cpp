@@ -551,8 +551,8 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             // far for the simplex. From a point AsymmetryStride times
             // further out along it, the descent reaches such optima.
             const int e = layout.asymmetry[0];
-            if (e >= 0 && layout.ec50 >= 0 && layout.slope >= 0 && params[e] > 0 && params[layout.slope] != 0
-                && std::isfinite(params[e])) {
+            if (e >= 0 && layout.ec50 >= 0 && layout.slope >= 0 && params[e] > 0 && std::isfinite(params[e])
+                && params[layout.slope] != 0 && std::isfinite(params[layout.slope])) {
                 double far[MaxParams];
                 std::copy(params, params + n, far);
                 far[e] *= AsymmetryStride;
