@@ -15,14 +15,11 @@ inline double evaluate(double a, double b, double c, double d, double e, double 
     return (a - d) / std::pow(std::pow(x / c, b) + 1, e) + d;
 }
 
-// Responses outside the fitted range take the fixed ends: at or below the
-// bottom the highest concentration, at or above the top the lowest.
+// The inverse for a response strictly between the curve's ends; the models
+// give responses at or beyond an end its fixed concentration first
+// (CurveFit::logisticInverseAtEnd).
 inline double inverse(double a, double b, double c, double d, double e, double y)
 {
-    if (y <= a)
-        return 1e7;
-    if (y >= d)
-        return 1e-5;
     return c * std::pow(std::pow((a - d) / (y - d + 1e-10), 1 / e) - 1, 1 / b);
 }
 

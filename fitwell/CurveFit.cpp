@@ -309,7 +309,7 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
 {
     RestartedSimplex::Layout layout = logisticLayout(start.offset, responses, model.asymmetry[0], model.asymmetry[1]);
     layout.companion = model.companion;
-    layout.residuals = model.residuals;
+    layout.absoluteTerms = model.absoluteTerms;
     if (!model.falling && model.components == 1) {
         layout.ec50 = model.ec50[0];
         layout.slope = model.slope[0];
@@ -318,6 +318,9 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
     // five-parameter least squares can collapse towards E = 0 with a
     // diverging top: its four-parameter optimum is the better seed there.
     layout.stageCompanion = model.falling;
+    layout.residuals = model.residuals;
+    layout.shortHeldStart = model.components == 1;
+    layout.leastSquaresReset = model.components == 1 && (model.asymmetry[0] < 0 || !model.asymmetryFitted);
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
         model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
     m_fitMinValue = fit.minimum;
@@ -343,7 +346,8 @@ int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> cons
     // (log offset, D, C, B[, E])
     const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
                               {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
-                              rising.classWeights, rising.lowestBottom, rising.residuals};
+                              rising.classWeights, rising.lowestBottom, rising.residuals,
+                              rising.absoluteTerms};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;
@@ -415,6 +419,43 @@ void CurveFit::blendParameters(double modelTop, double modelBottom, double &top,
     mConc = m_mConc;
     mDEP = m_mDEP;
     mRatio = m_mRatio;
+}
+
+void CurveFit::orderCurveEnds(double &bottom, double &top)
+{
+    if (bottom > top)
+        std::swap(bottom, top);
+}
+
+void CurveFit::logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom,
+                                       double &mConc, double &mDEP, double &mRatio) const
+{
+    orderCurveEnds(modelBottom, modelTop);
+    blendParameters(modelTop, modelBottom, top, bottom, mConc, mDEP, mRatio);
+}
+
+bool CurveFit::logisticInverseAtEnd(double response, double bottom, double top, double slope, double &conc)
+{
+    const bool negative = slope < 0;
+    const double atZero = negative ? top : bottom;
+    const double atInfinity = negative ? bottom : top;
+    if (atZero > atInfinity) {
+        // A falling curve.
+        if (response >= atZero)
+            conc = 1e-5;
+        else if (response <= atInfinity)
+            conc = 1e7;
+        else
+            return false;
+        return true;
+    }
+    if (response <= atZero)
+        conc = 1e-5;
+    else if (response >= atInfinity)
+        conc = 1e7;
+    else
+        return false;
+    return true;
 }
 
 bool CurveFit::groupMeanWeightBases(QList<double> const &responses, QList<double> &bases) const
@@ -699,6 +740,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     concs.resize(n);
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
     for (qsizetype i = 0; i < n; ++i) {
         const double y = responses.at(i);
         double fitted = -1;
@@ -891,6 +933,7 @@ int CurveFit::ConcentrationByFittedCurveCIA(QList<double> const &responses, QLis
     }
     double top = 0, bottom = 0, ec50 = 0, slope = 0, asym = 0;
     GetCurveParameters(top, bottom, ec50, slope, asym);
+    orderCurveEnds(bottom, top);
 
     intervals.resize(n);
     concs.resize(n);

@@ -159,8 +159,10 @@ protected:
         RestartedSimplex::Objective companion; // smooth companion of the objective, or null
         QList<double> *classWeights;          // the model's class-wide weight bases
         double *lowestBottom;                 // the model's class-wide bound of the bottom
-        // The terms of an objective of absolute deviations (RestartedSimplex::Layout), or null.
+        // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
     };
     // The fitted curve of fitRisingLogistic.
     struct LogisticCurve {
@@ -197,8 +199,10 @@ protected:
         RestartedSimplex::Objective companion; // smooth companion of the objective, or null
         QList<double> *classWeights;          // the model's class-wide weight bases
         double *lowestBottom;                 // the model's class-wide bound of the bottom
-        // The terms of an objective of absolute deviations (RestartedSimplex::Layout), or null.
+        // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
     };
     // The start of a logistic fit: the smallest response, the bottom's log
     // offset, the start curve (every component starts alike) and the vector.
@@ -235,6 +239,23 @@ protected:
     // GetBlendParameters with the model's own top and bottom.
     void blendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
                          double &mDEP, double &mRatio) const;
+    // A logistic curve's response ends as bottom below top: a fit may end
+    // with the bottom parameter above the top (the same curve as the usual
+    // one with the slope negated: rising from the top parameter up to the
+    // bottom one, or for a competitive assay falling from bottom to top).
+    static void orderCurveEnds(double &bottom, double &top);
+    // GetBlendParameters of a single logistic curve: its lower and upper
+    // response ends as bottom and top (orderCurveEnds).
+    void logisticBlendParameters(double modelTop, double modelBottom, double &top, double &bottom, double &mConc,
+                                 double &mDEP, double &mRatio) const;
+    // The fixed ends of a single logistic curve's inverse: true with conc
+    // 1e-5 when the response lies at or beyond the curve's end at
+    // concentration 0 (the bottom for a positive slope, the top for a
+    // negative one), with 1e7 at or beyond its other end; false strictly
+    // between, where the closed form inverts. With the bottom below the top
+    // and a positive slope: at or below the bottom 1e-5, else at or above
+    // the top 1e7.
+    static bool logisticInverseAtEnd(double response, double bottom, double top, double slope, double &conc);
 
     // Parameters to use when the caller handed none.
     QuantitativeAnalysisParams const &analysisParams() const;

@@ -31,16 +31,47 @@ int CurveFit4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int ma
     return 0;
 }
 
+namespace {
+
+// The cache of nm_lc4p_func, shared with the residuals of the least-squares
+// polish.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+// The curve at every standard for p, the one curve code of the objective and
+// the residuals; 10^p0 into offset.
+const double *curveAt(double const *p, double &offset)
+{
+    offset = powerOfTen(p[0]);
+    const double a = CurveFit4PL::g_lowestBottom + offset;
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit4PL::g_yWeights,
+                  ObjectiveCache::Basis::Given);
+    // A standard at the mid concentration belongs to the EP component.
+    return cache.twoComponentCurve(CurveFit::g_mConc, a, p[1], p + 2, p + 4, true);
+}
+
+// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc4p_func sums.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = curveAt(p, offset);
+    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
+}
+
+} // namespace
+
 double CurveFit4PL::nm_lc4p_func(double *p)
 {
-    const double offset = powerOfTen(p[0]);
-    const double a = g_lowestBottom + offset;
-    static ObjectiveCache cache;
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    // A standard at the mid concentration belongs to the EP component.
-    const double *f = cache.twoComponentCurve(g_mConc, a, p[1], p + 2, p + 4, true);
+    double offset = 0;
+    const double *f = curveAt(p, offset);
     const double *y = g_yDEPp.constData();
-    const double *weight = cache.weight();
+    const double *weight = objectiveCache().weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -53,7 +84,8 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 {
     // (log offset, D, C_DE, B_DE, C_EP, B_EP)
     const LogisticModel model{"CurveFit4PL", WeightBasis::LevelMean, false, 6, 1, 2, {2, 4}, {3, 5}, {-1, -1},
-                              false, &CurveFit4PL::nm_lc4p_func, nullptr, &g_yWeights, &g_lowestBottom};
+                              false, &CurveFit4PL::nm_lc4p_func, nullptr, &g_yWeights, &g_lowestBottom,
+                              &residualsAt};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -33,16 +33,47 @@ int CurveFit5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int ma
     return 0;
 }
 
+namespace {
+
+// The cache of nm_lc5p_func, shared with the residuals of the least-squares
+// polish.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+// The curve at every standard for p, the one curve code of the objective and
+// the residuals; 10^p0 into offset.
+const double *curveAt(double const *p, double &offset)
+{
+    offset = powerOfTen(p[0]);
+    const double a = CurveFit5PL::g_lowestBottom + offset;
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit5PL::g_yWeights,
+                  ObjectiveCache::Basis::Given);
+    // A standard at the mid concentration belongs to the EP component.
+    return cache.twoComponentCurve(CurveFit::g_mConc, a, p[1], p + 2, p + 5, false);
+}
+
+// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc5p_func sums.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = curveAt(p, offset);
+    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
+}
+
+} // namespace
+
 double CurveFit5PL::nm_lc5p_func(double *p)
 {
-    const double offset = powerOfTen(p[0]);
-    const double a = g_lowestBottom + offset;
-    static ObjectiveCache cache;
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    // A standard at the mid concentration belongs to the EP component.
-    const double *f = cache.twoComponentCurve(g_mConc, a, p[1], p + 2, p + 5, false);
+    double offset = 0;
+    const double *f = curveAt(p, offset);
     const double *y = g_yDEPp.constData();
-    const double *weight = cache.weight();
+    const double *weight = objectiveCache().weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -55,7 +86,8 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
 {
     // (log offset, D, C_DE, B_DE, E_DE, C_EP, B_EP, E_EP)
     const LogisticModel model{"CurveFit5PL", WeightBasis::LevelMean, false, 8, 1, 2, {2, 5}, {3, 6}, {4, 7},
-                              true, &CurveFit5PL::nm_lc5p_func, nullptr, &g_yWeights, &g_lowestBottom};
+                              true, &CurveFit5PL::nm_lc5p_func, nullptr, &g_yWeights, &g_lowestBottom,
+                              &residualsAt};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -32,17 +32,48 @@ int CurveFit5PLStdFormula::Initialization(CF_WeightMode weightMode, SCTypes scTy
     return 0;
 }
 
+namespace {
+
+// The cache of nm_lc5p_func, shared with the residuals of the least-squares
+// polish.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+// The curve at every standard for p, the one curve code of the objective and
+// the residuals; 10^p0 into offset.
+const double *curveAt(double const *p, double &offset)
+{
+    offset = powerOfTen(p[0]);
+    const double a = CurveFit5PLStdFormula::g_lowestBottom + offset;
+    const bool four = CurveFit5PLStdFormula::g_scType == SC_StdFormula4PL;
+    // This curve divides x itself: the cache keeps log x.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit5PLStdFormula::g_yWeights,
+                  ObjectiveCache::Basis::ResponseFrom03, 0.0);
+    return cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
+}
+
+// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc5p_func sums.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = curveAt(p, offset);
+    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
+}
+
+} // namespace
+
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
-    const double offset = powerOfTen(p[0]);
-    const double a = g_lowestBottom + offset;
-    const bool four = g_scType == SC_StdFormula4PL;
-    // This curve divides x itself: the cache keeps log x.
-    static ObjectiveCache cache;
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
-    const double *f = cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
+    double offset = 0;
+    const double *f = curveAt(p, offset);
     const double *y = g_yDEPp.constData();
-    const double *weight = cache.weight();
+    const double *weight = objectiveCache().weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -56,7 +87,8 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     // Type 14 still hands E to the minimiser, which moves it without effect.
     const RisingLogistic model{"CurveFit5PLStdFormula", WeightBasis::LevelMean, 5, m_scType != SC_StdFormula4PL,
                                &CurveFit5PLStdFormula::nm_lc5p_func,
-                               nullptr, &g_yWeights, &g_lowestBottom};
+                               nullptr, &g_yWeights, &g_lowestBottom,
+                               &residualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
@@ -70,11 +102,7 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
 
 int CurveFit5PLStdFormula::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50
             * std::pow(std::pow((m_bottom - m_top) / (response - m_top + 1e-10), 1 / m_asym) - 1, 1 / m_slope);
     return 0;
@@ -93,7 +121,7 @@ double CurveFit5PLStdFormula::EvaluateFittedModel(double conc)
 void CurveFit5PLStdFormula::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFit5PLStdFormula::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

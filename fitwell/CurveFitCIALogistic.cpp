@@ -32,16 +32,48 @@ int CurveFitCIALogistic::Initialization(CF_WeightMode weightMode, SCTypes scType
     return 0;
 }
 
+namespace {
+
+// The cache of nm_lc_func, shared with the residuals of the least-squares
+// polish.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+// The curve at every standard for p, the one curve code of the objective and
+// the residuals; 10^p0 into offset.
+const double *curveAt(double const *p, double &offset)
+{
+    offset = powerOfTen(p[0]);
+    const double a = CurveFitCIALogistic::g_lowestBottom + offset;
+    const bool five = CurveFitCIALogistic::g_scType == SC_CIA5PL;
+    // Nothing is added to x: the cache keeps log x.
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIALogistic::g_yWeights,
+                  ObjectiveCache::Basis::ResponseFrom03, 0.0);
+    return cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
+}
+
+// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc_func sums.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = curveAt(p, offset);
+    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
+}
+
+} // namespace
+
 double CurveFitCIALogistic::nm_lc_func(double *p)
 {
-    const double a = g_lowestBottom + powerOfTen(p[0]);
-    const bool five = g_scType == SC_CIA5PL;
-    // Nothing is added to x: the cache keeps log x.
-    static ObjectiveCache cache;
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03, 0.0);
-    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
+    double offset = 0;
+    const double *f = curveAt(p, offset);
     const double *y = g_yDEPp.constData();
-    const double *weight = cache.weight();
+    const double *weight = objectiveCache().weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -56,7 +88,8 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     // (log offset, B, C, D[, E])
     const LogisticModel model{"CurveFitCIALogistic", WeightBasis::LevelMean, true, five ? 5 : 4, 3, 1,
                               {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIALogistic::nm_lc_func,
-                              nullptr, &g_yWeights, &g_lowestBottom};
+                              nullptr, &g_yWeights, &g_lowestBottom,
+                              &residualsAt};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;
@@ -94,7 +127,10 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
 
 int CurveFitCIALogistic::ConcentrationByFittedCurve(double response, double &conc)
 {
-    conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
+    // On the usual falling curve (bottom below top, negative slope): at or
+    // below the bottom 1e7, at or above the top 1e-5.
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
+        conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
     return 0;
 }
 
@@ -106,7 +142,7 @@ double CurveFitCIALogistic::EvaluateFittedModel(double conc)
 void CurveFitCIALogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                              double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIALogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

@@ -74,7 +74,7 @@ int residualsAt(double const *p, double *r)
         return int(CurveFit::g_xConc.size());
     ObjectiveCache &cache = objectiveCache();
     const double *f = curveAt(cache, p);
-    return weightedResiduals(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
+    return absoluteDeviationTerms(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
                               &squaresObjective, &g_yWeights, &g_lowestBottom,
                               // The four-parameter fit is also the trial of every
                               // auto-fit: it keeps the earlier extra starts only.
-                              five ? &residualsAt : nullptr};
+                              nullptr, five ? &residualsAt : nullptr};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;
@@ -140,7 +140,10 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
 
 int CurveFitCIARobustLogistic::ConcentrationByFittedCurve(double response, double &conc)
 {
-    conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
+    // On the usual falling curve (bottom below top, negative slope): at or
+    // below the bottom 1e7, at or above the top 1e-5.
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
+        conc = CompetitiveLogistic::inverse(m_bottom, m_slope, m_ec50, m_top, m_asym, response);
     return 0;
 }
 
@@ -152,7 +155,7 @@ double CurveFitCIARobustLogistic::EvaluateFittedModel(double conc)
 void CurveFitCIARobustLogistic::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP,
                                                    double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitCIARobustLogistic::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope,

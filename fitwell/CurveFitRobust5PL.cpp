@@ -53,7 +53,7 @@ int residualsAt(double const *p, double *r)
         return int(CurveFit::g_xConc.size());
     ObjectiveCache &cache = objectiveCache();
     const double *f = curveAt(cache, powerOfTen(p[0]), p);
-    return weightedResiduals(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
+    return absoluteDeviationTerms(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<d
     const RisingLogistic model{"CurveFitRobust5PL", WeightBasis::LevelMedian, 5, true,
                                &CurveFitRobust5PL::lad_lc5p_func,
                                &CurveFitRobust5PL::ls_companion_func, &g_yWeights, &g_lowestBottom,
-                               &residualsAt};
+                               nullptr, &residualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
@@ -107,11 +107,7 @@ int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<d
 
 int CurveFitRobust5PL::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50
             * std::pow(std::pow((m_top - m_bottom) / (response - m_bottom + 1e-10), 1 / m_asym) - 1, -1 / m_slope)
             - 1e-10;
@@ -125,7 +121,7 @@ double CurveFitRobust5PL::EvaluateFittedModel(double conc)
 
 void CurveFitRobust5PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitRobust5PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

@@ -29,15 +29,46 @@ int CurveFitUni4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, int
     return 0;
 }
 
+namespace {
+
+// The cache of nm_lc4p_func, shared with the residuals of the least-squares
+// polish.
+ObjectiveCache &objectiveCache()
+{
+    static ObjectiveCache cache;
+    return cache;
+}
+
+// The curve at every standard for p, the one curve code of the objective and
+// the residuals; 10^p0 into offset.
+const double *curveAt(double const *p, double &offset)
+{
+    offset = powerOfTen(p[0]);
+    const double a = CurveFitUni4PL::g_lowestBottom + offset;
+    ObjectiveCache &cache = objectiveCache();
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitUni4PL::g_yWeights,
+                  ObjectiveCache::Basis::ResponseFrom03);
+    return cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
+}
+
+// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc4p_func sums.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = curveAt(p, offset);
+    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
+}
+
+} // namespace
+
 double CurveFitUni4PL::nm_lc4p_func(double *p)
 {
-    const double offset = powerOfTen(p[0]);
-    const double a = g_lowestBottom + offset;
-    static ObjectiveCache cache;
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::ResponseFrom03);
-    const double *f = cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
+    double offset = 0;
+    const double *f = curveAt(p, offset);
     const double *y = g_yDEPp.constData();
-    const double *weight = cache.weight();
+    const double *weight = objectiveCache().weight();
     const qsizetype n = g_xConc.size();
     double sum = 0;
     for (qsizetype i = 0; i < n; ++i)
@@ -50,7 +81,8 @@ int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<doub
 {
     const RisingLogistic model{"CurveFitUni4PL", WeightBasis::LevelMean, 4, true,
                                &CurveFitUni4PL::nm_lc4p_func,
-                               nullptr, &g_yWeights, &g_lowestBottom};
+                               nullptr, &g_yWeights, &g_lowestBottom,
+                               &residualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;
@@ -63,11 +95,7 @@ int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<doub
 
 int CurveFitUni4PL::ConcentrationByFittedCurve(double response, double &conc)
 {
-    if (response <= m_bottom)
-        conc = 1e-5;
-    else if (response >= m_top)
-        conc = 1e7;
-    else
+    if (!logisticInverseAtEnd(response, m_bottom, m_top, m_slope, conc))
         conc = m_ec50 * std::pow((m_top - m_bottom) / (response - m_bottom + 1e-10) - 1, -1 / m_slope) - 1e-10;
     return 0;
 }
@@ -79,7 +107,7 @@ double CurveFitUni4PL::EvaluateFittedModel(double conc)
 
 void CurveFitUni4PL::GetBlendParameters(double &top, double &bottom, double &mConc, double &mDEP, double &mRatio)
 {
-    blendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
+    logisticBlendParameters(m_top, m_bottom, top, bottom, mConc, mDEP, mRatio);
 }
 
 void CurveFitUni4PL::GetCurveParameters(double &top, double &bottom, double &ec50, double &slope, double &asym)

@@ -146,6 +146,19 @@ public:
         return out;
     }
     const double *weight() const { return m_weight.data(); }
+    int count() const { return static_cast<int>(m_weight.size()); }
+    // (f_i - y_i) sqrt(w_i) into r: the terms whose squares the
+    // least-squares objectives sum, for the least-squares polish. Returns
+    // their count; with r null only the count.
+    int weightedResiduals(double const *f, double const *y, double *r) const
+    {
+        const std::size_t n = m_weight.size();
+        if (r) {
+            for (std::size_t i = 0; i < n; ++i)
+                r[i] = (f[i] - y[i]) * std::sqrt(m_weight[i]);
+        }
+        return static_cast<int>(n);
+    }
 
 private:
     // The rising curve over the standards [first, first + count) into out.
@@ -207,10 +220,9 @@ inline double logisticPower(double c, double logC, double b, double x, double lo
     return std::exp(b * (logC - logX));
 }
 
-
-// The weighted residuals w (f - y) of n points into r (when not null);
-// returns n.
-inline int weightedResiduals(const double *f, const double *y, const double *weight, qsizetype n, double *r)
+// The terms w (f - y) of a sum of absolute deviations w |f - y| over n
+// points into r (when not null); returns n.
+inline int absoluteDeviationTerms(const double *f, const double *y, const double *weight, qsizetype n, double *r)
 {
     if (r) {
         for (qsizetype i = 0; i < n; ++i)

@@ -1,5 +1,6 @@
 #include "RestartedSimplex.h"
 
+#include "LeastSquaresPolish.h"
 #include "NelderMeadSimplex.h"
 
 #include <cmath>
@@ -76,6 +77,7 @@ constexpr int MaxParams = 8;
 // so the view is class-wide too.
 struct HeldAsymmetry {
     RestartedSimplex::Objective full = nullptr;
+    RestartedSimplex::Residuals fullResiduals = nullptr;
     int n = 0;
     int held[2] = {-1, -1};
 };
@@ -359,6 +361,13 @@ double absoluteDeviationPolish(int n, double *params, RestartedSimplex::Objectiv
     return value;
 }
 
+int heldResiduals(double const *reduced, double *r)
+{
+    double full[MaxParams];
+    expand(reduced, full);
+    return s_held.fullResiduals(full, r);
+}
+
 bool lower(RestartedSimplex::Result const &candidate, RestartedSimplex::Result const &best)
 {
     return candidate.minimum < best.minimum || (std::isnan(best.minimum) && !std::isnan(candidate.minimum));
@@ -381,7 +390,7 @@ RestartedSimplex::Result absoluteDeviationDescent(int n, double *point, Restarte
     // near the minimum of the absolute deviations.
     static constexpr double Widths[] = {30, 3, 0.3, 0.03};
     const Smoothed saved = s_smoothed;
-    s_smoothed.residuals = layout.residuals;
+    s_smoothed.residuals = layout.absoluteTerms;
     s_smoothed.r.assign(static_cast<std::size_t>(points), 0.0);
     for (double width : Widths) {
         s_smoothed.width = width * scale;
@@ -390,7 +399,7 @@ RestartedSimplex::Result absoluteDeviationDescent(int n, double *point, Restarte
     }
     s_smoothed = saved;
     RestartedSimplex::Result result = RestartedSimplex::Run(n, point, func, tolerance, maxIterations);
-    result.minimum = absoluteDeviationPolish(n, point, func, layout.residuals, points, result.minimum);
+    result.minimum = absoluteDeviationPolish(n, point, func, layout.absoluteTerms, points, result.minimum);
     return result;
 }
 
@@ -422,7 +431,14 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             double again[MaxParams];
             std::copy(p, p + count, again);
             again[offsetIndex] = layout.logOffsetStart;
-            const Result retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            Result retry;
+            if (layout.leastSquaresReset && layout.residuals && f == func) {
+                // The run's tolerance and steps stand for the reset's.
+                retry = result;
+                retry.minimum = LeastSquaresPolish::Run(count, again, f, layout.residuals, f(again)).minimum;
+            } else {
+                retry = Run(count, again, f, tol, maxIterations, NelderMeadSimplex::DefaultStep, maxRestarts);
+            }
             if (lower(retry, result)) {
                 std::copy(again, again + count, p);
                 result = retry;
@@ -457,6 +473,18 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             if (i == layout.logOffset)
                 reducedOffset = k;
             ++k;
+        }
+        if (layout.shortHeldStart && layout.residuals && f == func) {
+            s_held.fullResiduals = layout.residuals;
+            const int reducedCount = n - heldCount;
+            // The simplex run's tolerance and steps stand for the start's.
+            Result result = runFrom(reduced, reducedCount, &heldObjective, NelderMeadSimplex::DefaultStep,
+                                    reducedOffset, tolerance * HeldTolerance, 0);
+            LeastSquaresPolish::Run(reducedCount, reduced, &heldObjective, &heldResiduals, heldObjective(reduced));
+            expand(reduced, out);
+            s_held = saved;
+            result.minimum = LeastSquaresPolish::Run(n, out, f, layout.residuals, f(out)).minimum;
+            return result;
         }
         runFrom(reduced, n - heldCount, &heldObjective, NelderMeadSimplex::DefaultStep, reducedOffset, tolerance);
         expand(reduced, out);
@@ -502,6 +530,19 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             break;
     }
 
+    // Least-squares polish of the best point: each step is judged by the
+    // objective itself, so it only ever lowers the result.
+    if (layout.residuals) {
+        double polished[MaxParams];
+        std::copy(params, params + n, polished);
+        const LeastSquaresPolish::Result polish =
+            LeastSquaresPolish::Run(n, polished, func, layout.residuals, best.minimum);
+        if (polish.lowered && polish.minimum < best.minimum) {
+            std::copy(polished, polished + n, params);
+            best.minimum = polish.minimum;
+        }
+    }
+
     // Sums of absolute deviations: the simplex stalls where a kink of one
     // term crosses its path, short of the minimum, and the restarts above
     // stall on the same kinks. A run from the start values with another
@@ -509,8 +550,8 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     // (absoluteDeviationDescent): from the best point and, for a rising
     // five-parameter curve, from the best curve moved far along its valley
     // towards an extreme asymmetry.
-    if (layout.residuals && best.minimum > 0 && std::isfinite(best.minimum)) {
-        const int points = layout.residuals(params, nullptr);
+    if (layout.absoluteTerms && best.minimum > 0 && std::isfinite(best.minimum)) {
+        const int points = layout.absoluteTerms(params, nullptr);
         if (points > 0) {
             // One scale for all: the mean term at the best point so far.
             const double scale = best.minimum / points;
@@ -533,6 +574,7 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             } else {
                 const HeldAsymmetry saved = s_held;
                 s_held.full = func;
+                s_held.fullResiduals = nullptr;
                 s_held.n = n;
                 s_held.held[0] = layout.asymmetry[0];
                 s_held.held[1] = layout.asymmetry[1];

@@ -5,6 +5,8 @@
 #include "CurveFit5PLStdFormula.h"
 #include "CurveFitCIALogistic.h"
 #include "CurveFitCIARobustLogistic.h"
+#include "CurveFitRobust4PL.h"
+#include "CurveFitRobust5PL.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "DEPsC.h"
@@ -75,7 +77,9 @@ public:
         this->m_slope = p.b;
         this->m_ec50 = p.c;
         this->m_top = p.d;
-        if constexpr (std::is_same_v<Model, CurveFitUni5PL>)
+        if constexpr (std::is_same_v<Model, CurveFitUni5PL> || std::is_same_v<Model, CurveFitRobust5PL>
+                      || std::is_same_v<Model, CurveFit5PLStdFormula> || std::is_same_v<Model, CurveFitCIALogistic>
+                      || std::is_same_v<Model, CurveFitCIARobustLogistic>)
             this->m_asym = p.e;
     }
     void setBlend(double mConc, double mDEP, double mRatio)
@@ -108,6 +112,61 @@ public:
 
 using Probe4PL = Probe<CurveFitUni4PL>;
 using Probe5PL = Probe<CurveFitUni5PL>;
+
+// A model of the type with the curve p set.
+std::unique_ptr<CurveFit> probeOfType(int type, const Curve &p)
+{
+    auto with = [&p](auto probe) -> std::unique_ptr<CurveFit> {
+        probe->setCurve(p);
+        return probe;
+    };
+    switch (type) {
+    case SC_Uni5PL:
+        return with(std::make_unique<Probe5PL>());
+    case SC_Robust4PL:
+        return with(std::make_unique<Probe<CurveFitRobust4PL>>());
+    case SC_Robust5PL:
+        return with(std::make_unique<Probe<CurveFitRobust5PL>>());
+    case SC_StdFormula5PL:
+        return with(std::make_unique<Probe<CurveFit5PLStdFormula>>());
+    case SC_CIA4PL:
+    case SC_CIA5PL:
+        return with(std::make_unique<Probe<CurveFitCIALogistic>>());
+    case SC_CIARobust4PL:
+    case SC_CIARobust5PL:
+        return with(std::make_unique<Probe<CurveFitCIARobustLogistic>>());
+    default:
+        return with(std::make_unique<Probe4PL>());
+    }
+}
+
+// The model's curve written out: the standard formula D + (A - D) / (1 +
+// (x / C)^B)^E for type 15 and the competitive types, A + (D - A) / (1 +
+// (C / x)^B)^E otherwise.
+double curveOfType(int type, const Curve &p, double x)
+{
+    if (type == SC_StdFormula5PL || type >= SC_CIA4PL)
+        return p.d + (p.a - p.d) / std::pow(1 + std::pow(x / p.c, p.b), p.e);
+    return logistic(p, x);
+}
+
+// The concentration where the curve reaches y, by bisection on log x between
+// 1e-9 and 1e13 (the curve is monotonic, either way).
+double bisectConcentration(int type, const Curve &p, double y)
+{
+    double lo = -9;
+    double hi = 13;
+    const bool rising = curveOfType(type, p, std::pow(10.0, hi)) > curveOfType(type, p, std::pow(10.0, lo));
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        const bool below = curveOfType(type, p, std::pow(10.0, mid)) < y;
+        if (below == rising)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::pow(10.0, (lo + hi) / 2);
+}
 
 // The probe curve of the back-calculation tests and its cached standards:
 // four levels of three replicates at 2, 10, 50 and 200.
@@ -320,6 +379,13 @@ private slots:
     void startValues();
     void inversion_data();
     void inversion();
+    void mirroredInversion_data();
+    void mirroredInversion();
+    void mirroredCompetitiveBackCalculation();
+    void scipyMirroredOptima_data();
+    void scipyMirroredOptima();
+    void fallingFit_data();
+    void fallingFit();
     void noiseFreeStandards_data();
     void noiseFreeStandards();
     void referenceFits_data();
@@ -340,6 +406,7 @@ private slots:
     void failedExtrapolationNearTop();
     void emptySampleList();
     void sampleListsTooShort();
+    void standardsBackCalculation_data();
     void standardsBackCalculation();
     void standardsBackCalculationRejectsMismatch();
     void topReplicateMatch_data();
@@ -1151,6 +1218,240 @@ void tst_CurveModels::inversion()
     QCOMPARE(e, type == 5 ? asymmetry : 1.0);
 }
 
+void tst_CurveModels::mirroredInversion_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("d");
+    QTest::addColumn<double>("e");
+    // A fit may end with the bottom parameter above the top and a negative
+    // slope: still a curve rising from D to A (nothing bounds the slope).
+    QTest::newRow("4PL, bottom above top") << 4 << 10000.0 << -1.0 << 100.0 << 10.0 << 1.0;
+    QTest::newRow("5PL, bottom above top, E > 1") << 5 << 868.0 << -2.0986 << 12.40 << 25.30 << 1.2242;
+    QTest::newRow("5PL, bottom above top, E < 1") << 5 << 20579.0 << -2.958 << 314.7 << 663.1 << 0.863;
+    QTest::newRow("robust 4PL, bottom above top") << 9 << 5000.0 << -1.4 << 60.0 << 2.0 << 1.0;
+    QTest::newRow("robust 5PL, bottom above top") << 10 << 868.0 << -2.077 << 13.14 << 25.09 << 1.368;
+    QTest::newRow("standard formula, bottom above top") << 15 << 20000.0 << -2.5 << 300.0 << 600.0 << 1.6;
+    // Falling curves: the ends swap, whichever parameter is larger.
+    QTest::newRow("5PL, falling") << 5 << 25.0 << -2.0 << 12.0 << 900.0 << 1.3;
+    QTest::newRow("5PL, falling, bottom above top") << 5 << 900.0 << 1.5 << 12.0 << 25.0 << 0.7;
+    QTest::newRow("standard formula, falling") << 15 << 30.0 << -1.2 << 50.0 << 3000.0 << 0.8;
+    // Competitive curves fall from D to A with a negative slope, from A to D
+    // with a positive one.
+    QTest::newRow("competitive 4PL") << 16 << 20.0 << -1.3 << 40.0 << 5000.0 << 1.0;
+    QTest::newRow("competitive 4PL, bottom above top") << 16 << 5000.0 << 1.3 << 40.0 << 20.0 << 1.0;
+    QTest::newRow("competitive 5PL, bottom above top") << 17 << 5000.0 << 1.3 << 40.0 << 20.0 << 0.8;
+    QTest::newRow("competitive robust 5PL, bottom above top") << 19 << 900.0 << 0.9 << 3.0 << 4.0 << 2.5;
+}
+
+// The inverse against the curve solved by bisection, and its fixed ends at
+// the curve's own ends: 1e-5 at or beyond the response at concentration 0,
+// 1e7 at or beyond the other end.
+void tst_CurveModels::mirroredInversion()
+{
+    QFETCH(int, type);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, c);
+    QFETCH(double, d);
+    QFETCH(double, e);
+    const Curve curve{a, b, c, d, e};
+    std::unique_ptr<CurveFit> model = probeOfType(type, curve);
+
+    // Both forms tend to A at concentration 0 for a positive slope, to D for
+    // a negative one.
+    const double atZero = b > 0 ? a : d;
+    const double atInfinity = b > 0 ? d : a;
+    const double outward = atInfinity > atZero ? 1.0 : -1.0;
+    const double span = std::fabs(a - d);
+    double conc = 0;
+    for (double y : {atZero, atZero - outward * 0.01 * span, atZero - outward * 10 * span}) {
+        QCOMPARE(model->ConcentrationByFittedCurve(y, conc), 0);
+        QCOMPARE(conc, 1e-5);
+    }
+    for (double y : {atInfinity, atInfinity + outward * 0.01 * span, atInfinity + outward * 10 * span}) {
+        QCOMPARE(model->ConcentrationByFittedCurve(y, conc), 0);
+        QCOMPARE(conc, 1e7);
+    }
+    for (double f : {0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.99}) {
+        const double y = atZero + f * (atInfinity - atZero);
+        QCOMPARE(model->ConcentrationByFittedCurve(y, conc), 0);
+        // The 1e-10 the rising forms add to x and to y - A limit the match.
+        QUORIN_COMPARE_NUM(conc, bisectConcentration(type, curve, y), 1e-6, 0.0);
+    }
+
+    // The blend reports the curve's response range; the curve parameters
+    // stay the fitted ones, which the displayed equation needs.
+    double top = 0, bottom = 0, mConc = 0, mDEP = 0, mRatio = 0;
+    model->GetBlendParameters(top, bottom, mConc, mDEP, mRatio);
+    QCOMPARE(top, std::max(a, d));
+    QCOMPARE(bottom, std::min(a, d));
+    double ec50 = 0, slope = 0, asym = 0;
+    model->GetCurveParameters(top, bottom, ec50, slope, asym);
+    QCOMPARE(top, d);
+    QCOMPARE(bottom, a);
+    QCOMPARE(slope, b);
+    QCOMPARE(asym, type == 4 || type == 9 ? 1.0 : e);
+}
+
+// A competitive curve with the bottom above the top and a positive slope
+// falls from A to D: both back-calculations follow it like the usual form
+// of the same curve. Without cached standards the extrapolations fail, so
+// responses beyond the ends take the fixed ends.
+void tst_CurveModels::mirroredCompetitiveBackCalculation()
+{
+    const Curve usual{20, -1.3, 40, 5000, 1};
+    const Curve mirrored{5000, 1.3, 40, 20, 1};
+    const QList<double> responses{10, 25, 100, 1000, 4000, 4990, 6000};
+    const QList<BackCalcFlag> flags{BCF_Underflow, BCF_CurveInverse, BCF_CurveInverse, BCF_CurveInverse,
+                                    BCF_CurveInverse, BCF_CurveInverse, BCF_Overflow};
+    for (const Curve &curve : {usual, mirrored}) {
+        std::unique_ptr<CurveFit> model = probeOfType(SC_CIA4PL, curve);
+        QList<double> concs;
+        QCOMPARE(model->ConcentrationByFittedCurveCIA(responses, concs), 0);
+        QList<double> withFlags;
+        QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fc;
+        QList<BackCalcFlag> bc;
+        QCOMPARE(model->ConcentrationByFittedCurveCIA(responses, QList<double>(responses.size(), -1), 0.05, withFlags,
+                                                      intervals, fc, bc),
+                 0);
+        QCOMPARE(bc, flags);
+        QCOMPARE(concs.size(), responses.size());
+        for (int i = 0; i < responses.size(); ++i) {
+            double expected = 1e7;
+            if (responses[i] > 5000)
+                expected = 1e-5;
+            else if (responses[i] > 20)
+                expected = bisectConcentration(SC_CIA4PL, usual, responses[i]);
+            QUORIN_COMPARE_NUM(concs[i], expected, 1e-6, 0.0);
+            QUORIN_COMPARE_NUM(withFlags[i], expected, 1e-6, 0.0);
+        }
+    }
+}
+
+void tst_CurveModels::scipyMirroredOptima_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("c");
+    QTest::addColumn<double>("d");
+    QTest::addColumn<double>("e");
+    QTest::addColumn<QList<double>>("responses");
+    QTest::addColumn<QList<double>>("concs");
+    // SciPy's best fits of two generated sets (tests/fitcorpus, set038 and
+    // set170), which lie on the mirrored branch, with the concentrations
+    // SciPy's curve gives for the standards between 5 % and 95 % of its
+    // height.
+    QTest::newRow("set038 5PL") << 5 << 868.01916722 << -2.09856970645 << 12.4010994564 << 25.3019019283
+                                << 1.22416027923
+                                << QList<double>{176.994914377, 185.997689903, 190.301484103, 528.17835823,
+                                                 532.152311169, 544.813213287}
+                                << QList<double>{5.41916533137, 5.60162211588, 5.68808047931, 12.9763765094,
+                                                 13.0898136803, 13.4605017137};
+    QTest::newRow("set170 5PL") << 5 << 20578.7364438 << -2.95831731045 << 314.716469886 << 663.078726822
+                                << 0.862969472853
+                                << QList<double>{1757.30510099, 1757.58479584, 1770.11879446, 6602.77919583,
+                                                 6822.87351424, 6920.64078035, 15528.5634814, 15572.8547249,
+                                                 16009.2698434, 19402.0413596}
+                                << QList<double>{126.639401521, 126.651030458, 127.1704075, 250.22322273,
+                                                 254.805231898, 256.83929165, 498.712244733, 500.875755875,
+                                                 523.510440901, 940.805065129};
+    QTest::newRow("set038 robust 5PL") << 10 << 845.670805405 << -2.07671877552 << 13.1426268487
+                                       << 25.0870666303 << 1.36765627659
+                                       << QList<double>{176.994914377, 185.997689903, 190.301484103,
+                                                        528.17835823, 532.152311169, 544.813213287}
+                                       << QList<double>{5.46200543757, 5.64706754819, 5.73476935678,
+                                                        13.157201069, 13.2737466252, 13.6550135938};
+    QTest::newRow("set170 robust 5PL") << 10 << 21041.7967669 << -3.03672198354 << 290.054622579
+                                       << 667.366593194 << 0.704549622569
+                                       << QList<double>{1757.30510099, 6602.77919583, 15528.5634814,
+                                                        19402.0413596, 19666.1810492, 19758.4112476}
+                                       << QList<double>{126.859833491, 249.151762898, 505.224627104,
+                                                        933.02695813, 1014.97030843, 1049.15418457};
+}
+
+// A curve with the bottom above the top inverts to SciPy's concentrations;
+// the inverse used to give 1e-5 for every response of such a curve.
+void tst_CurveModels::scipyMirroredOptima()
+{
+    QFETCH(int, type);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, c);
+    QFETCH(double, d);
+    QFETCH(double, e);
+    QFETCH(QList<double>, responses);
+    QFETCH(QList<double>, concs);
+    std::unique_ptr<CurveFit> model = probeOfType(type, {a, b, c, d, e});
+    for (int i = 0; i < responses.size(); ++i) {
+        double conc = 0;
+        QCOMPARE(model->ConcentrationByFittedCurve(responses[i], conc), 0);
+        QUORIN_COMPARE_NUM(conc, concs[i], 1e-6, 0.0);
+    }
+}
+
+void tst_CurveModels::fallingFit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("4PL") << 4;
+    QTest::newRow("5PL") << 5;
+}
+
+// Falling standards (a competitive assay) fitted by a rising model: the fit
+// ends with the bottom above the top (or a negative slope), and the inverse
+// follows the fitted curve, solved here by bisection, with the fixed ends
+// where the curve has them: a response above the curve's start means a
+// concentration below the range.
+void tst_CurveModels::fallingFit()
+{
+    QFETCH(int, type);
+    const Curve truth{20000, 1.2, 30, 50, 1};
+    Standards s;
+    const double spread[2] = {0.98, 1.02};
+    for (int k = 0; k < 8; ++k) {
+        const double conc = 1000 / std::pow(3.0, k);
+        for (int r = 0; r < 2; ++r) {
+            s.concs.append(conc);
+            s.responses.append(logistic(truth, conc) * spread[(k + r) % 2]);
+        }
+        s.counts.append(2);
+    }
+    // Ascending, as the facade hands them over.
+    std::reverse(s.concs.begin(), s.concs.end());
+    std::reverse(s.responses.begin(), s.responses.end());
+    std::unique_ptr<CurveFit> model = makeModel(type);
+    model->Initialization(CF_WeightInverseYSquared, static_cast<SCTypes>(type), 2000, type == 5 ? 1e-7 : 1e-5);
+    model->SetQuantitativeAnalysisParams(&m_params);
+    model->CacheStandardSamplesInfo(s.responses, s.responses, s.responses, s.concs, s.counts);
+    QCOMPARE(model->FitLogisticCurves(s.responses, s.concs, 0, 1, 0), 0);
+
+    double top = 0, bottom = 0, c = 0, b = 0, e = 0;
+    model->GetCurveParameters(top, bottom, c, b, e);
+    const Curve fitted{bottom, b, c, top, e};
+    // From the start (bottom at the smallest response, slope 1) the fit
+    // climbs to the bottom above the top (A near 20000 at concentration 0,
+    // B > 0); the same falling curve with A below D would have B < 0, and
+    // the inverse has to follow either.
+    const double atZero = b > 0 ? bottom : top;
+    const double atInfinity = b > 0 ? top : bottom;
+    QVERIFY2(atZero > atInfinity, qPrintable(QStringLiteral("A %1 B %2 D %3").arg(bottom).arg(b).arg(top)));
+    for (double f : {0.05, 0.3, 0.5, 0.7, 0.95}) {
+        const double y = atInfinity + f * (atZero - atInfinity);
+        double conc = 0;
+        model->ConcentrationByFittedCurve(y, conc);
+        QUORIN_COMPARE_NUM(conc, bisectConcentration(type, fitted, y), 1e-6, 0.0);
+    }
+    double conc = 0;
+    model->ConcentrationByFittedCurve(atZero * 1.01, conc);
+    QCOMPARE(conc, 1e-5);
+    model->ConcentrationByFittedCurve(atInfinity * 0.99, conc);
+    QCOMPARE(conc, 1e7);
+}
+
 void tst_CurveModels::noiseFreeStandards_data()
 {
     QTest::addColumn<int>("type");
@@ -1487,7 +1788,7 @@ void tst_CurveModels::absoluteDeviationsReachExactMinimum()
     const double exact = exactPolynomialMinimum();
 
     RestartedSimplex::Layout layout;
-    layout.residuals = &polynomialResiduals;
+    layout.absoluteTerms = &polynomialResiduals;
     double p[4] = {1, 1, 1, 1};
     const RestartedSimplex::Result result =
         RestartedSimplex::RunWithExtraStarts(terms, p, &polynomialDeviations, 1e-5, 2000, layout);
@@ -1545,37 +1846,44 @@ void tst_CurveModels::sampleBackCalculation()
     QFETCH(QString, source);
     QFETCH(int, bcFlag);
 
-    Probe4PL model;
-    setUpProbe(model);
-    model.setType(static_cast<SCTypes>(type));
-    QList<double> outBlended{-7}; // appended to
-    QList<double> concs;
-    QList<std::pair<double, double>> intervals;
-    QList<FittedConcFlag> fc;
-    QList<BackCalcFlag> bc;
-    QCOMPARE(model.ConcentrationByFittedCurve({de}, {ep}, {expectedConc}, 0.05, outBlended, concs, intervals, fc, bc),
-             0);
-    QCOMPARE(outBlended.size(), 2);
-    QCOMPARE(outBlended[1], blended);
-    QCOMPARE(concs.size(), 1);
-    QCOMPARE(bc, (QList<BackCalcFlag>{static_cast<BackCalcFlag>(bcFlag)}));
+    // The probe curve, and the same curve with bottom and top swapped and
+    // the slope negated, as a fit may end: every result stays the same.
+    for (bool mirrored : {false, true}) {
+        Probe4PL model;
+        setUpProbe(model);
+        if (mirrored)
+            model.setCurve({kProbeCurve.d, -kProbeCurve.b, kProbeCurve.c, kProbeCurve.a, 1});
+        model.setType(static_cast<SCTypes>(type));
+        QList<double> outBlended{-7}; // appended to
+        QList<double> concs;
+        QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fc;
+        QList<BackCalcFlag> bc;
+        QCOMPARE(model.ConcentrationByFittedCurve({de}, {ep}, {expectedConc}, 0.05, outBlended, concs, intervals, fc,
+                                                  bc),
+                 0);
+        QCOMPARE(outBlended.size(), 2);
+        QCOMPARE(outBlended[1], blended);
+        QCOMPARE(concs.size(), 1);
+        QCOMPARE(bc, (QList<BackCalcFlag>{static_cast<BackCalcFlag>(bcFlag)}));
 
-    double expected = 0;
-    if (source == QLatin1String("curve"))
-        expected = logisticInverse(kProbeCurve, blended);
-    else if (source == QLatin1String("line"))
-        expected = highEndExtrapolation(blended);
-    else
-        expected = source.toDouble();
-    QUORIN_COMPARE_NUM(concs[0], expected, 1e-9, 0.0);
+        double expected = 0;
+        if (source == QLatin1String("curve"))
+            expected = logisticInverse(kProbeCurve, blended);
+        else if (source == QLatin1String("line"))
+            expected = highEndExtrapolation(blended);
+        else
+            expected = source.toDouble();
+        QUORIN_COMPARE_NUM(concs[0], expected, 1e-9, 0.0);
 
-    // Counting interval: the inverse at y -/+ sqrt(y).
-    const double low = logisticInverse(kProbeCurve, blended - std::sqrt(blended));
-    const double high = logisticInverse(kProbeCurve, blended + std::sqrt(blended));
-    QUORIN_COMPARE_NUM(intervals[0].first, low, 1e-9, 0.0);
-    QUORIN_COMPARE_NUM(intervals[0].second, high, 1e-9, 0.0);
-    // No lower limit of quantitation: every sample is flagged 2.
-    QCOMPARE(fc, (QList<FittedConcFlag>{FCF_BelowLLOQ}));
+        // Counting interval: the inverse at y -/+ sqrt(y).
+        const double low = logisticInverse(kProbeCurve, blended - std::sqrt(blended));
+        const double high = logisticInverse(kProbeCurve, blended + std::sqrt(blended));
+        QUORIN_COMPARE_NUM(intervals[0].first, low, 1e-9, 0.0);
+        QUORIN_COMPARE_NUM(intervals[0].second, high, 1e-9, 0.0);
+        // No lower limit of quantitation: every sample is flagged 2.
+        QCOMPARE(fc, (QList<FittedConcFlag>{FCF_BelowLLOQ}));
+    }
 }
 
 void tst_CurveModels::concentrationFlags_data()
@@ -1693,10 +2001,22 @@ void tst_CurveModels::sampleListsTooShort()
     QVERIFY(concs.isEmpty());
 }
 
+void tst_CurveModels::standardsBackCalculation_data()
+{
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("bottom below top") << false;
+    // The same curve with bottom and top swapped and the slope negated, as a
+    // fit may end: the blend's range and every concentration stay the same.
+    QTest::newRow("bottom above top, negative slope") << true;
+}
+
 void tst_CurveModels::standardsBackCalculation()
 {
+    QFETCH(bool, mirrored);
     Probe4PL model;
     setUpProbe(model);
+    if (mirrored)
+        model.setCurve({kProbeCurve.d, -kProbeCurve.b, kProbeCurve.c, kProbeCurve.a, 1});
     const QList<double> responses = probeResponses();
     QList<double> concs{99};
     LogWatch log(m_logPath);

@@ -211,11 +211,13 @@ void tst_FitCorpus::reachesOptimum()
 
     // Known shortfalls, each set listed above when the test runs:
     // - 5PL: two optima lie on the mirrored branch (A above D, negative
-    //   slope: the asymmetry bends the other end), which the model's inverse
-    //   and limits do not handle and no start of the fit reaches; one of
-    //   them is 1.1 % above. On three sets the curve differs by 1-4 % at an
-    //   objective within 1e-4, where the optimum sits at an extreme
-    //   asymmetry.
+    //   slope: the asymmetry bends the other end), which no start of the fit
+    //   reaches; one of them is 1.1 % above. (A start there would move the
+    //   fits of many more sets to that branch, where SciPy did not search.)
+    //   On one set (set182) the curve differs by 4 % at an objective lower
+    //   than SciPy's: the optimum runs off along a flat valley (slope
+    //   growing, asymmetry shrinking towards 0), where any two points of
+    //   equal objective give different curves.
     // - robust 5PL: the same two sets (set038 1.015 x, set170 1.034 x) have
     //   their optimum of absolute deviations on the mirrored branch too.
     QEXPECT_FAIL("uni-5pl", "optimum on the mirrored branch (set038, 1.011 x)", Continue);
@@ -223,7 +225,6 @@ void tst_FitCorpus::reachesOptimum()
     QVERIFY2(farMisses == 0, qPrintable(QStringLiteral("%1 sets above 1.01 x the optimum").arg(farMisses)));
     QVERIFY2(misses * 100 <= m_sets.size(),
              qPrintable(QStringLiteral("%1 misses of %2 sets").arg(misses).arg(m_sets.size())));
-    QEXPECT_FAIL("uni-5pl", "flat objective at extreme asymmetries", Continue);
     QVERIFY2(curveMisses * 100 <= m_sets.size(),
              qPrintable(QStringLiteral("%1 curves off of %2 sets").arg(curveMisses).arg(m_sets.size())));
 }

@@ -1,6 +1,8 @@
 #include "AlgLogger.h"
+#include "LeastSquaresPolish.h"
 #include "LogisticKernel.h"
 #include "NelderMeadSimplex.h"
+#include "RestartedSimplex.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -71,6 +73,54 @@ double spread(double low, double high)
     return 2.0 * (high - low) / (std::fabs(low) + std::fabs(high) + 2.220446049250313e-16);
 }
 
+// A weighted logistic least-squares problem written out here, apart from
+// the library's curve code: A = lowest + 10^p0, D = p1, C = p2, B = p3 and
+// E = p4 (1 with four parameters), weights 1 / y^2.
+struct LogisticProblem {
+    std::vector<double> x;
+    std::vector<double> y;
+    double lowest = 0;
+    int parameters = 4;
+    double capC = std::numeric_limits<double>::infinity(); // the objective is not a number above it
+};
+LogisticProblem g_problem;
+
+double logisticAt(double const *p, double x)
+{
+    const double a = g_problem.lowest + std::pow(10.0, p[0]);
+    const double e = g_problem.parameters == 5 ? p[4] : 1.0;
+    return a + (p[1] - a) / std::pow(1 + std::pow(p[2] / (x + 1e-10), p[3]), e);
+}
+
+int logisticResiduals(double const *p, double *r)
+{
+    const int n = int(g_problem.x.size());
+    for (int i = 0; r && i < n; ++i)
+        r[i] = (logisticAt(p, g_problem.x[std::size_t(i)]) - g_problem.y[std::size_t(i)]) / g_problem.y[std::size_t(i)];
+    return n;
+}
+
+double logisticObjective(double *p)
+{
+    if (p[2] > g_problem.capC)
+        return kNaN;
+    double sum = 0;
+    for (std::size_t i = 0; i < g_problem.x.size(); ++i) {
+        const double r = (logisticAt(p, g_problem.x[i]) - g_problem.y[i]) / g_problem.y[i];
+        sum += r * r;
+    }
+    return sum;
+}
+
+// Nine levels in duplicate, the highest 1093.5, threefold apart, and a blank.
+std::vector<double> dilutionSeries()
+{
+    std::vector<double> x;
+    for (double c : {0.0, 0.5, 1.5, 4.5, 13.5, 40.5, 121.5, 364.5, 1093.5})
+        x.insert(x.end(), 2, c);
+    return x;
+}
+
 } // namespace
 
 class tst_Fitwell : public QObject
@@ -90,6 +140,11 @@ private slots:
     void stepPrimitives();
     void logisticKernelMatchesPowerForm_data();
     void logisticKernelMatchesPowerForm();
+    void leastSquaresPolishReachesOptimum_data();
+    void leastSquaresPolishReachesOptimum();
+    void leastSquaresPolishOnlyLowersObjective();
+    void extraStartsReachLeastSquaresOptimum_data();
+    void extraStartsReachLeastSquaresOptimum();
 };
 
 void tst_Fitwell::initialSimplex_data()
@@ -386,6 +441,171 @@ void tst_Fitwell::logisticKernelMatchesPowerForm()
                 QVERIFY2(std::fabs(values[i] - expected) <= tolerance * std::fabs(expected), where.constData());
         }
     }
+}
+
+using Vector = QList<double>;
+
+void tst_Fitwell::leastSquaresPolishReachesOptimum_data()
+{
+    QTest::addColumn<Vector>("y");
+    QTest::addColumn<Vector>("start");
+    QTest::addColumn<Vector>("optimum");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("lowest");
+
+    // Noise-free 4PL from (p0 1.2, D 30000, C 80, B 1.1): the optimum is the
+    // truth itself, at objective 0.
+    const Vector truth4{1.2, 30000, 80, 1.1};
+    g_problem.parameters = 4;
+    g_problem.lowest = 0;
+    Vector exact;
+    for (double c : dilutionSeries())
+        exact.push_back(logisticAt(truth4.data(), c));
+    QTest::newRow("noise-free-4pl") << exact << Vector{1.0, 25000, 150, 1.0} << truth4 << 0.0 << 0.0;
+
+    // An asymmetric 5PL (A 12, D 25000, C 150, B 1.3, E 0.45) with 4 %
+    // noise, responses rounded to 3 decimals. The optimum is SciPy's
+    // least_squares (method "lm", xtol = ftol = gtol = 1e-15, run twice)
+    // from four starts, all agreeing to 1e-8: the lowest bound 0.6 x 12.051,
+    // objective 0.011684483793770191.
+    const Vector noisy{12.163,    12.051,    881.211,   902.381,   1684.803,  1741.845,
+                       3229.654,  3320.156,  6238.832,  5891.769,  10613.51,  10537.423,
+                       17048.201, 17797.32,  20798.768, 21444.184, 23761.959, 25335.498};
+    const Vector scipy{0.6879027479662669, 25475.837202827894, 140.98109310684413, 1.1157918053308231,
+                       0.5338594825113245};
+    // From the start values a fit would use (offset log10(0.4 x lowest
+    // response), top the highest response, C a third of the top's level) and
+    // from a point the simplex leaves in the flat valley of the asymmetry.
+    QTest::newRow("noisy-5pl-from-start") << noisy << Vector{0.6830830777792962, 25335.498, 364.5, 1, 1} << scipy
+                                          << 0.011684483793770191 << 0.6 * 12.051;
+    QTest::newRow("noisy-5pl-from-valley") << noisy << Vector{0.69, 25700, 135, 1.16, 0.5} << scipy
+                                           << 0.011684483793770191 << 0.6 * 12.051;
+}
+
+void tst_Fitwell::leastSquaresPolishReachesOptimum()
+{
+    QFETCH(Vector, y);
+    QFETCH(Vector, start);
+    QFETCH(Vector, optimum);
+    QFETCH(double, minimum);
+    QFETCH(double, lowest);
+
+    g_problem = LogisticProblem();
+    g_problem.x = dilutionSeries();
+    g_problem.y = std::vector<double>(y.cbegin(), y.cend());
+    g_problem.parameters = int(start.size());
+    g_problem.lowest = lowest;
+    Vector p = start;
+    const double before = logisticObjective(p.data());
+    const LeastSquaresPolish::Result result =
+        LeastSquaresPolish::Run(int(p.size()), p.data(), &logisticObjective, &logisticResiduals, before);
+
+    QVERIFY(result.lowered);
+    QVERIFY(result.iterations <= LeastSquaresPolish::MaxIterations);
+    QCOMPARE(result.minimum, logisticObjective(p.data()));
+    QUORIN_COMPARE_NUM(result.minimum, minimum, 1e-9, 1e-20);
+    for (qsizetype i = 0; i < p.size(); ++i)
+        QUORIN_COMPARE_NUM(p[i], optimum[i], 1e-6, 1e-9);
+}
+
+// Steps are taken only where the objective itself is lower: a region the
+// residuals do not know about (the objective not a number there) is never
+// entered, a parameter the residuals hardly see (a bottom pinned far below
+// its bound) does not blow up, and a start at the optimum stays unchanged.
+void tst_Fitwell::leastSquaresPolishOnlyLowersObjective()
+{
+    g_problem = LogisticProblem();
+    g_problem.x = dilutionSeries();
+    g_problem.parameters = 4;
+    const double truth[4] = {1.2, 30000, 80, 1.1};
+    for (double c : g_problem.x)
+        g_problem.y.push_back(logisticAt(truth, c));
+
+    {
+        g_problem.capC = 70;
+        double p[4] = {1.0, 25000, 50, 1.0};
+        const double before = logisticObjective(p);
+        const LeastSquaresPolish::Result result =
+            LeastSquaresPolish::Run(4, p, &logisticObjective, &logisticResiduals, before);
+        QVERIFY(result.lowered);
+        QVERIFY(result.minimum < before);
+        QVERIFY(p[2] <= 70);
+        QCOMPARE(result.minimum, logisticObjective(p));
+        g_problem.capC = std::numeric_limits<double>::infinity();
+    }
+    {
+        // 10^-30: the bottom's column is zero in double precision.
+        double p[4] = {-30, 25000, 150, 1.0};
+        const double before = logisticObjective(p);
+        const LeastSquaresPolish::Result result =
+            LeastSquaresPolish::Run(4, p, &logisticObjective, &logisticResiduals, before);
+        QVERIFY(result.lowered);
+        QVERIFY(result.minimum < before);
+        QCOMPARE(p[0], -30.0);
+        for (double v : p)
+            QVERIFY(std::isfinite(v));
+        QCOMPARE(result.minimum, logisticObjective(p));
+    }
+    {
+        double p[4] = {1.2, 30000, 80, 1.1};
+        const LeastSquaresPolish::Result result =
+            LeastSquaresPolish::Run(4, p, &logisticObjective, &logisticResiduals, logisticObjective(p));
+        QVERIFY(!result.lowered);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(p[i], truth[i]);
+    }
+}
+
+void tst_Fitwell::extraStartsReachLeastSquaresOptimum_data()
+{
+    QTest::addColumn<bool>("shortHeldStart");
+    QTest::addColumn<bool>("leastSquaresReset");
+    QTest::addColumn<bool>("pinned");
+    // The noisy 5PL of leastSquaresPolishReachesOptimum from the fit's start
+    // values: the simplex stops in the flat valley of the asymmetry, the
+    // polish at the end goes on to SciPy's optimum.
+    QTest::newRow("full-held-start") << false << false << false;
+    QTest::newRow("short-held-start") << true << false << false;
+    // From a bottom pinned far below its bound, the reset of the offset by
+    // either minimiser.
+    QTest::newRow("pinned-simplex-reset") << true << false << true;
+    QTest::newRow("pinned-least-squares-reset") << true << true << true;
+}
+
+void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
+{
+    QFETCH(bool, shortHeldStart);
+    QFETCH(bool, leastSquaresReset);
+    QFETCH(bool, pinned);
+
+    g_problem = LogisticProblem();
+    g_problem.x = dilutionSeries();
+    g_problem.y = {12.163,    12.051,    881.211,   902.381,   1684.803,  1741.845,  3229.654,  3320.156,  6238.832,
+                   5891.769,  10613.51,  10537.423, 17048.201, 17797.32,  20798.768, 21444.184, 23761.959, 25335.498};
+    g_problem.parameters = 5;
+    g_problem.lowest = 0.6 * 12.051;
+    const double startOffset = 0.6830830777792962;
+    double p[5] = {pinned ? -30 : startOffset, 25335.498, 364.5, 1, 1};
+
+    RestartedSimplex::Layout layout;
+    layout.logOffset = 0;
+    layout.logOffsetStart = startOffset;
+    layout.span = 25335.498 - 12.051;
+    layout.asymmetry[0] = 4;
+    layout.residuals = &logisticResiduals;
+    layout.shortHeldStart = shortHeldStart;
+    layout.leastSquaresReset = leastSquaresReset;
+    TestSupport::StreamCapture out(stdout);
+    const RestartedSimplex::Result result =
+        RestartedSimplex::RunWithExtraStarts(5, p, &logisticObjective, 1e-7, 2000, layout);
+    QVERIFY(out.finish().isEmpty());
+
+    const double scipy[5] = {0.6879027479662669, 25475.837202827894, 140.98109310684413, 1.1157918053308231,
+                             0.5338594825113245};
+    QCOMPARE(result.minimum, logisticObjective(p));
+    QUORIN_COMPARE_NUM(result.minimum, 0.011684483793770191, 1e-9, 0);
+    for (int i = 0; i < 5; ++i)
+        QUORIN_COMPARE_NUM(p[i], scipy[i], 1e-6, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Fitwell)

@@ -769,6 +769,16 @@ void tst_Models::twoComponentMidConcentrationIsEP()
     double cEP = 0, bEP = 0, eEP = 1;
     if (type == SC_TwoComponent4PL) {
         auto *probe = static_cast<Probe4PL *>(model.get());
+        // The level means of these standards lie on one curve (C 300, B 1.2),
+        // the optimum of the four-parameter objective: the fit reaches it
+        // with both components on it. The EP component is moved apart here
+        // so that the split shows which one serves the mid concentration.
+        QUORIN_COMPARE_NUM(cDE, 300, 1e-4, 0);
+        QUORIN_COMPARE_NUM(bDE, 1.2, 1e-4, 0);
+        QUORIN_COMPARE_NUM(probe->m_ec50EP, 300, 1e-4, 0);
+        QUORIN_COMPARE_NUM(probe->m_slopeEP, 1.2, 1e-4, 0);
+        probe->m_ec50EP = 450;
+        probe->m_slopeEP = 1.5;
         cEP = probe->m_ec50EP;
         bEP = probe->m_slopeEP;
     } else {
@@ -830,6 +840,11 @@ void tst_Models::twoComponentMidResponseInvertsThroughEP()
     double cEP = 0, bEP = 0, eEP = 1;
     if (type == SC_TwoComponent4PL) {
         auto *probe = static_cast<Probe4PL *>(model.get());
+        // The fit puts both components on the one curve of these standards
+        // (see twoComponentMidConcentrationIsEP): moved apart to tell them
+        // apart.
+        probe->m_ec50EP = 450;
+        probe->m_slopeEP = 1.5;
         cEP = probe->m_ec50EP;
         bEP = probe->m_slopeEP;
     } else {
@@ -838,6 +853,7 @@ void tst_Models::twoComponentMidResponseInvertsThroughEP()
         bEP = probe->m_slopeEP;
         eEP = probe->m_asymEP;
     }
+    QVERIFY(std::fabs(cEP - cDE) > 1e-6 * cEP || std::fabs(bEP - bDE) > 1e-6);
     auto inverse = [&](double y, double c, double b, double e) {
         return c * std::pow(std::pow((top - bottom) / (y - bottom + 1e-10), 1 / e) - 1, -1 / b) - 1e-10;
     };
