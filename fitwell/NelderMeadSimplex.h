@@ -2,6 +2,8 @@
 
 #include "fitwell_export.h"
 
+#include <cstddef>
+
 // Minimises a function of n real parameters by the Nelder-Mead downhill
 // simplex method, without derivatives. Built per fit, locally; owns its
 // vertices. The objective is a plain function of the parameter vector: the
@@ -34,10 +36,18 @@ public:
 
 private:
     void GenerateInitialSimplex(double *start, double step);
+    // The run with the parameter count fixed at compile time (N > 0) or
+    // read from m_nParams (N = 0).
+    template <int N>
+    void Run(double tolerance, int maxIterations);
+    double *Vertex(int i) const { return m_simplex + static_cast<std::ptrdiff_t>(i) * m_nParams; }
 
     int m_nParams;
-    double **m_simplex = nullptr;
+    // One buffer: the n + 1 vertices (n doubles each, one after the other),
+    // their values, then the run's four work vectors.
+    double *m_simplex = nullptr;
     double *m_values = nullptr;
+    double *m_work = nullptr;
     Objective m_func;
     int m_bestIndex = 0;
     int m_iterations = 0;

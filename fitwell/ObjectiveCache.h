@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // (x / c)^b of the curves that divide the concentration itself, from the
@@ -41,24 +42,7 @@ public:
         if (m_built && CurveFit::g_weightMode == m_mode && xOffset == m_xOffset && same(x, m_x) && same(y, m_y)
             && same(bases, m_bases))
             return;
-        m_x = x;
-        m_y = y;
-        m_bases = bases;
-        m_mode = CurveFit::g_weightMode;
-        m_xOffset = xOffset;
-        const qsizetype n = x.size();
-        m_logX.resize(static_cast<std::size_t>(n));
-        m_weight.resize(static_cast<std::size_t>(n));
-        m_curve.resize(static_cast<std::size_t>(n));
-        m_logsExact = true;
-        for (qsizetype i = 0; i < n; ++i) {
-            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
-            if (!(x.at(i) + xOffset > 0))
-                m_logsExact = false;
-            const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
-            m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
-        }
-        m_built = true;
+        rebuild(x, y, bases, basis, xOffset);
     }
 
     const double *logX() const { return m_logX.data(); }
@@ -81,7 +65,7 @@ public:
             curve.e = e;
             // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
             curve.four = four || e == 1.0;
-            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            kernelRun(0, n, curve, out);
             return out;
         }
         for (std::size_t i = 0; i < n; ++i) {
@@ -108,7 +92,7 @@ public:
             curve.e = e;
             // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
             curve.four = four || e == 1.0;
-            LogisticKernel::curveValues(m_logX.data(), n, curve, out);
+            kernelRun(0, n, curve, out);
             return out;
         }
         const double logC = c > 0 ? std::log(c) : 0;
@@ -161,9 +145,45 @@ public:
     }
 
 private:
+    // Every evaluation checks; only new data rebuild (out of line, so the
+    // check stays small enough to inline into the objectives).
+    Q_NEVER_INLINE void rebuild(QList<double> const &x, QList<double> const &y, QList<double> const &bases,
+                                Basis basis, double xOffset)
+    {
+        m_x = x;
+        m_y = y;
+        m_bases = bases;
+        m_mode = CurveFit::g_weightMode;
+        m_xOffset = xOffset;
+        const qsizetype n = x.size();
+        m_logX.resize(static_cast<std::size_t>(n));
+        m_weight.resize(static_cast<std::size_t>(n));
+        m_curve.resize(static_cast<std::size_t>(n));
+        m_logsExact = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            m_logX[static_cast<std::size_t>(i)] = std::log(x.at(i) + xOffset);
+            if (!(x.at(i) + xOffset > 0))
+                m_logsExact = false;
+            const double b = basis == Basis::Given || y.at(i) < 0.3 ? bases.value(i) : y.at(i);
+            m_weight[static_cast<std::size_t>(i)] = CurveFit::CalculateFittingWeight(b);
+        }
+        // Replicates follow each other: one kernel point per run of equal
+        // logarithms (equal bits), so slot[i] never falls and a range of
+        // standards maps to a range of distinct points.
+        m_slot.resize(static_cast<std::size_t>(n));
+        m_distinctLogX.clear();
+        for (std::size_t i = 0; i < m_logX.size(); ++i) {
+            if (m_distinctLogX.empty() || !sameBits(m_logX[i], m_distinctLogX.back()))
+                m_distinctLogX.push_back(m_logX[i]);
+            m_slot[i] = m_distinctLogX.size() - 1;
+        }
+        m_distinctCurve.resize(m_distinctLogX.size());
+        m_built = true;
+    }
+
     // The rising curve over the standards [first, first + count) into out.
     void risingRun(std::size_t first, std::size_t count, double a, double d, double c, double b, double e, bool four,
-                   double *out) const
+                   double *out)
     {
         if (count == 0)
             return;
@@ -176,7 +196,7 @@ private:
             curve.e = e;
             // pow(t + 1, 1) is t + 1 exactly: the four-parameter form.
             curve.four = four || e == 1.0;
-            LogisticKernel::curveValues(m_logX.data() + first, count, curve, out + first);
+            kernelRun(first, count, curve, out);
             return;
         }
         for (std::size_t i = first; i < first + count; ++i) {
@@ -184,6 +204,29 @@ private:
             out[i] = four ? a + (d - a) / (1 + power) : a + (d - a) / std::pow(1 + power, e);
         }
     }
+
+    // The kernel over the standards [first, first + count) into out: once
+    // per distinct concentration, then copied to its replicates. The kernel
+    // works lane by lane, so a point's value does not depend on where in a
+    // block it lands.
+    void kernelRun(std::size_t first, std::size_t count, LogisticKernel::Curve const &curve, double *out)
+    {
+        if (count == 0)
+            return;
+        const std::size_t from = m_slot[first];
+        const std::size_t distinct = m_slot[first + count - 1] + 1 - from;
+        if (distinct == count) {
+            LogisticKernel::curveValues(m_logX.data() + first, count, curve, out + first);
+            return;
+        }
+        double *values = m_distinctCurve.data();
+        LogisticKernel::curveValues(m_distinctLogX.data() + from, distinct, curve, values + from);
+        const std::size_t *slot = m_slot.data();
+        for (std::size_t i = first; i < first + count; ++i)
+            out[i] = values[slot[i]];
+    }
+
+    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     static bool same(QList<double> const &a, QList<double> const &b)
     {
@@ -199,6 +242,9 @@ private:
     std::vector<double> m_logX;
     std::vector<double> m_weight;
     std::vector<double> m_curve;
+    std::vector<double> m_distinctLogX;   // logX without repeats of the one before
+    std::vector<double> m_distinctCurve;  // the kernel's values at those
+    std::vector<std::size_t> m_slot;      // each standard's place in them
     bool m_logsExact = true; // every x + offset > 0
 };
 

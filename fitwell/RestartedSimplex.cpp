@@ -48,10 +48,15 @@ RestartedSimplex::Result RestartedSimplex::Run(int n, double *params, Objective 
 {
     RunOutcome outcome = runOnce(n, params, func, tolerance, maxIterations, step);
     Result result;
-    std::vector<double> candidate(params, params + n);
+    // The restart's start on the stack for the models' few parameters.
+    double local[8];
+    std::vector<double> heap;
+    if (n > 8)
+        heap.resize(static_cast<std::size_t>(n));
+    double *candidate = n > 8 ? heap.data() : local;
     while (!stoppedByLimit(outcome, maxIterations) && result.restarts < maxRestarts) {
-        candidate.assign(params, params + n);
-        const RunOutcome next = runOnce(n, candidate.data(), func, tolerance, maxIterations, step);
+        std::copy(params, params + n, candidate);
+        const RunOutcome next = runOnce(n, candidate, func, tolerance, maxIterations, step);
         ++result.restarts;
         const double gain = relativeGain(outcome.minimum, next.minimum);
         if (next.minimum <= outcome.minimum) {

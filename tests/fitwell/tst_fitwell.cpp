@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -145,6 +146,8 @@ private slots:
     void leastSquaresPolishOnlyLowersObjective();
     void extraStartsReachLeastSquaresOptimum_data();
     void extraStartsReachLeastSquaresOptimum();
+    void logisticKernelPointByPoint_data();
+    void logisticKernelPointByPoint();
 };
 
 void tst_Fitwell::initialSimplex_data()
@@ -606,6 +609,62 @@ void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
     QUORIN_COMPARE_NUM(result.minimum, 0.011684483793770191, 1e-9, 0);
     for (int i = 0; i < 5; ++i)
         QUORIN_COMPARE_NUM(p[i], scipy[i], 1e-6, 0);
+}
+
+void tst_Fitwell::logisticKernelPointByPoint_data()
+{
+    logisticKernelMatchesPowerForm_data();
+}
+
+// The objectives compute a concentration's curve value once and copy it to
+// its replicates, which moves points between full and partial blocks and
+// between lanes: on every unit a point must give the same bits wherever it
+// lands (alone, at each lane of a block, in a partial last block).
+void tst_Fitwell::logisticKernelPointByPoint()
+{
+    QFETCH(int, points);
+    QFETCH(double, c);
+    QFETCH(double, b);
+    QFETCH(double, e);
+    QFETCH(bool, four);
+    std::vector<double> logX(static_cast<std::size_t>(points));
+    for (std::size_t i = 0; i < logX.size(); ++i)
+        logX[i] = std::log((i == 0 ? 0.001 : 0.3 * std::pow(3.0, double(i - 1) / 2)) + 1e-10);
+    LogisticKernel::Curve curve;
+    curve.a = 45.0;
+    curve.d = 32000.0;
+    curve.logC = std::log(c);
+    curve.b = b;
+    curve.e = e;
+    curve.four = four;
+    auto sameBits = [](double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+
+    for (const char *unit : {"scalar", "avx2", "avx512"}) {
+        std::vector<double> all(logX.size());
+        if (!LogisticKernel::curveValuesOn(unit, logX.data(), logX.size(), curve, all.data()))
+            continue;
+        for (std::size_t i = 0; i < logX.size(); ++i) {
+            // Point i at place k of a run of 1 to 17 points whose others are
+            // the neighbouring standards.
+            for (std::size_t length = 1; length <= 17; ++length) {
+                for (std::size_t k = 0; k < length; ++k) {
+                    std::vector<double> run(length);
+                    for (std::size_t j = 0; j < length; ++j)
+                        run[j] = logX[(i + logX.size() + j - k) % logX.size()];
+                    std::vector<double> values(length);
+                    QVERIFY(LogisticKernel::curveValuesOn(unit, run.data(), length, curve, values.data()));
+                    QVERIFY2(sameBits(values[k], all[i]),
+                             qPrintable(QStringLiteral("%1: point %2 at place %3 of %4: %5 against %6")
+                                            .arg(unit)
+                                            .arg(i)
+                                            .arg(k)
+                                            .arg(length)
+                                            .arg(values[k], 0, 'g', 17)
+                                            .arg(all[i], 0, 'g', 17)));
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Fitwell)
