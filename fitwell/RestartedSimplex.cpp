@@ -119,7 +119,7 @@ double heldObjective(double *reduced)
 // The absolute deviations with their kinks rounded off: each term |r| as
 // sqrt(r^2 + w^2) - w. Class-wide like the held view above.
 struct Smoothed {
-    RestartedSimplex::Residuals residuals = nullptr;
+    RestartedSimplex::Residuals terms = nullptr;
     double width = 0;
     std::vector<double> r;
 };
@@ -128,7 +128,7 @@ Smoothed s_smoothed;
 double smoothedObjective(double *p)
 {
     double *r = s_smoothed.r.data();
-    const int m = s_smoothed.residuals(p, r);
+    const int m = s_smoothed.terms(p, r);
     const double w = s_smoothed.width;
     double sum = 0;
     for (int i = 0; i < m; ++i)
@@ -395,7 +395,7 @@ RestartedSimplex::Result absoluteDeviationDescent(int n, double *point, Restarte
     // near the minimum of the absolute deviations.
     static constexpr double Widths[] = {30, 3, 0.3, 0.03};
     const Smoothed saved = s_smoothed;
-    s_smoothed.residuals = layout.absoluteTerms;
+    s_smoothed.terms = layout.absoluteTerms;
     s_smoothed.r.assign(static_cast<std::size_t>(points), 0.0);
     for (double width : Widths) {
         s_smoothed.width = width * scale;
