@@ -161,6 +161,8 @@ protected:
         double *lowestBottom;                 // the model's class-wide bound of the bottom
         // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
     };
     // The fitted curve of fitRisingLogistic.
     struct LogisticCurve {
@@ -199,6 +201,8 @@ protected:
         double *lowestBottom;                 // the model's class-wide bound of the bottom
         // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
     };
     // The start of a logistic fit: the smallest response, the bottom's log
     // offset, the start curve (every component starts alike) and the vector.
