@@ -309,6 +309,11 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
 {
     RestartedSimplex::Layout layout = logisticLayout(start.offset, responses, model.asymmetry[0], model.asymmetry[1]);
     layout.companion = model.companion;
+    layout.absoluteTerms = model.absoluteTerms;
+    if (!model.falling && model.components == 1) {
+        layout.ec50 = model.ec50[0];
+        layout.slope = model.slope[0];
+    }
     // From the start values of a falling curve (B = -1, E = 1) the
     // five-parameter least squares can collapse towards E = 0 with a
     // diverging top: its four-parameter optimum is the better seed there.
@@ -343,7 +348,7 @@ int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> cons
     const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
                               {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
                               rising.classWeights, rising.lowestBottom, rising.residuals,
-                              rising.heldByLeastSquares};
+                              rising.absoluteTerms, rising.heldByLeastSquares};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -161,6 +161,8 @@ protected:
         double *lowestBottom;                 // the model's class-wide bound of the bottom
         // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
         // See RestartedSimplex::Layout::heldByLeastSquares.
         bool heldByLeastSquares = false;
     };
@@ -201,6 +203,8 @@ protected:
         double *lowestBottom;                 // the model's class-wide bound of the bottom
         // The weighted residuals of a least-squares objective, or null.
         RestartedSimplex::Residuals residuals = nullptr;
+        // The terms of an objective of absolute deviations, or null.
+        RestartedSimplex::Residuals absoluteTerms = nullptr;
         // See RestartedSimplex::Layout::heldByLeastSquares.
         bool heldByLeastSquares = false;
     };

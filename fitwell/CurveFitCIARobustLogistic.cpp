@@ -34,7 +34,7 @@ int CurveFitCIARobustLogistic::Initialization(CF_WeightMode weightMode, SCTypes 
 
 namespace {
 
-// One cache for both objectives below: they share the data and weights.
+// One cache for the objectives below: they share the data and weights.
 // Nothing is added to x: the cache keeps log x.
 ObjectiveCache &objectiveCache()
 {
@@ -44,14 +44,20 @@ ObjectiveCache &objectiveCache()
     return cache;
 }
 
+// The curve at p over the standards of the fit in progress.
+const double *curveAt(ObjectiveCache &cache, double const *p)
+{
+    const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
+    const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
+    return cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
+}
+
 // Weighted least squares on the data of the fit in progress: the smooth
 // companion from whose optimum the absolute-deviation fit is repeated.
 double squaresObjective(double *p)
 {
-    const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
-    const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
     ObjectiveCache &cache = objectiveCache();
-    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
+    const double *f = curveAt(cache, p);
     const double *y = CurveFit::g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = CurveFit::g_xConc.size();
@@ -61,14 +67,22 @@ double squaresObjective(double *p)
     return sum;
 }
 
+// The terms of the absolute deviations, for the extra starts.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = curveAt(cache, p);
+    return absoluteDeviationTerms(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
+}
+
 } // namespace
 
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
-    const double a = g_lowestBottom + powerOfTen(p[0]);
-    const bool five = g_scType == SC_CIARobust5PL;
     ObjectiveCache &cache = objectiveCache();
-    const double *f = cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
+    const double *f = curveAt(cache, p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -85,7 +99,10 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
     // (log offset, B, C, D[, E])
     const LogisticModel model{"CurveFitCIARobustLogistic", WeightBasis::LevelMedian, true, five ? 5 : 4, 3, 1,
                               {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIARobustLogistic::lad_lc_func,
-                              &squaresObjective, &g_yWeights, &g_lowestBottom};
+                              &squaresObjective, &g_yWeights, &g_lowestBottom,
+                              // The four-parameter fit is also the trial of every
+                              // auto-fit: it keeps the earlier extra starts only.
+                              nullptr, five ? &residualsAt : nullptr};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -31,10 +31,28 @@ int CurveFitRobust4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
 
 namespace {
 
+// One cache for the three objectives: they share the data and weights.
 ObjectiveCache &objectiveCache()
 {
     static ObjectiveCache cache;
+    cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitRobust4PL::g_yWeights, ObjectiveCache::Basis::Given);
     return cache;
+}
+
+// The curve at p over the standards of the fit in progress.
+const double *curveAt(ObjectiveCache &cache, double offset, double const *p)
+{
+    return cache.risingCurve(CurveFitRobust4PL::g_lowestBottom + offset, p[1], p[2], p[3], 1.0, true);
+}
+
+// The terms of the absolute deviations, for the extra starts.
+int residualsAt(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    ObjectiveCache &cache = objectiveCache();
+    const double *f = curveAt(cache, powerOfTen(p[0]), p);
+    return absoluteDeviationTerms(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
 }
 
 } // namespace
@@ -42,11 +60,8 @@ ObjectiveCache &objectiveCache()
 double CurveFitRobust4PL::lad_lc4p_func(double *p)
 {
     const double offset = powerOfTen(p[0]);
-    const double a = g_lowestBottom + offset;
-    // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    const double *f = cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
+    const double *f = curveAt(cache, offset, p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -58,11 +73,8 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
 
 double CurveFitRobust4PL::ls_companion_func(double *p)
 {
-    const double a = g_lowestBottom + powerOfTen(p[0]);
-    // One cache for both objectives: they share the data and weights.
     ObjectiveCache &cache = objectiveCache();
-    cache.refresh(g_xConc, g_yDEPp, g_yWeights, ObjectiveCache::Basis::Given);
-    const double *f = cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
+    const double *f = curveAt(cache, powerOfTen(p[0]), p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -79,7 +91,8 @@ int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<d
 {
     const RisingLogistic model{"CurveFitRobust4PL", WeightBasis::LevelMedian, 4, true,
                                &CurveFitRobust4PL::lad_lc4p_func,
-                               &CurveFitRobust4PL::ls_companion_func, &g_yWeights, &g_lowestBottom};
+                               &CurveFitRobust4PL::ls_companion_func, &g_yWeights, &g_lowestBottom,
+                               nullptr, &residualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

@@ -265,3 +265,14 @@ inline double logisticPower(double c, double logC, double b, double x, double lo
         return std::pow(c / (x + 1e-10), b);
     return std::exp(b * (logC - logX));
 }
+
+// The terms w (f - y) of a sum of absolute deviations w |f - y| over n
+// points into r (when not null); returns n.
+inline int absoluteDeviationTerms(const double *f, const double *y, const double *weight, qsizetype n, double *r)
+{
+    if (r) {
+        for (qsizetype i = 0; i < n; ++i)
+            r[i] = (f[i] - y[i]) * weight[i];
+    }
+    return int(n);
+}

@@ -150,7 +150,7 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     reference->GetStandardSamples(refResponses, refConcs, refReps);
     test->GetStandardSamples(testResponses, testConcs, testReps);
 
-    if (!sameDoubles(refConcs, testConcs) && log)
+    if (!sameDoubles(refConcs, testConcs))
         logWith(AlgLog::Warning, [&] {
             return QStringLiteral("testEquivalenceSimilarity:: different dilution sequence or replicate pattern.\n")
                 + QStringLiteral("ref samples=") + num(int(refConcs.size()))

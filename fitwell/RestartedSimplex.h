@@ -56,6 +56,14 @@ public:
         // components the simplex from the reset finds optima these steps
         // miss.
         bool leastSquaresReset = false;
+        // The terms of an objective that is a sum of absolute deviations
+        // (weighted residuals), for step 6; or null.
+        Residuals absoluteTerms = nullptr;
+        // Mid-point C and slope B of a rising curve A + (D - A) / (1 + (C /
+        // x)^B)^E with its asymmetry E, for the far-asymmetry start of step
+        // 6; -1 for none.
+        int ec50 = -1;
+        int slope = -1;
     };
 
     // Relative step of the extra start that rebuilds the simplex wider.
@@ -65,6 +73,9 @@ public:
     // The short held-asymmetry start's simplex tolerance, relative to the
     // fit's: the Levenberg-Marquardt steps after it reach the optimum.
     static constexpr double HeldTolerance = 100;
+    // How much further out along the valley towards an extreme asymmetry
+    // the far start of step 6 lies.
+    static constexpr double AsymmetryStride = 30;
 
     // True when the bottom sits on its bound: its offset is below 1e-6 of the
     // response span, where the objective no longer changes with it.
@@ -87,7 +98,15 @@ public:
     //    the tolerance, again while that gains, at most WideRounds times; a
     //    round whose first run gains nothing ends there, without restarts;
     // 5. with residuals, Levenberg-Marquardt steps from the best point,
-    //    which go on along flat valleys where the simplex stops.
+    //    which go on along flat valleys where the simplex stops;
+    // 6. with absoluteTerms (a sum of absolute deviations): a run from the
+    //    start values with a simplex of -WideStep (of the four-parameter view
+    //    for a five-parameter model, extended with asymmetry 1); then from
+    //    the best point and, for a rising five-parameter curve, from the best
+    //    curve moved AsymmetryStride times further along its valley towards
+    //    an extreme asymmetry: each the sum with its kinks rounded off over
+    //    shrinking widths, the sum itself, then Gauss-Newton steps for
+    //    absolute deviations.
     // A run that ends pinned is repeated once with the offset reset (with
     // leastSquaresReset by Levenberg-Marquardt steps). No randomness, no
     // clock: the same data give the same fit.

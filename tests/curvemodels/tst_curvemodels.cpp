@@ -26,9 +26,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 Q_DECLARE_METATYPE(QList<unsigned char>)
 
@@ -392,6 +394,8 @@ private slots:
     void fitRejectsInconsistentInput();
     void objectivesAllocateNothing();
     void restartedSimplex();
+    void absoluteDeviationsReachExactMinimum_data();
+    void absoluteDeviationsReachExactMinimum();
 
     // back-calculation
     void sampleBackCalculation_data();
@@ -1674,6 +1678,129 @@ void tst_CurveModels::restartedSimplex()
     const RestartedSimplex::Result limited = RestartedSimplex::Run(2, q, &bowl, 1e-10, 5);
     QCOMPARE(limited.restarts, 0);
     QCOMPARE(limited.iterations, 5);
+}
+
+namespace {
+
+// Weighted absolute deviations of a polynomial with `terms` coefficients
+// (lowest power first) from fixed points: kinked like the robust
+// objectives, with an exact minimum to compare with.
+struct PolynomialData {
+    std::vector<double> x, y, w;
+    int terms = 2;
+};
+PolynomialData g_polynomial;
+
+double polynomialAt(double const *p, double x)
+{
+    double v = 0;
+    for (int k = g_polynomial.terms - 1; k >= 0; --k)
+        v = v * x + p[k];
+    return v;
+}
+
+int polynomialResiduals(double const *p, double *r)
+{
+    const int m = int(g_polynomial.x.size());
+    for (int i = 0; r && i < m; ++i)
+        r[i] = (polynomialAt(p, g_polynomial.x[std::size_t(i)]) - g_polynomial.y[std::size_t(i)])
+            * g_polynomial.w[std::size_t(i)];
+    return m;
+}
+
+double polynomialDeviations(double *p)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < g_polynomial.x.size(); ++i)
+        sum += std::fabs(polynomialAt(p, g_polynomial.x[i]) - g_polynomial.y[i]) * g_polynomial.w[i];
+    return sum;
+}
+
+// The exact minimum: a minimum of weighted absolute deviations of a linear
+// model passes through as many points as it has coefficients, so the
+// lowest sum over the polynomials through every such choice of points
+// (Lagrange's form) is it.
+double exactPolynomialMinimum()
+{
+    const std::vector<double> &x = g_polynomial.x;
+    const std::size_t m = x.size();
+    double best = std::numeric_limits<double>::infinity();
+    std::vector<std::size_t> pick(std::size_t(g_polynomial.terms));
+    const std::function<void(std::size_t, std::size_t)> choose = [&](std::size_t depth, std::size_t from) {
+        if (depth == pick.size()) {
+            double sum = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                double value = 0;
+                for (std::size_t a = 0; a < pick.size(); ++a) {
+                    double basis = g_polynomial.y[pick[a]];
+                    for (std::size_t b = 0; b < pick.size(); ++b) {
+                        if (b != a)
+                            basis *= (x[i] - x[pick[b]]) / (x[pick[a]] - x[pick[b]]);
+                    }
+                    value += basis;
+                }
+                sum += std::fabs(value - g_polynomial.y[i]) * g_polynomial.w[i];
+            }
+            best = std::min(best, sum);
+            return;
+        }
+        for (std::size_t k = from; k < m; ++k) {
+            pick[depth] = k;
+            choose(depth + 1, k + 1);
+        }
+    };
+    choose(0, 0);
+    return best;
+}
+
+} // namespace
+
+// The extra starts for sums of absolute deviations (the rounded-kink
+// descent and the Gauss-Newton steps) end on the exact minimum, where the
+// simplex alone may stall on a kink.
+void tst_CurveModels::absoluteDeviationsReachExactMinimum_data()
+{
+    QTest::addColumn<int>("terms");
+    QTest::addColumn<QList<double>>("y");
+    QTest::addColumn<bool>("weighted"); // weights 1 / y, as the robust fits weigh
+
+    const QList<double> line = {2.1, 2.9, 4.2, 5.1, 5.8, 7.3, 7.9, 30.0, 10.2, 10.8, 12.3, 1.0};
+    const QList<double> bend = {1.0, 1.6, 2.9, 4.4, 7.1, 9.8, 14.2, 18.1, 23.9, 29.7, 37.2, 44.0, 52.9, 60.1};
+    QTest::newRow("line with two outliers") << 2 << line << false;
+    QTest::newRow("line with two outliers, weighted") << 2 << line << true;
+    QTest::newRow("parabola") << 3 << bend << false;
+    QTest::newRow("parabola, weighted") << 3 << bend << true;
+    QTest::newRow("cubic, weighted") << 4 << bend << true;
+}
+
+void tst_CurveModels::absoluteDeviationsReachExactMinimum()
+{
+    QFETCH(int, terms);
+    QFETCH(QList<double>, y);
+    QFETCH(bool, weighted);
+    g_polynomial = PolynomialData{};
+    g_polynomial.terms = terms;
+    for (qsizetype i = 0; i < y.size(); ++i) {
+        g_polynomial.x.push_back(double(i));
+        g_polynomial.y.push_back(y.at(i));
+        g_polynomial.w.push_back(weighted ? 1 / y.at(i) : 1.0);
+    }
+    const double exact = exactPolynomialMinimum();
+
+    RestartedSimplex::Layout layout;
+    layout.absoluteTerms = &polynomialResiduals;
+    double p[4] = {1, 1, 1, 1};
+    const RestartedSimplex::Result result =
+        RestartedSimplex::RunWithExtraStarts(terms, p, &polynomialDeviations, 1e-5, 2000, layout);
+    QUORIN_COMPARE_NUM(result.minimum, exact, 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(polynomialDeviations(p), result.minimum, 1e-12, 0.0);
+
+    // Without the terms the fit keeps its earlier rules, and never ends lower.
+    double plain[4] = {1, 1, 1, 1};
+    const RestartedSimplex::Result without =
+        RestartedSimplex::RunWithExtraStarts(terms, plain, &polynomialDeviations, 1e-5, 2000, RestartedSimplex::Layout{});
+    QVERIFY(without.minimum >= result.minimum);
+    qInfo("simplex alone %.10g, with the terms %.10g, exact %.10g", without.minimum, result.minimum, exact);
 }
 
 // Samples on the probe curve (A 10, B 1, C 100, D 10000) with its standards

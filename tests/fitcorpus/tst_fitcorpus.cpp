@@ -218,15 +218,11 @@ void tst_FitCorpus::reachesOptimum()
     //   than SciPy's: the optimum runs off along a flat valley (slope
     //   growing, asymmetry shrinking towards 0), where any two points of
     //   equal objective give different curves.
-    // - robust types: the simplex stalls on the kinks of the absolute
-    //   deviations (up to 1.5 % above SciPy's best for the 4PL, 3.4 % for
-    //   the 5PL) in spite of the least-squares start.
+    // - robust 5PL: the same two sets (set038 1.015 x, set170 1.034 x) have
+    //   their optimum of absolute deviations on the mirrored branch too.
     QEXPECT_FAIL("uni-5pl", "optimum on the mirrored branch (set038, 1.011 x)", Continue);
-    QEXPECT_FAIL("robust-4pl", "stall on the kinks of the absolute deviations", Continue);
-    QEXPECT_FAIL("robust-5pl", "stall on the kinks of the absolute deviations", Continue);
+    QEXPECT_FAIL("robust-5pl", "optimum on the mirrored branch (set038 1.015 x, set170 1.034 x)", Continue);
     QVERIFY2(farMisses == 0, qPrintable(QStringLiteral("%1 sets above 1.01 x the optimum").arg(farMisses)));
-    QEXPECT_FAIL("robust-4pl", "stall on the kinks of the absolute deviations", Continue);
-    QEXPECT_FAIL("robust-5pl", "stall on the kinks of the absolute deviations", Continue);
     QVERIFY2(misses * 100 <= m_sets.size(),
              qPrintable(QStringLiteral("%1 misses of %2 sets").arg(misses).arg(m_sets.size())));
     QVERIFY2(curveMisses * 100 <= m_sets.size(),

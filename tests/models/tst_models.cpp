@@ -417,11 +417,9 @@ void tst_Models::logisticMatchesScipy()
     // And the fit reaches its optimum. The eight-parameter two-component fit
     // stalled 1.3 % above it at the facade's 1e-5 (each restart rebuilt the
     // same simplex); the wider simplex of the extra starts now reaches it.
-    // A known shortfall remains: the robust five-parameter fit stops 0.12 %
-    // above the optimum on the kinks of the absolute deviations; its curve
-    // then differs by up to 0.7 %, its inverse by 5 % mid-range and more
-    // near the top.
-    QEXPECT_FAIL("bead_robust_5pl_outlier", "simplex stops 0.12 % above the optimum", Abort);
+    // The robust five-parameter fit stopped 0.12 % above it on the kinks of
+    // the absolute deviations (its curve 0.7 % off, its inverse 5 %
+    // mid-range); the extra starts for absolute deviations now reach it.
     QString message;
     QVERIFY2(TestSupport::fuzzyCompare(fitMinValue(model.get(), type), reference, 1e-4, 0, &message),
              qPrintable(message));
