@@ -320,6 +320,7 @@ RestartedSimplex::Result CurveFit::runLogisticFit(LogisticModel const &model, QL
     layout.stageCompanion = model.falling;
     layout.residuals = model.residuals;
     layout.shortHeldStart = model.components == 1;
+    layout.heldByLeastSquares = model.heldByLeastSquares;
     layout.leastSquaresReset = model.components == 1 && (model.asymmetry[0] < 0 || !model.asymmetryFitted);
     const RestartedSimplex::Result fit = RestartedSimplex::RunWithExtraStarts(
         model.parameters, start.params, model.objective, m_maxTol, m_maxIters, layout);
@@ -347,7 +348,7 @@ int CurveFit::fitRisingLogistic(RisingLogistic const &rising, QList<double> cons
     const LogisticModel model{rising.className, rising.basis, false, rising.parameters, 1, 1, {2, -1}, {3, -1},
                               {five ? 4 : -1, -1}, rising.asymmetryFitted, rising.objective, rising.companion,
                               rising.classWeights, rising.lowestBottom, rising.residuals,
-                              rising.absoluteTerms};
+                              rising.absoluteTerms, rising.heldByLeastSquares};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -163,6 +163,8 @@ protected:
         RestartedSimplex::Residuals residuals = nullptr;
         // The terms of an objective of absolute deviations, or null.
         RestartedSimplex::Residuals absoluteTerms = nullptr;
+        // See RestartedSimplex::Layout::heldByLeastSquares.
+        bool heldByLeastSquares = false;
     };
     // The fitted curve of fitRisingLogistic.
     struct LogisticCurve {
@@ -203,6 +205,8 @@ protected:
         RestartedSimplex::Residuals residuals = nullptr;
         // The terms of an objective of absolute deviations, or null.
         RestartedSimplex::Residuals absoluteTerms = nullptr;
+        // See RestartedSimplex::Layout::heldByLeastSquares.
+        bool heldByLeastSquares = false;
     };
     // The start of a logistic fit: the smallest response, the bottom's log
     // offset, the start curve (every component starts alike) and the vector.

@@ -83,7 +83,7 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     const RisingLogistic model{"CurveFitUni5PL", WeightBasis::LevelMean, 5, true,
                                &CurveFitUni5PL::nm_lc5p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &residualsAt};
+                               &residualsAt, nullptr, true};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

@@ -482,9 +482,12 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
         if (layout.shortHeldStart && layout.residuals && f == func) {
             s_held.fullResiduals = layout.residuals;
             const int reducedCount = n - heldCount;
-            // The simplex run's tolerance and steps stand for the start's.
-            Result result = runFrom(reduced, reducedCount, &heldObjective, NelderMeadSimplex::DefaultStep,
-                                    reducedOffset, tolerance * HeldTolerance, 0);
+            // The simplex run's tolerance and steps stand for the start's
+            // (the literal run's when the steps start from the start values).
+            Result result = best;
+            if (!layout.heldByLeastSquares)
+                result = runFrom(reduced, reducedCount, &heldObjective, NelderMeadSimplex::DefaultStep,
+                                 reducedOffset, tolerance * HeldTolerance, 0);
             LeastSquaresPolish::Run(reducedCount, reduced, &heldObjective, &heldResiduals, heldObjective(reduced));
             expand(reduced, out);
             s_held = saved;

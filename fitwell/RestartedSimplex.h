@@ -44,6 +44,12 @@ public:
         // the evaluations). Two-component models leave it off: there the
         // full runs find optima the short start misses.
         bool shortHeldStart = false;
+        // With shortHeldStart: the four-parameter optimum by
+        // Levenberg-Marquardt steps from the start values alone, without the
+        // simplex run (a fifth of the start's evaluations). Only where the
+        // fit corpus shows these steps reach the same optima; elsewhere they
+        // can settle in a far worse basin of the held objective.
+        bool heldByLeastSquares = false;
         // With residuals: the reset of a pinned bottom takes
         // Levenberg-Marquardt steps instead of a simplex fit. Only for
         // single-curve four-parameter objectives: with an asymmetry or two
@@ -83,7 +89,7 @@ public:
     //    asymmetries held at 1 from the start values) with asymmetry 1
     //    (with shortHeldStart: a simplex run at HeldTolerance times the
     //    tolerance, then Levenberg-Marquardt steps on the held and on the
-    //    full objective);
+    //    full objective; with heldByLeastSquares the steps alone);
     // 3. with a companion, from the companion's optimum: the simplex stalls
     //    on the kinks of absolute deviations far from their minimum (with
     //    stageCompanion, the lower of the companion's optimum from the start

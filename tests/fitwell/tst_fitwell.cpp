@@ -564,15 +564,20 @@ void tst_Fitwell::extraStartsReachLeastSquaresOptimum_data()
     QTest::addColumn<bool>("shortHeldStart");
     QTest::addColumn<bool>("leastSquaresReset");
     QTest::addColumn<bool>("pinned");
+    QTest::addColumn<bool>("heldByLeastSquares");
     // The noisy 5PL of leastSquaresPolishReachesOptimum from the fit's start
     // values: the simplex stops in the flat valley of the asymmetry, the
     // polish at the end goes on to SciPy's optimum.
-    QTest::newRow("full-held-start") << false << false << false;
-    QTest::newRow("short-held-start") << true << false << false;
+    QTest::newRow("full-held-start") << false << false << false << false;
+    QTest::newRow("short-held-start") << true << false << false << false;
+    // The held start by least-squares steps alone, without its simplex run.
+    QTest::newRow("least-squares-held-start") << true << false << false << true;
     // From a bottom pinned far below its bound, the reset of the offset by
     // either minimiser.
-    QTest::newRow("pinned-simplex-reset") << true << false << true;
-    QTest::newRow("pinned-least-squares-reset") << true << true << true;
+    QTest::newRow("pinned-simplex-reset") << true << false << true << false;
+    QTest::newRow("pinned-least-squares-reset") << true << true << true << false;
+    // There the held least-squares steps start on the bound too.
+    QTest::newRow("pinned-least-squares-held-start") << true << false << true << true;
 }
 
 void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
@@ -580,6 +585,7 @@ void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
     QFETCH(bool, shortHeldStart);
     QFETCH(bool, leastSquaresReset);
     QFETCH(bool, pinned);
+    QFETCH(bool, heldByLeastSquares);
 
     g_problem = LogisticProblem();
     g_problem.x = dilutionSeries();
@@ -598,6 +604,7 @@ void tst_Fitwell::extraStartsReachLeastSquaresOptimum()
     layout.residuals = &logisticResiduals;
     layout.shortHeldStart = shortHeldStart;
     layout.leastSquaresReset = leastSquaresReset;
+    layout.heldByLeastSquares = heldByLeastSquares;
     TestSupport::StreamCapture out(stdout);
     const RestartedSimplex::Result result =
         RestartedSimplex::RunWithExtraStarts(5, p, &logisticObjective, 1e-7, 2000, layout);
