@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace LogisticKernel {
 
@@ -40,6 +41,16 @@ double curveValue(double logX, Curve const &curve)
     if (curve.four)
         return curve.a + (curve.d - curve.a) / (t + 1);
     return curve.a + (curve.d - curve.a) / std::pow(t + 1, curve.e);
+}
+
+double loneCurveValue(double logX, Curve const &curve)
+{
+    const double t = std::exp(curve.b * (curve.logC - logX));
+    if (!(t <= std::numeric_limits<double>::max()))
+        return curveValue(logX, curve);
+    if (curve.four)
+        return curve.a + (curve.d - curve.a) / (t + 1);
+    return curve.a + (curve.d - curve.a) * std::exp(-curve.e * std::log(t + 1));
 }
 
 void curveValuesScalar(double const *logX, std::size_t n, Curve const &curve, double *out)

@@ -29,6 +29,11 @@ void curveValuesScalar(double const *logX, std::size_t n, Curve const &curve, do
 // One point by the scalar form.
 double curveValue(double logX, Curve const &curve);
 
+// The vector kernels' arithmetic for one point with the scalar library
+// calls: exp(-E log(1 + t)) for the power, curveValue where t is infinite or
+// not a number (pow's own rules there).
+double loneCurveValue(double logX, Curve const &curve);
+
 // The vector unit in use: "avx512", "avx2" or "scalar".
 const char *vectorUnit();
 

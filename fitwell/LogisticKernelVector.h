@@ -55,7 +55,11 @@ void vectorCurveValues(double const *logX, std::size_t n, Curve const &curve, do
     std::size_t i = 0;
     for (; i + lanes <= n; i += lanes)
         block(logX + i, out + i, lanes);
-    if (i < n)
+    // A lone last point costs a whole vector block of each call; the scalar
+    // calls cost a third of that (8 concentrations and a blank leave one).
+    if (i + 1 == n)
+        out[i] = loneCurveValue(logX[i], curve);
+    else if (i < n)
         block(logX + i, out + i, n - i);
 }
 

@@ -626,7 +626,9 @@ void tst_Fitwell::logisticKernelPointByPoint_data()
 // The objectives compute a concentration's curve value once and copy it to
 // its replicates, which moves points between full and partial blocks and
 // between lanes: on every unit a point must give the same bits wherever it
-// lands (alone, at each lane of a block, in a partial last block).
+// lands in a block (at each lane, in a full or a partial last block). A
+// lone last point takes the scalar library calls instead of a whole block:
+// exactly loneCurveValue, within a few ulp of the block's value.
 void tst_Fitwell::logisticKernelPointByPoint()
 {
     QFETCH(int, points);
@@ -647,10 +649,29 @@ void tst_Fitwell::logisticKernelPointByPoint()
     auto sameBits = [](double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; };
 
     for (const char *unit : {"scalar", "avx2", "avx512"}) {
+        // Lanes of a block; 0 on the scalar unit, which has no blocks.
+        const std::size_t lanes = std::strcmp(unit, "avx512") == 0 ? 8 : std::strcmp(unit, "avx2") == 0 ? 4 : 0;
+        // Each point's value inside a block: in a run of two, never lone.
         std::vector<double> all(logX.size());
-        if (!LogisticKernel::curveValuesOn(unit, logX.data(), logX.size(), curve, all.data()))
+        bool available = true;
+        for (std::size_t i = 0; i < logX.size() && available; ++i) {
+            const double pair[2] = {logX[i], logX[(i + 1) % logX.size()]};
+            double values[2];
+            available = LogisticKernel::curveValuesOn(unit, pair, 2, curve, values);
+            all[i] = values[0];
+        }
+        if (!available)
             continue;
         for (std::size_t i = 0; i < logX.size(); ++i) {
+            const double lone = LogisticKernel::loneCurveValue(logX[i], curve);
+            const bool close = lanes == 0 || lone == all[i] || (std::isnan(lone) && std::isnan(all[i]))
+                || std::fabs(lone - all[i]) <= 1e-14 * std::fabs(all[i]);
+            QVERIFY2(close,
+                     qPrintable(QStringLiteral("%1: point %2 alone %3 against %4 in a block")
+                                    .arg(unit)
+                                    .arg(i)
+                                    .arg(lone, 0, 'g', 17)
+                                    .arg(all[i], 0, 'g', 17)));
             // Point i at place k of a run of 1 to 17 points whose others are
             // the neighbouring standards.
             for (std::size_t length = 1; length <= 17; ++length) {
@@ -660,14 +681,15 @@ void tst_Fitwell::logisticKernelPointByPoint()
                         run[j] = logX[(i + logX.size() + j - k) % logX.size()];
                     std::vector<double> values(length);
                     QVERIFY(LogisticKernel::curveValuesOn(unit, run.data(), length, curve, values.data()));
-                    QVERIFY2(sameBits(values[k], all[i]),
+                    const bool alone = lanes > 0 && k + 1 == length && length % lanes == 1;
+                    QVERIFY2(sameBits(values[k], alone ? lone : all[i]),
                              qPrintable(QStringLiteral("%1: point %2 at place %3 of %4: %5 against %6")
                                             .arg(unit)
                                             .arg(i)
                                             .arg(k)
                                             .arg(length)
                                             .arg(values[k], 0, 'g', 17)
-                                            .arg(all[i], 0, 'g', 17)));
+                                            .arg(alone ? lone : all[i], 0, 'g', 17)));
                 }
             }
         }
