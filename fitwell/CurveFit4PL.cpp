@@ -54,28 +54,13 @@ const double *curveAt(double const *p, double &offset)
     return cache.twoComponentCurve(CurveFit::g_mConc, a, p[1], p + 2, p + 4, true);
 }
 
-// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc4p_func sums.
-int residualsAt(double const *p, double *r)
-{
-    if (!r)
-        return int(CurveFit::g_xConc.size());
-    double offset = 0;
-    const double *f = curveAt(p, offset);
-    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
 } // namespace
 
 double CurveFit4PL::nm_lc4p_func(double *p)
 {
     double offset = 0;
     const double *f = curveAt(p, offset);
-    const double *y = g_yDEPp.constData();
-    const double *weight = objectiveCache().weight();
-    const qsizetype n = g_xConc.size();
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -85,7 +70,7 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     // (log offset, D, C_DE, B_DE, C_EP, B_EP)
     const LogisticModel model{"CurveFit4PL", WeightBasis::LevelMean, false, 6, 1, 2, {2, 4}, {3, 5}, {-1, -1},
                               false, &CurveFit4PL::nm_lc4p_func, nullptr, &g_yWeights, &g_lowestBottom,
-                              &residualsAt};
+                              &leastSquaresTerms<curveAt, objectiveCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -56,28 +56,13 @@ const double *curveAt(double const *p, double &offset)
     return cache.twoComponentCurve(CurveFit::g_mConc, a, p[1], p + 2, p + 5, false);
 }
 
-// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc5p_func sums.
-int residualsAt(double const *p, double *r)
-{
-    if (!r)
-        return int(CurveFit::g_xConc.size());
-    double offset = 0;
-    const double *f = curveAt(p, offset);
-    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
 } // namespace
 
 double CurveFit5PL::nm_lc5p_func(double *p)
 {
     double offset = 0;
     const double *f = curveAt(p, offset);
-    const double *y = g_yDEPp.constData();
-    const double *weight = objectiveCache().weight();
-    const qsizetype n = g_xConc.size();
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -87,7 +72,7 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     // (log offset, D, C_DE, B_DE, E_DE, C_EP, B_EP, E_EP)
     const LogisticModel model{"CurveFit5PL", WeightBasis::LevelMean, false, 8, 1, 2, {2, 5}, {3, 6}, {4, 7},
                               true, &CurveFit5PL::nm_lc5p_func, nullptr, &g_yWeights, &g_lowestBottom,
-                              &residualsAt};
+                              &leastSquaresTerms<curveAt, objectiveCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -56,28 +56,13 @@ const double *curveAt(double const *p, double &offset)
     return cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
 }
 
-// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc5p_func sums.
-int residualsAt(double const *p, double *r)
-{
-    if (!r)
-        return int(CurveFit::g_xConc.size());
-    double offset = 0;
-    const double *f = curveAt(p, offset);
-    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
 } // namespace
 
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
     double offset = 0;
     const double *f = curveAt(p, offset);
-    const double *y = g_yDEPp.constData();
-    const double *weight = objectiveCache().weight();
-    const qsizetype n = g_xConc.size();
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -88,7 +73,7 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     const RisingLogistic model{"CurveFit5PLStdFormula", WeightBasis::LevelMean, 5, m_scType != SC_StdFormula4PL,
                                &CurveFit5PLStdFormula::nm_lc5p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &residualsAt};
+                               &leastSquaresTerms<curveAt, objectiveCache>};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

@@ -56,28 +56,13 @@ const double *curveAt(double const *p, double &offset)
     return cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
 }
 
-// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc_func sums.
-int residualsAt(double const *p, double *r)
-{
-    if (!r)
-        return int(CurveFit::g_xConc.size());
-    double offset = 0;
-    const double *f = curveAt(p, offset);
-    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
 } // namespace
 
 double CurveFitCIALogistic::nm_lc_func(double *p)
 {
     double offset = 0;
     const double *f = curveAt(p, offset);
-    const double *y = g_yDEPp.constData();
-    const double *weight = objectiveCache().weight();
-    const qsizetype n = g_xConc.size();
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
     return sum;
 }
 
@@ -89,7 +74,7 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     const LogisticModel model{"CurveFitCIALogistic", WeightBasis::LevelMean, true, five ? 5 : 4, 3, 1,
                               {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIALogistic::nm_lc_func,
                               nullptr, &g_yWeights, &g_lowestBottom,
-                              &residualsAt};
+                              &leastSquaresTerms<curveAt, objectiveCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -52,28 +52,13 @@ const double *curveAt(double const *p, double &offset)
     return cache.risingCurve(a, p[1], p[2], p[3], p[4], false);
 }
 
-// (f_i - y_i) sqrt(w_i): the terms whose squares nm_lc5p_func sums.
-int residualsAt(double const *p, double *r)
-{
-    if (!r)
-        return int(CurveFit::g_xConc.size());
-    double offset = 0;
-    const double *f = curveAt(p, offset);
-    return objectiveCache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
 } // namespace
 
 double CurveFitUni5PL::nm_lc5p_func(double *p)
 {
     double offset = 0;
     const double *f = curveAt(p, offset);
-    const double *y = g_yDEPp.constData();
-    const double *weight = objectiveCache().weight();
-    const qsizetype n = g_xConc.size();
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += (f[i] - y[i]) * (f[i] - y[i]) * weight[i];
+    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -83,7 +68,7 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     const RisingLogistic model{"CurveFitUni5PL", WeightBasis::LevelMean, 5, true,
                                &CurveFitUni5PL::nm_lc5p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &residualsAt, nullptr, true};
+                               &leastSquaresTerms<curveAt, objectiveCache>, nullptr, true};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

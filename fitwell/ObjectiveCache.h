@@ -143,6 +143,16 @@ public:
         }
         return static_cast<int>(n);
     }
+    // The weighted sum of squares sum (f_i - y_i)^2 w_i of the least-squares
+    // objectives, point by point in order.
+    double weightedSquares(double const *f, double const *y) const
+    {
+        const std::size_t n = m_weight.size();
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += (f[i] - y[i]) * (f[i] - y[i]) * m_weight[i];
+        return sum;
+    }
 
 private:
     // Every evaluation checks; only new data rebuild (out of line, so the
@@ -264,6 +274,21 @@ inline double logisticPower(double c, double logC, double b, double x, double lo
     if (!(c > 0) || std::isinf(c) || !(x + 1e-10 > 0))
         return std::pow(c / (x + 1e-10), b);
     return std::exp(b * (logC - logX));
+}
+
+// The residuals function of a least-squares model for the polish:
+// (f_i - y_i) sqrt(w_i) with f from the model's own curve code (Curve: the
+// curve at every standard for p, 10^p0 into its second argument) and the
+// weights of its cache, so the objective and its residuals share one
+// formula. With r null only the count.
+template <const double *(*Curve)(double const *, double &), ObjectiveCache &(*Cache)()>
+int leastSquaresTerms(double const *p, double *r)
+{
+    if (!r)
+        return int(CurveFit::g_xConc.size());
+    double offset = 0;
+    const double *f = Curve(p, offset);
+    return Cache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
 }
 
 // The terms w (f - y) of a sum of absolute deviations w |f - y| over n
