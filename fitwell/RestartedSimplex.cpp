@@ -88,6 +88,20 @@ struct HeldAsymmetry {
 };
 HeldAsymmetry s_held;
 
+// Points the held view at f (and its residuals, or null) with the layout's
+// asymmetries held; returns the view before, for the caller to restore.
+HeldAsymmetry holdAsymmetries(RestartedSimplex::Objective f, RestartedSimplex::Residuals residuals, int n,
+                              RestartedSimplex::Layout const &layout)
+{
+    const HeldAsymmetry saved = s_held;
+    s_held.full = f;
+    s_held.fullResiduals = residuals;
+    s_held.n = n;
+    s_held.held[0] = layout.asymmetry[0];
+    s_held.held[1] = layout.asymmetry[1];
+    return saved;
+}
+
 bool isHeld(int i)
 {
     return i == s_held.held[0] || i == s_held.held[1];
@@ -464,11 +478,7 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
     // The four-parameter optimum of f (asymmetries held at 1 from the start
     // values), then the full fit of f from it, into out.
     auto fromHeld = [&](Objective f, double *out) {
-        const HeldAsymmetry saved = s_held;
-        s_held.full = f;
-        s_held.n = n;
-        s_held.held[0] = layout.asymmetry[0];
-        s_held.held[1] = layout.asymmetry[1];
+        const HeldAsymmetry saved = holdAsymmetries(f, f == func ? layout.residuals : nullptr, n, layout);
         double reduced[MaxParams];
         reduce(start, reduced);
         int reducedOffset = -1;
@@ -480,7 +490,6 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
             ++k;
         }
         if (layout.shortHeldStart && layout.residuals && f == func) {
-            s_held.fullResiduals = layout.residuals;
             const int reducedCount = n - heldCount;
             // The simplex run's tolerance and steps stand for the start's
             // (the literal run's when the steps start from the start values).
@@ -580,12 +589,7 @@ RestartedSimplex::Result RestartedSimplex::RunWithExtraStarts(int n, double *par
                 std::copy(start, start + n, other);
                 keepIfLower(other, Run(n, other, func, tolerance, maxIterations, -WideStep), best);
             } else {
-                const HeldAsymmetry saved = s_held;
-                s_held.full = func;
-                s_held.fullResiduals = nullptr;
-                s_held.n = n;
-                s_held.held[0] = layout.asymmetry[0];
-                s_held.held[1] = layout.asymmetry[1];
+                const HeldAsymmetry saved = holdAsymmetries(func, nullptr, n, layout);
                 double reduced[MaxParams];
                 reduce(start, reduced);
                 Result extended = Run(n - heldCount, reduced, &heldObjective, tolerance, maxIterations, -WideStep);
