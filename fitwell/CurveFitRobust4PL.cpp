@@ -52,7 +52,7 @@ int residualsAt(double const *p, double *r)
         return int(CurveFit::g_xConc.size());
     ObjectiveCache &cache = objectiveCache();
     const double *f = curveAt(cache, powerOfTen(p[0]), p);
-    return absoluteDeviationTerms(f, CurveFit::g_yDEPp.constData(), cache.weight(), CurveFit::g_xConc.size(), r);
+    return cache.absoluteTerms(f, CurveFit::g_yDEPp.constData(), r);
 }
 
 } // namespace

@@ -130,7 +130,6 @@ public:
         return out;
     }
     const double *weight() const { return m_weight.data(); }
-    int count() const { return static_cast<int>(m_weight.size()); }
     // (f_i - y_i) sqrt(w_i) into r: the terms whose squares the
     // least-squares objectives sum, for the least-squares polish. Returns
     // their count; with r null only the count.
@@ -140,6 +139,18 @@ public:
         if (r) {
             for (std::size_t i = 0; i < n; ++i)
                 r[i] = (f[i] - y[i]) * std::sqrt(m_weight[i]);
+        }
+        return static_cast<int>(n);
+    }
+    // (f_i - y_i) w_i into r: the terms of a sum of absolute deviations
+    // w_i |f_i - y_i|, for its extra starts. Returns their count; with r null
+    // only the count.
+    int absoluteTerms(double const *f, double const *y, double *r) const
+    {
+        const std::size_t n = m_weight.size();
+        if (r) {
+            for (std::size_t i = 0; i < n; ++i)
+                r[i] = (f[i] - y[i]) * m_weight[i];
         }
         return static_cast<int>(n);
     }
@@ -289,15 +300,4 @@ int leastSquaresTerms(double const *p, double *r)
     double offset = 0;
     const double *f = Curve(p, offset);
     return Cache().weightedResiduals(f, CurveFit::g_yDEPp.constData(), r);
-}
-
-// The terms w (f - y) of a sum of absolute deviations w |f - y| over n
-// points into r (when not null); returns n.
-inline int absoluteDeviationTerms(const double *f, const double *y, const double *weight, qsizetype n, double *r)
-{
-    if (r) {
-        for (qsizetype i = 0; i < n; ++i)
-            r[i] = (f[i] - y[i]) * weight[i];
-    }
-    return int(n);
 }
