@@ -3,6 +3,7 @@
 #include "CInstrumentConfigurationFile.h"
 #include "CUserConfigurationFile.h"
 #include "CWellData.h"
+#include "MeasuredValue.h"
 #include "QuantitativeAnalysis.h"
 #include "SuitabilityTesting.h"
 
@@ -377,7 +378,8 @@ ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &we
                                                              int analyte, bool applyDilution)
 {
     ConcentrationEstimate result;
-    if (!m_initialized) {
+    // Without a measured response there is nothing to estimate, and no flag.
+    if (!m_initialized || MeasuredValue::isAbsent(well.response(analyte))) {
         result.valid = false;
         return result;
     }
@@ -450,7 +452,7 @@ ConcentrationEstimate CurveFittingApi::averageRecovery(const QList<CWellData> &w
     }
     QList<double> recoveries;
     for (const CWellData &well : wells) {
-        if (well.isOutlier(analyte))
+        if (!counted(well, analyte))
             continue;
         const ConcentrationEstimate wellRecovery = recovery(well, curveId, analyte);
         if (!wellRecovery.valid) {
@@ -463,11 +465,17 @@ ConcentrationEstimate CurveFittingApi::averageRecovery(const QList<CWellData> &w
     return result;
 }
 
+bool CurveFittingApi::counted(const CWellData &well, int analyte)
+{
+    // Replicate statistics run over the wells that have a value.
+    return !well.isOutlier(analyte) && !MeasuredValue::isAbsent(well.response(analyte));
+}
+
 double CurveFittingApi::averageResponse(const QList<CWellData> &wells, int analyte) const
 {
     QList<double> responses;
     for (const CWellData &well : wells) {
-        if (!well.isOutlier(analyte))
+        if (counted(well, analyte))
             responses.append(well.response(analyte));
     }
     return average(responses);
@@ -477,7 +485,7 @@ double CurveFittingApi::stdDevResponse(const QList<CWellData> &wells, int analyt
 {
     QList<double> responses;
     for (const CWellData &well : wells) {
-        if (!well.isOutlier(analyte))
+        if (counted(well, analyte))
             responses.append(well.response(analyte));
     }
     return stdDev(average(responses), responses);
@@ -495,7 +503,7 @@ bool CurveFittingApi::countedEstimates(const QList<CWellData> &wells, const QStr
                                        QList<double> &values, ConcentrationEstimate *joined)
 {
     for (const CWellData &well : wells) {
-        if (well.isOutlier(analyte))
+        if (!counted(well, analyte))
             continue;
         const ConcentrationEstimate estimate =
             estimateConcentration(well, curveId, analyte, well.group().type() == CGroupData::Unknown);

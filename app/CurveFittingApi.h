@@ -86,7 +86,8 @@ public:
     bool isBlank(CGroupData::GroupType type, double expected) const;
 
     // Replicate statistics over the wells that are not outliers for the
-    // analyte. Coefficients of variation are fractions, not percent.
+    // analyte and have a response (an absent one counts as no well).
+    // Coefficients of variation are fractions, not percent.
     ConcentrationEstimate recovery(const CWellData &well, const QString &curveId, int analyte);
     ConcentrationEstimate averageRecovery(const QList<CWellData> &wells, const QString &curveId, int analyte);
     double averageResponse(const QList<CWellData> &wells, int analyte) const;
@@ -108,6 +109,7 @@ private:
     static QString takeCurveId();
     CCurveFit::FitOption fitOptionForCode(SCTypes code) const;
     SCTypes codeForFitOption(CCurveFit::FitOption fit) const;
+    static bool counted(const CWellData &well, int analyte);
     // The estimates of the counted wells, or false at the first invalid one.
     bool countedEstimates(const QList<CWellData> &wells, const QString &curveId, int analyte,
                           QList<double> &values, ConcentrationEstimate *joined);

@@ -406,8 +406,13 @@ bool MainWorkspace::openFile(const QUrl &url)
     setBusy(false);
     m_loading = false;
 
-    if (!importer->wasCancelled())
-        loadTestIntoAnalysisArea(importer->result(), importer->lastError());
+    if (!importer->wasCancelled()) {
+        const QSharedPointer<CTest> loaded = importer->result();
+        loadTestIntoAnalysisArea(loaded, importer->lastError());
+        const QStringList warnings = importer->warnings();
+        if (loaded && m_test == loaded && !warnings.isEmpty())
+            showLoadWarnings(fileName, warnings);
+    }
     importer->deleteLater();
 
     if (m_lockPending) {
@@ -415,6 +420,19 @@ bool MainWorkspace::openFile(const QUrl &url)
         on_actionLock_Workspace_triggered();
     }
     return true;
+}
+
+void MainWorkspace::showLoadWarnings(const QString &fileName, const QStringList &warnings)
+{
+    constexpr int SHOWN = 20;
+    for (const QString &warning : warnings)
+        qWarning().noquote() << fileName + QStringLiteral(": ") + warning;
+    QString text = tr("Quorin opened %1, but some of its contents could not be read:").arg(fileName);
+    for (qsizetype i = 0; i < qMin<qsizetype>(warnings.size(), SHOWN); ++i)
+        text += QLatin1Char('\n') + warnings.at(i);
+    if (warnings.size() > SHOWN)
+        text += QLatin1Char('\n') + tr("... and %n more (see the program log).", "", int(warnings.size() - SHOWN));
+    UserPrompts::instance()->warning(this, tr("Problems Reading File"), text);
 }
 
 void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error)

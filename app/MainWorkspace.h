@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -144,6 +145,9 @@ private:
     void setupAnalysisPanel();
     void initializeCommonDialogs();
     void loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error);
+    // After a load that put its test in the window: what the importer could
+    // not read, all of it to the log and the first lines to the user.
+    void showLoadWarnings(const QString &fileName, const QStringList &warnings);
     ResultsFactory *importerFor(const QString &suffix, bool *cancelled);
     void openRecentFile(const QUrl &url);
     // A failed write warns; a cancelled file dialog is not a failure.

@@ -334,7 +334,9 @@ def bioplex(name, sheets, expect_result, both=True):
 def ok_bioplex(plate, analytes, wells, groups, replicates, header=None, serial="X123",
                executed="2021-11-15T15:50:00", warnings=0):
     """analytes: [(name, marker)]; wells: {well: [values]} in analyte order
-    (None: no run status); groups: {type: [wells]}; replicates: {well: n}."""
+    (None for the list: no run status; None for a value: absent, the cell
+    held no number); groups: {type: [wells]}; replicates: {well: n};
+    warnings: how many rows were skipped and cells held no number."""
     if header is None:
         header = [["Reader Serial Number", "X123"], ["Acquisition Date", "15-Nov-2021, 3:50 PM"],
                   ["Plate ID", "Cytokines 1"]]
@@ -406,7 +408,7 @@ def bioplex_cases():
 
     # Realistic layout: a time in a header value, a legend after an empty
     # first cell between the two "Type" rows, extra columns around the FI
-    # columns, text markers in FI cells (read as 0).
+    # columns, text markers in FI cells (absent values, reported).
     header = [["Bio-Plex Manager 6.2"], ["Reader Serial Number:LX12345678901"],
               ["Acquisition Date:3-Feb-2022, 11:05 AM"], ["Last Calibrated:2-Feb-2022, 9:15:30 AM"],
               ["Protocol:Human Cytokine 3-plex"]]
@@ -426,7 +428,7 @@ def bioplex_cases():
         row += [tnf, 500.0, 7.5, 0.8, 1.5, 4.0, 1.0, 61.0]
         data.append(row)
     rows = bioplex_rows(labels, headings, data, header=header, between=between)
-    number = lambda v: v if isinstance(v, float) else 0.0
+    number = lambda v: v if isinstance(v, float) else None
     bioplex("bioplex_realistic", [("FI", rows), ("Info", [["Exported by:Bio-Plex Manager"]])],
             ok_bioplex(96, [("IL-6 (23)", 23), ("TNF-a (36)", 36)],
                        {w: [number(a), number(b)] for _, w, a, b in samples},
@@ -436,7 +438,32 @@ def bioplex_cases():
                                ["Acquisition Date", "3-Feb-2022, 11:05 AM"],
                                ["Last Calibrated", "2-Feb-2022, 9:15:30 AM"],
                                ["Protocol", "Human Cytokine 3-plex"]],
-                       serial="LX12345678901", executed="2022-02-03T11:05:00"))
+                       serial="LX12345678901", executed="2022-02-03T11:05:00", warnings=2))
+
+    # Each marker an instrument writes into an FI cell, one row each, in the
+    # IL-6 column: that value is absent, TNF keeps its number. A number
+    # stored as text is that number.
+    labels = [None, None, "IL-6 (23)", "TNF", "IL-8 (abc)"]
+    headings = ["Type", "Well", "FI", "FI", "FI"]
+    markers = ["***", "OOR <", "OOR >", "---", "N/A", None, "NaN", "#N/A", "12 pg"]
+    rows = [["X%d" % (i + 1), "A%d" % (i + 1), marker, 100.0 + i, 5.0] for i, marker in enumerate(markers)]
+    rows.append(["X10", "A10", "250.5", 110.0, 5.0])
+    bioplex("bioplex_markers", [("FI", bioplex_rows(labels, headings, rows))],
+            ok_bioplex(96, analytes,
+                       dict({"A%d" % (i + 1): [None, 100.0 + i, 5.0] for i in range(len(markers))},
+                            A10=[250.5, 110.0, 5.0]),
+                       {2: ["A%d" % (i + 1) for i in range(10)]}, {"A%d" % (i + 1): i + 1 for i in range(10)},
+                       warnings=len(markers)))
+
+    # Replicates exported together ("A1,A2", without Show Replicates): one
+    # averaged value for several wells, which no well measured. Such rows
+    # are skipped and reported; a table of nothing else reads no well.
+    rows = bioplex_rows(labels, headings, [["S1", "A1,A2", 9.0, 9.0, 9.0], ["S2", "B1", 4.0, 5.0, 6.0],
+                                           ["X1", "C1, C2;C3", 1.0, 1.0, 1.0]])
+    bioplex("bioplex_multi_well", [("FI", rows)],
+            ok_bioplex(96, analytes, {"B1": [4.0, 5.0, 6.0]}, {0: ["B1"]}, {"B1": 1}, warnings=2))
+    rows = bioplex_rows(labels, headings, [["S1", "A1,A2", 9.0, 9.0, 9.0], ["X1", "B1,B2", 1.0, 1.0, 1.0]])
+    bioplex("bioplex_all_multi_well", [("FI", rows)], failed_bioplex())
 
 
 def generic(name, sheets, expect_result, data=None):
@@ -487,18 +514,24 @@ def generic_cases():
                                                   {"name": "TNF", "original": "TNF"}],
                  wells=[grid_wells(8, 12, 0), grid_wells(16, 24, 5000)]))
 
-    # Empty and text cells inside the grid store 0 with run status 1; the
-    # grid is read from A1 even when A1 is empty.
+    # Empty, text, error and boolean cells inside the grid hold no number:
+    # absent values (None) with run status 1, one warning each; a number
+    # stored as text is that number. The grid is read from A1 even when A1
+    # is empty.
     sparse = grid(8, 12, 0)
     sparse[0][0] = None
     sparse[2][3] = None
     sparse[4][5] = "n/a"
+    sparse[5][6] = "#N/A"
+    sparse[6][7] = True
+    sparse[7][8] = "OOR >"
+    sparse[1][1] = "101.25"
     wells = grid_wells(8, 12, 0)
-    wells["A1"] = 0.0
-    wells["C4"] = 0.0
-    wells["E6"] = 0.0
+    for well in ("A1", "C4", "E6", "F7", "G8", "H9"):
+        wells[well] = None
     generic("generic_empty_cells.xlsx", [instructions, ("Test Info", info), ("IL-6", sparse)],
-            dict(common, plateSize=96, analytes=[{"name": "IL-6", "original": "IL-6"}], wells=[wells]))
+            dict(common, plateSize=96, analytes=[{"name": "IL-6", "original": "IL-6"}], wells=[wells],
+                 warnings=6))
 
     # Sheets named IL-6, TNF and IL-6: a spreadsheet program refuses the
     # duplicate, so the workbook part is rewritten after saving.

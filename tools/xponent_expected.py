@@ -12,13 +12,19 @@ the Median section, the number of plates, each analyte's units and bead
 number, and per Median well its plate (position in order of first
 appearance), well, sample, Median values, Count values and dilution factor.
 Numbers are texts (Python's repr, "nan" for NaN) so that the same decimal
-text is compared.
+text is compared. Per file it also writes how many Median and Count cells
+hold no number ("absent") and what the checksum footer says ("crc":
+"matches", "missing" or "differs", by zlib.crc32).
+
+It first writes the checksum fixtures crc_*.csv, whose footers carry the
+CRC-32 that zlib computes over the bytes above them.
 
 The rules are the format's, written here independently of the program:
 blank and checksum rows are ignored; trailing empty cells are dropped; the
 Median header's analyte columns end before "Total Events" (or before the
 last column when that is missing or too early); other sections match
-analytes by position; a missing or non-numeric cell is 0.
+analytes by position; a missing or non-numeric Median or Count cell is
+absent ("nan"), any other non-numeric cell is 0.
 """
 import csv
 import io
@@ -26,6 +32,7 @@ import json
 import os
 import re
 import sys
+import zlib
 
 NUMBER = re.compile(r"^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$")
 WELL = re.compile(r"^[A-P](\d{1,2})$")
@@ -35,6 +42,11 @@ def value(cell):
     if cell.strip().lower() == "nan":
         return float("nan")
     return float(cell) if NUMBER.match(cell) else 0.0
+
+
+def measured(cell):
+    """A Median or Count cell: its number, or absent (NaN) for anything else."""
+    return float(cell) if NUMBER.match(cell) else float("nan")
 
 
 def text(number):
@@ -85,7 +97,8 @@ def sections(rows):
 
 def expected(path):
     with open(path, "rb") as f:
-        data = f.read().replace(b"\r\r\n", b"\r\n")
+        raw = f.read()
+    data = raw.replace(b"\r\r\n", b"\r\n")
     reader = csv.reader(io.StringIO(data.decode("utf-8-sig"), newline=""))
     rows = []
     for row in reader:
@@ -110,16 +123,18 @@ def expected(path):
 
     plates = {}
     wells = {}
+    absent = 0
     for row in median[1:]:
         plate, name = location(row[0])
         assert plate and plate >= 1 and name, (path, row)
         position = plates.setdefault(plate, len(plates))
         cells = row + [""] * (2 + count - len(row))
+        absent += sum(1 for k in range(count) if not NUMBER.match(cells[2 + k]))
         wells[(position, name)] = {
             "plate": position,
             "well": name,
             "sample": row[1],
-            "median": [text(value(cells[2 + k])) for k in range(count)],
+            "median": [text(measured(cells[2 + k])) for k in range(count)],
             "count": [],
             "dilution": "",
         }
@@ -128,7 +143,8 @@ def expected(path):
         if plate not in plates or (plates[plate], name) not in wells:
             continue
         cells = row + [""] * (2 + count - len(row))
-        wells[(plates[plate], name)]["count"] = [text(value(cells[2 + k])) for k in range(count)]
+        absent += sum(1 for k in range(count) if not NUMBER.match(cells[2 + k]))
+        wells[(plates[plate], name)]["count"] = [text(measured(cells[2 + k])) for k in range(count)]
     for row in found.get("Dilution Factor", [])[1:]:
         plate, _ = location(row[0])
         if plate not in plates or len(row) < 3 or row[2] == "":
@@ -162,10 +178,87 @@ def expected(path):
         "units": units,
         "markers": markers,
         "wells": list(wells.values()),
+        "absent": absent,
+        "crc": checksum(raw),
     }
 
 
+def checksum(data):
+    """What the footer says of the bytes: the last row with content must be
+    "CRC32: <hex>"; its value must be zlib's CRC-32 of the bytes above it, or
+    above the "-- CRC --" row before it, as stored or with LF turned into CR LF."""
+    lines = data.split(b"\n")
+    starts = []
+    offset = 0
+    for line in lines:
+        starts.append(offset)
+        offset += len(line) + 1
+
+    def blank(line):
+        return all(c in b', "\t\r' for c in line)
+
+    def above(index):
+        index -= 1
+        while index >= 0 and blank(lines[index]):
+            index -= 1
+        return index
+
+    last = above(len(lines))
+    clean = lambda line: line.replace(b'"', b"").strip()
+    if last < 0 or not clean(lines[last]).startswith(b"CRC32"):
+        return "missing"
+    cells = clean(lines[last]).split(b",")
+    value = cells[0][5:].strip().lstrip(b":").strip()
+    for cell in cells[1:]:
+        if value:
+            break
+        value = cell.strip()
+    if value[:2].lower() == b"0x":
+        value = value[2:]
+    if not re.fullmatch(rb"[0-9A-Fa-f]{1,8}", value):
+        return "differs"
+    stored = int(value, 16)
+    ends = [starts[last]]
+    marker = above(last)
+    if marker >= 0 and clean(lines[marker]).startswith(b"-- CRC --"):
+        ends.append(starts[marker])
+    for end in ends:
+        covered = data[:end]
+        restored = re.sub(rb"(?<!\r)\n", b"\r\n", covered)
+        if stored in (zlib.crc32(covered), zlib.crc32(restored)):
+            return "matches"
+    return "differs"
+
+
+def crc_fixtures(folder):
+    """Exports whose footers carry their true CRC-32: one with CR LF line ends
+    as written, one whose line ends were turned into LF after the value was
+    computed over CR LF, and one whose value covers the "-- CRC --" row too.
+    A whole 96-well plate, Median first, so that a copy cut short still has
+    wells to read."""
+    lines = ["Program,xPONENT,,", "Build,4.3.229.0,,", "Results,,,", ",,,", "DataType:,Median,,",
+             "Location,Sample,IL-6,TNF,Total Events"]
+    wells = [row + str(col) for col in range(1, 13) for row in "ABCDEFGH"]
+    for n, well in enumerate(wells, start=1):
+        sample = "Standard%d" % ((n - 1) // 2 + 1) if n <= 16 else "Unknown%d" % ((n - 17) // 2 + 1)
+        lines.append('"%d(1,%s)",%s,%.2f,%.1f,%d' % (n, well, sample, 10000.0 / n + 0.25, 5000.0 / n, 100 + n))
+    lines += [",,,", "DataType:,Count,,", "Location,Sample,IL-6,TNF,Total Events"]
+    for n, well in enumerate(wells, start=1):
+        lines.append('"%d(1,%s)",x,%d,%d,%d' % (n, well, 50 + n, 60 + n, 100 + n))
+    lines.append(",,,")
+    body = "".join(line + "\r\n" for line in lines).encode()
+    stored = body + b"-- CRC --,,,\r\nCRC32: %08X,,,\r\n" % zlib.crc32(body)
+    with open(os.path.join(folder, "crc_matches_crlf.csv"), "wb") as f:
+        f.write(stored)
+    with open(os.path.join(folder, "crc_matches_lf_copy.csv"), "wb") as f:
+        f.write(stored.replace(b"\r\n", b"\n"))
+    marked = body + b"-- CRC --,,,\r\n"
+    with open(os.path.join(folder, "crc_covers_marker.csv"), "wb") as f:
+        f.write(marked + b"CRC32:,%08x\r\n" % zlib.crc32(marked))
+
+
 def main(folder):
+    crc_fixtures(folder)
     result = {}
     for name in sorted(os.listdir(folder)):
         if name.lower().endswith(".csv"):

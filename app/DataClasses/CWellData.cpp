@@ -1,5 +1,7 @@
 #include "CWellData.h"
 
+#include "MeasuredValue.h"
+
 #include <QDataStream>
 
 #include <algorithm>
@@ -209,6 +211,37 @@ int CWellData::getOutlierAnalyteCount() const
     return count;
 }
 
+namespace {
+
+// Exact, except that two absent values (NaN) are the same value: a well
+// with an absent response equals its own copy.
+template<typename Key>
+bool sameValues(const QMap<Key, double> &a, const QMap<Key, double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x.key() != y.key())
+            return false;
+        if (x.value() != y.value() && !(MeasuredValue::isAbsent(x.value()) && MeasuredValue::isAbsent(y.value())))
+            return false;
+    }
+    return true;
+}
+
+bool sameRawValues(const QMap<int, QMap<QString, double>> &a, const QMap<int, QMap<QString, double>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x.key() != y.key() || !sameValues(x.value(), y.value()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CWellData::operator==(const CWellData &other) const
 {
     // Qt's fuzzy compare near zero: shift both by one first.
@@ -218,10 +251,10 @@ bool CWellData::operator==(const CWellData &other) const
         && m_group == other.m_group
         && m_shouldRun == other.m_shouldRun
         && m_runStatus == other.m_runStatus
-        && m_rawSignalValues == other.m_rawSignalValues
+        && sameRawValues(m_rawSignalValues, other.m_rawSignalValues)
         && m_expectedConcentrations == other.m_expectedConcentrations
         && m_dilutionFactors == other.m_dilutionFactors
-        && m_responses == other.m_responses
+        && sameValues(m_responses, other.m_responses)
         && m_outliers == other.m_outliers
         && m_outlierReasons == other.m_outlierReasons
         && nearlyEqual(m_scanTimeSeconds, other.m_scanTimeSeconds)

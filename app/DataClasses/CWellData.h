@@ -31,6 +31,7 @@ public:
 
     double expectedConcentration(int analyteId) const;
     void setExpectedConcentration(const double &concentration, int analyteId);
+    // Absent (NaN, MeasuredValue) when the input held no number for it.
     double response(int analyteId) const;
     void setResponse(const double &response, int analyteId);
     double dilutionFactor(int analyteId) const;

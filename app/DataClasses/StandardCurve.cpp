@@ -2,6 +2,7 @@
 
 #include "CPlateData.h"
 #include "CurveFittingApi.h"
+#include "MeasuredValue.h"
 #include "SuitabilityTesting.h"
 
 #include <QDebug>
@@ -77,6 +78,10 @@ void StandardCurve::collectStandards(const CPlateData &plate)
                 m_outlierWells.append(well);
                 continue;
             }
+            // A well whose response the input did not hold is no point of
+            // the curve: the fit is that of the standards without it.
+            if (MeasuredValue::isAbsent(well.response(m_analyteId)))
+                continue;
             m_responses.append(well.response(m_analyteId));
             m_expectedConcentrations.append(well.expectedConcentration(m_analyteId));
             m_wellLocations.append(member);

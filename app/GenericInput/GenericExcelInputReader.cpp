@@ -7,6 +7,7 @@
 #include "CTest.h"
 #include "CWellLocation.h"
 #include "InfoItem.h"
+#include "MeasurementCells.h"
 #include "XlBook.h"
 
 #include <QDateTime>
@@ -40,9 +41,15 @@ QString GenericExcelInputReader::lastError() const
     return m_lastError;
 }
 
+QStringList GenericExcelInputReader::warnings() const
+{
+    return m_warnings.lines();
+}
+
 bool GenericExcelInputReader::load(CTest &test)
 {
     m_lastError.clear();
+    m_warnings.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(xlCreateXMLBookW());
     if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size())))
         return false;
@@ -111,7 +118,15 @@ bool GenericExcelInputReader::load(CTest &test)
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const CWellLocation location(row, column, CWellLocation::WholePlate);
-                const double value = sheet->readNum(row, column);
+                bool isNumber = false;
+                QString shown;
+                const double value = MeasurementCells::fromSheet(*sheet, row, column, &isNumber, &shown);
+                if (!isNumber) {
+                    m_warnings.add(MeasurementCells::notANumber(
+                        QStringLiteral("Sheet %1, cell %2 (well %3)")
+                            .arg(sheet->name(), MeasurementCells::cellName(row, column), location.toString()),
+                        QString(), shown));
+                }
                 plates->setRunStatus(plateId, location, CWellData::RunWithResults);
                 plates->setResponse(plateId, location, value, analyteId);
                 plates->addRawSignalValue(plateId, location, label, value, analyteId);

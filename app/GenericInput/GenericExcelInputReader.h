@@ -1,7 +1,10 @@
 #pragma once
 
+#include "MeasurementCells.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class CTest;
 
@@ -20,8 +23,12 @@ public:
     // caller then shows its general message).
     bool load(CTest &test);
     QString lastError() const;
+    // Grid cells of the last load that held no number (their responses are
+    // absent, never 0), one line each.
+    QStringList warnings() const;
 
 private:
     QByteArray m_bytes;
     QString m_lastError;
+    ImportWarnings m_warnings;
 };

@@ -39,6 +39,7 @@ void GenericInputFactory::extractResults(const QUrl &url)
     GenericExcelInputReader reader(policy->openFile(url));
     const bool loaded = reader.load(*test);
     m_lastError = reader.lastError();
+    m_warnings.clear();
     if (!loaded) {
         m_result.reset();
         return;
@@ -47,4 +48,7 @@ void GenericInputFactory::extractResults(const QUrl &url)
     test->setFileName(QUrl());
     test->setDataFilePath(url.toString(QUrl::PreferLocalFile));
     test->setDataSourceName(QStringLiteral("Generic"));
+    const QStringList warnings = reader.warnings();
+    for (const QString &warning : warnings)
+        addWarning(warning);
 }

@@ -1,5 +1,6 @@
 #include "BioPlexMultiAnalyteReader.h"
 
+#include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CGroupData.h"
@@ -8,6 +9,7 @@
 #include "CReplicateData.h"
 #include "CTest.h"
 #include "CWellLocation.h"
+#include "MeasurementCells.h"
 #include "XlBook.h"
 
 #include <QDateTime>
@@ -44,10 +46,22 @@ bool parseWell(const QString &text, CWellLocation &location)
         && location.col() < CPlateData::COLUMNS_384_WELL_PLATE;
 }
 
+// A "Well" cell that lists the replicates of a sample together ("A1,A2"):
+// what an export without "Show Replicates" holds, one averaged value for
+// several wells.
+bool namesSeveralWells(const QString &text)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^\\s*[A-Pa-p]\\d{1,2}(\\s*[,;]\\s*[A-Pa-p]\\d{1,2})+\\s*$"));
+    return list.match(text).hasMatch();
+}
+
 struct DataRow
 {
     CWellLocation location;
     QList<double> values;
+    // What the FI cells that held no number showed, by value position.
+    QMap<int, QString> absent;
     CGroupData::GroupType type = CGroupData::Unknown;
     QString typeText;
 };
@@ -67,13 +81,7 @@ QString BioPlexMultiAnalyteReader::lastError() const
 
 QStringList BioPlexMultiAnalyteReader::warnings() const
 {
-    return m_warnings;
-}
-
-void BioPlexMultiAnalyteReader::warn(const QString &text)
-{
-    m_warnings.append(text);
-    qWarning().noquote() << text;
+    return m_warnings.lines();
 }
 
 bool BioPlexMultiAnalyteReader::load(CTest &test)
@@ -142,6 +150,7 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         QStringList typeTexts;
         QMap<QString, QList<CWellLocation>> wellsByTypeText;
         const QString responseLabel = test.responseLabel();
+        int keptRows = 0;
         for (int row = firstDataRow; row < lastRow && !sheet->readStr(row, 0).isEmpty(); ++row) {
             DataRow data;
             bool validWell = false;
@@ -152,7 +161,11 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
                     wellText = sheet->readStr(row, col);
                     validWell = parseWell(wellText, data.location);
                 } else if (heading == FI_HEADER) {
-                    data.values.append(sheet->readNum(row, col));
+                    bool isNumber = false;
+                    QString shown;
+                    data.values.append(MeasurementCells::fromSheet(*sheet, row, col, &isNumber, &shown));
+                    if (!isNumber)
+                        data.absent.insert(int(data.values.size() - 1), shown);
                 } else if (heading == TYPE_HEADER) {
                     data.typeText = sheet->readStr(row, col);
                     if (data.typeText.startsWith(QLatin1Char('S')) || data.typeText.startsWith(QLatin1Char('B')))
@@ -161,12 +174,20 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
                         data.type = CGroupData::Control;
                 }
             }
+            const QString where = QStringLiteral("Sheet FI, row %1").arg(row + 1);
             if (!validWell) {
-                warn(QStringLiteral("Row %1 of the FI sheet skipped: \"%2\" is no well of a 384-well plate")
-                         .arg(row + 1)
-                         .arg(wellText));
+                if (namesSeveralWells(wellText))
+                    m_warnings.add(where + QStringLiteral(": the well cell \"%1\" names several wells (exported "
+                                                          "without Show Replicates); row skipped")
+                                               .arg(wellText));
+                else if (wellText.trimmed().isEmpty())
+                    m_warnings.add(where + QStringLiteral(": no well; row skipped"));
+                else
+                    m_warnings.add(where + QStringLiteral(": \"%1\" is not a well of a 384-well plate; row skipped")
+                                               .arg(wellText));
                 continue;
             }
+            ++keptRows;
             if (!is384 && (data.location.row() >= CPlateData::ROWS_96_WELL_PLATE
                            || data.location.col() >= CPlateData::COLUMNS_96_WELL_PLATE)) {
                 plates->changePlateSize(plateId, CPlateData::Plate384);
@@ -179,11 +200,21 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
             const int valueCount = int(qMin<qsizetype>(data.values.size(), analytes->size()));
             for (int i = 0; i < valueCount; ++i) {
                 const int analyteId = analytes->idAt(i);
+                if (data.absent.contains(i)) {
+                    m_warnings.add(MeasurementCells::notANumber(
+                        where + QStringLiteral(", well ") + data.location.toString(),
+                        analytes->at(i)->originalName(), data.absent.value(i)));
+                }
                 plates->setRunStatus(plateId, data.location, CWellData::RunWithResults);
                 plates->setResponse(plateId, data.location, data.values.at(i), analyteId);
                 plates->addRawSignalValue(plateId, data.location, responseLabel, data.values.at(i), analyteId);
             }
         }
+
+        // Every row skipped: nothing of the plate was read, which is what an
+        // export without "Show Replicates" gives.
+        if (keptRows == 0)
+            return fail();
 
         // Ascending kind order, so that the same file always gives the same groups.
         for (auto it = wellsByType.cbegin(); it != wellsByType.cend(); ++it)

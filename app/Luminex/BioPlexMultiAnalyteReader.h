@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InfoItem.h"
+#include "MeasurementCells.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,9 @@ public:
     // Fills the test; on failure the last error is WRONG_FORMAT_MSG.
     bool load(CTest &test);
     QString lastError() const;
-    // Rows passed over during the last load, one text each.
+    // What the last load could not read, one line each: rows passed over
+    // (a well cell that is not one well) and FI cells that held no number
+    // (their responses are absent, never 0).
     QStringList warnings() const;
 
     // One "key:value" line of the header block; sets the acquisition date
@@ -32,10 +35,8 @@ public:
     static int extractBeadNumberFromAnalyteLabel(const QString &label);
 
 private:
-    void warn(const QString &text);
-
     QByteArray m_bytes;
     bool m_xlsx;
     QString m_lastError;
-    QStringList m_warnings;
+    ImportWarnings m_warnings;
 };

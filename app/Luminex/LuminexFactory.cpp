@@ -4,6 +4,7 @@
 #include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "SecurityPolicy.h"
+#include "XPonentChecksum.h"
 #include "XPonentCsvReader.h"
 
 #include <QDebug>
@@ -37,24 +38,52 @@ void LuminexFactory::extractResults(const QUrl &url)
 
     const QSharedPointer<SecurityPolicy> policy =
         m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    const QString fileName = url.fileName(QUrl::FullyDecoded);
+    m_warnings.clear();
+    QStringList warnings;
     bool loaded = false;
+    QByteArray csvBytes;
     if (suffix == QLatin1String("csv")) {
-        const QByteArray bytes = policy->openFile(url);
+        csvBytes = policy->openFile(url);
         qInfo().noquote() << QStringLiteral("Reading CSV file ") + url.toString();
-        XPonentCsvReader reader(bytes);
+        XPonentCsvReader reader(csvBytes);
         loaded = reader.load(*test);
+        warnings = reader.warnings();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
         loaded = reader.load(*test);
         m_lastError = reader.lastError();
+        warnings = reader.warnings();
     }
     if (!loaded) {
+        // Rows passed over may be why nothing was read.
+        for (const QString &warning : std::as_const(warnings))
+            qWarning().noquote() << warning;
         m_result.reset();
         return;
+    }
+    if (suffix == QLatin1String("csv")) {
+        // Read anyway: the values may all be there, and the user decides.
+        switch (XPonentChecksum::check(csvBytes)) {
+        case XPonentChecksum::Matches:
+            break;
+        case XPonentChecksum::Missing:
+            warnings.prepend(QStringLiteral("%1 does not end with its checksum line: it may be incomplete or "
+                                            "changed since export.")
+                                 .arg(fileName));
+            break;
+        case XPonentChecksum::Differs:
+            warnings.prepend(QStringLiteral("The checksum of %1 does not match its contents: it may be "
+                                            "incomplete or changed since export.")
+                                 .arg(fileName));
+            break;
+        }
     }
     test->setName(QString());
     test->setFileName(QUrl());
     test->setDataFilePath(url.toString(QUrl::PreferLocalFile));
     test->setAnalysisVersion(QGuiApplication::applicationDisplayName() + QLatin1Char(' ')
                              + QGuiApplication::applicationVersion());
+    for (const QString &warning : std::as_const(warnings))
+        addWarning(warning);
 }

@@ -1,11 +1,13 @@
 #include "XPonentCsvReader.h"
 
+#include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "CTest.h"
+#include "MeasurementCells.h"
 #include "TestLimits.h"
 
 #include "qtcsv/Reader.h"
@@ -52,7 +54,8 @@ bool hasContent(const QList<QString> &row)
     return !XPonentCsvReader::isBlankLine(row);
 }
 
-// Text that is no number, and a missing cell, read as 0; "NaN" is NaN.
+// Layout values (expected concentrations, dilution factors): text that is
+// no number, and a missing cell, read as 0; "NaN" is NaN.
 double number(const QString &cell)
 {
     return cell.toDouble();
@@ -169,6 +172,7 @@ bool XPonentCsvReader::load(CTest &test)
     device.close();
     rows.removeIf([](const QList<QString> &row) { return isBlankLine(row) || isCRC(row); });
     m_plateIds.clear();
+    m_warnings.clear();
 
     // The other sections refer to the analytes and plates the Median
     // section makes, wherever it stands.
@@ -222,6 +226,24 @@ bool XPonentCsvReader::load(CTest &test)
     return test.analyteList()->size() > 0 && test.plateList()->size() > 0;
 }
 
+QStringList XPonentCsvReader::warnings() const
+{
+    return m_warnings.lines();
+}
+
+double XPonentCsvReader::measurement(const QList<QString> &row, int column, const QString &section,
+                                     const QString &analyte) const
+{
+    const QString text = row.value(column);
+    bool isNumber = false;
+    const double value = MeasurementCells::fromText(text, &isNumber);
+    if (!isNumber) {
+        m_warnings.add(MeasurementCells::notANumber(
+            QStringLiteral("%1 section, well %2").arg(section, row.value(0)), analyte, text));
+    }
+    return value;
+}
+
 int XPonentCsvReader::findTotalEventsColumn(const QList<QString> &header) const
 {
     for (qsizetype i = header.size() - 1; i >= 0; --i) {
@@ -269,6 +291,7 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
     const int analyteCount = analytes->size();
     const int firstAnalyte = analytes->idAt(0);
     const QString responseLabel = test.responseLabel();
+    const QList<QString> analyteNames = header.mid(2, analyteCount);
     QMap<int, XponentCsvPlateData> records;
     while (nextInSection(it, row)) {
         if (row.size() < 2)
@@ -308,7 +331,7 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
         plates->setRunStatus(plateId, well, CWellData::RunWithResults);
         for (int k = 0; k < analyteCount; ++k) {
             // A row cut short (trailing empty cells trimmed) reads as empty cells.
-            const double value = number(row.value(2 + k));
+            const double value = measurement(row, 2 + k, QStringLiteral("Median"), analyteNames.value(k));
             plates->setResponse(plateId, well, value, firstAnalyte + k);
             plates->addRawSignalValue(plateId, well, responseLabel, value, firstAnalyte + k);
         }
@@ -361,9 +384,12 @@ bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &
         const auto plate = m_plateIds.constFind(where.plateNumber);
         if (plate == m_plateIds.cend())
             continue;
-        for (int k = 0; k < analyteCount; ++k)
-            plates->addRawSignalValue(plate.value(), where.location, label, number(row.value(2 + k)),
+        for (int k = 0; k < analyteCount; ++k) {
+            const CAnalyteData *analyte = analytes->at(k);
+            plates->addRawSignalValue(plate.value(), where.location, label,
+                                      measurement(row, 2 + k, label, analyte ? analyte->originalName() : QString()),
                                       firstAnalyte + k);
+        }
     }
     return true;
 }

@@ -3,12 +3,14 @@
 #include "CGroupData.h"
 #include "CWellLocation.h"
 #include "InfoItem.h"
+#include "MeasurementCells.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QListIterator>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class CTest;
 
@@ -32,6 +34,8 @@ struct XponentCsvPlateData
 // Median section the analytes, plates, wells, groups and experiments, and
 // the Count, expected-concentration, Units and Dilution Factor sections add
 // to them. Made for one file and used once; failures are logged, not kept.
+// A Median or Count cell that holds no number gives an absent value
+// (MeasuredValue), never 0, and a line in warnings().
 class XPonentCsvReader
 {
 public:
@@ -46,6 +50,9 @@ public:
     explicit XPonentCsvReader(const QByteArray &bytes);
 
     bool load(CTest &test);
+    // What the last load could not read: measurement cells that held no
+    // number (their values are absent), one line each.
+    QStringList warnings() const;
 
     static bool isBlankLine(const QList<QString> &row);
     static bool isCRC(const QList<QString> &row);
@@ -67,7 +74,13 @@ public:
     int findTotalEventsColumn(const QList<QString> &header) const;
 
 private:
+    // The value of one measurement cell; a cell that holds no number is
+    // absent and reported.
+    double measurement(const QList<QString> &row, int column, const QString &section,
+                       const QString &analyte) const;
+
     QByteArray m_bytes;
+    mutable ImportWarnings m_warnings;
     // Plate number to the plate the Median section made for it: the other
     // sections address plates by number, whatever order the plates were
     // made in. Filled by processMedian, which is const like every section.

@@ -2,6 +2,8 @@
 
 #include <QDataStream>
 
+#include <cmath>
+
 namespace {
 
 // Both operators pin the stream to this version and leave it there.
@@ -99,6 +101,9 @@ void FlagDataRule::setIsActive(bool isActive)
 
 bool FlagDataRule::compareValue(double value) const
 {
+    // An absent value (NaN) meets no rule, not even "not equal to".
+    if (std::isnan(value))
+        return false;
     switch (m_comparisonType) {
     case LessThan:
         return value < m_targetVal;

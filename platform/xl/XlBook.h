@@ -36,11 +36,24 @@ public:
     virtual void setNumFormat(int format) = 0;
 };
 
+enum CellType {
+    CELLTYPE_EMPTY,
+    CELLTYPE_NUMBER,
+    CELLTYPE_STRING,
+    CELLTYPE_BOOLEAN,
+    CELLTYPE_BLANK,
+    CELLTYPE_ERROR
+};
+
 // Rows and columns count from 0 (row 0, column 0 is the cell A1).
 class Sheet
 {
 public:
     virtual ~Sheet() = default;
+
+    // What the cell holds: readNum alone cannot tell an empty or text cell
+    // from a 0. Dates are numbers.
+    virtual CellType cellType(int row, int col) const = 0;
 
     // The cell's text; a null string when the cell holds no text. An error
     // cell reads as its text ("#N/A").

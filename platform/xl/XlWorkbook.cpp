@@ -22,6 +22,27 @@ const Cell *XlSheet::cell(int row, int col) const
     return cellIt == rowIt->constEnd() ? nullptr : &*cellIt;
 }
 
+CellType XlSheet::cellType(int row, int col) const
+{
+    const Cell *found = cell(row, col);
+    if (!found)
+        return CELLTYPE_EMPTY;
+    switch (found->type) {
+    case Cell::Number:
+        return CELLTYPE_NUMBER;
+    case Cell::Text:
+        return CELLTYPE_STRING;
+    case Cell::Boolean:
+        return CELLTYPE_BOOLEAN;
+    case Cell::Error:
+        return CELLTYPE_ERROR;
+    case Cell::Empty:
+        break;
+    }
+    // Written with a format only.
+    return CELLTYPE_BLANK;
+}
+
 QString XlSheet::readStr(int row, int col, Format **format) const
 {
     const Cell *found = cell(row, col);

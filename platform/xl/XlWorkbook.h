@@ -61,6 +61,7 @@ class XlSheet : public Sheet
 public:
     explicit XlSheet(const QString &name) : m_name(name) {}
 
+    CellType cellType(int row, int col) const override;
     QString readStr(int row, int col, Format **format = nullptr) const override;
     double readNum(int row, int col, Format **format = nullptr) const override;
     int firstRow() const override;

@@ -59,6 +59,8 @@
 #include <QUndoStack>
 #include <QtConcurrent>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace BinaryFile;
@@ -130,6 +132,7 @@ private slots:
 
     void roundTrip();
     void roundTripWithoutAnalytes();
+    void absentValuesRoundTrip();
     void templateRoundTrip();
 
     void importerBase();
@@ -685,6 +688,48 @@ void tst_BinaryFile::roundTripWithoutAnalytes()
     const CPlateData *reloaded = loaded->plateList()->at(0);
     QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).sampleID(), QStringLiteral("Last"));
     QCOMPARE(reloaded->wellAt(CWellLocation(7, 11)).getRunStatus(), CWellData::ScanFailed);
+}
+
+// A response the input held no number for is absent (NaN): saved and
+// reloaded it stays absent, beside the measured values of the same well.
+void tst_BinaryFile::absentValuesRoundTrip()
+{
+    const QSharedPointer<CTest> saved = m_fixture->makeTest();
+    const int il6 = saved->analyteList()->add(QStringLiteral("IL-6"));
+    const int tnf = saved->analyteList()->add(QStringLiteral("TNF"));
+    saved->analyteList()->setOriginalName(il6, QStringLiteral("IL-6"));
+    saved->analyteList()->setOriginalName(tnf, QStringLiteral("TNF"));
+    CPlates *plates = saved->plateList();
+    const int plate = plates->add();
+    plates->changePlateSize(plate, CPlateData::Plate96);
+    const double absent = std::numeric_limits<double>::quiet_NaN();
+    const CWellLocation a1(0, 0);
+    const CWellLocation b1(1, 0);
+    for (const CWellLocation &well : {a1, b1})
+        plates->setRunStatus(plate, well, CWellData::RunWithResults);
+    plates->setResponse(plate, a1, absent, il6);
+    plates->addRawSignalValue(plate, a1, QStringLiteral("MFI"), absent, il6);
+    plates->setResponse(plate, a1, 812.5, tnf);
+    plates->addRawSignalValue(plate, a1, QStringLiteral("MFI"), 812.5, tnf);
+    plates->setResponse(plate, b1, 0.0, il6);
+    plates->setResponse(plate, b1, 17.25, tnf);
+
+    const QByteArray file = writeTest(saved.data(), true);
+    const QSharedPointer<CTest> loaded = load(file);
+    QVERIFY(loaded);
+    compareStoredTests(*saved, *loaded);
+    const CWellData first = loaded->plateList()->at(0)->wellAt(a1);
+    const CWellData second = loaded->plateList()->at(0)->wellAt(b1);
+    QVERIFY(std::isnan(first.response(il6)));
+    QVERIFY(std::isnan(first.rawSignalValues(il6).value(QStringLiteral("MFI"), 0.0)));
+    QCOMPARE(first.response(tnf), 812.5);
+    QCOMPARE(first.rawSignalValues(tnf).value(QStringLiteral("MFI")), 812.5);
+    // A measured 0 stays a number.
+    QCOMPARE(second.response(il6), 0.0);
+    QCOMPARE(second.response(tnf), 17.25);
+    // A well with an absent value equals its own copy.
+    QVERIFY(first == loaded->plateList()->at(0)->wellAt(a1));
+    QCOMPARE(writeTest(loaded.data(), true), file);
 }
 
 // A template file keeps the layout and none of the measured values.

@@ -1,10 +1,11 @@
 // Fuzz harness of the workbook importers: the same bytes go to the Bio-Plex
 // reader as .xlsx and as .xls and to the generic input reader, each filling a
-// fresh test. Built with clang as a libFuzzer target, and with any compiler as
+// fresh test whose values must be numbers or absent. Built with clang as a libFuzzer target, and with any compiler as
 // a replay of the importer fixtures (QUORIN_FUZZ_REPLAY).
 #include "BioPlexMultiAnalyteReader.h"
 #include "CTest.h"
 #include "GenericExcelInputReader.h"
+#include "ImportChecks.h"
 #include "TestEnvironment.h"
 
 #include <QByteArray>
@@ -21,11 +22,21 @@ TestSupport::TestEnvironment *environment()
 {
     static std::unique_ptr<TestSupport::TestEnvironment> s_environment;
     if (!s_environment) {
-        // Skipped rows are logged as warnings; a fuzz run makes thousands.
+        // Failed loads log what they skipped; a fuzz run makes thousands.
         QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
         s_environment = std::make_unique<TestSupport::TestEnvironment>();
     }
     return s_environment.get();
+}
+
+// What a reader said it could not read: one line each, none empty.
+bool linesSaySomething(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void importEverything(const QByteArray &bytes)
@@ -34,12 +45,18 @@ void importEverything(const QByteArray &bytes)
         const QSharedPointer<CTest> test = environment()->makeTest();
         test->setDataSourceName(QStringLiteral("Luminex"));
         BioPlexMultiAnalyteReader reader(bytes, xlsx);
-        if (!reader.load(*test) && reader.lastError() != BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG)
+        if (!reader.load(*test)) {
+            if (reader.lastError() != BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG)
+                std::abort();
+            continue;
+        }
+        if (!linesSaySomething(reader.warnings()) || !Fuzz::valuesAreNumbersOrAbsent(*test))
             std::abort();
     }
     const QSharedPointer<CTest> test = environment()->makeTest();
     GenericExcelInputReader reader(bytes);
-    reader.load(*test);
+    if (reader.load(*test) && (!linesSaySomething(reader.warnings()) || !Fuzz::valuesAreNumbersOrAbsent(*test)))
+        std::abort();
 }
 
 } // namespace

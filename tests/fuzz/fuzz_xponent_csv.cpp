@@ -2,7 +2,7 @@
 // an in-memory policy, as a file would, and the delimited-text reader alone.
 // Whatever the reader gives must write and read back unchanged, and an
 // accepted file must give a test with analytes, plates and one experiment
-// per plate. Built with clang as a libFuzzer target, and with any compiler
+// per plate, whose values are numbers or absent (cells with markers). Built with clang as a libFuzzer target, and with any compiler
 // as a replay of the committed seed corpus (QUORIN_FUZZ_REPLAY).
 #include "CAnalytes.h"
 #include "CExperiments.h"
@@ -10,6 +10,7 @@
 #include "CTest.h"
 #include "FakeSecurityPolicy.h"
 #include "FuzzSupport.h"
+#include "ImportChecks.h"
 #include "LuminexFactory.h"
 
 #include "qtcsv/Reader.h"
@@ -48,7 +49,7 @@ bool rowsRoundTrip(const QList<QStringList> &rows)
     return readRows(written, QIODevice::ReadOnly) == rows;
 }
 
-QSharedPointer<CTest> import(const QByteArray &bytes)
+QSharedPointer<CTest> import(const QByteArray &bytes, QStringList *warnings)
 {
     TestSupport::TestEnvironment &environment = Fuzz::environment();
     environment.policy()->setFile(FILE_URL, bytes);
@@ -57,6 +58,7 @@ QSharedPointer<CTest> import(const QByteArray &bytes)
     factory.setUserConfigurationFile(environment.userSettings());
     factory.setSecurityPolicy(environment.policy());
     factory.extractResults(FILE_URL);
+    *warnings = factory.warnings();
     return factory.result();
 }
 
@@ -68,9 +70,18 @@ bool feed(const QByteArray &bytes)
         if (!rowsRoundTrip(readRows(bytes, mode)))
             return false;
     }
-    const QSharedPointer<CTest> test = import(bytes);
+    QStringList warnings;
+    const QSharedPointer<CTest> test = import(bytes, &warnings);
     if (!test)
         return true;
+    // Every line says something; a cell that held no number is absent, and
+    // no import makes up an infinite value.
+    for (const QString &line : std::as_const(warnings)) {
+        if (line.trimmed().isEmpty())
+            return false;
+    }
+    if (!Fuzz::valuesAreNumbersOrAbsent(*test))
+        return false;
     return test->analyteList()->size() > 0 && test->plateList()->size() > 0
         && test->experimentList()->size() == test->plateList()->size();
 }

@@ -10,6 +10,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "CWellLocation.h"
 #include "CreditsDialog.h"
 #include "InstrumentSettingsDialog.h"
 #include "UserSettingsDialog.h"
@@ -65,6 +66,7 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <cmath>
 
 using TestSupport::ScriptedPrompts;
 
@@ -151,6 +153,9 @@ private slots:
     void suffixRouting_data();
     void suffixRouting();
     void workbookKindRouting();
+    void loadWarnings_data();
+    void loadWarnings();
+    void nothingReadKeepsTheTest();
     void failuresByRoute_data();
     void failuresByRoute();
     void drops_data();
@@ -565,6 +570,109 @@ void tst_MainWindow::workbookKindRouting()
     QCOMPARE(window->test()->serialNumber(), QStringLiteral("X123"));
     QVERIFY(!prompts.messageTitles().contains(QStringLiteral("Error loading file")));
     QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), 2);
+}
+
+// What an import could not read reaches the user in one warning after the
+// test is in the window: the first twenty lines and a count of the rest.
+void tst_MainWindow::loadWarnings_data()
+{
+    QTest::addColumn<int>("badWells");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("more");
+
+    const QString missing = QStringLiteral(
+        "markers.csv does not end with its checksum line: it may be incomplete or changed since export.");
+    const auto cells = [](int from, int to) {
+        QStringList lines;
+        for (int n = from; n <= to; ++n)
+            lines << QStringLiteral("Median section, well %1(1,A%1), IL-6: \"***\" is not a number; no value kept")
+                         .arg(n);
+        return lines;
+    };
+    QTest::newRow("checksum only") << 0 << QString() << QStringList{missing} << QString();
+    QTest::newRow("two cells") << 2 << QString() << QStringList{missing} + cells(1, 2) << QString();
+    QTest::newRow("twenty lines") << 19 << QString() << QStringList{missing} + cells(1, 19) << QString();
+    QTest::newRow("twenty-five lines") << 24 << QString() << QStringList{missing} + cells(1, 19)
+                                       << QStringLiteral("... and 5 more (see the program log).");
+    // Its footer carries the CRC-32 that Python's zlib computed.
+    QTest::newRow("nothing to say") << 0 << QStringLiteral("crc_matches_crlf.csv") << QStringList() << QString();
+}
+
+void tst_MainWindow::loadWarnings()
+{
+    QFETCH(int, badWells);
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, more);
+
+    QByteArray csv("Program,xPONENT\r\nResults\r\nDataType:,Median\r\nLocation,Sample,IL-6,TNF,Total Events\r\n");
+    for (int n = 1; n <= 24; ++n)
+        csv += QStringLiteral("\"%1(1,A%1)\",Unknown%1,%2,7,100\r\n")
+                   .arg(n)
+                   .arg(n <= badWells ? QStringLiteral("***") : QString::number(n * 10))
+                   .toUtf8();
+    if (!fixtureName.isEmpty()) {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/xponent/") + fixtureName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        csv = file.readAll();
+    }
+    const QUrl url = fileUrl(QStringLiteral("markers.csv"));
+    m_fixture->policy()->setFile(url, csv);
+
+    ScriptedPrompts prompts;
+    if (!shown.isEmpty())
+        prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->makeWindow();
+    QVERIFY(window->openFile(url));
+    QVERIFY(window->test());
+    // The test holds the file's values: an absent one, not 0.
+    const CPlateData *plate = window->test()->plateList()->at(0);
+    const int il6 = window->test()->analyteList()->idAt(0);
+    QCOMPARE(std::isnan(plate->wellAt(CWellLocation(QStringLiteral("A1"))).response(il6)), badWells > 0);
+
+    if (shown.isEmpty()) {
+        QCOMPARE(prompts.messageTitles(), QStringList());
+        return;
+    }
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Problems Reading File")});
+    QCOMPARE(prompts.requests().constLast().icon, QMessageBox::Warning);
+    QStringList expected{QStringLiteral("Quorin opened markers.csv, but some of its contents could not be read:")};
+    expected += shown;
+    if (!more.isEmpty())
+        expected << more;
+    QCOMPARE(prompts.messageTexts().constFirst().split(QLatin1Char('\n')), expected);
+}
+
+// A Bio-Plex export without "Show Replicates" lists its wells together in
+// every row: nothing is read, the load fails with the reader's message and
+// the test already open stays in the window.
+void tst_MainWindow::nothingReadKeepsTheTest()
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/bioplex_all_multi_well.xlsx"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QUrl export_ = fileUrl(QStringLiteral("replicates together.xlsx"));
+    m_fixture->policy()->setFile(export_, file.readAll());
+    const QUrl results = fileUrl(QStringLiteral("kept.quorin"));
+    m_fixture->policy()->setFile(results, fullTestBytes());
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    QVERIFY(window->openFile(results));
+    const QSharedPointer<CTest> kept = window->test();
+    QVERIFY(kept);
+    const int tabs = child<QTabWidget>(*window, "m_analysisWorkspace")->count();
+
+    prompts.answerExec([](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_bioPlexMultiBox")), Qt::LeftButton);
+        dialog->accept();
+    });
+    prompts.answerMessage(QMessageBox::Ok);
+    QVERIFY(window->openFile(export_));
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Error loading file")});
+    QCOMPARE(prompts.messageTexts(), QStringList{BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG});
+    QCOMPARE(window->test(), kept);
+    QCOMPARE(child<QTabWidget>(*window, "m_analysisWorkspace")->count(), tabs);
 }
 
 void tst_MainWindow::failuresByRoute_data()

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace TestSupport {
 
@@ -64,6 +65,23 @@ QString managerText(const CExperiments &experiments)
 QString number(double value)
 {
     return QString::number(value, 'g', 17);
+}
+
+// Exact, with two absent values (NaN) the same.
+static bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+static bool sameValues(const QMap<QString, double> &a, const QMap<QString, double> &b)
+{
+    if (a.keys() != b.keys())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (!sameValue(x.value(), y.value()))
+            return false;
+    }
+    return true;
 }
 
 QList<CWellLocation> allPositions()
@@ -274,14 +292,15 @@ void compareStoredTests(const CTest &saved, const CTest &loaded)
                 const CWellData x = a->wellAt(location);
                 const CWellData y = b->wellAt(location);
                 const QByteArray where = (a->name() + QLatin1Char(' ') + location.toString()).toUtf8();
-                QVERIFY2(y.response(loadedId) == x.response(savedId), where);
+                // An absent response (NaN) must come back absent.
+                QVERIFY2(sameValue(y.response(loadedId), x.response(savedId)), where);
                 QVERIFY2(y.expectedConcentration(loadedId) == x.expectedConcentration(savedId), where);
                 QVERIFY2(y.dilutionFactor(loadedId) == x.dilutionFactor(savedId), where);
                 QVERIFY2(y.isOutlier(loadedId) == x.isOutlier(savedId), where);
                 QVERIFY2(y.getOutlierReason(loadedId) == x.getOutlierReason(savedId), where);
                 QMap<QString, double> expectedRaw = names;
                 expectedRaw.insert(x.rawSignalValues(savedId));
-                QVERIFY2(y.rawSignalValues(loadedId) == expectedRaw, where);
+                QVERIFY2(sameValues(y.rawSignalValues(loadedId), expectedRaw), where);
                 if (i > 0)
                     continue;
                 QVERIFY2(y.sampleID() == x.sampleID(), where);

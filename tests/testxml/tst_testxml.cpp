@@ -33,7 +33,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -216,6 +218,7 @@ private slots:
 
     void templateWritesLayoutOnly();
     void numberFormats();
+    void absentResponseRoundTrip();
     void quadrantNamesOnlyFor384_data();
     void quadrantNamesOnlyFor384();
     void auditTrailAndTestInfo();
@@ -1192,6 +1195,36 @@ void tst_TestXml::templateWritesLayoutOnly()
     QCOMPARE(wells.size(), 96);
     for (const QDomElement &well : wells)
         QCOMPARE(childNames(well), QStringList({"location", "sampleID", "replicateGroup", "concentration", "dilution"}));
+}
+
+// A response the input held no number for (NaN) is written so that the
+// reader gives it back absent, never 0; measured values beside it stay.
+void tst_TestXml::absentResponseRoundTrip()
+{
+    TestPtr test = newTest();
+    CPlates &plates = *test->plateList();
+    const int plate = plates.add();
+    plates.changePlateSize(plate, CPlateData::Plate96);
+    const double absent = std::numeric_limits<double>::quiet_NaN();
+    const CWellLocation a1("A1");
+    const CWellLocation b1("B1");
+    plates.setResponse(plate, a1, absent, -1);
+    plates.addRawSignalValue(plate, a1, QStringLiteral("Response"), absent, -1);
+    plates.addRawSignalValue(plate, a1, QStringLiteral("Noise"), 0.5, -1);
+    plates.setRunStatus(plate, a1, CWellData::RunWithResults);
+    plates.setResponse(plate, b1, 0.0, -1);
+    plates.setRunStatus(plate, b1, CWellData::RunWithResults);
+
+    const QString text = saveText(*test, true);
+    TestPtr read = newTest();
+    QVERIFY(loadText(*read, text));
+    const int analyte = read->analyteList()->idAt(0);
+    const CWellData first = plateAt(*read, 0)->wellAt(a1);
+    QVERIFY(std::isnan(first.response(analyte)));
+    QVERIFY(std::isnan(first.rawSignalValues(analyte).value(QStringLiteral("Response"), 0.0)));
+    QCOMPARE(first.rawSignalValues(analyte).value(QStringLiteral("Noise")), 0.5);
+    QCOMPARE(first.getRunStatus(), CWellData::RunWithResults);
+    QCOMPARE(plateAt(*read, 0)->wellAt(b1).response(analyte), 0.0);
 }
 
 void tst_TestXml::numberFormats()

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 
@@ -62,6 +63,23 @@ QMap<QString, CWellData> wellsByName(const CPlateData &plate)
     for (const CWellLocation &location : plate.locations())
         wells.insert(location.toString(), plate.wellAt(location));
     return wells;
+}
+
+// A value the fixture lists: a number is the response and the one raw
+// value; null is a cell that held no number, so both are absent, never 0.
+void checkValue(const CWellData &well, int analyteId, const QString &label, const QJsonValue &expected,
+                const QString &where)
+{
+    const QMap<QString, double> raw = well.rawSignalValues(analyteId);
+    QCOMPARE(raw.keys(), QList<QString>{label});
+    if (expected.isNull()) {
+        QVERIFY2(std::isnan(well.response(analyteId)), qPrintable(where));
+        QVERIFY2(std::isnan(raw.value(label)), qPrintable(where));
+        return;
+    }
+    QVERIFY2(expected.isDouble(), qPrintable(where));
+    QCOMPARE(well.response(analyteId), expected.toDouble());
+    QCOMPARE(raw.value(label), expected.toDouble());
 }
 
 QStringList names(const QJsonArray &array)
@@ -200,11 +218,8 @@ void tst_Workbooks::bioPlexFixtures()
             QCOMPARE(well.getRunStatus(), CWellData::RunWithResults);
             const QJsonArray list = values.toArray();
             QCOMPARE(list.size(), analyteIds.size());
-            for (int i = 0; i < list.size(); ++i) {
-                QCOMPARE(well.response(analyteIds.at(i)), list.at(i).toDouble());
-                QCOMPARE(well.rawSignalValues(analyteIds.at(i)),
-                         (QMap<QString, double>{{QStringLiteral("MFI"), list.at(i).toDouble()}}));
-            }
+            for (int i = 0; i < list.size(); ++i)
+                checkValue(well, analyteIds.at(i), QStringLiteral("MFI"), list.at(i), it.key());
         } else {
             QVERIFY2(well.getRunStatus() == CWellData::NoRunStatus, qPrintable(it.key()));
             for (int id : analyteIds)
@@ -346,6 +361,7 @@ void tst_Workbooks::genericFixtures()
         return;
     }
     QCOMPARE(reader.lastError(), QString());
+    QCOMPARE(reader.warnings().size(), expected.value(QLatin1String("warnings")).toInt());
     QCOMPARE(test->executedBy(), expected.value(QLatin1String("executedBy")).toString());
     QCOMPARE(test->serialNumber(), expected.value(QLatin1String("serial")).toString());
     QCOMPARE(test->instrumentVersion(), expected.value(QLatin1String("instrumentVersion")).toString());
@@ -395,10 +411,9 @@ void tst_Workbooks::genericFixtures()
         for (int a = 0; a < perAnalyte.size(); ++a) {
             const int id = analyteList->idAt(a);
             const QJsonValue value = perAnalyte.at(a).toObject().value(it.key());
-            if (value.isDouble()) {
+            if (value.isDouble() || value.isNull()) {
                 anyValue = true;
-                QCOMPARE(well.response(id), value.toDouble());
-                QCOMPARE(well.rawSignalValues(id), (QMap<QString, double>{{test->responseLabel(), value.toDouble()}}));
+                checkValue(well, id, test->responseLabel(), value, it.key());
             } else {
                 QVERIFY2(well.rawSignalValues(id).isEmpty(), qPrintable(it.key()));
             }

@@ -136,6 +136,15 @@ void tst_Xl::readsFixtures()
             const QString type = cell.value(QStringLiteral("type")).toString();
             listed.insert({row, col});
             const QByteArray where = QStringLiteral("%1 (%2, %3)").arg(sheet->name()).arg(row).arg(col).toUtf8();
+            // What the cell holds, as the importers tell a number from a
+            // marker. The binary format's reader gives a boolean as the
+            // number it stores.
+            const xl::CellType kind = type == QStringLiteral("text")     ? xl::CELLTYPE_STRING
+                                      : type == QStringLiteral("error")  ? xl::CELLTYPE_ERROR
+                                      : type == QStringLiteral("number") ? xl::CELLTYPE_NUMBER
+                                      : xlsx                             ? xl::CELLTYPE_BOOLEAN
+                                                                         : xl::CELLTYPE_NUMBER;
+            QVERIFY2(sheet->cellType(row, col) == kind, where.constData());
             if (type == QStringLiteral("text") || type == QStringLiteral("error")) {
                 const QString text = sheet->readStr(row, col);
                 QVERIFY2(!text.isNull(), where.constData());
@@ -160,6 +169,8 @@ void tst_Xl::readsFixtures()
                     continue;
                 QVERIFY(sheet->readStr(row, col).isNull());
                 QCOMPARE(sheet->readNum(row, col), 0.0);
+                QVERIFY(sheet->cellType(row, col) == xl::CELLTYPE_EMPTY
+                        || sheet->cellType(row, col) == xl::CELLTYPE_BLANK);
             }
         }
     }

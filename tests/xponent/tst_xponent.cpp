@@ -1,6 +1,7 @@
 #include "BioPlexMultiAnalyteReader.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
+#include "CCurveFit.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
 #include "CInstrumentConfigurationFile.h"
@@ -8,11 +9,15 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "ConcentrationEstimate.h"
+#include "CurveFittingApi.h"
 #include "FakeSecurityPolicy.h"
 #include "InfoItem.h"
 #include "LuminexFactory.h"
+#include "StandardCurve.h"
 #include "TestEnvironment.h"
 #include "TestLimits.h"
+#include "XPonentChecksum.h"
 #include "XPonentCsvReader.h"
 
 #include <QFile>
@@ -170,11 +175,17 @@ private slots:
     void factoryRefusesSpreadsheets();
     void exportFiles_data();
     void exportFiles();
+    void markerCells_data();
+    void markerCells();
+    void checksum_data();
+    void checksum();
+    void absentStandardLeftOut_data();
+    void absentStandardLeftOut();
 
 private:
     QSharedPointer<CTest> newTest() const;
     QSharedPointer<CTest> import(const QByteArray &bytes, const QString &fileName = QStringLiteral("run.csv"),
-                                 QString *error = nullptr) const;
+                                 QString *error = nullptr, QStringList *warnings = nullptr) const;
 
     TestSupport::TestEnvironment m_environment;
 };
@@ -195,7 +206,8 @@ QSharedPointer<CTest> tst_XPonent::newTest() const
     return test;
 }
 
-QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString &fileName, QString *error) const
+QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString &fileName, QString *error,
+                                          QStringList *warnings) const
 {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/") + fileName);
     m_environment.policy()->setFile(url, bytes);
@@ -206,6 +218,8 @@ QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString
     factory.extractResults(url);
     if (error)
         *error = factory.lastError();
+    if (warnings)
+        *warnings = factory.warnings();
     return factory.result();
 }
 
@@ -497,18 +511,19 @@ void tst_XPonent::sections_data()
         << PREFIX + median + "\"1(1,A1)\",U1,1,1\n\"2(2,A1)\",U2,2,2\n"
                "DataType:,Count\nLocation,Sample\n\"3(3,A1)\",U3,30,31\n\"1(1,A1)\",U1,10,11\n"
         << QStringList{"count 1 A1 0 = 10", "count 2 A1 0 = none"};
+    // Cells that a short row lacks hold no number: absent, not 0.
     QTest::newRow("short rows read as empty cells")
         << PREFIX + median + "A1,S1,5\nB1,S2,6,,\n"
                "DataType:,Count\nLocation,Sample\nA1,S1,7\nB1,S2\n"
-        << QStringList{"response 1 A1 0 = 5", "response 1 A1 1 = 0", "mfi 1 A1 1 = 0", "response 1 B1 1 = 0",
-                       "count 1 A1 0 = 7", "count 1 A1 1 = 0", "count 1 B1 0 = 0", "status 1 B1 = 1"};
+        << QStringList{"response 1 A1 0 = 5", "response 1 A1 1 = nan", "mfi 1 A1 1 = nan", "response 1 B1 1 = nan",
+                       "count 1 A1 0 = 7", "count 1 A1 1 = nan", "count 1 B1 0 = nan", "status 1 B1 = 1"};
     QTest::newRow("cell values")
         << PREFIX
                + "DataType:,Median\nLocation,Sample,a,b,c,d,e,f,g,Total Events\n"
                  "A1,S1,12345.67891,-3.5,NaN,,< 0.105,N/A,free text,9\n"
         << QStringList{"response 1 A1 0 = 12345.67891", "response 1 A1 1 = -3.5", "response 1 A1 2 = nan",
-                       "response 1 A1 3 = 0", "response 1 A1 4 = 0", "response 1 A1 5 = 0",
-                       "response 1 A1 6 = 0"};
+                       "response 1 A1 3 = nan", "response 1 A1 4 = nan", "response 1 A1 5 = nan",
+                       "response 1 A1 6 = nan"};
     QTest::newRow("expected concentrations")
         << PREFIX + median + "A1,Standard1,1,1\nB1,Standard1,1,1\nC1,Control1,1,1\nD1,Unknown1,1,1\n"
                "DataType:,Standard Expected Concentration\nSample,IL-6,TNF\nStandard1,100,abc,999\nNobody,5,5\n"
@@ -758,6 +773,13 @@ void tst_XPonent::exportFiles()
     const auto test = newTest();
     XPonentCsvReader reader(bytes);
     QVERIFY(reader.load(*test));
+    // One line per Median or Count cell without a number; the footer as
+    // zlib reads it.
+    QCOMPARE(reader.warnings().size(), expected.value(QStringLiteral("absent")).toInt());
+    const QString crc = expected.value(QStringLiteral("crc")).toString();
+    QCOMPARE(int(XPonentChecksum::check(bytes)), int(crc == QLatin1String("matches")   ? XPonentChecksum::Matches
+                                                     : crc == QLatin1String("missing") ? XPonentChecksum::Missing
+                                                                                       : XPonentChecksum::Differs));
 
     const QJsonObject run = expected.value(QStringLiteral("run")).toObject();
     QCOMPARE(test->instrumentVersion(), run.value(QStringLiteral("Build")).toString());
@@ -817,6 +839,234 @@ void tst_XPonent::exportFiles()
         if (!dilution.isEmpty() && !analytes.isEmpty())
             QVERIFY(same(data.dilutionFactor(test->analyteList()->idAt(0)), dilution));
     }
+}
+
+// Each marker an instrument writes in place of a value, in each section
+// that holds measurements: that analyte of that well has no value, nothing
+// else changes, and one line says so.
+void tst_XPonent::markerCells_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("marker");
+    const QStringList markers{"***", "OOR <", "OOR >", "---", "N/A", "", "NaN", "1.5.2", "12 pg"};
+    for (const QString &section : {QStringLiteral("Median"), QStringLiteral("Count")}) {
+        for (const QString &marker : markers)
+            QTest::newRow(qPrintable(section + QStringLiteral(" \"") + marker + QLatin1Char('"')))
+                << section << marker;
+    }
+}
+
+void tst_XPonent::markerCells()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, marker);
+    const bool inMedian = section == QLatin1String("Median");
+    const QByteArray text =
+        PREFIX
+        + QStringLiteral("DataType:,Median\nLocation,Sample,IL-6,TNF,Total Events\n"
+                         "\"1(1,A1)\",Standard1,%1,20,100\n\"2(1,B1)\",Standard1,30,40,100\n"
+                         "DataType:,Count\nLocation,Sample,IL-6,TNF,Total Events\n"
+                         "\"1(1,A1)\",Standard1,%2,60,100\n\"2(1,B1)\",Standard1,70,80,100\n")
+              .arg(inMedian ? marker : QStringLiteral("10"), inMedian ? QStringLiteral("50") : marker)
+              .toUtf8();
+    const auto test = newTest();
+    XPonentCsvReader reader(text);
+    QVERIFY(reader.load(*test));
+
+    const QStringList expected{
+        QStringLiteral("response 1 A1 0 = ") + (inMedian ? QStringLiteral("nan") : QStringLiteral("10")),
+        QStringLiteral("mfi 1 A1 0 = ") + (inMedian ? QStringLiteral("nan") : QStringLiteral("10")),
+        QStringLiteral("count 1 A1 0 = ") + (inMedian ? QStringLiteral("50") : QStringLiteral("nan")),
+        "response 1 A1 1 = 20", "mfi 1 A1 1 = 20", "count 1 A1 1 = 60", "status 1 A1 = 1",
+        "response 1 B1 0 = 30", "response 1 B1 1 = 40", "count 1 B1 0 = 70", "count 1 B1 1 = 80",
+        "status 1 B1 = 1"};
+    for (const QString &line : expected) {
+        const QString what = line.section(QStringLiteral(" = "), 0, 0);
+        QCOMPARE(probe(*test, what), line.section(QStringLiteral(" = "), 1));
+    }
+
+    const QStringList warnings = reader.warnings();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(section + QStringLiteral(" section, well 1(1,A1), IL-6: ")),
+             qPrintable(warnings.first()));
+    QVERIFY2(marker.isEmpty() ? warnings.first().contains(QLatin1String("empty"))
+                              : warnings.first().contains(QLatin1Char('"') + marker + QLatin1Char('"')),
+             qPrintable(warnings.first()));
+}
+
+// The footer decides only whether the import warns; the file opens in
+// every case. Cuts fall on line ends: a cut inside a location cell fails
+// the Median section, which is another matter.
+void tst_XPonent::checksum_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("warning");
+
+    const QString none;
+    const QString missing = QStringLiteral("does not end with its checksum line");
+    const QString differs = QStringLiteral("does not match its contents");
+    const QByteArray whole = fixture(QStringLiteral("crc_matches_crlf.csv"));
+    QVERIFY(!whole.isEmpty());
+    QTest::newRow("as exported") << whole << none;
+    QTest::newRow("copied with lf line ends") << fixture(QStringLiteral("crc_matches_lf_copy.csv")) << none;
+    QTest::newRow("value covers the marker row") << fixture(QStringLiteral("crc_covers_marker.csv")) << none;
+    QTest::newRow("trailing blank lines") << whole + ",,,\r\n\r\n" << none;
+    for (int percent : {10, 50, 90}) {
+        const qsizetype end = whole.lastIndexOf('\n', whole.size() * percent / 100) + 1;
+        QTest::newRow(qPrintable(QStringLiteral("cut at %1 %").arg(percent))) << whole.left(end) << missing;
+    }
+    QTest::newRow("cut inside the footer") << whole.left(whole.size() - 8) << differs;
+    QByteArray changed = whole;
+    const qsizetype value = changed.indexOf("\"5(1,E1)\",Standard3,") + 20;
+    QCOMPARE(changed.at(value), '2');
+    changed[value] = '3';
+    QTest::newRow("one byte changed") << changed << differs;
+    QByteArray placeholder = whole;
+    placeholder.replace(placeholder.indexOf("CRC32: ") + 7, 8, "12345678");
+    QTest::newRow("placeholder value") << placeholder << differs;
+    QTest::newRow("public example with placeholder") << fixture(QStringLiteral("allotropy_example01.csv"))
+                                                     << differs;
+    QTest::newRow("public example without value") << fixture(QStringLiteral("allotropy_test_data.csv"))
+                                                   << missing;
+}
+
+void tst_XPonent::checksum()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, warning);
+    QString error;
+    QStringList warnings;
+    const auto test = import(bytes, QStringLiteral("plate 7.csv"), &error, &warnings);
+    QVERIFY(test);
+    QCOMPARE(error, QString());
+    QVERIFY(test->plateList()->size() > 0);
+    QStringList footer;
+    for (const QString &line : std::as_const(warnings)) {
+        if (line.contains(QLatin1String("may be incomplete or changed since export")))
+            footer << line;
+    }
+    if (warning.isEmpty()) {
+        QVERIFY2(footer.isEmpty(), qPrintable(footer.join(QLatin1Char('\n'))));
+        return;
+    }
+    QCOMPARE(footer.size(), 1);
+    QVERIFY2(footer.first().contains(QLatin1String("plate 7.csv")) && footer.first().contains(warning),
+             qPrintable(footer.first()));
+    // It comes first: it speaks of the whole file.
+    QCOMPARE(warnings.first(), footer.first());
+}
+
+// A standard whose response the file did not hold is no point of its
+// curve: the fit equals the fit of the same file without that well's row,
+// and the well gets no concentration and no flag.
+void tst_XPonent::absentStandardLeftOut_data()
+{
+    QTest::addColumn<CCurveFit::FitOption>("fit");
+    QTest::addColumn<QString>("well");
+    for (CCurveFit::FitOption fit : {CCurveFit::FourPL, CCurveFit::FivePL, CCurveFit::Robust4PL,
+                                     CCurveFit::Robust5PL}) {
+        const QString name = CCurveFit::curveFitEnumToString(fit);
+        QTest::newRow(qPrintable(name + QStringLiteral(", second replicate of the middle standard")))
+            << fit << QStringLiteral("F1");
+        QTest::newRow(qPrintable(name + QStringLiteral(", first replicate of the top standard")))
+            << fit << QStringLiteral("A1");
+    }
+}
+
+void tst_XPonent::absentStandardLeftOut()
+{
+    QFETCH(CCurveFit::FitOption, fit);
+    QFETCH(QString, well);
+
+    // Six standards in duplicate on a four-parameter curve, and one unknown.
+    const double concentrations[] = {1000, 333.3, 111.1, 37.04, 12.35, 4.115};
+    QStringList rows;
+    const QStringList wells{"A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "A3", "B3", "C3", "D3"};
+    for (int i = 0; i < 12; ++i) {
+        const double x = concentrations[i / 2];
+        const double y = 25 + (21000 - 25) / (1 + std::pow(x / 150.0, -1.3)) * (i % 2 ? 1.03 : 0.98);
+        rows << QStringLiteral("%1,Standard%2,%3,%4,100")
+                    .arg(wells.at(i))
+                    .arg(i / 2 + 1)
+                    .arg(y, 0, 'f', 2)
+                    .arg(y / 2, 0, 'f', 2);
+    }
+    rows << QStringLiteral("A2,Unknown1,4000,2000,100");
+    QString expected = QStringLiteral("DataType:,Standard Expected Concentration\nSample,IL-6,TNF\n");
+    for (int i = 0; i < 6; ++i)
+        expected += QStringLiteral("Standard%1,%2,%2\n").arg(i + 1).arg(concentrations[i]);
+
+    const QString median = QStringLiteral("DataType:,Median\nLocation,Sample,IL-6,TNF,Total Events\n");
+    QStringList marked = rows;
+    QStringList without = rows;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).startsWith(well + QLatin1Char(',')))
+            continue;
+        QStringList cells = rows.at(i).split(QLatin1Char(','));
+        cells[2] = QStringLiteral("***");
+        marked[i] = cells.join(QLatin1Char(','));
+        without.removeAt(i);
+    }
+    const auto load = [&](const QStringList &dataRows) {
+        auto test = newTest();
+        XPonentCsvReader reader(PREFIX + (median + dataRows.join(QLatin1Char('\n')) + QLatin1Char('\n') + expected)
+                                             .toUtf8());
+        return reader.load(*test) ? test : QSharedPointer<CTest>();
+    };
+    const QSharedPointer<CTest> withAbsent = load(marked);
+    const QSharedPointer<CTest> reference = load(without);
+    QVERIFY(withAbsent && reference);
+    const int il6 = withAbsent->analyteList()->idAt(0);
+    QCOMPARE(reference->analyteList()->idAt(0), il6);
+
+    const QSharedPointer<CurveFittingApi> adapter = m_environment.makeAdapter();
+    QVERIFY(adapter);
+    const auto curveOf = [&](const CTest &test) {
+        const CPlateData &plate = *test.plateList()->at(0);
+        StandardCurve curve(plate, plate.wellAt(CWellLocation(QStringLiteral("B1"))).group().name(), fit, il6);
+        curve.calculateCurvePoints(adapter);
+        return curve;
+    };
+    const StandardCurve actual = curveOf(*withAbsent);
+    const StandardCurve wanted = curveOf(*reference);
+    QCOMPARE(actual.responseHighToLowConc().size(), 11);
+    QCOMPARE(actual.responseHighToLowConc(), wanted.responseHighToLowConc());
+    QCOMPARE(actual.expectedHighToLowConc(), wanted.expectedHighToLowConc());
+    QCOMPARE(actual.replicateNumHighToLowConc(), wanted.replicateNumHighToLowConc());
+    QVERIFY(!actual.curveId().isEmpty());
+    QVERIFY(!actual.params().isEmpty());
+    QCOMPARE(actual.params(), wanted.params());
+    QCOMPARE(actual.curvePoints(), wanted.curvePoints());
+    QCOMPARE(actual.plotPointsLowToHighConc(), wanted.plotPointsLowToHighConc());
+    QVERIFY(actual.outlierLocations().isEmpty());
+
+    const CPlateData &plate = *withAbsent->plateList()->at(0);
+    const CWellData absent = plate.wellAt(CWellLocation(well));
+    const ConcentrationEstimate estimate = adapter->estimateConcentration(absent, actual.curveId(), il6, false);
+    QVERIFY(!estimate.valid);
+    QVERIFY(estimate.fittedConcFlags.isEmpty());
+    QVERIFY(estimate.backCalcFlags.isEmpty());
+    // The other analyte of that well keeps its value and its estimate.
+    const int tnf = withAbsent->analyteList()->idAt(1);
+    QVERIFY(absent.response(tnf) > 0);
+
+    // Replicate statistics run over the replicate that has a value.
+    QList<CWellData> pair;
+    const CWellLocation location(well);
+    pair << plate.wellAt(location);
+    for (const CWellLocation &replicate : plate.replicatesForWell(location))
+        pair << plate.wellAt(replicate);
+    QCOMPARE(pair.size(), 2);
+    const double other = std::isnan(pair.at(0).response(il6)) ? pair.at(1).response(il6) : pair.at(0).response(il6);
+    QCOMPARE(adapter->averageResponse(pair, il6), other);
+    QCOMPARE(adapter->stdDevResponse(pair, il6), 0.0);
+    QCOMPARE(adapter->coeffVariancePercentResponse(pair, il6), 0.0);
+    const CWellData &measured = std::isnan(pair.at(0).response(il6)) ? pair.at(1) : pair.at(0);
+    const ConcentrationEstimate alone = adapter->estimateConcentration(measured, actual.curveId(), il6, false);
+    const ConcentrationEstimate mean = adapter->averageInterpolatedConcentration(pair, actual.curveId(), il6);
+    QCOMPARE(mean.valid, alone.valid);
+    QCOMPARE(mean.value, alone.value);
+    QCOMPARE(mean.fittedConcFlags.size(), 1);
 }
 
 QTEST_MAIN(tst_XPonent)
