@@ -13,7 +13,8 @@ number, and per Median well its plate (position in order of first
 appearance), well, sample, Median values, Count values and dilution factor.
 Numbers are texts (Python's repr, "nan" for NaN) so that the same decimal
 text is compared. Per file it also writes how many Median and Count cells
-hold no number ("absent") and what the checksum footer says ("crc":
+hold no number ("absent"), how many Count and Dilution Factor rows name a
+plate the Median section lacks ("skipped") and what the checksum footer says ("crc":
 "matches", "missing" or "differs", by zlib.crc32).
 
 It first writes the checksum fixtures crc_*.csv, whose footers carry the
@@ -138,15 +139,21 @@ def expected(path):
             "count": [],
             "dilution": "",
         }
+    skipped = 0
     for row in found.get("Count", [])[1:]:
         plate, name = location(row[0])
-        if plate not in plates or (plates[plate], name) not in wells:
+        if plate not in plates:
+            skipped += 1
+            continue
+        if (plates[plate], name) not in wells:
             continue
         cells = row + [""] * (2 + count - len(row))
         absent += sum(1 for k in range(count) if not NUMBER.match(cells[2 + k]))
         wells[(plates[plate], name)]["count"] = [text(measured(cells[2 + k])) for k in range(count)]
     for row in found.get("Dilution Factor", [])[1:]:
         plate, _ = location(row[0])
+        if plate is not None and plate >= 1 and plate not in plates:
+            skipped += 1
         if plate not in plates or len(row) < 3 or row[2] == "":
             continue
         for entry in wells.values():
@@ -179,6 +186,7 @@ def expected(path):
         "markers": markers,
         "wells": list(wells.values()),
         "absent": absent,
+        "skipped": skipped,
         "crc": checksum(raw),
     }
 

@@ -382,8 +382,12 @@ bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &
         if (where.plateNumber < 1 || !where.location.isValid())
             return false;
         const auto plate = m_plateIds.constFind(where.plateNumber);
-        if (plate == m_plateIds.cend())
+        if (plate == m_plateIds.cend()) {
+            m_warnings.add(QStringLiteral("%1 section, well %2: the Median section has no plate %3; row skipped")
+                               .arg(label, row.value(0))
+                               .arg(where.plateNumber));
             continue;
+        }
         for (int k = 0; k < analyteCount; ++k) {
             const CAnalyteData *analyte = analytes->at(k);
             plates->addRawSignalValue(plate.value(), where.location, label,
@@ -449,9 +453,18 @@ bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it,
     while (nextInSection(it, row)) {
         if (row.size() < 2)
             return false;
-        const auto plate = m_plateIds.constFind(extractLocationData(row.at(0)).plateNumber);
-        if (plate == m_plateIds.cend())
+        const int plateNumber = extractLocationData(row.at(0)).plateNumber;
+        const auto plate = m_plateIds.constFind(plateNumber);
+        if (plate == m_plateIds.cend()) {
+            // A factor that reaches no well changes concentrations silently.
+            if (plateNumber >= 1) {
+                m_warnings.add(QStringLiteral("Dilution Factor section, well %1: the Median section has no plate "
+                                              "%2; row skipped")
+                                   .arg(row.at(0))
+                                   .arg(plateNumber));
+            }
             continue;
+        }
         const QString factor = row.value(2);
         if (factor.isEmpty())
             continue;

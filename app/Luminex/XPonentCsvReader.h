@@ -50,8 +50,9 @@ public:
     explicit XPonentCsvReader(const QByteArray &bytes);
 
     bool load(CTest &test);
-    // What the last load could not read: measurement cells that held no
-    // number (their values are absent), one line each.
+    // What the last load could not read, one line each: measurement cells
+    // that held no number (their values are absent) and Count and Dilution
+    // Factor rows of plates the Median section does not have.
     QStringList warnings() const;
 
     static bool isBlankLine(const QList<QString> &row);

@@ -1101,7 +1101,8 @@ void tst_Configuration::compareValue_data()
     const bool atLimit[] = {false, true, false, true, true, false};
     for (int type = 0; type <= 5; ++type) {
         QTest::addRow("%s, at the limit", names[type]) << type << 0.7 << atLimit[type];
-        QTest::addRow("%s, NaN", names[type]) << type << nan << (type == FlagDataRule::NotEqual);
+        // NaN is an absent value: no rule flags it, "not equal" neither.
+        QTest::addRow("%s, NaN", names[type]) << type << nan << false;
     }
     QTest::newRow("less than, just below") << int(FlagDataRule::LessThan) << std::nextafter(0.7, 0.0) << true;
     QTest::newRow("greater than, just above") << int(FlagDataRule::GreaterThan) << std::nextafter(0.7, 1.0) << true;

@@ -541,6 +541,9 @@ void tst_TestDocument::flagRules_data()
     QTest::newRow("not a number matches no comparison")
         << QList<FlagDataRule>{rule(recovery, FlagDataRule::LessThan, 0.8)} << "Generic" << qQNaN() << recovery
         << false << "";
+    QTest::newRow("absent value meets no not-equal rule")
+        << QList<FlagDataRule>{rule(recovery, FlagDataRule::NotEqual, 1.0)} << "Generic" << qQNaN() << recovery
+        << false << "";
     QTest::newRow("source without rules flags nothing")
         << QList<FlagDataRule>{rule(recovery, FlagDataRule::LessThan, 0.8)} << "Luminex" << 0.5 << recovery << false
         << "";

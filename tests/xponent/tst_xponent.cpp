@@ -177,6 +177,7 @@ private slots:
     void exportFiles();
     void markerCells_data();
     void markerCells();
+    void rowsOfAnotherPlate();
     void checksum_data();
     void checksum();
     void absentStandardLeftOut_data();
@@ -773,9 +774,10 @@ void tst_XPonent::exportFiles()
     const auto test = newTest();
     XPonentCsvReader reader(bytes);
     QVERIFY(reader.load(*test));
-    // One line per Median or Count cell without a number; the footer as
-    // zlib reads it.
-    QCOMPARE(reader.warnings().size(), expected.value(QStringLiteral("absent")).toInt());
+    // One line per Median or Count cell without a number and per Count or
+    // Dilution Factor row of a missing plate; the footer as zlib reads it.
+    QCOMPARE(reader.warnings().size(), expected.value(QStringLiteral("absent")).toInt()
+                                           + expected.value(QStringLiteral("skipped")).toInt());
     const QString crc = expected.value(QStringLiteral("crc")).toString();
     QCOMPARE(int(XPonentChecksum::check(bytes)), int(crc == QLatin1String("matches")   ? XPonentChecksum::Matches
                                                      : crc == QLatin1String("missing") ? XPonentChecksum::Missing
@@ -892,6 +894,25 @@ void tst_XPonent::markerCells()
     QVERIFY2(marker.isEmpty() ? warnings.first().contains(QLatin1String("empty"))
                               : warnings.first().contains(QLatin1Char('"') + marker + QLatin1Char('"')),
              qPrintable(warnings.first()));
+}
+
+// Count and Dilution Factor rows of a plate the Median section did not
+// make are passed over, and said so; stray rows without a plate are not.
+void tst_XPonent::rowsOfAnotherPlate()
+{
+    const auto test = newTest();
+    XPonentCsvReader reader(PREFIX
+                            + "DataType:,Median\nLocation,Sample,IL-6,Total Events\n\"1(1,A1)\",U1,1,9\n"
+                              "DataType:,Count\nLocation,Sample,IL-6,Total Events\n\"2(3,A1)\",U3,30,9\n"
+                              "\"1(1,A1)\",U1,10,9\n"
+                              "DataType:,Dilution Factor\nLocation,Sample,Dilution Factor\n\"1(1,A1)\",U1,2\n"
+                              "\"2(2,A1)\",U1,4\n\"Location\",\"Sample\",\"1\"\n");
+    QVERIFY(reader.load(*test));
+    QCOMPARE(probe(*test, QStringLiteral("count 1 A1 0")), QStringLiteral("10"));
+    QCOMPARE(probe(*test, QStringLiteral("dilution 1 A1 0")), QStringLiteral("2"));
+    QCOMPARE(reader.warnings(),
+             (QStringList{"Count section, well 2(3,A1): the Median section has no plate 3; row skipped",
+                          "Dilution Factor section, well 2(2,A1): the Median section has no plate 2; row skipped"}));
 }
 
 // The footer decides only whether the import warns; the file opens in
