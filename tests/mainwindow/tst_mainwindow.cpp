@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "RecordingPage.h"
+#include "testsupport.h"
 
 #include "BioPlexMultiAnalyteReader.h"
 
@@ -532,7 +533,7 @@ void tst_MainWindow::suffixRouting()
 void tst_MainWindow::workbookKindRouting()
 {
     const auto fixtureBytes = [](const char *name) {
-        QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/") + QLatin1String(name));
+        QFile file(TestSupport::testDataPath(QStringLiteral("/workbooks/")) + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QUrl generic = QUrl::fromLocalFile(QStringLiteral("/virtual/kind/plate.xlsx"));
@@ -613,7 +614,7 @@ void tst_MainWindow::loadWarnings()
                    .arg(n <= badWells ? QStringLiteral("***") : QString::number(n * 10))
                    .toUtf8();
     if (!fixtureName.isEmpty()) {
-        QFile file(QStringLiteral(TEST_DATA_DIR "/xponent/") + fixtureName);
+        QFile file(TestSupport::testDataPath(QStringLiteral("/xponent/")) + fixtureName);
         QVERIFY(file.open(QIODevice::ReadOnly));
         csv = file.readAll();
     }
@@ -649,7 +650,7 @@ void tst_MainWindow::loadWarnings()
 // the test already open stays in the window.
 void tst_MainWindow::nothingReadKeepsTheTest()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/bioplex_all_multi_well.xlsx"));
+    QFile file(TestSupport::testDataPath(QStringLiteral("/workbooks/bioplex_all_multi_well.xlsx")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QUrl export_ = fileUrl(QStringLiteral("replicates together.xlsx"));
     m_fixture->policy()->setFile(export_, file.readAll());

@@ -17,6 +17,7 @@
 #include "StandardCurve.h"
 #include "TestEnvironment.h"
 #include "TestLimits.h"
+#include "testsupport.h"
 #include "XPonentChecksum.h"
 #include "XPonentCsvReader.h"
 
@@ -143,7 +144,7 @@ QStringList describe(const QList<InfoItem> &items)
 
 QByteArray fixture(const QString &name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/xponent/") + name);
+    QFile file(TestSupport::testDataPath(QStringLiteral("/xponent/")) + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -757,7 +758,7 @@ void tst_XPonent::exportFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QJsonObject>("expected");
 
-    QFile json(QStringLiteral(TEST_DATA_DIR "/xponent/expected.json"));
+    QFile json(TestSupport::testDataPath(QStringLiteral("/xponent/expected.json")));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QJsonObject all = QJsonDocument::fromJson(json.readAll()).object();
     QVERIFY(!all.isEmpty());
