@@ -1,8 +1,11 @@
 #include "ScreenshotPrompts.h"
 
+#include "ExcelDataTypeDialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
+#include <QRadioButton>
 
 bool writeGrab(QWidget *widget, const QDir &outDir, const QString &name, QStringList *written)
 {
@@ -34,6 +37,11 @@ void ScreenshotPrompts::expect(const QString &name, QMessageBox::StandardButton 
 QStringList ScreenshotPrompts::written() const
 {
     return m_written;
+}
+
+void ScreenshotPrompts::setWorkbookKind(bool generic)
+{
+    m_genericWorkbook = generic;
 }
 
 QString ScreenshotPrompts::takeName(const QString &fallback)
@@ -77,6 +85,19 @@ int ScreenshotPrompts::exec(QDialog *dialog)
 {
     if (!dialog)
         return QDialog::Rejected;
+    if (qobject_cast<ExcelDataTypeDialog *>(dialog)) {
+        const QString choice = m_genericWorkbook ? QStringLiteral("m_genericInputBox")
+                                                 : QStringLiteral("m_bioPlexMultiBox");
+        if (auto *button = dialog->findChild<QRadioButton *>(choice))
+            button->setChecked(true);
+        dialog->show();
+        writeGrab(dialog, m_outDir,
+                  QStringLiteral("03a-source-data-type-")
+                      + (m_genericWorkbook ? QStringLiteral("generic") : QStringLiteral("bioplex")),
+                  &m_written);
+        dialog->hide();
+        return QDialog::Accepted;
+    }
     dialog->show();
     writeGrab(dialog, m_outDir, takeName(dialog->objectName()), &m_written);
     dialog->hide();
