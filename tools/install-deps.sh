@@ -21,9 +21,12 @@ packages=(
     libsleef-dev
 )
 
+# One question to dpkg for all of them: a package it does not know at all
+# is only left out of the answer (and reported on stderr, which we drop).
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! grep -qx "$p installed" <<< "$installed"; then
         missing+=("$p")
     fi
 done
