@@ -179,6 +179,7 @@ void tst_Programs::workbook()
     const QString opened = QStringLiteral("Untitled Test Results (") + input + QStringLiteral(")*");
     QCOMPARE(titleOf(titles, QStringLiteral("04-results-tab")), opened);
     QCOMPARE(titleOf(titles, QStringLiteral("04g-after-damaged-file")), opened);
+    QCOMPARE(titleOf(titles, QStringLiteral("04f-damaged-file-refused")), QStringLiteral("Error loading file"));
 
     // The grouped wells the window shows are those the workbook laid out.
     QStringList expectedWells;

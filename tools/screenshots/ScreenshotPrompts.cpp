@@ -39,6 +39,11 @@ QStringList ScreenshotPrompts::written() const
     return m_written;
 }
 
+QStringList ScreenshotPrompts::boxTitles() const
+{
+    return m_boxTitles;
+}
+
 void ScreenshotPrompts::setWorkbookKind(bool generic)
 {
     m_genericWorkbook = generic;
@@ -60,7 +65,9 @@ QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessage
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     box.show();
-    writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);
+    const QString name = takeName(QStringLiteral("message"));
+    writeGrab(&box, m_outDir, name, &m_written);
+    m_boxTitles << name + QStringLiteral(": ") + title;
     const QMessageBox::StandardButton answer = m_nextAnswer;
     m_nextAnswer = QMessageBox::Cancel;
     return (buttons & answer) ? answer : defaultButton;

@@ -16,6 +16,8 @@ public:
     void expect(const QString &name, QMessageBox::StandardButton answer = QMessageBox::Cancel,
                 int dialogResult = 0);
     QStringList written() const;
+    // "picture: title" of every message box, whose frame offscreen has none.
+    QStringList boxTitles() const;
     // The answer to the "Source Data Type" question: the generic input
     // template when true, else the Bio-Plex export. The question is pictured
     // under a name of its own, so the next expected box keeps its name.
@@ -41,6 +43,7 @@ private:
     bool m_genericWorkbook = false;
     int m_unnamed = 0;
     QStringList m_written;
+    QStringList m_boxTitles;
 };
 
 // Writes the widget's picture as OUTDIR/name.png; false when it could not.

@@ -469,12 +469,14 @@ int main(int argc, char **argv)
         writeGrab(&window, out, QStringLiteral("17-dark-mode-welcome"), &written);
         prompts.expect(QStringLiteral("18-dark-mode-secure-file-question"), QMessageBox::Yes);
         window.openFile(QUrl::fromLocalFile(path));
+        prompts.expect(QString());
         writeGrab(&window, out, QStringLiteral("18-dark-mode"), &written);
         grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
         titles << QStringLiteral("18-dark-mode: ") + shownTitle(window);
         QApplication::setPalette(light);
     }
     UserPrompts::install(nullptr);
+    titles += prompts.boxTitles();
 
     // Offscreen windows have no frame: their titles go into a text file.
     QFile titleFile(out.filePath(QStringLiteral("titles.txt")));
