@@ -21,12 +21,16 @@ packages=(
     libsleef-dev
 )
 
-# One question to dpkg for all of them: a package it does not know at all
-# is only left out of the answer (and reported on stderr, which we drop).
-installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+# One question to dpkg for all of them, and no further process per package:
+# a package dpkg does not know at all is only left out of the answer (and
+# reported on stderr, which we drop).
+declare -A status=()
+while read -r name state; do
+    [ -n "$name" ] && status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! grep -qx "$p installed" <<< "$installed"; then
+    if [ "${status[$p]:-}" != installed ]; then
         missing+=("$p")
     fi
 done
