@@ -16,7 +16,8 @@ tools/install-deps.sh
 # CMakeLists.txt changed, and the program's target leaves the tests alone.
 # A fresh tree is configured first.
 if [ -f build/build.ninja ]; then
-    cmake --build build --target quorin
+    # As tools/build.sh: resources with a fixed date, for the compiler cache.
+    QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build build --target quorin
 else
     tools/build.sh
 fi

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "RecordingPage.h"
+#include "testsupport.h"
 
 #include "BioPlexMultiAnalyteReader.h"
 
@@ -530,7 +531,7 @@ void tst_MainWindow::suffixRouting()
 void tst_MainWindow::workbookKindRouting()
 {
     const auto fixtureBytes = [](const char *name) {
-        QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/") + QLatin1String(name));
+        QFile file(TestSupport::testDataPath(QStringLiteral("/workbooks/")) + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QUrl generic = QUrl::fromLocalFile(QStringLiteral("/virtual/kind/plate.xlsx"));
@@ -921,7 +922,7 @@ void tst_MainWindow::unsavedImportAsks()
     QFETCH(int, answer);
     QFETCH(bool, dropped);
 
-    QFile csv(QStringLiteral(TEST_DATA_DIR "/xponent/two_plates_column_major.csv"));
+    QFile csv(TestSupport::testDataPath(QStringLiteral("/xponent/two_plates_column_major.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QUrl imported = fileUrl(QStringLiteral("export.csv"));
     const QUrl next = fileUrl(QStringLiteral("Next.quorin"));
@@ -1575,7 +1576,7 @@ void tst_MainWindow::helpOpensTheLocalPage()
 // not Ctrl+Y everywhere).
 void tst_MainWindow::helpNamesTheMenuKeys()
 {
-    QFile help(QStringLiteral(TEST_DATA_DIR "/../../app/workspace/Help/Default.htm"));
+    QFile help(TestSupport::testDataPath(QStringLiteral("/../../app/workspace/Help/Default.htm")));
     QVERIFY(help.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(help.readAll());
     ScriptedPrompts prompts;

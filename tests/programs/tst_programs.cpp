@@ -6,6 +6,7 @@
 // the dynamic linker and readelf see them.
 
 #include "QuorinResources.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ namespace {
 
 QJsonObject expectedFor(const QString &fixture)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/expected.json"));
+    QFile file(TestSupport::testDataPath(QStringLiteral("/workbooks/expected.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(fixture).toObject();
@@ -150,7 +151,7 @@ void tst_Programs::workbook()
     // A copy, so the damaged file the program writes has a folder of its own
     // and the title names a path known here.
     const QString input = folder.filePath(fixture);
-    QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/workbooks/") + fixture, input));
+    QVERIFY(QFile::copy(TestSupport::testDataPath(QStringLiteral("/workbooks/")) + fixture, input));
     const QString out = folder.filePath(QStringLiteral("pictures"));
 
     QProcess program;
