@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts Quorin, opening FILE
+# Installs what is missing, builds the program and starts Quorin, opening FILE
 # when one is given.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,7 +12,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 tools/install-deps.sh
-tools/build.sh
+# A configured tree only builds: Ninja re-runs CMake by itself when a
+# CMakeLists.txt changed, and the program's target leaves the tests alone.
+# A fresh tree is configured first.
+if [ -f build/build.ninja ]; then
+    # As tools/build.sh: resources with a fixed date, for the compiler cache.
+    QT_RCC_SOURCE_DATE_OVERRIDE=1 cmake --build build --target quorin
+else
+    tools/build.sh
+fi
 
 file=()
 if [ $# -ge 1 ]; then

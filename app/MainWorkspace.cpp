@@ -281,14 +281,11 @@ void MainWorkspace::updateWindowTitle()
     bool modified = false;
     if (m_test) {
         testPart = m_test->name();
-        if (!testPart.isEmpty()) {
-            modified = m_test->hasUnsavedChanges();
-        } else {
+        if (testPart.isEmpty())
             testPart = m_test->isTemplate()
                 ? tr("Untitled Template")
                 : tr("Untitled Test Results (") + m_test->dataFilePath() + QLatin1Char(')');
-            modified = true;
-        }
+        modified = hasUnsavedChanges();
     }
     QString userPart;
     if (m_securityPolicy->loginRequired())
@@ -734,7 +731,7 @@ bool MainWorkspace::okayToCloseCurrentFile()
 {
     if (!m_test)
         return true;
-    if (m_test->hasUnsavedChanges()) {
+    if (hasUnsavedChanges()) {
         QString name = m_test->name();
         if (name.isEmpty())
             name = m_test->isTemplate() ? tr("Untitled Template") : tr("Untitled Test Results");
@@ -773,7 +770,10 @@ bool MainWorkspace::okayToCloseCurrentFile()
 
 bool MainWorkspace::hasUnsavedChanges() const
 {
-    return m_test && m_test->hasUnsavedChanges();
+    // A test never saved (an import, a new template) has no name and nothing
+    // on disk: it counts as changed from the start, in the title's mark and
+    // in the close question alike.
+    return m_test && (m_test->name().isEmpty() || m_test->hasUnsavedChanges());
 }
 
 void MainWorkspace::on_actionClose_triggered()

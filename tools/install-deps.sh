@@ -22,9 +22,16 @@ packages=(
     libsleef-dev
 )
 
+# One question to dpkg for all of them, and no further process per package:
+# a package dpkg does not know at all is only left out of the answer (and
+# reported on stderr, which we drop).
+declare -A status=()
+while read -r name state; do
+    [ -n "$name" ] && status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if [ "${status[$p]:-}" != installed ]; then
         missing+=("$p")
     fi
 done

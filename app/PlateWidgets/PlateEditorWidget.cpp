@@ -179,12 +179,16 @@ void PlateEditorWidget::fitSidePanelToContents()
 void PlateEditorWidget::switchToSingleAnalyteView()
 {
     ui->m_tableStackedWidget->setCurrentWidget(ui->m_singleAnalytePage);
+    m_plateMapModel->setConcentrationAnalyte(m_plateMapModel->concentrationAnalyte(), false);
 }
 
 void PlateEditorWidget::switchToMultiAnalyteView()
 {
     if (m_test->plateList()->size() > 0 && m_test->analyteList()->size() > 0)
         ui->m_tableStackedWidget->setCurrentWidget(ui->m_multiAnalytePage);
+    // The tables show every analyte now; the map's tooltip keeps the
+    // analyte last chosen and says which one it is.
+    m_plateMapModel->setConcentrationAnalyte(m_plateMapModel->concentrationAnalyte(), true);
 }
 
 QList<QString> PlateEditorWidget::getMultiAnalyteFilterOptions() const
@@ -194,9 +198,13 @@ QList<QString> PlateEditorWidget::getMultiAnalyteFilterOptions() const
 
 void PlateEditorWidget::filterValueChanged(const QString &value)
 {
-    if (ui->m_tableStackedWidget->currentWidget() == ui->m_singleAnalytePage)
+    if (ui->m_tableStackedWidget->currentWidget() == ui->m_singleAnalytePage) {
         m_singleFilter->setAnalyteRowFilter(value);
-    else
+        const CAnalytes *analytes = m_test->analyteList();
+        const int index = analytes->indexOf(value);
+        if (index >= 0)
+            m_plateMapModel->setConcentrationAnalyte(analytes->idAt(index), false);
+    } else
         m_multiFilter->setStatisticRowFilter(value);
 }
 

@@ -18,10 +18,26 @@ const int RIGHT_ALIGNED = Qt::AlignRight | Qt::AlignVCenter;
 const QString CONCENTRATION_STATISTIC = QStringLiteral("Expected Concentration");
 const QString DILUTION_STATISTIC = QStringLiteral("Dilution Factor");
 
-bool isReplicate(const CPlateData &plate, const CWellLocation &location)
+bool onPage(const CWellLocation &location, CWellLocation::LocationType type)
+{
+    return type == CWellLocation::WholePlate
+        || CWellLocation(location.row(type), location.col(type), type) == location;
+}
+
+// A replicate row is one whose replicate group an earlier row of the same
+// table already stands for. On a quadrant page that row must lie in the
+// quadrant: a partner in another quadrant has no row here, and hiding the
+// well for it would leave its group without any row on the page.
+bool isReplicate(const CPlateData &plate, const CWellLocation &location, CWellLocation::LocationType type)
 {
     const QList<CWellLocation> partners = plate.replicatesForWell(location);
-    return !partners.isEmpty() && location > partners.first();
+    for (const CWellLocation &partner : partners) {
+        if (!(location > partner))
+            return false;
+        if (onPage(partner, type))
+            return true;
+    }
+    return false;
 }
 
 QVariant rowLetter(const CWellLocation &location, CWellLocation::LocationType type)
@@ -106,7 +122,7 @@ bool SingleAnalytePlateTableModel::patchRows()
         const CWellData well = plate->wellAt(location);
         if (well.group().type() == CGroupData::Blank)
             continue;
-        const bool replicate = isReplicate(*plate, location);
+        const bool replicate = isReplicate(*plate, location, m_locationType);
         for (int id : ids) {
             if (row >= rowCount())
                 return false;
@@ -165,7 +181,7 @@ void SingleAnalytePlateTableModel::populateModel()
         const CGroupData group = well.group();
         if (group.type() == CGroupData::Blank)
             continue;
-        const bool replicate = isReplicate(*plate, location);
+        const bool replicate = isReplicate(*plate, location, m_locationType);
         const bool unknown = group.type() == CGroupData::Unknown;
         for (int i = 0; i < ids.size(); ++i) {
             const int id = ids.at(i);
@@ -355,7 +371,7 @@ bool MultiAnalytePlateTableModel::patchRows()
         const CWellData well = plate->wellAt(location);
         if (well.group().type() == CGroupData::Blank)
             continue;
-        const bool replicate = isReplicate(*plate, location);
+        const bool replicate = isReplicate(*plate, location, m_locationType);
         for (const QString &statistic : {CONCENTRATION_STATISTIC, DILUTION_STATISTIC}) {
             if (row >= rowCount())
                 return false;
@@ -393,7 +409,7 @@ void MultiAnalytePlateTableModel::populateModel()
         const CGroupData group = well.group();
         if (group.type() == CGroupData::Blank)
             continue;
-        const bool replicate = isReplicate(*plate, location);
+        const bool replicate = isReplicate(*plate, location, m_locationType);
         const bool unknown = group.type() == CGroupData::Unknown;
         for (const QString &statistic : {CONCENTRATION_STATISTIC, DILUTION_STATISTIC}) {
             const bool concentrationRow = statistic == CONCENTRATION_STATISTIC;

@@ -1,5 +1,6 @@
 #include "QPlateMapModel.h"
 
+#include "CAnalytes.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
@@ -79,11 +80,35 @@ QVariant QPlateMapModel::data(const QModelIndex &index, int role) const
         return QStringList{QStringLiteral("Well: ") + location.toString(CWellLocation::WholePlate),
                            QStringLiteral("Sample ID: ") + well.sampleID(),
                            QStringLiteral("Group: ") + well.group().name(),
-                           QStringLiteral("Conc.: ")
-                               + QString::number(well.expectedConcentration(1), 'f', decimalPlaces())}
+                           concentrationLine(well)}
             .join(QLatin1Char('\n'));
     }
     return QVariant::fromValue(well);
+}
+
+QString QPlateMapModel::concentrationLine(const CWellData &well) const
+{
+    const CAnalytes *analytes = m_test ? m_test->analyteList() : nullptr;
+    int analyteId = m_concentrationAnalyteId;
+    if (analytes && !analytes->find(analyteId))
+        analyteId = analytes->size() > 0 ? analytes->idAt(0) : -1;
+    QString line = QStringLiteral("Conc.");
+    const CTestData *analyte = analytes ? analytes->find(analyteId) : nullptr;
+    if (m_concentrationAnalyteNamed && analyte)
+        line += QStringLiteral(" (") + analyte->name() + QLatin1Char(')');
+    return line + QStringLiteral(": ")
+        + QString::number(well.expectedConcentration(analyteId), 'f', decimalPlaces());
+}
+
+void QPlateMapModel::setConcentrationAnalyte(int analyteId, bool named)
+{
+    m_concentrationAnalyteId = analyteId;
+    m_concentrationAnalyteNamed = named;
+}
+
+int QPlateMapModel::concentrationAnalyte() const
+{
+    return m_concentrationAnalyteId;
 }
 
 QList<CWellLocation> QPlateMapModel::toLocations(const QList<QModelIndex> &indexes) const

@@ -30,6 +30,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The analyte whose expected concentration the tooltip shows: the one
+    // the page shows in single-analyte mode. Named, the line says which
+    // analyte it belongs to (multi-analyte mode shows them all at once).
+    // Without one, the test's first analyte.
+    void setConcentrationAnalyte(int analyteId, bool named);
+    int concentrationAnalyte() const;
+
     QList<CWellLocation> toLocations(const QList<QModelIndex> &indexes) const;
     QList<QModelIndex> toIndexes(const QList<CWellLocation> &locations) const;
 
@@ -62,8 +69,11 @@ private slots:
 private:
     CPlateData *findPlate() const;
     CWellLocation locationOf(int row, int column) const;
+    QString concentrationLine(const CWellData &well) const;
 
     QSharedPointer<CTest> m_test;
     int m_plateId = 0;
     CWellLocation::LocationType m_locationType = CWellLocation::WholePlate;
+    int m_concentrationAnalyteId = -1;
+    bool m_concentrationAnalyteNamed = false;
 };

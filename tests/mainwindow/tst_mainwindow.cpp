@@ -171,6 +171,8 @@ private slots:
     void externalStandards_data();
     void externalStandards();
     void failingSave();
+    void unsavedImportAsks_data();
+    void unsavedImportAsks();
     void lockTimerRestartsOnInput();
     void lockAndUnlock();
     void closeWhileLocked();
@@ -188,6 +190,7 @@ private slots:
     void rawDataColumnChooser();
     void filterShortcut();
     void helpOpensTheLocalPage();
+    void helpNamesTheMenuKeys();
     void settingsDialogsShowWithoutWaiting();
 
     void genericPageFollowsItsEntry();
@@ -1005,6 +1008,91 @@ void tst_MainWindow::failingSave()
     QVERIFY(window->okayToCloseCurrentFile());
 }
 
+void tst_MainWindow::unsavedImportAsks_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("answer"); // the close question's answer; NoButton: saved before, so no question
+    QTest::addColumn<bool>("dropped");
+    const QStringList routes = {"Open", "Close", "Exit", "drop"};
+    for (const QString &route : routes) {
+        QTest::addRow("%s, Save", qPrintable(route)) << route << int(QMessageBox::Save) << true;
+        QTest::addRow("%s, Discard", qPrintable(route)) << route << int(QMessageBox::Discard) << true;
+        QTest::addRow("%s, Cancel keeps the test", qPrintable(route)) << route << int(QMessageBox::Cancel) << false;
+        QTest::addRow("%s after Save", qPrintable(route)) << route << int(QMessageBox::NoButton) << true;
+    }
+}
+
+// An import has never been saved: the title shows the mark from the start,
+// and every route that drops the test asks first, exactly as after an edit.
+void tst_MainWindow::unsavedImportAsks()
+{
+    QFETCH(QString, route);
+    QFETCH(int, answer);
+    QFETCH(bool, dropped);
+
+    QFile csv(TestSupport::testDataPath(QStringLiteral("/xponent/two_plates_column_major.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QUrl imported = fileUrl(QStringLiteral("export.csv"));
+    const QUrl next = fileUrl(QStringLiteral("Next.quorin"));
+    // The policy's files outlive a row: each row saves under a name of its own.
+    const QString savedName = QStringLiteral("kept %1.quorin").arg(QString::fromLatin1(QTest::currentDataTag()));
+    const QUrl savedAs = fileUrl(savedName);
+    auto policy = m_fixture->policy();
+    policy->setFile(imported, csv.readAll());
+    policy->setFile(next, fullTestBytes());
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->show();
+    QVERIFY(window->openFile(imported));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    QVERIFY(test->name().isEmpty());
+    QVERIFY(window->isWindowModified());
+    QVERIFY(prompts.requests().isEmpty());
+
+    policy->setSaveFileAnswer(savedAs);
+    if (answer == QMessageBox::NoButton) {
+        action(*window, "actionSave")->trigger();
+        QCOMPARE(test->name(), savedName);
+        QVERIFY(!window->isWindowModified());
+    } else {
+        prompts.answerMessage(QMessageBox::StandardButton(answer));
+    }
+
+    if (route == QLatin1String("Open")) {
+        policy->setOpenFileAnswer(next);
+        action(*window, "actionOpen")->trigger();
+    } else if (route == QLatin1String("Close")) {
+        action(*window, "actionClose")->trigger();
+    } else if (route == QLatin1String("Exit")) {
+        action(*window, "actionExit")->trigger();
+    } else {
+        sendDrop(*window, {next});
+    }
+
+    if (answer == QMessageBox::NoButton) {
+        QVERIFY(prompts.requests().isEmpty());
+    } else {
+        QCOMPARE(prompts.messageTexts(),
+                 QStringList{QStringLiteral("Want to save your changes to Untitled Test Results?")});
+        QCOMPARE(prompts.requests().first().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    }
+    // An accepted Exit closes the window, which keeps its test until it goes.
+    if (route == QLatin1String("Exit"))
+        QCOMPARE(window->isVisible(), !dropped);
+    else
+        QCOMPARE(window->test() != test, dropped);
+    if (dropped && (route == QLatin1String("Open") || route == QLatin1String("drop")))
+        QCOMPARE(window->test()->fileName(), next);
+    // Save wrote the import before it was let go; the other answers wrote nothing.
+    QCOMPARE(policy->hasFile(savedAs), answer == QMessageBox::Save || answer == QMessageBox::NoButton);
+    if (answer == QMessageBox::Save)
+        QCOMPARE(test->name(), savedName);
+    if (!dropped)
+        QVERIFY(window->isWindowModified());
+}
+
 void tst_MainWindow::lockTimerRestartsOnInput()
 {
     ScriptedPrompts prompts;
@@ -1590,6 +1678,28 @@ void tst_MainWindow::helpOpensTheLocalPage()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
                                                             + QStringLiteral("/Help/Default.htm"))});
+}
+
+// The help page names the keys the menus show on this platform (Redo is
+// not Ctrl+Y everywhere).
+void tst_MainWindow::helpNamesTheMenuKeys()
+{
+    QFile help(TestSupport::testDataPath(QStringLiteral("/../../app/workspace/Help/Default.htm")));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll());
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    QList<QAction *> named = {window->undoAction(), window->redoAction()};
+    for (const char *name : {"actionOpen", "actionSave", "actionClose", "actionExit", "actionAnalysis",
+                             "actionTest_Info", "actionSwitch_to_Single_Analyte", "actionSwitch_to_Multi_Analyte",
+                             "actionEnter_Filter_Text"})
+        named << action(*window, name);
+    for (const QAction *entry : std::as_const(named)) {
+        QVERIFY(entry && !entry->shortcut().isEmpty());
+        const QString key = entry->shortcut().toString(QKeySequence::NativeText);
+        QVERIFY2(page.contains(key), qPrintable(entry->text() + QStringLiteral(": ") + key));
+    }
 }
 
 void tst_MainWindow::settingsDialogsShowWithoutWaiting()

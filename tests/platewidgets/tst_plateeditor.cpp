@@ -5,6 +5,7 @@
 #include "CAuditMessage.h"
 #include "CPlates.h"
 #include "CTest.h"
+#include "CUserConfigurationFile.h"
 #include "CUserRoles.h"
 #include "CopiedWells.h"
 #include "DocumentDump.h"
@@ -268,8 +269,12 @@ private slots:
     void tableFocusClearsMap();
     void mapContextMenu();
     void filterValues();
+    void mapTooltipFollowsAnalyte_data();
+    void mapTooltipFollowsAnalyte();
     void quadrantPageClosesOnResize();
     void replicatesOnBothTables();
+    void quadrantReplicates_data();
+    void quadrantReplicates();
     void tablesFollowEdits_data();
     void tablesFollowEdits();
     void renumberReplicates();
@@ -909,6 +914,106 @@ void tst_PlateEditor::quadrantPageClosesOnResize()
     // Removing the plate drops the whole-plate page too.
     test->plateList()->removeAt(0);
     QCOMPARE(wholeGone.count(), 1);
+}
+
+void tst_PlateEditor::mapTooltipFollowsAnalyte_data()
+{
+    // Steps as the main window makes them: "single" and "multi" switch the
+    // page's mode, any other text is the filter value chosen.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("well");
+    QTest::addColumn<QString>("tooltip");
+    const QString b2 = QStringLiteral("Well: B2\nSample ID: S-2\nGroup: Std\n");
+    QTest::newRow("first analyte chosen") << QStringList{"single", "IL-6"} << "B2" << b2 + "Conc.: 3450.00";
+    QTest::newRow("second analyte chosen") << QStringList{"single", "TNF"} << "B2" << b2 + "Conc.: 8150.00";
+    QTest::newRow("second, then first") << QStringList{"single", "TNF", "IL-6"} << "B2" << b2 + "Conc.: 3450.00";
+    QTest::newRow("a text naming no analyte keeps the last")
+        << QStringList{"single", "TNF", "TN"} << "B2" << b2 + "Conc.: 8150.00";
+    QTest::newRow("multi-analyte names the analyte last chosen")
+        << QStringList{"single", "TNF", "multi", "Dilution Factor"} << "B2" << b2 + "Conc. (TNF): 8150.00";
+    QTest::newRow("multi-analyte before any choice names the first")
+        << QStringList{"multi"} << "B2" << b2 + "Conc. (IL-6): 3450.00";
+    QTest::newRow("back to single-analyte")
+        << QStringList{"single", "TNF", "multi", "single", "TNF"} << "B2" << b2 + "Conc.: 8150.00";
+    QTest::newRow("well without concentration")
+        << QStringList{"single", "TNF"} << "A1" << "Well: A1\nSample ID: \nGroup: \nConc.: 0.00";
+    QTest::newRow("well without concentration, multi-analyte")
+        << QStringList{"multi"} << "A1" << "Well: A1\nSample ID: \nGroup: \nConc. (IL-6): 0.00";
+}
+
+// The map's tooltip gives the expected concentration of the analyte the
+// page shows, not of whichever analyte came first.
+void tst_PlateEditor::mapTooltipFollowsAnalyte()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, well);
+    auto test = makeScene();
+    m_environment->userSettings()->setDecimalPlaces(2);
+    CPlates *plates = test->plateList();
+    const CWellLocation b2(QStringLiteral("B2"));
+    plates->setExpectedConcentration(1, b2, 3450, test->analyteList()->idAt(0));
+    plates->setExpectedConcentration(1, b2, 8150, test->analyteList()->idAt(1));
+    Host host(test, 1, CWellLocation::WholePlate);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("single"))
+            host.page->switchToSingleAnalyteView();
+        else if (step == QLatin1String("multi"))
+            host.page->switchToMultiAnalyteView();
+        else
+            host.page->filterValueChanged(step);
+    }
+    const CWellLocation location(well);
+    QTEST(host.mapView()->model()->index(location.row(), location.col()).data(Qt::ToolTipRole).toString(),
+          "tooltip");
+}
+
+void tst_PlateEditor::quadrantReplicates_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("hidden"); // the rows with replicates hidden, in the page's own row letters
+    QTest::addColumn<QStringList>("shown");
+    // A1 and A2 are replicates across quadrants 1 and 2; C1 and C3 are
+    // replicates within quadrant 1 (quadrant cells B1 and B2).
+    QTest::newRow("whole plate") << 0 << QStringList{"A1", "C1"} << QStringList{"A1", "A2", "C1", "C3"};
+    QTest::newRow("quadrant 1") << 1 << QStringList{"A1", "B1"} << QStringList{"A1", "B1", "B2"};
+    QTest::newRow("quadrant 2: the partner lies elsewhere") << 2 << QStringList{"A1"} << QStringList{"A1"};
+    QTest::newRow("quadrant 4: no grouped well") << 4 << QStringList() << QStringList();
+}
+
+// With replicates hidden each replicate group keeps one row on the page;
+// a quadrant page is not emptied by partners that only another quadrant shows.
+void tst_PlateEditor::quadrantReplicates()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, shown);
+    auto test = m_environment->makeTest();
+    test->setDataSourceName(QStringLiteral("Generic"));
+    test->analyteList()->add(QStringLiteral("IL-6"));
+    CPlates *plates = test->plateList();
+    const int plate = plates->add();
+    plates->changePlateSize(plate, CPlateData::Plate384);
+    plates->groupWells(plate, wells({"A1", "A2"}), CGroupData::Control, CReplicateData(2, CReplicateData::Horizontal, 0),
+                       QStringLiteral("Across"));
+    plates->groupWells(plate, wells({"C1", "C3"}), CGroupData::Control, CReplicateData(2, CReplicateData::Horizontal, 0),
+                       QStringLiteral("Within"));
+    QCOMPARE(plates->find(plate)->replicatesForWell(CWellLocation(QStringLiteral("A2"))).size(), 1);
+    QCOMPARE(plates->find(plate)->replicatesForWell(CWellLocation(QStringLiteral("C3"))).size(), 1);
+
+    Host host(test, plate, CWellLocation::LocationType(type));
+    auto rowsOf = [](QTableView *table) {
+        QStringList result;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            result << table->model()->index(row, 0).data().toString() + table->model()->index(row, 1).data().toString();
+        result.removeDuplicates();
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    QCOMPARE(rowsOf(host.table(false)), hidden);
+    QCOMPARE(rowsOf(host.table(true)), hidden);
+    host.action(QStringLiteral("actionShow_Replicates"))->trigger();
+    QCOMPARE(rowsOf(host.table(false)), shown);
+    QCOMPARE(rowsOf(host.table(true)), shown);
 }
 
 void tst_PlateEditor::replicatesOnBothTables()

@@ -1,8 +1,11 @@
 #include "ScreenshotPrompts.h"
 
+#include "ExcelDataTypeDialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
+#include <QRadioButton>
 
 bool writeGrab(QWidget *widget, const QDir &outDir, const QString &name, QStringList *written)
 {
@@ -36,6 +39,16 @@ QStringList ScreenshotPrompts::written() const
     return m_written;
 }
 
+QStringList ScreenshotPrompts::boxTitles() const
+{
+    return m_boxTitles;
+}
+
+void ScreenshotPrompts::setWorkbookKind(bool generic)
+{
+    m_genericWorkbook = generic;
+}
+
 QString ScreenshotPrompts::takeName(const QString &fallback)
 {
     QString name = m_nextName;
@@ -52,7 +65,9 @@ QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessage
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     box.show();
-    writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);
+    const QString name = takeName(QStringLiteral("message"));
+    writeGrab(&box, m_outDir, name, &m_written);
+    m_boxTitles << name + QStringLiteral(": ") + title;
     const QMessageBox::StandardButton answer = m_nextAnswer;
     m_nextAnswer = QMessageBox::Cancel;
     return (buttons & answer) ? answer : defaultButton;
@@ -77,6 +92,19 @@ int ScreenshotPrompts::exec(QDialog *dialog)
 {
     if (!dialog)
         return QDialog::Rejected;
+    if (qobject_cast<ExcelDataTypeDialog *>(dialog)) {
+        const QString choice = m_genericWorkbook ? QStringLiteral("m_genericInputBox")
+                                                 : QStringLiteral("m_bioPlexMultiBox");
+        if (auto *button = dialog->findChild<QRadioButton *>(choice))
+            button->setChecked(true);
+        dialog->show();
+        writeGrab(dialog, m_outDir,
+                  QStringLiteral("03a-source-data-type-")
+                      + (m_genericWorkbook ? QStringLiteral("generic") : QStringLiteral("bioplex")),
+                  &m_written);
+        dialog->hide();
+        return QDialog::Accepted;
+    }
     dialog->show();
     writeGrab(dialog, m_outDir, takeName(dialog->objectName()), &m_written);
     dialog->hide();

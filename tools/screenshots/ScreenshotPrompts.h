@@ -16,6 +16,12 @@ public:
     void expect(const QString &name, QMessageBox::StandardButton answer = QMessageBox::Cancel,
                 int dialogResult = 0);
     QStringList written() const;
+    // "picture: title" of every message box, whose frame offscreen has none.
+    QStringList boxTitles() const;
+    // The answer to the "Source Data Type" question: the generic input
+    // template when true, else the Bio-Plex export. The question is pictured
+    // under a name of its own, so the next expected box keeps its name.
+    void setWorkbookKind(bool generic);
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
@@ -34,8 +40,10 @@ private:
     QString m_nextName;
     QMessageBox::StandardButton m_nextAnswer = QMessageBox::Cancel;
     int m_nextDialogResult = 0;
+    bool m_genericWorkbook = false;
     int m_unnamed = 0;
     QStringList m_written;
+    QStringList m_boxTitles;
 };
 
 // Writes the widget's picture as OUTDIR/name.png; false when it could not.

@@ -1,6 +1,8 @@
 // Renders the program's pages, views and dialogs offscreen into PNG files,
 // for a person to check: screenshots OUTDIR [FILE]. Without FILE it opens
-// the shared full test of the test support, saved as a results file.
+// the shared full test of the test support, saved as a results file. A
+// workbook is opened as each kind its importers read; a damaged copy of the
+// file shows the refusal and the window it leaves as it was.
 
 #include "CAnalytes.h"
 #include "CNoSecurityPolicy.h"
@@ -8,6 +10,8 @@
 #include "CTest.h"
 #include "CreditsDialog.h"
 #include "ExcelDataTypeDialog.h"
+#include "GenericInputFactory.h"
+#include "LuminexFactory.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
 #include "EditReplicatesDialog.h"
@@ -51,6 +55,7 @@
 #include <QToolBox>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -89,6 +94,78 @@ void trigger(MainWorkspace &window, const char *objectName)
 }
 
 
+bool isWorkbook(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+}
+
+// The kinds of workbook ("Source Data Type": true for the generic input
+// template, false for the Bio-Plex export) whose importer reads the file; a
+// file may be either or both. One that neither reads is opened as a Bio-Plex
+// export, so the pictures show the refusal.
+QList<bool> workbookKinds(const QString &path, const QSharedPointer<SecurityPolicy> &policy)
+{
+    QList<bool> kinds;
+    for (const bool generic : {false, true}) {
+        std::unique_ptr<ResultsFactory> importer;
+        if (generic)
+            importer = std::make_unique<GenericInputFactory>();
+        else
+            importer = std::make_unique<LuminexFactory>();
+        importer->setSecurityPolicy(policy);
+        importer->extractResults(QUrl::fromLocalFile(path));
+        if (importer->result())
+            kinds << generic;
+    }
+    if (kinds.isEmpty())
+        kinds << false;
+    return kinds;
+}
+
+// Per plate, the wells that belong to a group, as the plate map names them:
+// what the opened file laid out.
+QStringList groupedWells(const MainWorkspace &window, const QString &name)
+{
+    QStringList lines;
+    const QSharedPointer<CTest> test = window.test();
+    if (!test)
+        return lines;
+    const CPlates *plates = test->plateList();
+    for (int i = 0; i < plates->size(); ++i) {
+        const CPlateData *plate = plates->at(i);
+        if (!plate)
+            continue;
+        QStringList wells;
+        for (const CWellLocation &location : plate->locations()) {
+            if (plate->wellAt(location).group().type() != CGroupData::Blank)
+                wells << location.toString();
+        }
+        lines << name + QStringLiteral(" grouped wells of ") + plate->name() + QStringLiteral(": ")
+                + wells.join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+// A damaged copy of the file in the folder: cut to a third of its length,
+// or, for delimited text (which reads at any length), text of no known
+// layout. Empty when it could not be written.
+QString writeDamagedCopy(const QString &path, const QString &folder)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    const QFileInfo info(path);
+    const QByteArray bytes = info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+        ? QByteArray("This line is no part of any export.\n")
+        : source.read(source.size() / 3);
+    const QString damaged = QDir(folder).filePath(QStringLiteral("damaged.") + info.suffix());
+    QFile target(damaged);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size())
+        return QString();
+    return damaged;
+}
+
 // The Results tab on the plates: the plate list chosen by mouse, the editor
 // pages of the 96-well plate and of a quadrant of the 384-well plate, and
 // the group dialog over a standard's wells.
@@ -113,12 +190,6 @@ void resultsPages(MainWorkspace &window, const QDir &out, QStringList *written)
             continue;
         if (plate->plateSize() == CPlateData::Plate384) {
             choose(tree->model()->index(1, 0, plateRow));
-            // The quadrant's wells are replicates of wells elsewhere on the
-            // plate: the table hides them until asked.
-            if (auto *page = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget())) {
-                if (QAction *show = page->findChild<QAction *>(QStringLiteral("actionShow_Replicates")))
-                    show->trigger();
-            }
             writeGrab(&window, out, QStringLiteral("04d-results-plate-384-quadrant-2"), written);
             continue;
         }
@@ -208,6 +279,8 @@ int main(int argc, char **argv)
     QStringList titles;
 
     QSharedPointer<SecurityPolicy> policy(new CNoSecurityPolicy(nullptr));
+    const QList<bool> kinds = isWorkbook(path) ? workbookKinds(path, policy) : QList<bool>{false};
+    prompts.setWorkbookKind(kinds.first());
     {
         MainWorkspace window(policy, QString());
         window.resize(1280, 800);
@@ -219,9 +292,20 @@ int main(int argc, char **argv)
         // The full test was saved with the secure features on.
         prompts.expect(QStringLiteral("03-secure-file-question"), QMessageBox::Yes);
         window.openFile(QUrl::fromLocalFile(path));
+        prompts.expect(QString());
         writeGrab(&window, out, QStringLiteral("04-results-tab"), &written);
         titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
+        titles << groupedWells(window, QStringLiteral("04-results-tab"));
         resultsPages(window, out, &written);
+        // A damaged file is refused with a message, and the open test stays.
+        const QString damaged = writeDamagedCopy(path, environment.folder());
+        if (!damaged.isEmpty()) {
+            prompts.expect(QStringLiteral("04f-damaged-file-refused"), QMessageBox::Ok);
+            window.openFile(QUrl::fromLocalFile(damaged));
+            prompts.expect(QString());
+            writeGrab(&window, out, QStringLiteral("04g-after-damaged-file"), &written);
+            titles << QStringLiteral("04g-after-damaged-file: ") + shownTitle(window);
+        }
         trigger(window, "actionRaw_Data");
         writeGrab(&window, out, QStringLiteral("05-raw-data-tab"), &written);
         // The raw-data page's side panel with its "Table Columns" section.
@@ -361,6 +445,20 @@ int main(int argc, char **argv)
         trigger(window, "actionLock_Workspace");
         prompts.expect(QString());
     }
+    // A workbook that reads as either kind: the other kind too.
+    for (qsizetype i = 1; i < kinds.size(); ++i) {
+        MainWorkspace window(policy, QString());
+        window.resize(1280, 800);
+        window.show();
+        prompts.setWorkbookKind(kinds.at(i));
+        window.openFile(QUrl::fromLocalFile(path));
+        const QString name = QStringLiteral("04h-results-tab-") + (kinds.at(i) ? QStringLiteral("generic")
+                                                                               : QStringLiteral("bioplex"));
+        writeGrab(&window, out, name, &written);
+        titles << name + QStringLiteral(": ") + shownTitle(window);
+        titles << groupedWells(window, name);
+    }
+    prompts.setWorkbookKind(kinds.first());
     {
         // The dark palette is installed at start-up, before any window.
         const QPalette light = QApplication::palette();
@@ -371,12 +469,14 @@ int main(int argc, char **argv)
         writeGrab(&window, out, QStringLiteral("17-dark-mode-welcome"), &written);
         prompts.expect(QStringLiteral("18-dark-mode-secure-file-question"), QMessageBox::Yes);
         window.openFile(QUrl::fromLocalFile(path));
+        prompts.expect(QString());
         writeGrab(&window, out, QStringLiteral("18-dark-mode"), &written);
         grabMenu(window, "menuView", out, QStringLiteral("18-dark-mode-view-menu"), &written);
         titles << QStringLiteral("18-dark-mode: ") + shownTitle(window);
         QApplication::setPalette(light);
     }
     UserPrompts::install(nullptr);
+    titles += prompts.boxTitles();
 
     // Offscreen windows have no frame: their titles go into a text file.
     QFile titleFile(out.filePath(QStringLiteral("titles.txt")));
