@@ -1,7 +1,6 @@
 #include "LuminexFactory.h"
 
 #include "BioPlexMultiAnalyteReader.h"
-#include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "SecurityPolicy.h"
 #include "XPonentCsvReader.h"
@@ -30,13 +29,11 @@ void LuminexFactory::extractResults(const QUrl &url)
     if (refuseOversizedFile(url))
         return;
 
-    const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
-                                                    m_userConfigurationFile, false);
+    const QSharedPointer<CTest> test = newTest();
     m_result = test;
     test->setDataSourceName(QStringLiteral("Luminex"));
 
-    const QSharedPointer<SecurityPolicy> policy =
-        m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     bool loaded = false;
     if (suffix == QLatin1String("csv")) {
         const QByteArray bytes = policy->openFile(url);
