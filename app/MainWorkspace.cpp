@@ -1,7 +1,7 @@
 #include "MainWorkspace.h"
 #include "ui_MainWorkspace.h"
 
-#include "BinaryResultsFactory.h"
+#include "BackgroundTask.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CInstrumentConfigurationFile.h"
@@ -15,8 +15,7 @@
 #include "ExcelDataTypeDialog.h"
 #include "ExcludedWellsWidget.h"
 #include "FilterComboBoxWidget.h"
-#include "GenericInputFactory.h"
-#include "LuminexFactory.h"
+#include "ImporterTable.h"
 #include "UserPrompts.h"
 #include "ProgramLog.h"
 #include "QAboutDialog.h"
@@ -27,7 +26,7 @@
 #include "SaveAnalysisDialog.h"
 #include "SecurityPolicy.h"
 #include "ToolbarListener.h"
-#include "VordaneFactory.h"
+#include "ResultsFactory.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -38,18 +37,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMimeData>
-#include <QProgressDialog>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
 #include <QUndoStack>
-#include <QtConcurrent>
 
 #include <cstdlib>
 
@@ -76,7 +70,9 @@ MainWorkspace::MainWorkspace(QSharedPointer<SecurityPolicy> policy, const QStrin
     : QMainWindow(parent)
     , m_ui(new Ui::MainWorkspace)
     , m_securityPolicy(policy)
+    , m_backgroundTask(new BackgroundTask(this))
 {
+    connect(m_backgroundTask, &BackgroundTask::runningChanged, this, [this](bool running) { setBusy(running); });
     loadConfigurationInformation();
     manageLogFiles();
 
@@ -170,7 +166,7 @@ bool MainWorkspace::isLocked() const
 
 bool MainWorkspace::isLoading() const
 {
-    return m_loading;
+    return m_backgroundTask->isRunning();
 }
 
 int MainWorkspace::inactivityTimeoutMs() const
@@ -315,38 +311,27 @@ ResultsFactory *MainWorkspace::importerFor(const QString &suffix, bool *cancelle
     *cancelled = false;
     if (m_importerFactory)
         return m_importerFactory(suffix);
-    if (suffix == QLatin1String("dxt") || suffix == QLatin1String("dxr") || suffix == QLatin1String("dxd"))
-        return new VordaneFactory;
-    if (suffix == QLatin1String("csv"))
-        return new LuminexFactory;
-    if (suffix == CTest::RESULTS_FILE_EXTENSION || suffix == CTest::TEMPLATE_FILE_EXTENSION)
-        return new BinaryResultsFactory;
-    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls")) {
-        if (UserPrompts::instance()->exec(m_excelDataTypeDialog) != QDialog::Accepted) {
-            *cancelled = true;
-            return nullptr;
-        }
-        if (m_excelDataTypeDialog->genericInputFileSelected())
-            return new GenericInputFactory;
-        return new LuminexFactory;
-    }
-    return nullptr;
+    return ImporterTable::create(suffix, [this]() {
+        if (UserPrompts::instance()->exec(m_excelDataTypeDialog) != QDialog::Accepted)
+            return ImporterTable::Spreadsheet::Cancelled;
+        return m_excelDataTypeDialog->genericInputFileSelected() ? ImporterTable::Spreadsheet::GenericInput
+                                                                 : ImporterTable::Spreadsheet::Luminex;
+    }, cancelled);
 }
 
 bool MainWorkspace::openFile(const QUrl &url)
 {
     // A drop or a queued open while an import runs would start a second one.
-    if (m_loading)
+    if (m_backgroundTask->isRunning())
         return false;
     if (!url.isValid() || !m_securityPolicy->exists(url))
         return false;
 
     const QString fileName = url.fileName(QUrl::FullyDecoded);
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
     m_userConfig->setLastUsedSaveUrl(url.adjusted(QUrl::RemoveFilename));
 
     bool cancelled = false;
-    ResultsFactory *importer = importerFor(suffix, &cancelled);
+    ResultsFactory *importer = importerFor(QFileInfo(fileName).suffix().toLower(), &cancelled);
     if (cancelled)
         return true;
     if (!importer)
@@ -357,65 +342,29 @@ bool MainWorkspace::openFile(const QUrl &url)
     importer->setUserConfigurationFile(m_userConfig);
     importer->setSecurityPolicy(m_securityPolicy);
 
-    QProgressDialog progress(this);
-    progress.setLabelText(tr("Opening ") + fileName + QStringLiteral("..."));
-    progress.setMinimum(0);
-    progress.setValue(0);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumSize(333, 100);
-    progress.setSizeGripEnabled(false);
-    progress.adjustSize();
-    connect(importer, &ResultsFactory::progress, &progress, [&progress](int current, int maximum) {
-        progress.setMaximum(maximum);
-        progress.setValue(current);
-    });
-    connect(
-        &progress, &QProgressDialog::canceled, importer,
-        [&progress, importer]() {
-            importer->cancel();
-            progress.setLabelText(tr("Cancelling..."));
-            progress.setMaximum(1);
-            progress.setMinimum(1);
-            progress.setEnabled(false);
-            progress.show();
-        },
-        Qt::DirectConnection);
-
-    setBusy(true);
-    m_loading = true;
-    const QUrl target = url;
-    QFuture<void> future = QtConcurrent::run(QThreadPool::globalInstance(), [importer, target]() {
-        importer->extractResults(target);
+    connect(importer, &ResultsFactory::progress, m_backgroundTask, &BackgroundTask::setProgress);
+    const QMetaObject::Connection cancel = connect(m_backgroundTask, &BackgroundTask::cancelling, importer,
+                                                   &ResultsFactory::cancel, Qt::DirectConnection);
+    const auto import = [importer, url]() {
+        importer->extractResults(url);
         if (QSharedPointer<CTest> test = importer->result())
             test->moveToThread(QCoreApplication::instance()->thread());
-    });
-    // The window repaints and the dialog's Cancel works while the pool
-    // thread reads; the loop ends when the task does.
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    future.waitForFinished();
-
-    progress.reset();
-    setBusy(false);
-    m_loading = false;
-
-    if (!importer->wasCancelled()) {
-        const QSharedPointer<CTest> loaded = importer->result();
-        loadTestIntoAnalysisArea(loaded, importer->lastError());
+        return QString();
+    };
+    // Whether the import stopped is the importer's to say: one that cannot
+    // stop delivers its test although Cancel was pressed.
+    const auto loaded = [this, importer, fileName](BackgroundTask::Outcome) {
+        if (importer->wasCancelled())
+            return;
+        const QSharedPointer<CTest> test = importer->result();
+        loadTestIntoAnalysisArea(test, importer->lastError());
         const QStringList warnings = importer->warnings();
-        if (loaded && m_test == loaded && !warnings.isEmpty())
+        if (test && m_test == test && !warnings.isEmpty())
             showLoadWarnings(fileName, warnings);
-    }
+    };
+    m_backgroundTask->run(tr("Opening ") + fileName + QStringLiteral("..."), import, loaded);
+    disconnect(cancel);
     importer->deleteLater();
-
-    if (m_lockPending) {
-        m_lockPending = false;
-        on_actionLock_Workspace_triggered();
-    }
     return true;
 }
 
@@ -599,7 +548,7 @@ void MainWorkspace::openFileFromDialog()
 
 void MainWorkspace::openFileFromDialog(const QString &filter)
 {
-    if (m_loading || !okayToCloseCurrentFile())
+    if (isLoading() || !okayToCloseCurrentFile())
         return;
     const QUrl url = m_securityPolicy->getOpenFileUrl(this, tr("Open File"), m_userConfig->lastUsedSaveUrl(), filter);
     if (url.isValid() && !openFile(url))
@@ -644,7 +593,7 @@ void MainWorkspace::configureRecentlyOpenedFiles(const QList<QUrl> &urls)
 
 void MainWorkspace::openRecentFile(const QUrl &url)
 {
-    if (m_loading || !okayToCloseCurrentFile())
+    if (isLoading() || !okayToCloseCurrentFile())
         return;
     if (!openFile(url)) {
         UserPrompts::instance()->critical(
@@ -666,7 +615,7 @@ void MainWorkspace::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    if (m_loading || isLocked() || m_securityPolicy->auditTrailRequired())
+    if (isLoading() || isLocked() || m_securityPolicy->auditTrailRequired())
         return;
     const QList<QUrl> urls = data->urls();
     if (urls.size() == 1 && droppable(urls.first()))
@@ -693,7 +642,7 @@ void MainWorkspace::dropEvent(QDropEvent *event)
     const QMimeData *data = event->mimeData();
     if (!data || data->urls().size() != 1)
         return;
-    if (!m_loading && okayToCloseCurrentFile())
+    if (!isLoading() && okayToCloseCurrentFile())
         openFile(data->urls().first());
     event->acceptProposedAction();
 }
@@ -778,7 +727,7 @@ bool MainWorkspace::hasUnsavedChanges() const
 
 void MainWorkspace::on_actionClose_triggered()
 {
-    if (m_loading)
+    if (isLoading())
         return;
     if (okayToCloseCurrentFile())
         clearAnalysisArea();
@@ -788,7 +737,7 @@ void MainWorkspace::on_actionClose_triggered()
 void MainWorkspace::closeEvent(QCloseEvent *event)
 {
     // The import's event loop would otherwise return into a dead window.
-    if (m_loading) {
+    if (isLoading()) {
         event->ignore();
         return;
     }
@@ -866,8 +815,8 @@ void MainWorkspace::lock()
 void MainWorkspace::on_actionLock_Workspace_triggered()
 {
     // Hiding the windows under a running import would strand its dialog.
-    if (m_loading) {
-        m_lockPending = true;
+    if (m_backgroundTask->isRunning()) {
+        m_backgroundTask->whenIdle(QStringLiteral("lock"), [this]() { on_actionLock_Workspace_triggered(); });
         return;
     }
     if (!isLocked())

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class BackgroundTask;
 class CInstrumentConfigurationFile;
 class CTest;
 class CUserConfigurationFile;
@@ -202,7 +203,6 @@ private:
     QList<QAction *> m_viewActions;
     // While an import runs the event loop keeps turning: drops, opens and
     // closes are refused and a lock waits for the end of the load.
-    bool m_loading = false;
-    bool m_lockPending = false;
+    BackgroundTask *m_backgroundTask = nullptr;
     ImporterFactory m_importerFactory;
 };

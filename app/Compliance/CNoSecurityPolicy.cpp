@@ -1,9 +1,10 @@
 #include "CNoSecurityPolicy.h"
 
+#include "FileChooser.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -111,14 +112,24 @@ bool CNoSecurityPolicy::postAuditMessage(const QString &description, const QStri
 QUrl CNoSecurityPolicy::getSaveFileUrl(QWidget *parent, const QString &caption, const QUrl &dir,
                                        const QString &filter)
 {
-    const QUrl chosen = QFileDialog::getSaveFileUrl(parent, caption, dir, filter);
+    FileChooser *chooser = FileChooser::instance();
+    if (!chooser) {
+        qWarning() << "No file chooser installed: the save chooser" << caption << "answers Cancel";
+        return QUrl();
+    }
+    const QUrl chosen = chooser->saveFileUrl(parent, caption, dir, filter);
     return QUrl(chosen.toString(), QUrl::TolerantMode);
 }
 
 QUrl CNoSecurityPolicy::getOpenFileUrl(QWidget *parent, const QString &caption, const QUrl &dir,
                                        const QString &filter)
 {
-    const QUrl chosen = QFileDialog::getOpenFileUrl(parent, caption, dir, filter);
+    FileChooser *chooser = FileChooser::instance();
+    if (!chooser) {
+        qWarning() << "No file chooser installed: the open chooser" << caption << "answers Cancel";
+        return QUrl();
+    }
+    const QUrl chosen = chooser->openFileUrl(parent, caption, dir, filter);
     return QUrl(chosen.toString(), QUrl::TolerantMode);
 }
 

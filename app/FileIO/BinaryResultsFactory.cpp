@@ -8,7 +8,6 @@
 #include "CAuditMessage.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
-#include "CNoSecurityPolicy.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CReplicateData.h"
@@ -441,8 +440,7 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
     if (url.isEmpty())
         return;
 
-    const QSharedPointer<SecurityPolicy> policy =
-        m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     const QByteArray bytes = policy->openFile(url);
     // An empty or unreadable file: the user gets a reason, not the
     // caller's generic text.
@@ -456,8 +454,7 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
     FileHeader header;
     ReadOutcome outcome = readHeader(stream, bytes, header);
     if (outcome == ReadOutcome::Loaded) {
-        const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
-                                                        m_userConfigurationFile, header.isTemplate);
+        const QSharedPointer<CTest> test = newTest(header.isTemplate);
         outcome = readRecords(stream, bytes, header, test.data(), url);
         if (outcome == ReadOutcome::Loaded) {
             CAnalytes *analytes = test->analyteList();

@@ -2,6 +2,7 @@
 
 #include "CInstrumentConfigurationFile.h"
 #include "CNoSecurityPolicy.h"
+#include "CTest.h"
 #include "CUserConfigurationFile.h"
 
 #include <QDebug>
@@ -67,4 +68,15 @@ bool ResultsFactory::refuseOversizedFile(const QUrl &url)
                                 .arg(file.size())
                                 .arg(MAX_INPUT_FILE_SIZE);
     return true;
+}
+
+QSharedPointer<CTest> ResultsFactory::newTest(bool isTemplate) const
+{
+    return QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile, m_userConfigurationFile,
+                                         isTemplate);
+}
+
+QSharedPointer<SecurityPolicy> ResultsFactory::readingPolicy() const
+{
+    return m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
 }

@@ -58,6 +58,12 @@ protected:
     // True, with a warning logged, for a local file above MAX_INPUT_FILE_SIZE.
     static bool refuseOversizedFile(const QUrl &url);
     void addWarning(const QString &text);
+    // A new empty test that shares the policy and settings given to the
+    // importer.
+    QSharedPointer<CTest> newTest(bool isTemplate = false) const;
+    // The policy that reads the input: the one given, else a default one
+    // (a null policy may be set).
+    QSharedPointer<SecurityPolicy> readingPolicy() const;
 
     QSharedPointer<CTest> m_result;
     QSharedPointer<SecurityPolicy> m_securityPolicy;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QItemSelection>
 #include <QList>
 #include <QMultiMap>
 #include <QObject>
 
 class QAction;
-class QItemSelection;
 class QItemSelectionModel;
 class QModelIndex;
 

@@ -1,11 +1,36 @@
 #include "UserPrompts.h"
 
+#include "FileChooser.h"
+
 #include <QDialog>
 #include <QFileDialog>
 
 namespace {
 
 UserPrompts *s_installed = nullptr;
+
+// The security policy's choosers ask through the seam: whichever prompts are
+// installed (the user's dialogs, a test's script) answer them.
+class PromptsFileChooser : public FileChooser
+{
+public:
+    QUrl openFileUrl(QWidget *parent, const QString &caption, const QUrl &dir, const QString &filter) override
+    {
+        return toUrl(UserPrompts::instance()->openFileName(parent, caption, toPath(dir), filter));
+    }
+    QUrl saveFileUrl(QWidget *parent, const QString &caption, const QUrl &dir, const QString &filter) override
+    {
+        return toUrl(UserPrompts::instance()->saveFileName(parent, caption, toPath(dir), filter));
+    }
+
+private:
+    static QString toPath(const QUrl &dir) { return dir.isLocalFile() ? dir.toLocalFile() : dir.toString(); }
+    static QUrl toUrl(const QString &path) { return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path); }
+};
+
+// Installed when the program (or a test) links the seam, before main().
+PromptsFileChooser s_fileChooser;
+[[maybe_unused]] const bool s_fileChooserInstalled = (FileChooser::install(&s_fileChooser), true);
 
 UserPrompts &defaultPrompts()
 {
@@ -51,6 +76,10 @@ QString UserPrompts::saveFileName(QWidget *parent, const QString &caption, const
                                   const QString &filter, QString *selectedFilter)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+void UserPrompts::showProgress(QProgressDialog *)
+{
 }
 
 QString UserPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)

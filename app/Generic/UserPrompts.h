@@ -4,6 +4,7 @@
 #include <QString>
 
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
 // The one door through which the program asks the user something: message
@@ -34,6 +35,11 @@ public:
 
     // Runs the dialog's modal loop and returns its result code.
     virtual int exec(QDialog *dialog);
+
+    // Shows the progress dialog of work that runs while the caller's event
+    // loop turns (no modal loop of its own). The default leaves the dialog
+    // to appear after its minimum duration.
+    virtual void showProgress(QProgressDialog *dialog);
 
     // Shorthands for the usual boxes.
     void information(QWidget *parent, const QString &title, const QString &text);

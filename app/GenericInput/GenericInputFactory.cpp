@@ -1,6 +1,5 @@
 #include "GenericInputFactory.h"
 
-#include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "GenericExcelInputReader.h"
 #include "SecurityPolicy.h"
@@ -31,11 +30,9 @@ void GenericInputFactory::extractResults(const QUrl &url)
         return;
     qInfo().noquote() << QStringLiteral("Reading file ") + url.toString();
 
-    const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
-                                                    m_userConfigurationFile, false);
+    const QSharedPointer<CTest> test = newTest();
     m_result = test;
-    const QSharedPointer<SecurityPolicy> policy =
-        m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     GenericExcelInputReader reader(policy->openFile(url));
     const bool loaded = reader.load(*test);
     m_lastError = reader.lastError();

@@ -1,7 +1,6 @@
 #include "LuminexFactory.h"
 
 #include "BioPlexMultiAnalyteReader.h"
-#include "CNoSecurityPolicy.h"
 #include "CTest.h"
 #include "SecurityPolicy.h"
 #include "XPonentChecksum.h"
@@ -31,13 +30,11 @@ void LuminexFactory::extractResults(const QUrl &url)
     if (refuseOversizedFile(url))
         return;
 
-    const auto test = QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile,
-                                                    m_userConfigurationFile, false);
+    const QSharedPointer<CTest> test = newTest();
     m_result = test;
     test->setDataSourceName(QStringLiteral("Luminex"));
 
-    const QSharedPointer<SecurityPolicy> policy =
-        m_securityPolicy ? m_securityPolicy : QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy);
+    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     const QString fileName = url.fileName(QUrl::FullyDecoded);
     m_warnings.clear();
     QStringList warnings;

@@ -63,8 +63,7 @@ void VordaneFactory::extractRawData(const QUrl &url)
     if (wrapper.open(file)) {
         const QString templateText = DxdRawDataAnalyzer::extractTemplateString(file);
         if (!templateText.isEmpty()) {
-            m_result = QSharedPointer<CTest>(
-                new CTest(m_securityPolicy, m_instrumentConfigurationFile, m_userConfigurationFile, false));
+            m_result = newTest();
             addDefaultAnalyte(*m_result);
             // A template that does not load would leave the test without its
             // plates: no test, and the general message.

@@ -215,6 +215,8 @@ private slots:
     void exists();
     void openFile_data();
     void openFile();
+    void fileChoosersAskThroughPrompts_data();
+    void fileChoosersAskThroughPrompts();
     void saveFileIntoMissingFolder();
     void saveFileReplacesWhole();
     void copyFileNeverOverwrites();
@@ -388,6 +390,47 @@ void tst_Compliance::openFile()
     QFETCH(QByteArray, content);
     CNoSecurityPolicy policy;
     QCOMPARE(policy.openFile(url), content);
+}
+
+void tst_Compliance::fileChoosersAskThroughPrompts_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QUrl>("expected");
+
+    QTest::newRow("open, chosen") << false << "/data/run 1.csv" << QUrl(QStringLiteral("file:///data/run%201.csv"));
+    QTest::newRow("open, cancelled") << false << "" << QUrl();
+    QTest::newRow("save, chosen") << true << "/saves/test #2.quorin"
+                                  << QUrl(QStringLiteral("file:///saves/test%20%232.quorin"));
+    QTest::newRow("save, cancelled") << true << "" << QUrl();
+}
+
+void tst_Compliance::fileChoosersAskThroughPrompts()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, answer);
+    QFETCH(QUrl, expected);
+
+    TestSupport::ScriptedPrompts prompts;
+    if (save)
+        prompts.answerSaveFileName(answer);
+    else
+        prompts.answerOpenFileName(answer);
+    CNoSecurityPolicy policy;
+    const QUrl start = QUrl::fromLocalFile(QStringLiteral("/start here"));
+    const QString filter = QStringLiteral("Results (*.quorin)");
+    const QUrl chosen = save ? policy.getSaveFileUrl(nullptr, QStringLiteral("Save As"), start, filter)
+                             : policy.getOpenFileUrl(nullptr, QStringLiteral("Open File"), start, filter);
+    QCOMPARE(chosen, expected);
+    QCOMPARE(chosen.isEmpty(), answer.isEmpty());
+    const auto kind = save ? TestSupport::ScriptedPrompts::Kind::SaveFileName
+                           : TestSupport::ScriptedPrompts::Kind::OpenFileName;
+    const QList<TestSupport::ScriptedPrompts::Request> asked = prompts.requestsOf(kind);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().title, save ? QStringLiteral("Save As") : QStringLiteral("Open File"));
+    QCOMPARE(asked.first().dir, QStringLiteral("/start here"));
+    QCOMPARE(asked.first().filter, filter);
+    QCOMPARE(prompts.pendingAnswers(), 0);
 }
 
 void tst_Compliance::saveFileIntoMissingFolder()

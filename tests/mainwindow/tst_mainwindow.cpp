@@ -1030,7 +1030,8 @@ void tst_MainWindow::unsavedImportAsks()
     QFETCH(int, answer);
     QFETCH(bool, dropped);
 
-    QFile csv(TestSupport::testDataPath(QStringLiteral("/xponent/two_plates_column_major.csv")));
+    // An export whose checksum matches: nothing to warn about on opening.
+    QFile csv(TestSupport::testDataPath(QStringLiteral("/xponent/crc_matches_crlf.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QUrl imported = fileUrl(QStringLiteral("export.csv"));
     const QUrl next = fileUrl(QStringLiteral("Next.quorin"));

@@ -109,6 +109,20 @@ void ScriptedPrompts::clear()
 {
     m_requests.clear();
     m_answers.clear();
+    m_progressScripts.clear();
+    m_progressLabels.clear();
+}
+
+void ScriptedPrompts::answerProgress(ProgressScript script)
+{
+    m_progressScripts.append(std::move(script));
+}
+
+void ScriptedPrompts::showProgress(QProgressDialog *dialog)
+{
+    m_progressLabels.append(dialog->labelText());
+    if (!m_progressScripts.isEmpty())
+        m_progressScripts.takeFirst()(dialog);
 }
 
 bool ScriptedPrompts::takeAnswer(Kind kind, const Request &request, Answer *answer)

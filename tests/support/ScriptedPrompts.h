@@ -2,8 +2,11 @@
 
 #include "UserPrompts.h"
 
+#include <QProgressDialog>
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,6 +35,7 @@ public:
     };
 
     using DialogScript = std::function<void(QDialog *)>;
+    using ProgressScript = std::function<void(QProgressDialog *)>;
 
     ScriptedPrompts();
     ~ScriptedPrompts() override;
@@ -51,6 +55,12 @@ public:
     void answerExec(DialogScript script);
     // Queues a plain result for the next exec'd dialog.
     void answerExec(int result);
+    // Queues a script for the next progress dialog of long work, run as it
+    // is shown (press Cancel, check its text). Progress dialogs ask nothing:
+    // one without a script is only recorded, apart from requests().
+    void answerProgress(ProgressScript script);
+    // Label texts of the progress dialogs shown, in order.
+    const QStringList &progressLabels() const { return m_progressLabels; }
 
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsOf(Kind kind) const;
@@ -70,6 +80,7 @@ public:
                          const QString &filter, QString *selectedFilter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     int exec(QDialog *dialog) override;
+    void showProgress(QProgressDialog *dialog) override;
 
 private:
     struct Answer
@@ -90,6 +101,8 @@ private:
     UserPrompts *m_previous = nullptr;
     QList<Request> m_requests;
     QList<Answer> m_answers;
+    QList<ProgressScript> m_progressScripts;
+    QStringList m_progressLabels;
 };
 
 } // namespace TestSupport

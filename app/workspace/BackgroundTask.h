@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QProgressDialog;
+class QWidget;
+
+// Runs one piece of long work (an import, an analysis, an export) on the
+// thread pool behind a window-modal progress dialog with Cancel, while the
+// GUI thread's event loop keeps turning: the window repaints and Cancel
+// works, but nothing blocks or sleeps. The dialog is shown through the
+// dialog seam (UserPrompts::showProgress), so tests drive it.
+//
+// One per window, owned by it: a second run while one is going is refused,
+// and actions that must not happen under running work (a lock hiding the
+// window) wait for its end.
+class BackgroundTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome {
+        Finished,
+        // The work returned an error message (errorMessage()).
+        Failed,
+        // The user pressed Cancel before the work ended: its result is not
+        // wanted, whatever the work made of the request.
+        Cancelled,
+        // Another run was going: nothing ran.
+        Refused
+    };
+    Q_ENUM(Outcome)
+
+    // Runs on a pool thread; returns an error message, empty on success.
+    // Long work polls isCancelRequested() or listens to cancelling().
+    using Work = std::function<QString()>;
+    // Runs on the GUI thread once the dialog closed and the window is no
+    // longer busy, before any action that waited for the end.
+    using EndHandler = std::function<void(Outcome)>;
+
+    // window parents the progress dialog and must outlive every run.
+    explicit BackgroundTask(QWidget *window);
+    ~BackgroundTask() override;
+
+    bool isRunning() const;
+    // Safe from any thread.
+    bool isCancelRequested() const;
+    // The error of the last failed run.
+    QString errorMessage() const;
+
+    // Runs work behind a dialog showing label and returns when it ended.
+    Outcome run(const QString &label, const Work &work, const EndHandler &whenEnded = EndHandler());
+
+    // Runs action at once while no work runs; otherwise once the running
+    // work ended. Requests under one key while running are one request.
+    void whenIdle(const QString &key, const std::function<void()> &action);
+
+public slots:
+    // Safe from any thread (a worker's signal reaches it queued).
+    void setProgress(int current, int maximum);
+
+signals:
+    // The window greys its menus and tool bars while true.
+    void runningChanged(bool running);
+    // On the GUI thread, at once when the user presses Cancel: work that
+    // can stop (an importer's cancel()) connects here.
+    void cancelling();
+
+private:
+    void cancel(QProgressDialog *dialog);
+
+    QPointer<QWidget> m_window;
+    QPointer<QProgressDialog> m_dialog;
+    bool m_running = false;
+    std::atomic<bool> m_cancelRequested{false};
+    QString m_errorMessage;
+    QList<QPair<QString, std::function<void()>>> m_whenIdle;
+};
