@@ -926,6 +926,358 @@ void drawEdit(QPainter &p)
     p.drawRect(QRectF(14, -6, 6, 12));
 }
 
+// The experiment views' icons: experiment kinds, curve optimisation, the
+// analysis page's views, exports and zoom, and the small result flags.
+void drawLineChart(QPainter &p)
+{
+    QPainterPath axes;
+    axes.moveTo(6, 4);
+    axes.lineTo(6, 42);
+    axes.lineTo(44, 42);
+    stroke(p, axes, GREY, 3);
+    QPainterPath line;
+    line.moveTo(10, 34);
+    line.lineTo(19, 22);
+    line.lineTo(27, 28);
+    line.lineTo(40, 10);
+    stroke(p, line, BLUE, 3.5);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(GREEN);
+    for (const QPointF &point : {QPointF(10, 34), QPointF(19, 22), QPointF(27, 28), QPointF(40, 10)})
+        p.drawEllipse(point, 3.5, 3.5);
+}
+
+void drawStar(QPainter &p)
+{
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = -M_PI / 2 + M_PI * i / 5;
+        const double radius = i % 2 == 0 ? 21 : 9;
+        const QPointF at(24 + radius * std::cos(angle), 25 + radius * std::sin(angle));
+        if (i == 0)
+            star.moveTo(at);
+        else
+            star.lineTo(at);
+    }
+    star.closeSubpath();
+    p.setPen(QPen(QColor(196, 140, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 196, 30));
+    p.drawPath(star);
+}
+
+// A page with a folded corner and a coloured label across it.
+void drawLabelledPage(QPainter &p, const QString &label, const QColor &colour)
+{
+    QPainterPath page;
+    page.moveTo(9, 3);
+    page.lineTo(30, 3);
+    page.lineTo(39, 12);
+    page.lineTo(39, 45);
+    page.lineTo(9, 45);
+    page.closeSubpath();
+    p.setPen(QPen(GREY, 1.5));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    QPainterPath fold;
+    fold.moveTo(30, 3);
+    fold.lineTo(30, 12);
+    fold.lineTo(39, 12);
+    fold.closeSubpath();
+    p.setBrush(QColor(220, 225, 230));
+    p.drawPath(fold);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(3, 20, 38, 16), 2, 2);
+    p.setPen(Qt::white);
+    QFont font;
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(3, 20, 38, 16), Qt::AlignCenter, label);
+}
+
+void drawCsv(QPainter &p)
+{
+    drawLabelledPage(p, QStringLiteral("CSV"), GREEN);
+}
+
+void drawPdf(QPainter &p)
+{
+    drawLabelledPage(p, QStringLiteral("PDF"), QColor(204, 40, 40));
+}
+
+void drawTxt(QPainter &p)
+{
+    drawLabelledPage(p, QStringLiteral("TXT"), GREY);
+}
+
+void drawWorkbook(QPainter &p)
+{
+    // A green sheet of cells with a white cross on its front tab.
+    p.setPen(QPen(QColor(20, 100, 50), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(16, 6, 28, 36), 2, 2);
+    p.setPen(QPen(QColor(30, 130, 70), 1.2));
+    for (double y : {15.0, 24.0, 33.0})
+        p.drawLine(QPointF(16, y), QPointF(44, y));
+    p.drawLine(QPointF(30, 6), QPointF(30, 42));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 120, 60));
+    p.drawRoundedRect(QRectF(4, 11, 24, 26), 3, 3);
+    QPainterPath cross;
+    cross.moveTo(10, 17);
+    cross.lineTo(22, 31);
+    cross.moveTo(22, 17);
+    cross.lineTo(10, 31);
+    stroke(p, cross, Qt::white, 3.5);
+}
+
+void drawMagnifier(QPainter &p, bool plus)
+{
+    QPainterPath handle;
+    handle.moveTo(29, 29);
+    handle.lineTo(42, 42);
+    stroke(p, handle, GREY, 7);
+    p.setPen(QPen(GREY, 3.5));
+    p.setBrush(QColor(230, 240, 250));
+    p.drawEllipse(QPointF(20, 20), 14, 14);
+    QPainterPath sign;
+    sign.moveTo(13, 20);
+    sign.lineTo(27, 20);
+    if (plus) {
+        sign.moveTo(20, 13);
+        sign.lineTo(20, 27);
+    }
+    stroke(p, sign, BLUE, 4);
+}
+
+void drawZoomIn(QPainter &p)
+{
+    drawMagnifier(p, true);
+}
+
+void drawZoomOut(QPainter &p)
+{
+    drawMagnifier(p, false);
+}
+
+void drawChecked(QPainter &p)
+{
+    p.setPen(QPen(QColor(40, 120, 60), 2));
+    p.setBrush(GREEN);
+    p.drawRoundedRect(QRectF(6, 6, 36, 36), 6, 6);
+    QPainterPath tick;
+    tick.moveTo(14, 24);
+    tick.lineTo(21, 31);
+    tick.lineTo(34, 16);
+    stroke(p, tick, Qt::white, 5);
+}
+
+void drawMagicWand(QPainter &p)
+{
+    // A wand across the icon and the sparks it gives.
+    QPainterPath wand;
+    wand.moveTo(8, 42);
+    wand.lineTo(30, 20);
+    stroke(p, wand, GREY, 5);
+    QPainterPath tip;
+    tip.moveTo(30, 20);
+    tip.lineTo(34, 16);
+    stroke(p, tip, Qt::white, 5);
+    p.setPen(QPen(GREY, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(29, 21), QPointF(35, 15));
+    const auto spark = [&p](const QPointF &centre, double size, const QColor &colour) {
+        QPainterPath path;
+        path.moveTo(centre.x(), centre.y() - size);
+        path.quadTo(centre, QPointF(centre.x() + size, centre.y()));
+        path.quadTo(centre, QPointF(centre.x(), centre.y() + size));
+        path.quadTo(centre, QPointF(centre.x() - size, centre.y()));
+        path.quadTo(centre, QPointF(centre.x(), centre.y() - size));
+        fill(p, path, colour);
+    };
+    spark(QPointF(38, 10), 8, QColor(250, 190, 20));
+    spark(QPointF(22, 10), 5, BLUE);
+    spark(QPointF(40, 28), 5, GREEN);
+}
+
+void drawFlagExcluded(QPainter &p)
+{
+    QPainterPath pole;
+    pole.moveTo(10, 6);
+    pole.lineTo(10, 44);
+    stroke(p, pole, GREY, 3.5);
+    QPainterPath flag;
+    flag.moveTo(11, 7);
+    flag.lineTo(38, 7);
+    flag.lineTo(31, 15.5);
+    flag.lineTo(38, 24);
+    flag.lineTo(11, 24);
+    flag.closeSubpath();
+    fill(p, flag, QColor(220, 40, 40));
+    QPainterPath cross;
+    cross.moveTo(28, 30);
+    cross.lineTo(42, 44);
+    cross.moveTo(42, 30);
+    cross.lineTo(28, 44);
+    stroke(p, cross, QColor(164, 0, 0), 4);
+}
+
+void drawMoreDetails(QPainter &p)
+{
+    // Rows of a table, each with its marker.
+    for (int row = 0; row < 4; ++row) {
+        const double y = 10 + row * 9.5;
+        p.setPen(Qt::NoPen);
+        p.setBrush(BLUE);
+        p.drawRoundedRect(QRectF(5, y - 3, 7, 6), 1.5, 1.5);
+        QPainterPath line;
+        line.moveTo(17, y);
+        line.lineTo(row % 2 == 0 ? 43 : 36, y);
+        stroke(p, line, GREY, 3.5);
+    }
+}
+
+void drawSplitVertical(QPainter &p)
+{
+    // Two panes side by side: a curve on the left, rows on the right.
+    p.setPen(QPen(GREY, 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(4, 7, 40, 34), 3, 3);
+    p.drawLine(QPointF(24, 7), QPointF(24, 41));
+    QPainterPath curve;
+    curve.moveTo(8, 36);
+    curve.cubicTo(17, 36, 14, 12, 21, 12);
+    stroke(p, curve, BLUE, 2.5);
+    for (int row = 0; row < 4; ++row) {
+        QPainterPath line;
+        line.moveTo(28, 14 + row * 7);
+        line.lineTo(40, 14 + row * 7);
+        stroke(p, line, GREEN, 2.5);
+    }
+}
+
+void drawTrashUndo(QPainter &p)
+{
+    QPainterPath can;
+    can.moveTo(9, 18);
+    can.lineTo(31, 18);
+    can.lineTo(29, 44);
+    can.lineTo(11, 44);
+    can.closeSubpath();
+    fill(p, can, GREY);
+    p.setPen(Qt::NoPen);
+    p.setBrush(GREY);
+    p.drawRoundedRect(QRectF(6, 12, 28, 4), 1.5, 1.5);
+    p.drawRect(QRectF(16, 8, 8, 4));
+    // The arrow that takes something back out.
+    QPainterPath turn;
+    turn.moveTo(24, 32);
+    turn.cubicTo(40, 32, 44, 14, 32, 10);
+    stroke(p, turn, GREEN, 4.5);
+    QPainterPath head;
+    head.moveTo(34, 3);
+    head.lineTo(25, 10);
+    head.lineTo(35, 16);
+    head.closeSubpath();
+    fill(p, head, GREEN);
+}
+
+void drawToggleOutlier(QPainter &p)
+{
+    // A well with the bar that excludes it.
+    p.setPen(QPen(BLUE.darker(130), 2));
+    p.setBrush(QColor(150, 190, 230));
+    p.drawEllipse(QPointF(24, 24), 17, 17);
+    QPainterPath bar;
+    bar.moveTo(11, 37);
+    bar.lineTo(37, 11);
+    stroke(p, bar, QColor(204, 40, 40), 5);
+}
+
+// The result flags, drawn in 16 units: a pennant of the flag's colour and a
+// mark of its own.
+void drawPennant(QPainter &p, const QColor &colour)
+{
+    QPainterPath pole;
+    pole.moveTo(3, 1.5);
+    pole.lineTo(3, 14.5);
+    stroke(p, pole, GREY, 1.6);
+    QPainterPath flag;
+    flag.moveTo(3.5, 2);
+    flag.lineTo(13, 4.8);
+    flag.lineTo(3.5, 7.6);
+    flag.closeSubpath();
+    fill(p, flag, colour);
+}
+
+void drawSmallArrow(QPainter &p, bool up)
+{
+    // The head meets the stem at y = 12; the tip points away from it.
+    const QColor colour(200, 90, 0);
+    QPainterPath head;
+    head.moveTo(12, up ? 8.5 : 15.5);
+    head.lineTo(15.5, 12);
+    head.lineTo(8.5, 12);
+    head.closeSubpath();
+    fill(p, head, colour);
+    QPainterPath stem;
+    stem.moveTo(12, 12);
+    stem.lineTo(12, up ? 15.5 : 8.5);
+    stroke(p, stem, colour, 2);
+}
+
+void drawNdFlag(QPainter &p)
+{
+    drawPennant(p, QColor(120, 130, 140));
+    QPainterPath line;
+    line.moveTo(7, 13);
+    line.lineTo(15, 13);
+    stroke(p, line, QColor(120, 130, 140), 2);
+}
+
+void drawExtOverFlag(QPainter &p)
+{
+    drawPennant(p, QColor(240, 130, 20));
+    drawSmallArrow(p, true);
+}
+
+void drawExtUnderFlag(QPainter &p)
+{
+    drawPennant(p, QColor(240, 130, 20));
+    drawSmallArrow(p, false);
+}
+
+void drawDefectFlag(QPainter &p)
+{
+    drawPennant(p, QColor(200, 30, 30));
+    p.setPen(QPen(QColor(140, 0, 0), 1));
+    p.setBrush(QColor(220, 40, 40));
+    p.drawEllipse(QPointF(11.5, 12), 3.8, 3.8);
+    QPainterPath cross;
+    cross.moveTo(10, 10.5);
+    cross.lineTo(13, 13.5);
+    cross.moveTo(13, 10.5);
+    cross.lineTo(10, 13.5);
+    stroke(p, cross, Qt::white, 1.2);
+}
+
+void drawWarnTriangle(QPainter &p)
+{
+    p.setPen(QPen(QColor(170, 90, 0), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 160, 40));
+    QPainterPath triangle;
+    triangle.moveTo(8, 1);
+    triangle.lineTo(15.2, 14.6);
+    triangle.lineTo(0.8, 14.6);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(7, 5, 2, 5.5), 0.8, 0.8);
+    p.drawEllipse(QRectF(7, 11.4, 2, 2));
+}
+
 bool writeIcon(const QString &path, const std::function<void(QPainter &)> &draw)
 {
     return drawImage(draw).save(path, "PNG");
@@ -987,6 +1339,21 @@ int main(int argc, char *argv[])
         {QStringLiteral("Sort Down-48.png"), drawSortDown},
         {QStringLiteral("icons8-right-navigation-toolbar-48.png"), drawRightPanel},
         {QStringLiteral("Circled 1-48.png"), drawCircledOne},
+        {QStringLiteral("Line Chart-48.png"), drawLineChart},
+        {QStringLiteral("icons8-star-filled-48.png"), drawStar},
+        {QStringLiteral("CSV-48.png"), drawCsv},
+        {QStringLiteral("PDF 2-48.png"), drawPdf},
+        {QStringLiteral("TXT-48.png"), drawTxt},
+        {QStringLiteral("icons8-microsoft-excel-48.png"), drawWorkbook},
+        {QStringLiteral("Zoom In-48.png"), drawZoomIn},
+        {QStringLiteral("Zoom Out-48.png"), drawZoomOut},
+        {QStringLiteral("icons8-checked-48.png"), drawChecked},
+        {QStringLiteral("icons8-fantasy-48.png"), drawMagicWand},
+        {QStringLiteral("icons8-flag-2-48-x.png"), drawFlagExcluded},
+        {QStringLiteral("icons8-more-details-48.png"), drawMoreDetails},
+        {QStringLiteral("icons8-split-vertical-48.png"), drawSplitVertical},
+        {QStringLiteral("icons8-trash-undo-480.png"), drawTrashUndo},
+        {QStringLiteral("toggle-outlier.png"), drawToggleOutlier},
     };
     for (const auto &icon : icons) {
         const QString path = out.filePath(icon.first);
@@ -1008,6 +1375,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("Attention-16.png"), drawImage(drawAttention, 16, 16, 16)},
         {QStringLiteral("Grid-40.png"), drawImage(drawGrid, 40, 40)},
         {QStringLiteral("edit_16x16.png"), drawImage(drawEdit, 16, 16)},
+        // The result flags at twice the size they show at, for sharp
+        // scaling on dense screens.
+        {QStringLiteral("nd-flag.png"), drawImage(drawNdFlag, 32, 32, 16)},
+        {QStringLiteral("ext-flag-over.png"), drawImage(drawExtOverFlag, 32, 32, 16)},
+        {QStringLiteral("ext-flag-under.png"), drawImage(drawExtUnderFlag, 32, 32, 16)},
+        {QStringLiteral("defect-flag.png"), drawImage(drawDefectFlag, 32, 32, 16)},
+        {QStringLiteral("warn-triangle.png"), drawImage(drawWarnTriangle, 32, 32, 16)},
     };
     for (const auto &logo : logos) {
         const QString path = out.filePath(logo.first);

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "CAnalytes.h"
+#include "CExperiments.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
@@ -15,6 +16,7 @@
 #include "RenameAnalyteCommand.h"
 #include "ResultsWidget.h"
 #include "TestDocuments.h"
+#include "ViewInput.h"
 
 #include <QRegularExpression>
 #include <QAbstractItemModelTester>
@@ -27,6 +29,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -50,6 +54,7 @@ private slots:
     void openEditSaveCloseReopen();
     void newTemplateSaveCancelledStaysOpen();
     void layOutTemplatePlate();
+    void curveFromPlateListOptimised();
 
 private:
     void removeSettingsFiles();
@@ -578,4 +583,87 @@ void tst_EndToEnd::layOutTemplatePlate()
 }
 
 QTEST_MAIN(tst_EndToEnd)
+void tst_EndToEnd::curveFromPlateListOptimised()
+{
+    // A plate of curves with its experiments: a standard row of the plate
+    // list dropped on a new experiment becomes its curve, which is shown and
+    // optimised from its menu; undo goes back to the file as opened.
+    auto policy = m_fixture->policy();
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/Curves.quorin"));
+    const QString served = TestSupport::CurvePlate::serve(m_fixture->environment(), url, true);
+    QVERIFY2(served.isEmpty(), qPrintable(served));
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    const QString opened = TestSupport::testText(*test);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    QTreeView *experiments = area->experimentList()->treeView();
+    QAbstractItemModelTester tester(experiments->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(experiments->model()->rowCount(), TestSupport::CurvePlate::QUANTITATIVE_EXPERIMENTS + 1);
+    // The first experiment is shown at once.
+    QCOMPARE(area->stack()->currentWidget()->objectName(),
+             QStringLiteral("Results View: ") + TestSupport::CurvePlate::experimentName(0));
+
+    area->experimentList()->findChild<QAction *>(QStringLiteral("actionCreate_New_Experiment"))->trigger();
+    const int row = experiments->model()->rowCount() - 1;
+    const QModelIndex added = experiments->model()->index(row, 0);
+    const QString name = added.data().toString();
+    QCOMPARE(test->experimentList()->at(row)->name(), name);
+
+    // The plate list's own drag of the standard's row.
+    auto *plates = area->plateList()->findChild<QTreeView *>(QStringLiteral("treeView"));
+    const QString standard = TestSupport::CurvePlate::groupName(1);
+    QModelIndex group;
+    for (const QString &path : TestSupport::treePaths(*plates->model())) {
+        if (path.endsWith(QLatin1Char('/') + standard))
+            group = TestSupport::indexAtPath(*plates->model(), path);
+    }
+    QVERIFY(group.isValid());
+    std::unique_ptr<QMimeData> data(plates->model()->mimeData({group}));
+    // The new row is the last of a long list.
+    experiments->scrollTo(added);
+    const QPoint point = experiments->visualRect(added).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    const QModelIndex curve = TestSupport::indexAtPath(*experiments->model(), name + QLatin1Char('/') + standard);
+    QVERIFY(curve.isValid());
+    QCOMPARE(test->undoStack()->text(test->undoStack()->count() - 1), QStringLiteral("Add Standard Curve"));
+
+    // Choosing the curve shows its experiment's page.
+    experiments->scrollTo(curve);
+    QTest::mouseClick(experiments->viewport(), Qt::LeftButton, Qt::NoModifier, experiments->visualRect(curve).center());
+    QCOMPARE(area->stack()->currentWidget()->objectName(), QStringLiteral("Results View: ") + name);
+
+    const int steps = test->undoStack()->count();
+    TestSupport::rightClick(experiments, curve);
+    QTRY_VERIFY(TestSupport::activeMenu());
+    TestSupport::choose({QStringLiteral("Optimize"), QStringLiteral("Only optimize curve fit")});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(test->undoStack()->count(), steps + 1);
+    QCOMPARE(test->undoStack()->text(steps), QStringLiteral("Optimize Curve Fit"));
+    QCOMPARE(prompts.messageTitles(), QStringList());
+
+    // Ctrl+Z for each step: back to the document as it was opened.
+    for (int step = 0; step < steps + 1; ++step)
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(test->undoStack()->index(), 0);
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
+    QCOMPARE(experiments->model()->rowCount(), TestSupport::CurvePlate::QUANTITATIVE_EXPERIMENTS + 1);
+    QVERIFY(!window->isWindowModified());
+}
+
 #include "tst_endtoend.moc"

@@ -21,6 +21,7 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "ViewInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -36,40 +37,14 @@
 #include <QTreeView>
 #include <QWindow>
 
+using TestSupport::activeMenu;
+using TestSupport::choose;
+using TestSupport::indexAtPath;
+using TestSupport::menuText;
+using TestSupport::treePaths;
 using TestSupport::wells;
 
 namespace {
-
-// Every row of the tree as its path of display texts, depth first.
-QStringList treePaths(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex(),
-                      const QString &prefix = QString())
-{
-    QStringList paths;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        const QString path = prefix + index.data().toString();
-        paths << path;
-        paths << treePaths(model, index, path + QLatin1Char('/'));
-    }
-    return paths;
-}
-
-QModelIndex indexAtPath(const QAbstractItemModel &model, const QString &path)
-{
-    QModelIndex parent;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        QModelIndex found;
-        for (int row = 0; row < model.rowCount(parent) && !found.isValid(); ++row) {
-            if (model.index(row, 0, parent).data().toString() == part)
-                found = model.index(row, 0, parent);
-        }
-        if (!found.isValid())
-            return QModelIndex();
-        parent = found;
-    }
-    return parent;
-}
 
 // The two plates of the scene: a 384-well plate with a group over quadrants
 // 1 and 2 ("Span": A1, A2) and one in quadrant 3 ("Q3G": B1), and a 96-well
@@ -123,52 +98,6 @@ struct Snapshot
 Snapshot snapshot(const CTest &test)
 {
     return {TestSupport::testText(test), TestSupport::trailText(*test.auditTrail()), test.undoStack()->count()};
-}
-
-// "Title{entry, Sub{entry}}" for every entry of a menu.
-QString menuText(const QMenu *menu)
-{
-    QStringList entries;
-    const QList<QAction *> actions = menu->actions();
-    for (const QAction *action : actions) {
-        if (action->isSeparator())
-            continue;
-        if (action->menu())
-            entries << action->menu()->title() + QLatin1Char('{') + menuText(action->menu()) + QLatin1Char('}');
-        else
-            entries << action->text();
-    }
-    return entries.join(QStringLiteral(", "));
-}
-
-QMenu *activeMenu()
-{
-    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
-}
-
-// Picks an entry of the open context menu by keys, through its sub-menus.
-void choose(const QStringList &entryPath)
-{
-    QMenu *menu = activeMenu();
-    QVERIFY(menu);
-    for (const QString &entry : entryPath) {
-        QAction *chosen = nullptr;
-        const QList<QAction *> actions = menu->actions();
-        for (QAction *action : actions) {
-            if ((action->menu() ? action->menu()->title() : action->text()) == entry)
-                chosen = action;
-        }
-        QVERIFY2(chosen, qPrintable(entry));
-        menu->setActiveAction(chosen);
-        if (chosen->menu()) {
-            QTest::keyClick(menu, Qt::Key_Right);
-            menu = chosen->menu();
-            QTRY_VERIFY(menu->isVisible());
-        } else {
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
-    }
-    QTRY_VERIFY(!activeMenu());
 }
 
 } // namespace

@@ -110,10 +110,38 @@ double CurvePlate::response(int analyte, int group, double x)
     return bottom + (top - bottom) / (1 + std::pow(mid / x, slope));
 }
 
-QString CurvePlate::serve(const TestEnvironment &environment, const QUrl &url)
+QString CurvePlate::experimentName(int experiment)
+{
+    return QStringLiteral("Quantitative %1").arg(experiment + 1);
+}
+
+QString CurvePlate::potencyExperimentName()
+{
+    return QStringLiteral("Relative Potency");
+}
+
+void CurvePlate::addExperiments(CExperiments &experiments, const CAnalytes &analytes)
+{
+    const CCurveFitMap fit = analytes.newCurveFitMap();
+    for (int experiment = 0; experiment <= QUANTITATIVE_EXPERIMENTS; ++experiment) {
+        const bool potency = experiment == QUANTITATIVE_EXPERIMENTS;
+        const int id = experiments.add(potency ? potencyExperimentName() : experimentName(experiment));
+        if (potency)
+            experiments.setExperimentType(id, CExperimentData::RelativePotency);
+        for (int group = 0; group < GROUPS; ++group)
+            experiments.addStandardCurve(id, groupName(group), fit, QColor(), true);
+        if (!potency)
+            experiments.addSampleGroupToCurve(id, experiment, QStringLiteral("Samples"),
+                                              CGroupData::colorForType(CGroupData::Unknown));
+    }
+}
+
+QString CurvePlate::serve(const TestEnvironment &environment, const QUrl &url, bool withExperiments)
 {
     const QSharedPointer<CTest> test = environment.makeTest();
     build(*test->plateList(), *test->analyteList());
+    if (withExperiments)
+        addExperiments(*test->experimentList(), *test->analyteList());
     bool ok = false;
     const QByteArray bytes = writeTest(test.data(), true, &ok);
     if (!ok)

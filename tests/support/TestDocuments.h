@@ -14,6 +14,7 @@
 
 class CAnalytes;
 class CAuditMessage;
+class CExperiments;
 class CPlates;
 class CTest;
 
@@ -80,10 +81,20 @@ struct CurvePlate
     // receives, in the plate's well order, the curve each well is read on.
     static int build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell = nullptr);
 
-    // A results test holding the plate, written and handed to the
-    // environment's policy as the file at url, for a window to open. An
-    // empty text, or what went wrong.
-    static QString serve(const TestEnvironment &environment, const QUrl &url);
+    // The experiments of the plate, on request: "Quantitative 1" to
+    // "Quantitative 3", each with the three standards as curves (each
+    // standard its curve's first sample group, every analyte "4PL") and the
+    // unknowns "Samples" paired with curve k of experiment k; then
+    // "Relative Potency" of that type with the three standards as curves.
+    static constexpr int QUANTITATIVE_EXPERIMENTS = 3;
+    static QString experimentName(int experiment);
+    static QString potencyExperimentName();
+    static void addExperiments(CExperiments &experiments, const CAnalytes &analytes);
+
+    // A results test holding the plate (with its experiments when asked),
+    // written and handed to the environment's policy as the file at url,
+    // for a window to open. An empty text, or what went wrong.
+    static QString serve(const TestEnvironment &environment, const QUrl &url, bool withExperiments = false);
 };
 
 // An audit record of a fixed reviewer, host and time.

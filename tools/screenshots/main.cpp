@@ -10,10 +10,13 @@
 #include "CTest.h"
 #include "CreditsDialog.h"
 #include "ExcelDataTypeDialog.h"
+#include "ExperimentAnalysisListWidget.h"
 #include "GenericInputFactory.h"
 #include "LuminexFactory.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "OptimizeOptionsDialog.h"
+#include "QExperimentsTreeModel.h"
 #include "EditReplicatesDialog.h"
 #include "PlateAnalysisListWidget.h"
 #include "PlateEditorWidget.h"
@@ -47,6 +50,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyleFactory>
@@ -219,6 +223,75 @@ void resultsPages(MainWorkspace &window, const QDir &out, QStringList *written)
     area->selectInitialItem();
     QApplication::processEvents();
 }
+
+// The Experiments panel on its own: the test's experiments opened with
+// their curves and sample groups; a local curve's context menu with its
+// Optimize submenu open over it; and the optimise-options dialog.
+void experimentPanel(MainWorkspace &window, const QDir &out, QStringList *written)
+{
+    const QSharedPointer<CTest> test = window.test();
+    if (!test)
+        return;
+    ExperimentAnalysisListWidget list;
+    list.setModel(new QExperimentsTreeModel(test, &list));
+    list.resize(340, 560);
+    list.show();
+    writeGrab(&list, out, QStringLiteral("32-experiment-list"), written);
+
+    QTreeView *tree = list.treeView();
+    QExperimentsTreeModel *model = list.model();
+    QModelIndex curve;
+    for (int row = 0; row < model->rowCount() && !curve.isValid(); ++row) {
+        const QModelIndex experiment = model->index(row, 0);
+        for (int child = 0; child < model->rowCount(experiment) && !curve.isValid(); ++child) {
+            if (model->isLocalCurve(child, experiment))
+                curve = model->index(child, 0, experiment);
+        }
+    }
+    if (curve.isValid()) {
+        tree->scrollTo(curve);
+        tree->setCurrentIndex(curve);
+        const QPoint point = tree->visualRect(curve).center();
+        emit tree->customContextMenuRequested(point);
+        QApplication::processEvents();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QMenu *optimize = nullptr;
+        if (menu) {
+            for (QAction *action : menu->actions()) {
+                if (action->menu())
+                    optimize = action->menu();
+            }
+        }
+        if (menu && optimize) {
+            menu->setActiveAction(optimize->menuAction());
+            optimize->popup(menu->mapToGlobal(menu->actionGeometry(optimize->menuAction()).topRight()));
+            QApplication::processEvents();
+            // The panel with both menus where they opened, in one picture.
+            const QPoint origin = list.mapToGlobal(QPoint(0, 0));
+            const QRect menuRect(menu->pos() - origin, menu->size());
+            const QRect subRect(optimize->pos() - origin, optimize->size());
+            const QRect whole = QRect(QPoint(0, 0), list.size()).united(menuRect).united(subRect);
+            QImage image(whole.size(), QImage::Format_ARGB32);
+            image.fill(QApplication::palette().color(QPalette::Window));
+            QPainter painter(&image);
+            painter.drawPixmap(-whole.topLeft(), list.grab());
+            painter.drawPixmap(menuRect.topLeft() - whole.topLeft(), menu->grab());
+            painter.drawPixmap(subRect.topLeft() - whole.topLeft(), optimize->grab());
+            painter.end();
+            const QString path = out.filePath(QStringLiteral("33-experiment-curve-menu.png"));
+            if (image.save(path) && written)
+                written->append(path);
+        }
+        if (menu)
+            menu->close();
+        QApplication::processEvents();
+    }
+
+    OptimizeOptionsDialog options(&window);
+    options.show();
+    writeGrab(&options, out, QStringLiteral("34-optimize-options"), written);
+    options.hide();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,6 +370,7 @@ int main(int argc, char **argv)
         titles << QStringLiteral("04-results-tab: ") + shownTitle(window);
         titles << groupedWells(window, QStringLiteral("04-results-tab"));
         resultsPages(window, out, &written);
+        experimentPanel(window, out, &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
         if (!damaged.isEmpty()) {

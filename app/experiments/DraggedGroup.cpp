@@ -1,0 +1,18 @@
+#include "DraggedGroup.h"
+
+#include "Application.h"
+
+#include <QMimeData>
+#include <QStringDecoder>
+
+bool draggedGroupName(const QMimeData *data, QString *name)
+{
+    if (!data || !data->hasFormat(Application::MIME_DRAG_DROP_GROUP))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(data->data(Application::MIME_DRAG_DROP_GROUP));
+    if (decoder.hasError() || decoded.isEmpty())
+        return false;
+    *name = decoded;
+    return true;
+}

@@ -1,0 +1,197 @@
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "ExperimentAnalysisListWidget.h"
+#include "MainWorkspace.h"
+#include "MetaTypes.h"
+#include "QExperimentsTreeModel.h"
+#include "QuorinResources.h"
+#include "ResultsWidget.h"
+#include "ScriptedPrompts.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUndoStack>
+
+#include <memory>
+
+// The views' work after an edit, in the main window opened on a 384-well
+// plate of 10 analytes with its experiments (three quantitative, one of
+// relative potency, three curves each):
+// - each optimisation of the experiment list on one curve, the command with
+//   the list's update: at most 100 ms;
+// - a standard dropped on an experiment: at most 20 ms.
+// Run on one core (taskset -c 2 build/bench/bench_view_rebuild).
+
+namespace {
+
+const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/bench/curves384.quorin"));
+
+struct Setup
+{
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    std::unique_ptr<TestSupport::ScriptedPrompts> prompts;
+    std::unique_ptr<MainWorkspace> window;
+    ExperimentAnalysisListWidget *list = nullptr;
+    QString error;
+
+    Setup()
+    {
+        initQuorinResources();
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false\ndefault.warning=false"));
+        environment = std::make_unique<TestSupport::TestEnvironment>();
+        if (!environment->isValid()) {
+            error = environment->error();
+            return;
+        }
+        environment->storeConfigurationLocation();
+        error = TestSupport::CurvePlate::serve(*environment, FILE_URL, true);
+        if (!error.isEmpty())
+            return;
+        prompts = std::make_unique<TestSupport::ScriptedPrompts>();
+        window = std::make_unique<MainWorkspace>(environment->policy(), QString());
+        window->resize(1400, 900);
+        window->show();
+        if (!window->openFile(FILE_URL) || !window->test()) {
+            error = QStringLiteral("the file did not load");
+            return;
+        }
+        auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+        list = area ? area->experimentList() : nullptr;
+        if (!list || !list->model())
+            error = QStringLiteral("no experiment list");
+        QCoreApplication::processEvents();
+    }
+
+    QUndoStack *stack() const { return window->test()->undoStack(); }
+};
+
+Setup &setup()
+{
+    static Setup instance;
+    return instance;
+}
+
+// Action 0: fit and outliers, 1: fit only, 2: outliers only; on curve 1 of
+// the first experiment, chosen in the list as a user does.
+void BM_OptimiseFromList(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    static const char *const ACTIONS[] = {"actionAuto_Fit_Curve", "actionOptimize_Curve_Fit",
+                                          "actionOptimize_Outliers"};
+    QAction *action = s.list->findChild<QAction *>(QString::fromLatin1(ACTIONS[state.range(0)]));
+    QTreeView *tree = s.list->treeView();
+    const QModelIndex curve = tree->model()->index(1, 0, tree->model()->index(0, 0));
+    tree->selectionModel()->setCurrentIndex(curve, QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::processEvents();
+    // Undone steps stay on the stack until the next push: count by index.
+    const int steps = s.stack()->index();
+    for (auto _ : state) {
+        action->trigger();
+        state.PauseTiming();
+        if (s.stack()->index() != steps + 1) {
+            state.SkipWithError("the optimisation did not run");
+            return;
+        }
+        s.stack()->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["analytes"] = 10;
+}
+BENCHMARK(BM_OptimiseFromList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same optimisations as commands alone, on a test no view shows: what
+// the list adds is the difference.
+void BM_OptimiseCommandAlone(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = s.environment->makeTest();
+    TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+    TestSupport::CurvePlate::addExperiments(*test->experimentList(), *test->analyteList());
+    QExperimentsTreeModel model(test);
+    const QModelIndex experiment = model.index(0, 0);
+    for (auto _ : state) {
+        bool pushed = false;
+        switch (state.range(0)) {
+        case 0:
+            pushed = model.autoFitCurve(1, experiment);
+            break;
+        case 1:
+            pushed = model.optimizeCurveFit(1, experiment);
+            break;
+        default:
+            pushed = model.optimizeOutliers(1, experiment);
+            break;
+        }
+        state.PauseTiming();
+        if (!pushed) {
+            state.SkipWithError("the optimisation did not run");
+            return;
+        }
+        test->undoStack()->undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OptimiseCommandAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A standard dropped on a new experiment, through the list's model as the
+// tree's drop hands it on; each drop is undone untimed.
+void BM_DropStandardOnExperiment(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    QExperimentsTreeModel *model = s.list->model();
+    model->addExperiment(CExperimentData::Quantitative);
+    const QModelIndex experiment = model->index(model->rowCount() - 1, 0);
+    QMimeData data;
+    data.setData(QStringLiteral("DragDropGroup"), TestSupport::CurvePlate::groupName(1).toUtf8());
+    for (auto _ : state) {
+        if (!model->dropMimeData(&data, Qt::CopyAction, -1, 0, experiment)) {
+            state.SkipWithError("the drop was refused");
+            return;
+        }
+        state.PauseTiming();
+        s.stack()->undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DropStandardOnExperiment)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerQuorinMetaTypes();
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The window and environment go before the application.
+    setup().window.reset();
+    setup().prompts.reset();
+    setup().environment.reset();
+    return 0;
+}

@@ -1,0 +1,15 @@
+// The experiment views are tested by several test classes, one per topic
+// and source file; this program runs them all.
+
+#include "TestSuites.h"
+
+#include <QApplication>
+#include <QTest>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return TestSupport::runSuites(argc, argv);
+}
