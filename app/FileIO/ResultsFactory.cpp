@@ -45,6 +45,16 @@ bool ResultsFactory::wasCancelled() const
     return m_cancelled.load();
 }
 
+QStringList ResultsFactory::warnings() const
+{
+    return m_warnings;
+}
+
+void ResultsFactory::addWarning(const QString &text)
+{
+    m_warnings.append(text);
+}
+
 bool ResultsFactory::refuseOversizedFile(const QUrl &url)
 {
     if (!url.isLocalFile())

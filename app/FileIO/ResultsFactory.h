@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -34,6 +35,9 @@ public:
     QSharedPointer<CTest> result() const;
     QString lastError() const;
     bool wasCancelled() const;
+    // What a successful extraction could not read (skipped records, rows,
+    // cells): one human-readable line each.
+    QStringList warnings() const;
 
     virtual void extractResults(const QUrl &url) = 0;
 
@@ -51,6 +55,8 @@ signals:
     void done();
 
 protected:
+    void addWarning(const QString &text);
+
     // True, with a warning logged, for a local file above MAX_INPUT_FILE_SIZE.
     static bool refuseOversizedFile(const QUrl &url);
 
@@ -59,6 +65,7 @@ protected:
     QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;
     QSharedPointer<CInstrumentConfigurationFile> m_instrumentConfigurationFile;
     QString m_lastError;
+    QStringList m_warnings;
     // Written by the GUI thread while a pool thread runs the extraction.
     // Never cleared inside an extraction, so a cancel that arrives before
     // the work starts still counts.
