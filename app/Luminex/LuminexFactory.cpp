@@ -19,11 +19,13 @@ LuminexFactory::~LuminexFactory() = default;
 
 void LuminexFactory::cancel()
 {
+    m_stopRead = true;
 }
 
 void LuminexFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
+    m_stopRead = false;
     if (url.isEmpty())
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
@@ -45,8 +47,13 @@ void LuminexFactory::extractResults(const QUrl &url)
         loaded = reader.load(*test);
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
+        reader.setCancelFlag(&m_stopRead);
         loaded = reader.load(*test);
         m_lastError = reader.lastError();
+        if (!loaded && m_stopRead) {
+            m_cancelled = true;
+            m_lastError.clear();
+        }
     }
     if (!loaded) {
         m_result.reset();
