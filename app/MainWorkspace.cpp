@@ -87,12 +87,15 @@ MainWorkspace::MainWorkspace(QSharedPointer<SecurityPolicy> policy, const QStrin
     m_ui->setupUi(this);
     setupAnalysisPanel();
     initializeCommonDialogs();
+    warnIfLogFolderUnwritable();
 
     if (!m_securityPolicy->auditTrailRequired()) {
         // An empty path gives an invalid address, which openFile refuses.
         const QUrl url = fileToOpen.isEmpty() ? QUrl()
                                               : QUrl::fromLocalFile(QFileInfo(fileToOpen).absoluteFilePath());
-        openFile(url);
+        // A named file that does not open is reported as File > Open does.
+        if (!openFile(url) && !fileToOpen.isEmpty())
+            reportFileNotOpened();
     }
 
     qDebug() << "Setting up logout/lock actions";
@@ -202,6 +205,23 @@ void MainWorkspace::manageLogFiles()
 {
     qInfo() << "Cleaning up log files";
     ProgramLog::removeExpiredLogFiles(QDir(ProgramLog::logDirectory()), QDate::currentDate());
+}
+
+// A log folder that cannot be written leaves the program and the libraries
+// running without their logs; the user is told once, at the window's start.
+void MainWorkspace::warnIfLogFolderUnwritable()
+{
+    QString folder = ProgramLog::unwritableFolder();
+    if (folder.isEmpty() && m_userConfig->getPeakwiseLogEnabled()
+        && !ProgramLog::isWritableFolder(ProgramLog::logDirectory()))
+        folder = ProgramLog::logDirectory();
+    if (folder.isEmpty())
+        return;
+    qWarning().noquote() << QStringLiteral("Log folder cannot be written: ") + folder;
+    UserPrompts::instance()->warning(
+        this, tr("Logging Is Off"),
+        tr("%1 cannot write its log files to the folder %2. Logging is off until that folder can be written.")
+            .arg(QGuiApplication::applicationDisplayName(), QDir::toNativeSeparators(folder)));
 }
 
 // ---------------------------------------------------------------- set-up
@@ -406,8 +426,12 @@ bool MainWorkspace::openFile(const QUrl &url)
     setBusy(false);
     m_loading = false;
 
-    if (!importer->wasCancelled())
-        loadTestIntoAnalysisArea(importer->result(), importer->lastError());
+    if (!importer->wasCancelled()) {
+        const QSharedPointer<CTest> loaded = importer->result();
+        loadTestIntoAnalysisArea(loaded, importer->lastError());
+        if (loaded && m_test == loaded && !importer->warnings().isEmpty())
+            showLoadWarnings(fileName, importer->warnings());
+    }
     importer->deleteLater();
 
     if (m_lockPending) {
@@ -415,6 +439,18 @@ bool MainWorkspace::openFile(const QUrl &url)
         on_actionLock_Workspace_triggered();
     }
     return true;
+}
+
+void MainWorkspace::showLoadWarnings(const QString &fileName, const QStringList &warnings)
+{
+    for (const QString &warning : warnings)
+        qWarning().noquote() << warning;
+    constexpr int SHOWN = 20;
+    QStringList lines{tr("Quorin opened %1, but some of its contents could not be read:").arg(fileName)};
+    lines += warnings.mid(0, SHOWN);
+    if (warnings.size() > SHOWN)
+        lines << tr("... and %n more (see the program log).", "", int(warnings.size() - SHOWN));
+    UserPrompts::instance()->warning(this, tr("Problems Reading File"), lines.join(QLatin1Char('\n')));
 }
 
 void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error)
@@ -588,9 +624,14 @@ void MainWorkspace::openFileFromDialog(const QString &filter)
         return;
     const QUrl url = m_securityPolicy->getOpenFileUrl(this, tr("Open File"), m_userConfig->lastUsedSaveUrl(), filter);
     if (url.isValid() && !openFile(url))
-        UserPrompts::instance()->critical(
-            this, tr("Error parsing file"),
-            tr("The file specified doesn't seem to be valid. Please try again with a different file."));
+        reportFileNotOpened();
+}
+
+void MainWorkspace::reportFileNotOpened()
+{
+    UserPrompts::instance()->critical(
+        this, tr("Error parsing file"),
+        tr("The file specified doesn't seem to be valid. Please try again with a different file."));
 }
 
 void MainWorkspace::on_actionOpen_triggered()
@@ -688,9 +729,10 @@ void MainWorkspace::dropEvent(QDropEvent *event)
 bool MainWorkspace::reportSaveResult(bool saved)
 {
     if (!saved && m_test && !m_test->lastSaveCancelled())
-        UserPrompts::instance()->warning(this, tr("Problem Saving File"),
-                                      tr("There was a problem saving the file. Please select a new file name, or "
-                                         "close the open file and try again."));
+        UserPrompts::instance()->detailedMessage(this, QMessageBox::Warning, tr("Problem Saving File"),
+                                                 tr("There was a problem saving the file. Please select a new "
+                                                    "file name, or close the open file and try again."),
+                                                 m_test->lastSaveError());
     return saved;
 }
 

@@ -140,10 +140,14 @@ private slots:
     void saveTestAsTemplate();
 
 private:
+    void warnIfLogFolderUnwritable();
     void loadConfigurationInformation();
     void setupAnalysisPanel();
     void initializeCommonDialogs();
     void loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error);
+    void showLoadWarnings(const QString &fileName, const QStringList &warnings);
+    // The message of a file route whose file did not open.
+    void reportFileNotOpened();
     ResultsFactory *importerFor(const QString &suffix, bool *cancelled);
     void openRecentFile(const QUrl &url);
     // A failed write warns; a cancelled file dialog is not a failure.
