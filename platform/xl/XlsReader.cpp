@@ -22,9 +22,10 @@ namespace {
 using namespace xl::helper;
 
 const QString HELPER_NAME = QStringLiteral("quorin-xls-reader");
-// Time the helper gets in all, beyond its CPU limit: a helper that waits
-// on something instead of computing is stopped too.
-constexpr qint64 WALL_LIMIT_MS = 35000;
+// Time the helper gets in all, as much as its CPU limit: a helper that
+// waits on something, or shares a busy machine, is stopped too, so an open
+// ends within about that time.
+constexpr qint64 WALL_LIMIT_MS = 30000;
 // How often a running read looks at the cancel flag.
 constexpr int POLL_MS = 50;
 
