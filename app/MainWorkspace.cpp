@@ -83,12 +83,15 @@ MainWorkspace::MainWorkspace(QSharedPointer<SecurityPolicy> policy, const QStrin
     m_ui->setupUi(this);
     setupAnalysisPanel();
     initializeCommonDialogs();
+    warnIfLogFolderUnwritable();
 
     if (!m_securityPolicy->auditTrailRequired()) {
         // An empty path gives an invalid address, which openFile refuses.
         const QUrl url = fileToOpen.isEmpty() ? QUrl()
                                               : QUrl::fromLocalFile(QFileInfo(fileToOpen).absoluteFilePath());
-        openFile(url);
+        // A named file that does not open is reported as File > Open does.
+        if (!openFile(url) && !fileToOpen.isEmpty())
+            reportFileNotOpened();
     }
 
     qDebug() << "Setting up logout/lock actions";
@@ -198,6 +201,23 @@ void MainWorkspace::manageLogFiles()
 {
     qInfo() << "Cleaning up log files";
     ProgramLog::removeExpiredLogFiles(QDir(ProgramLog::logDirectory()), QDate::currentDate());
+}
+
+// A log folder that cannot be written leaves the program and the libraries
+// running without their logs; the user is told once, at the window's start.
+void MainWorkspace::warnIfLogFolderUnwritable()
+{
+    QString folder = ProgramLog::unwritableFolder();
+    if (folder.isEmpty() && m_userConfig->getPeakwiseLogEnabled()
+        && !ProgramLog::isWritableFolder(ProgramLog::logDirectory()))
+        folder = ProgramLog::logDirectory();
+    if (folder.isEmpty())
+        return;
+    qWarning().noquote() << QStringLiteral("Log folder cannot be written: ") + folder;
+    UserPrompts::instance()->warning(
+        this, tr("Logging Is Off"),
+        tr("%1 cannot write its log files to the folder %2. Logging is off until that folder can be written.")
+            .arg(QGuiApplication::applicationDisplayName(), QDir::toNativeSeparators(folder)));
 }
 
 // ---------------------------------------------------------------- set-up
@@ -552,9 +572,14 @@ void MainWorkspace::openFileFromDialog(const QString &filter)
         return;
     const QUrl url = m_securityPolicy->getOpenFileUrl(this, tr("Open File"), m_userConfig->lastUsedSaveUrl(), filter);
     if (url.isValid() && !openFile(url))
-        UserPrompts::instance()->critical(
-            this, tr("Error parsing file"),
-            tr("The file specified doesn't seem to be valid. Please try again with a different file."));
+        reportFileNotOpened();
+}
+
+void MainWorkspace::reportFileNotOpened()
+{
+    UserPrompts::instance()->critical(
+        this, tr("Error parsing file"),
+        tr("The file specified doesn't seem to be valid. Please try again with a different file."));
 }
 
 void MainWorkspace::on_actionOpen_triggered()
@@ -652,9 +677,10 @@ void MainWorkspace::dropEvent(QDropEvent *event)
 bool MainWorkspace::reportSaveResult(bool saved)
 {
     if (!saved && m_test && !m_test->lastSaveCancelled())
-        UserPrompts::instance()->warning(this, tr("Problem Saving File"),
-                                      tr("There was a problem saving the file. Please select a new file name, or "
-                                         "close the open file and try again."));
+        UserPrompts::instance()->detailedMessage(this, QMessageBox::Warning, tr("Problem Saving File"),
+                                                 tr("There was a problem saving the file. Please select a new "
+                                                    "file name, or close the open file and try again."),
+                                                 m_test->lastSaveError());
     return saved;
 }
 

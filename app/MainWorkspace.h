@@ -142,6 +142,7 @@ private slots:
     void saveTestAsTemplate();
 
 private:
+    void warnIfLogFolderUnwritable();
     void loadConfigurationInformation();
     void setupAnalysisPanel();
     void initializeCommonDialogs();
@@ -149,6 +150,8 @@ private:
     // After a load that put its test in the window: what the importer could
     // not read, all of it to the log and the first lines to the user.
     void showLoadWarnings(const QString &fileName, const QStringList &warnings);
+    // The message of a file route whose file did not open.
+    void reportFileNotOpened();
     ResultsFactory *importerFor(const QString &suffix, bool *cancelled);
     void openRecentFile(const QUrl &url);
     // A failed write warns; a cancelled file dialog is not a failure.

@@ -26,6 +26,22 @@ QFile &logFile()
     return file;
 }
 
+// Set when the log file could not be opened: the handler then stops trying
+// on every message (under the mutex, like the file).
+bool s_openFailed = false;
+
+// Opens the named log file once; false when it cannot be.
+bool openLogFile(QFile &file)
+{
+    if (file.isOpen())
+        return true;
+    if (s_openFailed || file.fileName().isEmpty())
+        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        s_openFailed = true;
+    return file.isOpen();
+}
+
 const QString DATE_FORMAT = QStringLiteral("yyyy.MM.dd");
 
 } // namespace
@@ -41,6 +57,21 @@ QString logFilePath()
 {
     QMutexLocker locker(&logMutex());
     return logFile().fileName();
+}
+
+QString unwritableFolder()
+{
+    QMutexLocker locker(&logMutex());
+    const QFile &file = logFile();
+    return s_openFailed ? QFileInfo(file.fileName()).absolutePath() : QString();
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
 }
 
 QString formatMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -92,13 +123,21 @@ void setupLogDirectory()
     QDir dir(folder);
     if (!dir.exists())
         dir.mkpath(QStringLiteral("."));
+    bool opened = false;
+    {
+        QMutexLocker locker(&logMutex());
+        QFile &file = logFile();
+        if (file.isOpen())
+            file.close();
+        s_openFailed = false;
+        file.setFileName(dir.absolutePath() + QLatin1Char('/') + QDate::currentDate().toString(DATE_FORMAT)
+                         + QStringLiteral("--quorin.log"));
+        // Opened now, so that the window can tell at once when it cannot be.
+        opened = openLogFile(file);
+    }
     qDebug().noquote() << QStringLiteral("Using log directory:") << folder;
-    QMutexLocker locker(&logMutex());
-    QFile &file = logFile();
-    if (file.isOpen())
-        file.close();
-    file.setFileName(dir.absolutePath() + QLatin1Char('/') + QDate::currentDate().toString(DATE_FORMAT)
-                     + QStringLiteral("--quorin.log"));
+    if (!opened)
+        qWarning().noquote() << QStringLiteral("The log folder cannot be written, logging is off:") << folder;
 }
 
 void myMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -108,9 +147,7 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext &context, const QS
     {
         QMutexLocker locker(&logMutex());
         QFile &file = logFile();
-        if (!file.isOpen() && !file.fileName().isEmpty())
-            file.open(QIODevice::WriteOnly | QIODevice::Append);
-        if (file.isOpen()) {
+        if (openLogFile(file)) {
             QTextStream stream(&file);
             stream.setEncoding(QStringConverter::Utf8);
             stream << line << "\r\n";

@@ -58,10 +58,13 @@ bool QuantitativeAnalysis::initialize(QString configPath, QuantitativeAnalysisPa
     const QString logDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
         + QStringLiteral("/Logs/");
 
+    // A log folder that cannot be written is no reason to refuse fitting:
+    // the library runs without its log.
     if (enableLog && !QDir().mkpath(logDir)) {
-        std::fprintf(stderr, "Critical: Failed to create log directory %s\n", logDir.toUtf8().constData());
+        std::fprintf(stderr, "Warning: Failed to create log directory %s; running without the log\n",
+                     logDir.toUtf8().constData());
         std::fflush(stderr);
-        return false;
+        enableLog = false;
     }
 
     AlgConfig *config = AlgConfig::GetAlgConfig(configPath);
@@ -87,9 +90,9 @@ bool QuantitativeAnalysis::initialize(QString configPath, QuantitativeAnalysisPa
     if (enableLog) {
         AlgLogger *log = AlgLogger::GetAlgLogger(logDir + hourStamp + QStringLiteral("--") + config->LogFile);
         if (!log) {
-            std::fprintf(stderr, "Critical: Failed to get algorithm logging instance\n");
+            std::fprintf(stderr, "Warning: Failed to open the algorithm log in %s; running without it\n",
+                         logDir.toUtf8().constData());
             std::fflush(stderr);
-            return false;
         }
         logWith(AlgLog::Info, [&] {
             return QStringLiteral("QuantitativeAnalysis is initialized successfully with ") + configPath

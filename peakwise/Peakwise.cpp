@@ -192,9 +192,12 @@ bool Peakwise::initialize(QString configPath, AnalysisParams *params, bool log)
     const QString logDir =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1String("/Logs/");
 
+    // A log folder that cannot be written is no reason to refuse scans: the
+    // library runs without its log.
     if (log && !QDir().mkpath(logDir)) {
-        std::fprintf(stderr, "Critical: Failed to create log directory %s\n", logDir.toLocal8Bit().constData());
-        return false;
+        std::fprintf(stderr, "Warning: Failed to create log directory %s; running without the log\n",
+                     logDir.toLocal8Bit().constData());
+        log = false;
     }
 
     AlgConfig *config = AlgConfig::GetAlgConfig(configPath);
@@ -227,10 +230,9 @@ bool Peakwise::initialize(QString configPath, AnalysisParams *params, bool log)
 
     if (log) {
         AlgLogger *logger = AlgLogger::GetAlgLogger(logDir + hourStamp + QLatin1String("--") + config->LogFile);
-        if (!logger) {
-            std::fputs("Critical: Failed to get algorithm logging instance\n", stderr);
-            return false;
-        }
+        if (!logger)
+            std::fprintf(stderr, "Warning: Failed to open the algorithm log in %s; running without it\n",
+                         logDir.toLocal8Bit().constData());
         logWith(AlgLog::Info, [&] {
             return QLatin1String("Peakwise is initialized successfully with ") + configPath
                 + QLatin1String("\n") + QLatin1String("AnalysisBinTime=") + num(params->AnalysisBinTime)

@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <atomic>
+
 namespace {
 
 // How long the loading thread waits at most between looks at a running batch.
@@ -185,6 +187,9 @@ int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFil
     QList<Unverified> reading;
     QList<Unverified> verifying;
     QFuture<void> running;
+    // The hand-over of the verified records: the future's own ordering lives
+    // in Qt, where ThreadSanitizer cannot see it; this atomic states it.
+    std::atomic<int> verified{0};
     int verifyingFirst = 0;
     int count = 0;
 
@@ -192,16 +197,18 @@ int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFil
         verifying = std::move(reading);
         reading.clear();
         verifyingFirst = count - int(verifying.size());
-        running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [](Unverified &u) {
+        running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [&verified](Unverified &u) {
             u.error = CRawDataBinaryFile::verifyBlocks(u.record, u.focusBlock, u.wellScanBlock);
             // Only the outcome is kept.
             u = Unverified{CFileWellResult(), QByteArray(), QByteArray(), u.error};
+            verified.fetch_add(1, std::memory_order_release);
         });
     };
     // Waits for the running chunk: the index of its first record that does
     // not verify, or -1.
     const auto collect = [&]() {
         running.waitForFinished();
+        verified.load(std::memory_order_acquire);
         running = QFuture<void>();
         for (qsizetype i = 0; i < verifying.size(); ++i) {
             if (verifying.at(i).error != CRawDataBinaryFile::NoError)
@@ -347,11 +354,15 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
             // Each finished well wakes the loading thread, which otherwise looks
             // again every few milliseconds for a cancel.
             QSemaphore wellsDone;
-            QFuture<void> future =
-                QtConcurrent::map(QThreadPool::globalInstance(), batch, [&wellsDone](DxdResultProcessor &p) {
-                    p.processResult();
-                    wellsDone.release();
-                });
+            // Orders the wells' results before their reading here, visibly
+            // to ThreadSanitizer (the future's ordering lives in Qt).
+            std::atomic<int> processed{0};
+            QFuture<void> future = QtConcurrent::map(QThreadPool::globalInstance(), batch,
+                                                     [&wellsDone, &processed](DxdResultProcessor &p) {
+                                                         p.processResult();
+                                                         processed.fetch_add(1, std::memory_order_release);
+                                                         wellsDone.release();
+                                                     });
             bool mapCancelled = false;
             for (;;) {
                 if (!m_cancelled.load()) {
@@ -370,6 +381,7 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
                     wellsDone.tryAcquire(1, POLL_MILLISECONDS);
             }
             future.waitForFinished();
+            processed.load(std::memory_order_acquire);
             if (!result)
                 break;
         }

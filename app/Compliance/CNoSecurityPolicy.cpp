@@ -1,12 +1,12 @@
 #include "CNoSecurityPolicy.h"
 
+#include "AtomicFileWriter.h"
 #include "FileChooser.h"
 
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 CNoSecurityPolicy::CNoSecurityPolicy(QObject *parent)
@@ -141,16 +141,16 @@ QUrl CNoSecurityPolicy::defaultSaveOpenUrl() const
 bool CNoSecurityPolicy::saveFile(const QUrl &url, const QByteArray &content)
 {
     const QString path = url.toLocalFile();
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
+    if (path.isEmpty()) {
+        m_saveFileError = QStringLiteral("The address is not a local file.");
         return false;
     }
-    return file.commit();
+    return AtomicFileWriter::writeFile(path, content, &m_saveFileError);
+}
+
+QString CNoSecurityPolicy::saveFileError() const
+{
+    return m_saveFileError;
 }
 
 bool CNoSecurityPolicy::copyFile(const QUrl &url, QFile *source)

@@ -5,8 +5,9 @@
 #include <QObject>
 
 // The policy the program runs with: no login, no audit requirement, every
-// permission granted, plain local files, signing refused. It keeps no state,
-// so importers may call it from pool threads while the GUI thread does too.
+// permission granted, plain local files, signing refused. Its only state is
+// the reason of the last failed save, written and read by the GUI thread that
+// saves, so importers may call its readers from pool threads meanwhile.
 class CNoSecurityPolicy : public QObject, public SecurityPolicy
 {
     Q_OBJECT
@@ -40,9 +41,13 @@ public:
                         const QString &filter) override;
     QUrl defaultSaveOpenUrl() const override;
     bool saveFile(const QUrl &url, const QByteArray &content) override;
+    QString saveFileError() const override;
     bool copyFile(const QUrl &url, QFile *source) override;
     QByteArray openFile(const QUrl &url) override;
     QFile *openAsLocalFile(const QUrl &url) override;
     bool signFile(const QString &username, const QString &password, const QString &testName,
                   const QString &reason) override;
+
+private:
+    QString m_saveFileError;
 };

@@ -41,6 +41,9 @@ public:
                                 const QString &filter) = 0;
     virtual QUrl defaultSaveOpenUrl() const = 0;
     virtual bool saveFile(const QUrl &url, const QByteArray &content) = 0;
+    // The system's reason why the last saveFile() failed, shown to the user;
+    // empty when it succeeded or the back end does not tell.
+    virtual QString saveFileError() const { return QString(); }
     virtual bool copyFile(const QUrl &url, QFile *source) = 0;
     virtual QByteArray openFile(const QUrl &url) = 0;
     // The caller owns the returned file and deletes it.

@@ -7,8 +7,13 @@
 
 CConfigurationFile::CConfigurationFile(QObject *parent, const QString &applicationName, QSettings::Scope scope)
     : QObject(parent)
-    , m_settings(new QSettings(QSettings::IniFormat, scope, QCoreApplication::organizationName(),
-                               applicationName, this))
+    // Opened by its file name: a scope-opened store also holds the scope's
+    // fallback files (the machine-wide file under a user's), whose failed
+    // synchronisation would count as this file's.
+    , m_settings(new QSettings(QSettings(QSettings::IniFormat, scope, QCoreApplication::organizationName(),
+                                         applicationName)
+                                   .fileName(),
+                               QSettings::IniFormat, this))
 {
 }
 

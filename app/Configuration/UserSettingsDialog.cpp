@@ -6,6 +6,7 @@
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
@@ -132,7 +133,15 @@ void UserSettingsDialog::modifySettings()
                                         m_ui->m_excelChooseAnalytesRadioButton->isChecked());
     m_settings->setAnalysisParameters(m_ui->m_recoveryBiasSpinBox->value(), m_ui->m_cVLimitSpinBox->value(),
                                       m_ui->m_lodCoefficientDoubleSpinBox->value(), m_ui->m_minDCSpinBox->value());
-    m_settings->writeSettings(QString());
+    // The values stay in memory for this run either way; the user learns
+    // that they will be gone at the next start.
+    if (!m_settings->writeSettings(QString())) {
+        UserPrompts::instance()->message(
+            this, QMessageBox::Warning, tr("Settings Not Saved"),
+            tr("Your settings could not be written to the file %1. Your changes are kept until the program ends.")
+                .arg(QDir::toNativeSeparators(m_settings->getFileName())),
+            QMessageBox::Ok, QMessageBox::Ok);
+    }
 
     if (m_restartNoticeDue) {
         UserPrompts::instance()->message(this, QMessageBox::Information, tr("Restart Required"),

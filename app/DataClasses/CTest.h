@@ -159,6 +159,9 @@ public:
     // Whether the last writeToFile ended because the user cancelled its
     // file dialog: a cancel is not a failed write.
     bool lastSaveCancelled() const;
+    // Why the last save failed, for the user: the file and the system's
+    // reason; empty after a successful or cancelled one.
+    QString lastSaveError() const;
 
 public slots:
     bool save();
@@ -206,4 +209,5 @@ private:
     NumberFormatter m_numberFormatter;
     QString m_responseLabel;
     bool m_lastSaveCancelled = false;
+    QString m_lastSaveError;
 };

@@ -79,11 +79,22 @@ bool CTest::lastSaveCancelled() const
     return m_lastSaveCancelled;
 }
 
+QString CTest::lastSaveError() const
+{
+    return m_lastSaveError;
+}
+
 bool CTest::writeToFile(bool alwaysAsk, bool asResults, bool asCopy)
 {
     qInfo() << "Saving test";
     m_lastSaveCancelled = false;
+    m_lastSaveError.clear();
     QUrl target = m_fileName;
+    // A test opened from a template file is saved back to that file, as a
+    // template: the results extension must not send it to a new file.
+    if (!alwaysAsk && asResults && !target.isEmpty()
+        && target.fileName(QUrl::FullyDecoded).endsWith(DOT_TEMPLATE_FILE_EXTENSION))
+        asResults = false;
     const QString displayName = QGuiApplication::applicationDisplayName();
     const QString extension = asResults ? RESULTS_FILE_EXTENSION : TEMPLATE_FILE_EXTENSION;
     const QString caption = asResults ? tr("Save Test Results") : tr("Save Template");
@@ -117,11 +128,17 @@ bool CTest::writeToFile(bool alwaysAsk, bool asResults, bool asCopy)
         // failed save never replaces a good file.
         if (!writer.save(this, asResults)) {
             qWarning().noquote() << QStringLiteral("The test was not saved: ") + writer.lastError();
+            m_lastSaveError = writer.lastError();
             return false;
         }
     }
-    if (!m_securityPolicy->saveFile(target, bytes))
+    if (!m_securityPolicy->saveFile(target, bytes)) {
+        const QString where = target.isLocalFile() ? target.toLocalFile() : target.toString();
+        const QString reason = m_securityPolicy->saveFileError();
+        m_lastSaveError = reason.isEmpty() ? where : where + QStringLiteral(": ") + reason;
+        qWarning().noquote() << QStringLiteral("The test was not saved: ") + m_lastSaveError;
         return false;
+    }
 
     m_userConfigurationFile->setLastUsedSaveUrl(target.adjusted(QUrl::RemoveFilename));
     if (!asCopy) {

@@ -437,7 +437,12 @@ struct BinaryResultsFactory::FileHeader
 void BinaryResultsFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
+    m_warnings.clear();
     if (url.isEmpty())
+        return;
+    // Read whole into memory: a file far beyond any real test is refused
+    // before a byte of it is read.
+    if (refuseOversizedFile(url))
         return;
 
     const QSharedPointer<SecurityPolicy> policy = readingPolicy();
@@ -470,6 +475,7 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
             return;
         }
     }
+    m_warnings.clear();
     if (outcome == ReadOutcome::Corrupt)
         m_lastError = corruptFileErrorMsg();
 }
@@ -511,7 +517,7 @@ BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readHeader(QDataStream &
 
 BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readRecords(QDataStream &stream, const QByteArray &bytes,
                                                                     const FileHeader &header, CTest *test,
-                                                                    const QUrl &url) const
+                                                                    const QUrl &url)
 {
     QIODevice *device = stream.device();
     test->setSecure(header.secure);
@@ -542,7 +548,13 @@ BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readRecords(QDataStream 
         if (BFF::checksum(QByteArrayView(bytes).sliced(valuesStart, valuesEnd - valuesStart)) != quint16(checksum))
             return ReadOutcome::Corrupt;
         if (!BinaryRecordOrder::isKnown(id)) {
+            // A damaged id loses what the record held: the user is told,
+            // since the next save would make the loss permanent.
             qInfo().noquote() << QStringLiteral("Skipping unknown chunk ") + QString::number(id);
+            addWarning(tr("A record of unknown kind %1 (%2 bytes at offset %3) was left out.")
+                           .arg(id)
+                           .arg(valuesEnd - valuesStart + 10)
+                           .arg(valuesStart - 8));
             continue;
         }
         // The checksum does not cover the id: a known id out of the
@@ -554,6 +566,8 @@ BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readRecords(QDataStream 
                 qWarning().noquote() << QStringLiteral("Ignoring %1 bytes after the end of file record of ")
                                                 .arg(device->bytesAvailable())
                                             + url.toDisplayString();
+                addWarning(tr("%1 bytes after the end of the file's data were left out.")
+                               .arg(device->bytesAvailable()));
             }
             return ReadOutcome::Loaded;
         }

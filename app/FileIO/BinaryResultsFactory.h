@@ -46,7 +46,8 @@ private:
     // and the item caps; leaves the stream at the first record.
     ReadOutcome readHeader(QDataStream &stream, const QByteArray &bytes, FileHeader &header) const;
     // Every record up to the end record, checked against its checksum, its
-    // layout and the writer's order, and applied to the test.
+    // layout and the writer's order, and applied to the test; records it
+    // skips become warnings.
     ReadOutcome readRecords(QDataStream &stream, const QByteArray &bytes, const FileHeader &header, CTest *test,
-                            const QUrl &url) const;
+                            const QUrl &url);
 };

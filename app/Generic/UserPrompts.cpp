@@ -66,6 +66,18 @@ QMessageBox::StandardButton UserPrompts::message(QWidget *parent, QMessageBox::I
     return box.standardButton(box.clickedButton());
 }
 
+QMessageBox::StandardButton UserPrompts::detailedMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                         const QString &title, const QString &text,
+                                                         const QString &detailedText,
+                                                         QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDetailedText(detailedText);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 QString UserPrompts::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter, QString *selectedFilter)
 {

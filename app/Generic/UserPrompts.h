@@ -26,6 +26,13 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // A box with a longer explanation the user can unfold: the file and the
+    // system's reason behind a failure.
+    virtual QMessageBox::StandardButton detailedMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                        const QString &title, const QString &text,
+                                                        const QString &detailedText,
+                                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
     // Empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter, QString *selectedFilter = nullptr);

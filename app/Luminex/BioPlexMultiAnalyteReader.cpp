@@ -93,6 +93,7 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         m_lastError = WRONG_FORMAT_MSG;
         return false;
     };
+    book->setCancelFlag(m_cancelFlag);
     if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size())) || book->sheetCount() < 1)
         return fail();
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class CTest;
 
 // Reads a Bio-Plex multi-analyte export (.xls or .xlsx, "Multi Analyte
@@ -20,6 +22,8 @@ public:
 
     BioPlexMultiAnalyteReader(const QByteArray &bytes, bool xlsx);
 
+    // A flag that stops a running load (see xl::Book::setCancelFlag).
+    void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelFlag = cancelled; }
     // Fills the test; on failure the last error is WRONG_FORMAT_MSG.
     bool load(CTest &test);
     QString lastError() const;
@@ -37,6 +41,7 @@ public:
 private:
     QByteArray m_bytes;
     bool m_xlsx;
+    const std::atomic<bool> *m_cancelFlag = nullptr;
     QString m_lastError;
     ImportWarnings m_warnings;
 };

@@ -19,11 +19,13 @@ LuminexFactory::~LuminexFactory() = default;
 
 void LuminexFactory::cancel()
 {
+    m_stopRead = true;
 }
 
 void LuminexFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
+    m_stopRead = false;
     if (url.isEmpty())
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
@@ -48,9 +50,14 @@ void LuminexFactory::extractResults(const QUrl &url)
         warnings = reader.warnings();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
+        reader.setCancelFlag(&m_stopRead);
         loaded = reader.load(*test);
         m_lastError = reader.lastError();
         warnings = reader.warnings();
+        if (!loaded && m_stopRead) {
+            m_cancelled = true;
+            m_lastError.clear();
+        }
     }
     if (!loaded) {
         // Rows passed over may be why nothing was read.

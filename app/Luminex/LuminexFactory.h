@@ -15,6 +15,11 @@ public:
     void extractResults(const QUrl &url) override;
 
 public slots:
-    // The import does not stop once started.
+    // Stops a running .xls read (its helper process is killed; the import
+    // then counts as cancelled); the other reads run to their end.
     void cancel() override;
+
+private:
+    // Set by cancel() while an extraction runs; cleared when one starts.
+    std::atomic<bool> m_stopRead{false};
 };

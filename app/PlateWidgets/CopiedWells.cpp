@@ -5,7 +5,10 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QSet>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 
@@ -104,6 +107,19 @@ bool readList(QDataStream &stream, QList<Item> &items)
     return true;
 }
 
+// Only values a well can hold: a finite expected concentration, a finite
+// dilution factor above zero.
+CWellData holdable(CWellData well)
+{
+    QMap<int, double> concentrations = well.expectedConcentrations();
+    concentrations.removeIf([](const auto &entry) { return !std::isfinite(entry.value()); });
+    well.setExpectedConcentrations(concentrations);
+    QMap<int, double> dilutions = well.dilutionFactors();
+    dilutions.removeIf([](const auto &entry) { return !std::isfinite(entry.value()) || !(entry.value() > 0.0); });
+    well.setDilutionFactors(dilutions);
+    return well;
+}
+
 } // namespace
 
 namespace CopiedWells {
@@ -162,9 +178,23 @@ QList<Entry> read(const QByteArray &payload)
     const qsizetype count = qMin(points.size(), wells.size());
     for (qsizetype i = 0; i < count; ++i) {
         if (points.at(i).kind == Kind::Point && wells.at(i).kind == Kind::Well)
-            entries.append({points.at(i).value.toPoint(), wells.at(i).value.value<CWellData>()});
+            entries.append({points.at(i).value.toPoint(), holdable(wells.at(i).value.value<CWellData>())});
     }
     return entries;
+}
+
+void keepAnalytes(QList<Entry> &entries, const QList<int> &analyteIds)
+{
+    const QSet<int> known(analyteIds.cbegin(), analyteIds.cend());
+    const auto unknown = [&known](const auto &entry) { return !known.contains(entry.key()); };
+    for (Entry &entry : entries) {
+        QMap<int, double> concentrations = entry.well.expectedConcentrations();
+        concentrations.removeIf(unknown);
+        entry.well.setExpectedConcentrations(concentrations);
+        QMap<int, double> dilutions = entry.well.dilutionFactors();
+        dilutions.removeIf(unknown);
+        entry.well.setDilutionFactors(dilutions);
+    }
 }
 
 } // namespace CopiedWells

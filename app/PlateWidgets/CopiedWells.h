@@ -33,9 +33,15 @@ QByteArray write(const QList<QPoint> &offsets, const QList<CWellData> &wells);
 
 // The pairs of a payload: a point and a well of the same position, as far as
 // the shorter list goes; a pair with an entry of another type, or a well of
-// an unknown group type, is skipped. Empty for a payload that is refused
+// an unknown group type, is skipped; values a well cannot hold (a
+// concentration that is not finite, a dilution factor that is not finite and
+// above zero) are dropped from their well. Empty for a payload that is refused
 // (too big, damaged, not a map, a list too long, a key other than the two).
 // Registers the program's types first: the wells are read by their type name.
 QList<Entry> read(const QByteArray &payload);
+
+// Drops from each well the values of analytes not among the ids (those of
+// the test the wells are pasted into); the rest of each well stays.
+void keepAnalytes(QList<Entry> &entries, const QList<int> &analyteIds);
 
 } // namespace CopiedWells

@@ -495,7 +495,8 @@ void PlateEditorWidget::pastePlateWells()
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!mime || !mime->hasFormat(CopiedWells::MIME_FORMAT))
         return;
-    const QList<CopiedWells::Entry> entries = CopiedWells::read(mime->data(CopiedWells::MIME_FORMAT));
+    QList<CopiedWells::Entry> entries = CopiedWells::read(mime->data(CopiedWells::MIME_FORMAT));
+    CopiedWells::keepAnalytes(entries, m_test->analyteList()->ids());
     const QModelIndex anchor = ui->m_plateMap->topLeftSelection();
     const int rows = m_plateMapModel->rowCount();
     const int columns = m_plateMapModel->columnCount();

@@ -2,7 +2,10 @@
 
 #include <QString>
 
-// A small spreadsheet layer: reads .xls (freexl) and .xlsx (QuaZip and
+#include <atomic>
+
+// A small spreadsheet layer: reads .xls (freexl, in a helper process of its
+// own, since freexl is not safe on hostile files) and .xlsx (QuaZip and
 // QXmlStreamReader) workbooks and writes .xlsx ones (libxlsxwriter). It offers
 // only the calls the importers and the Excel reports make. Each book is
 // self-contained: importers and reports build their own on pool threads.
@@ -90,6 +93,10 @@ public:
     // supported.
     virtual bool loadRaw(const char *data, unsigned size, int sheetIndex = -1,
                          int firstRow = -1, int lastRow = -1) = 0;
+
+    // A flag another thread sets to stop a loadRaw that is running (null: no
+    // stop); a stopped load fails. Only the .xls reader acts on it.
+    virtual void setCancelFlag(const std::atomic<bool> *cancelled) = 0;
 
     virtual int sheetCount() const = 0;
     virtual Sheet *getSheet(int index) const = 0;

@@ -108,6 +108,8 @@ public:
 
     bool loadRaw(const char *data, unsigned size, int sheetIndex = -1, int firstRow = -1,
                  int lastRow = -1) override;
+    void setCancelFlag(const std::atomic<bool> *cancelled) override { m_cancelFlag = cancelled; }
+    bool cancelRequested() const { return m_cancelFlag && m_cancelFlag->load(); }
     int sheetCount() const override { return int(m_sheets.size()); }
     Sheet *getSheet(int index) const override;
     bool dateUnpack(double value, int *year, int *month, int *day, int *hour = nullptr,
@@ -137,6 +139,7 @@ public:
 
 private:
     Kind m_kind;
+    const std::atomic<bool> *m_cancelFlag = nullptr;
     bool m_date1904 = false;
     QString m_error;
     QList<XlSheet *> m_sheets;
@@ -153,6 +156,15 @@ QString errorText(ErrorType error);
 // XlsxWriter.cpp). Each fills or reads the book and sets its error text.
 bool readXlsx(XlWorkbook *book, const QByteArray &bytes);
 bool readXls(XlWorkbook *book, const QByteArray &bytes);
+// The cells the .xls helper program wrote (XlsHelperStream.h) into the book;
+// false, with the book's error set, for an error record or a damaged stream.
+bool readXlsStream(XlWorkbook *book, const QByteArray &output);
+// The helper program beside the running program (or in bin beside a test
+// program's folder); empty when there is none.
+QString xlsHelperPath();
+// Makes the .xls reader run another program (tests); empty restores the
+// one beside the program.
+void setXlsHelperPath(const QString &path);
 bool writeXlsx(const XlWorkbook *book, const QString &fileName, QString *error);
 
 } // namespace xl

@@ -53,6 +53,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointF>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -146,6 +147,9 @@ private slots:
     void misplacedRecords_data();
     void misplacedRecords();
     void loadOnPoolThread();
+    void skippedRecordsAreReported_data();
+    void skippedRecordsAreReported();
+    void oversizedFileRefusedUnread();
 
 private:
     QByteArray fullFile();
@@ -1254,6 +1258,112 @@ void tst_BinaryFile::loadOnPoolThread()
     QSignalSpy changed(test->plateList(), &CTestDataManager::dataChanged);
     test->plateList()->setSampleId(test->plateList()->idAt(0), CWellLocation(6, 6), QStringLiteral("moved"));
     QCOMPARE(changed.size(), 1);
+}
+
+void tst_BinaryFile::skippedRecordsAreReported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QByteArray file = smallFile();
+    const QList<Record> records = splitRecords(file);
+    const auto firstOf = [&records](qint32 id) {
+        for (const Record &record : records) {
+            if (record.id == id)
+                return record;
+        }
+        return Record();
+    };
+    const auto unknownText = [](qint32 id, qsizetype size, qsizetype offset) {
+        return QStringLiteral("A record of unknown kind %1 (%2 bytes at offset %3) was left out.")
+            .arg(id)
+            .arg(size)
+            .arg(offset);
+    };
+    QTest::newRow("clean-file") << file << QStringList();
+
+    // A curve whose id was damaged: the file opens without it.
+    const Record curve = firstOf(BFF::StandardCurve);
+    QVERIFY(curve.end() > curve.offset);
+    QTest::newRow("curve-id-damaged") << withRecordId(file, curve, 5000)
+                                      << QStringList{unknownText(5000, curve.end() - curve.offset, curve.offset)};
+
+    const QByteArray unknown = makeRecord(77, {1, QStringLiteral("x")});
+    const QByteArray trailing = hex("00000004 00000000 00000001 FFFF");
+    const Record end = records.constLast();
+    QTest::newRow("two-unknown-records-and-trailing-bytes")
+        << file.left(end.offset) + unknown + unknown + file.mid(end.offset) + trailing
+        << QStringList{unknownText(77, unknown.size(), end.offset),
+                       unknownText(77, unknown.size(), end.offset + unknown.size()),
+                       QStringLiteral("14 bytes after the end of the file's data were left out.")};
+}
+
+// What the reader skips (damaged or unknown record ids, bytes after the end
+// record) is collected for the user, who would otherwise lose it silently
+// at the next save.
+void tst_BinaryFile::skippedRecordsAreReported()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, warnings);
+    if (QByteArray(QTest::currentDataTag()).contains("trailing"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring 14 bytes after the end")));
+    m_fixture->policy()->setFile(FILE_URL, bytes);
+    std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
+    factory->extractResults(FILE_URL);
+    QVERIFY2(factory->result(), qPrintable(factory->lastError()));
+    QCOMPARE(factory->warnings(), warnings);
+
+    // A failed read carries no warnings of the records before the damage.
+    m_fixture->policy()->setFile(FILE_URL, bytes.left(bytes.size() - 20));
+    factory->extractResults(FILE_URL);
+    QVERIFY(!factory->result());
+    QCOMPARE(factory->warnings(), QStringList());
+}
+
+namespace {
+// Counts the reads that reach the disk.
+class CountingPolicy : public CNoSecurityPolicy
+{
+public:
+    QByteArray openFile(const QUrl &url) override
+    {
+        ++m_reads;
+        return CNoSecurityPolicy::openFile(url);
+    }
+    int m_reads = 0;
+};
+} // namespace
+
+// Results and template files are read whole: one above the 256 MiB every
+// importer caps its input at is refused before a byte is read.
+void tst_BinaryFile::oversizedFileRefusedUnread()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto policy = QSharedPointer<CountingPolicy>::create();
+    std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
+    factory->setSecurityPolicy(policy);
+
+    for (const QString &name : {QStringLiteral("big.quorin"), QStringLiteral("big.template")}) {
+        // Sparse: no disk space is used.
+        QFile big(folder.filePath(name));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(257) * 1024 * 1024));
+        big.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing .*") + name));
+        factory->extractResults(QUrl::fromLocalFile(big.fileName()));
+        QVERIFY(!factory->result());
+        QCOMPARE(policy->m_reads, 0);
+    }
+
+    // A file of ordinary size is read.
+    QFile small(folder.filePath(QStringLiteral("small.quorin")));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(smallFile());
+    small.close();
+    factory->extractResults(QUrl::fromLocalFile(small.fileName()));
+    QCOMPARE(policy->m_reads, 1);
+    QVERIFY2(factory->result(), qPrintable(factory->lastError()));
 }
 
 QTEST_GUILESS_MAIN(tst_BinaryFile)

@@ -1,5 +1,6 @@
 #include "BinaryFileBytes.h"
 #include "DocumentDump.h"
+#include "FileSizeLimit.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 
@@ -44,14 +45,18 @@
 #include "RenameAnalyteCommand.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace BinaryFile;
@@ -89,6 +94,9 @@ private slots:
     void unstorableValueKeepsOldFile();
     void saveAsTemplateIsACopy();
     void templateTestSavesAsTemplate();
+    void openedTemplateSavesUnderItsName();
+    void diskFailureKeepsOldFile_data();
+    void diskFailureKeepsOldFile();
 
 private:
     // A test on its own user settings, so each case starts without a last folder.
@@ -386,6 +394,115 @@ void tst_TestSaving::templateTestSavesAsTemplate()
     QCOMPARE(test->name(), QStringLiteral("Plate map.template"));
     const QByteArray bytes = m_policy->file(urlFor(QStringLiteral("Plate map.template")));
     QCOMPARE(bytes.at(13), char(1));
+}
+
+// A test opened from a template file (whose header need not say template)
+// is saved back to that very file, as a template.
+void tst_TestSaving::openedTemplateSavesUnderItsName()
+{
+    const QSharedPointer<CTest> test = makeTest();
+    test->setFileName(urlFor(QStringLiteral("Layout.template")));
+    test->setName(QStringLiteral("Layout.template"));
+    makeUnsaved(*test);
+    QVERIFY(test->save());
+    QCOMPARE(m_policy->dialogRequests().size(), 0);
+    QVERIFY(!m_policy->hasFile(urlFor(QStringLiteral("Layout.template.quorin"))));
+    QCOMPARE(m_policy->file(urlFor(QStringLiteral("Layout.template"))), writeTest(test.data(), false));
+    QCOMPARE(test->fileName(), urlFor(QStringLiteral("Layout.template")));
+    QVERIFY(!test->hasUnsavedChanges());
+}
+
+namespace {
+enum class SavedKind { SmallResults, LargeResults, Template };
+enum class Limit { Nothing, Half, OneShort, Exact };
+} // namespace
+
+void tst_TestSaving::diskFailureKeepsOldFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("limit");
+    const std::pair<const char *, SavedKind> kinds[] = {{"small-results", SavedKind::SmallResults},
+                                                        {"large-results", SavedKind::LargeResults},
+                                                        {"template", SavedKind::Template}};
+    const std::pair<const char *, Limit> limits[] = {
+        {"no-byte", Limit::Nothing}, {"half", Limit::Half}, {"one-byte-short", Limit::OneShort},
+        {"exactly-fits", Limit::Exact}};
+    for (const auto &[kindName, kind] : kinds) {
+        for (const auto &[limitName, limit] : limits)
+            QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(kindName), QLatin1String(limitName))))
+                << int(kind) << int(limit);
+    }
+}
+
+// The disk fills part way through a save (a lowered file size limit stands
+// in, for root too): the save fails with the system's reason, the old file
+// keeps every byte, no temporary stays behind and the test stays unsaved.
+// Files under and over the 16 KiB that Qt buffers take different paths.
+void tst_TestSaving::diskFailureKeepsOldFile()
+{
+    QFETCH(int, kind);
+    QFETCH(int, limit);
+    const auto savedKind = SavedKind(kind);
+    const QSharedPointer<SecurityPolicy> policy(new CNoSecurityPolicy);
+    QSharedPointer<CTest> test;
+    if (savedKind == SavedKind::LargeResults) {
+        test = buildFullTest(*m_fixture);
+        test->setSecurityPolicy(policy);
+    } else {
+        test = makeTest(savedKind == SavedKind::Template, policy);
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = savedKind == SavedKind::Template ? QStringLiteral("plate.template")
+                                                          : QStringLiteral("run.quorin");
+    const QString path = folder.filePath(name);
+    const QByteArray old("the file as it was before the save\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(old.size()));
+    }
+    test->setFileName(QUrl::fromLocalFile(path));
+    test->setName(name);
+    makeUnsaved(*test);
+    const QByteArray expected = writeTest(test.data(), savedKind != SavedKind::Template);
+    if (savedKind == SavedKind::LargeResults)
+        QVERIFY2(expected.size() > 16 * 1024, QByteArray::number(expected.size()));
+    else
+        QVERIFY2(expected.size() < 16 * 1024, QByteArray::number(expected.size()));
+
+    qint64 bytes = 0;
+    switch (Limit(limit)) {
+    case Limit::Nothing: bytes = 0; break;
+    case Limit::Half: bytes = expected.size() / 2; break;
+    case Limit::OneShort: bytes = expected.size() - 1; break;
+    case Limit::Exact: bytes = expected.size(); break;
+    }
+    bool saved = false;
+    {
+        TestSupport::FileSizeLimit fileSizeLimit(bytes);
+        QVERIFY(fileSizeLimit.isValid());
+        saved = test->save();
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    if (Limit(limit) == Limit::Exact) {
+        QVERIFY(saved);
+        QCOMPARE(onDisk, expected);
+        QVERIFY(!test->hasUnsavedChanges());
+        QVERIFY(test->lastSaveError().isEmpty());
+        return;
+    }
+    QVERIFY(!saved);
+    QCOMPARE(onDisk, old);
+    QVERIFY(test->hasUnsavedChanges());
+    QVERIFY(!test->lastSaveCancelled());
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QVERIFY2(test->lastSaveError().contains(path) && test->lastSaveError().contains(reason),
+             qPrintable(test->lastSaveError()));
 }
 
 QTEST_GUILESS_MAIN(tst_TestSaving)

@@ -105,6 +105,7 @@ private slots:
     void failedSyncLogsWarning();
     void failedSaveReturnsFalse_data();
     void failedSaveReturnsFalse();
+    void userWriteIgnoresMachineWideFile();
 
     // Per-user settings
     void userDefaultsWithoutFile();
@@ -444,6 +445,21 @@ void tst_Configuration::failedSaveReturnsFalse()
         QCOMPARE(static_cast<CUserConfigurationFile *>(config.get())->showIconText(), false);
     if (readOnlyFolder)
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A user's settings are written to the user's file alone: a machine-wide
+// file that cannot be read or written (here a folder in its place, which
+// stops root too) does not fail the user's write.
+void tst_Configuration::userWriteIgnoresMachineWideFile()
+{
+    QVERIFY(QDir().mkpath(m_sandbox->filePath(QSettings::SystemScope)));
+    CUserConfigurationFile user;
+    user.readSettings();
+    user.setShowIconText(false);
+    QVERIFY(user.writeSettings(QString()));
+    QCOMPARE(user.getFileName(), m_sandbox->filePath(QSettings::UserScope));
+    QSettings written(m_sandbox->filePath(QSettings::UserScope), QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("ShowIconText")).toBool(), false);
 }
 
 void tst_Configuration::userDefaultsWithoutFile()

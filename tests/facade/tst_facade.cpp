@@ -274,13 +274,16 @@ void tst_Facade::initializeOutcomes_data()
     QTest::newRow("null-record") << "good" << true << true << false
                                  << QStringLiteral("Critical: Failed to get analysis parameters\n") << false << false
                                  << false << false << -1;
-    QTest::newRow("log-folder-blocked") << "blockedFolder" << true << false << false
-                                        << QStringLiteral("Critical: Failed to create log directory %LOGS%\n")
-                                        << false << false << false << false << -1;
-    // The record is kept before the log fails, so fits still run.
-    QTest::newRow("log-file-unopenable") << "badLogName" << true << false << false
-                                         << QStringLiteral("Critical: Failed to get algorithm logging instance\n")
-                                         << true << false << false << true << 0;
+    // A log that cannot be written is no configuration error: the library
+    // fits without it.
+    QTest::newRow("log-folder-blocked")
+        << "blockedFolder" << true << false << true
+        << QStringLiteral("Warning: Failed to create log directory %LOGS%; running without the log\n") << false
+        << false << false << true << 0;
+    QTest::newRow("log-file-unopenable")
+        << "badLogName" << true << false << true
+        << QStringLiteral("Warning: Failed to open the algorithm log in %LOGS%; running without it\n") << true
+        << false << false << true << 0;
 }
 
 void tst_Facade::initializeOutcomes()

@@ -1,7 +1,8 @@
 // Fuzz harness of the reader of copied wells (the "CopyWells" clipboard
 // format, which any program can put on the clipboard). Whatever the bytes,
 // the reader ends, keeps at most 384 pairs, reads nothing from an oversized
-// payload, and what it keeps writes out and reads back the same. Built with
+// payload, keeps only values a well can hold, and what it keeps writes out
+// and reads back the same. Built with
 // clang as a libFuzzer target, and with any compiler as a replay of the
 // committed seeds (QUORIN_FUZZ_REPLAY).
 #include "CGroupData.h"
@@ -13,6 +14,7 @@
 #include <QIODevice>
 #include <QVariant>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,6 +45,18 @@ bool feed(const QByteArray &bytes)
         const int type = entry.well.group().type();
         if (type < CGroupData::StandardCurve || type > CGroupData::Blank)
             return false;
+        // Only values a well can hold: what is kept compares equal after a
+        // round trip (a NaN never would).
+        const QMap<int, double> concentrations = entry.well.expectedConcentrations();
+        for (double value : concentrations) {
+            if (!std::isfinite(value))
+                return false;
+        }
+        const QMap<int, double> dilutions = entry.well.dilutionFactors();
+        for (double value : dilutions) {
+            if (!std::isfinite(value) || !(value > 0.0))
+                return false;
+        }
         offsets << entry.offset;
         wells << entry.well;
     }
@@ -104,6 +118,10 @@ QMap<QString, QByteArray> seeds()
         s << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(1) << QStringLiteral("points")
           << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xFFFFFFF0);
     }));
+    CWellData odd = unknown;
+    odd.setExpectedConcentrations({{1, std::nan("")}, {2, -HUGE_VAL}, {3, 12.5}});
+    odd.setDilutionFactors({{1, 0.0}, {2, -4.0}, {3, HUGE_VAL}, {4, 8.0}});
+    seeds.insert(QStringLiteral("values_no_well_holds.bin"), CopiedWells::write({QPoint(0, 0)}, {odd}));
     seeds.insert(QStringLiteral("mixed_entries.bin"), streamed([&](QDataStream &s) {
         QVariantMap map;
         map.insert(QStringLiteral("points"), QVariantList{QPoint(0, 0), QStringLiteral("x"), 7, QPointF(1, 1)});

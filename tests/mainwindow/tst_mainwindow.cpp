@@ -2,6 +2,9 @@
 #include "RecordingPage.h"
 #include "testsupport.h"
 
+#include "CNoSecurityPolicy.h"
+#include "FileSizeLimit.h"
+
 #include "BioPlexMultiAnalyteReader.h"
 
 #include "BuildInfo.h"
@@ -67,7 +70,9 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 using TestSupport::ScriptedPrompts;
 
@@ -173,6 +178,8 @@ private slots:
     void failingSave();
     void unsavedImportAsks_data();
     void unsavedImportAsks();
+    void saveOntoFullDisk();
+    void damagedResultsFileWarns();
     void lockTimerRestartsOnInput();
     void lockAndUnlock();
     void closeWhileLocked();
@@ -687,7 +694,8 @@ void tst_MainWindow::failuresByRoute_data()
     QTest::newRow("Open dialog") << "dialog" << QStringList{"Error parsing file"} << false;
     QTest::newRow("recent menu") << "recent" << QStringList{"Could not open file"} << true;
     QTest::newRow("drop") << "drop" << QStringList() << false;
-    QTest::newRow("command line") << "command line" << QStringList() << false;
+    // The file named at start-up is reported as the Open dialog's is.
+    QTest::newRow("command line") << "command line" << QStringList{"Error parsing file"} << false;
 }
 
 void tst_MainWindow::failuresByRoute()
@@ -785,10 +793,15 @@ void tst_MainWindow::commandLineFile_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("auditTrail");
     QTest::addColumn<bool>("loaded");
-    QTest::newRow("absolute path") << QDir::currentPath() + QStringLiteral("/Cli test.quorin") << false << true;
-    QTest::newRow("relative path made absolute") << QStringLiteral("Cli test.quorin") << false << true;
-    QTest::newRow("ignored under an audit trail") << QStringLiteral("Cli test.quorin") << true << false;
-    QTest::newRow("none") << QString() << false << false;
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("absolute path") << QDir::currentPath() + QStringLiteral("/Cli test.quorin") << false << true
+                                   << false;
+    QTest::newRow("relative path made absolute") << QStringLiteral("Cli test.quorin") << false << true << false;
+    QTest::newRow("ignored under an audit trail") << QStringLiteral("Cli test.quorin") << true << false << false;
+    QTest::newRow("none") << QString() << false << false << false;
+    // A file that does not open says so, as File > Open does.
+    QTest::newRow("missing file") << QStringLiteral("Nowhere.quorin") << false << false << true;
+    QTest::newRow("unsupported suffix") << QStringLiteral("notes.txt") << false << false << true;
 }
 
 void tst_MainWindow::commandLineFile()
@@ -796,13 +809,24 @@ void tst_MainWindow::commandLineFile()
     QFETCH(QString, argument);
     QFETCH(bool, auditTrail);
     QFETCH(bool, loaded);
+    QFETCH(bool, reported);
     const QUrl url = QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/Cli test.quorin"));
     m_fixture->policy()->setFile(url, fullTestBytes());
+    m_fixture->policy()->setFile(QUrl::fromLocalFile(QDir::currentPath() + QStringLiteral("/notes.txt")), "notes");
     m_fixture->policy()->setAuditTrailRequired(auditTrail);
     ScriptedPrompts prompts;
+    if (reported)
+        prompts.answerMessage(QMessageBox::Ok);
     auto window = m_fixture->makeWindow(argument);
     QCOMPARE(bool(window->test()), loaded);
-    QCOMPARE(prompts.requests().size(), 0);
+    if (reported) {
+        QCOMPARE(prompts.messageTitles(), QStringList{"Error parsing file"});
+        QCOMPARE(prompts.requests().first().icon, QMessageBox::Critical);
+        QCOMPARE(prompts.messageTexts(),
+                 QStringList{"The file specified doesn't seem to be valid. Please try again with a different file."});
+    } else {
+        QCOMPARE(prompts.requests().size(), 0);
+    }
     if (loaded) {
         QCOMPARE(window->test()->fileName(), url);
         QCOMPARE(window->windowTitle(), QStringLiteral("Cli test.quorin"));
@@ -1092,6 +1116,74 @@ void tst_MainWindow::unsavedImportAsks()
         QCOMPARE(test->name(), savedName);
     if (!dropped)
         QVERIFY(window->isWindowModified());
+}
+
+// A save the disk cannot hold (a lowered file size limit stands in) keeps
+// the old file and the test's changes, and the box tells the file and the
+// system's reason.
+void tst_MainWindow::saveOntoFullDisk()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Full test.quorin"));
+    const QByteArray old("the results as saved before\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
+    test->setFileName(QUrl::fromLocalFile(path));
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    prompts.answerMessage(QMessageBox::Ok);
+    {
+        TestSupport::FileSizeLimit limit(1000);
+        QVERIFY(limit.isValid());
+        action(*window, "actionSave")->trigger();
+    }
+    QCOMPARE(prompts.messageTitles(), QStringList{"Problem Saving File"});
+    const ScriptedPrompts::Request box = prompts.requests().constLast();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.text, QStringLiteral("There was a problem saving the file. Please select a new file name, or close "
+                                      "the open file and try again."));
+    QVERIFY2(box.detailedText.contains(path), qPrintable(box.detailedText));
+    QVERIFY2(box.detailedText.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(box.detailedText));
+    QVERIFY(test->hasUnsavedChanges());
+    QVERIFY(window->isWindowModified());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Full test.quorin"});
+
+    // With room on the disk the same action saves.
+    prompts.clear();
+    action(*window, "actionSave")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    QVERIFY(!test->hasUnsavedChanges());
+    QVERIFY(QFileInfo(path).size() > 1000);
+}
+
+// The real reader and the window together: a results file with a damaged
+// record opens, with the box naming what was left out.
+void tst_MainWindow::damagedResultsFileWarns()
+{
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    const QUrl url = fileUrl(QStringLiteral("Damaged.quorin"));
+    // Bytes after the end record: size, id, an empty value list, checksum.
+    m_fixture->policy()->setFile(url, fullTestBytes() + QByteArray::fromHex("00000004000000000000000100FF"));
+    prompts.answerMessage(QMessageBox::Ok);
+    QVERIFY(window->openFile(url));
+    QVERIFY(window->test());
+    QCOMPARE(prompts.messageTitles(), QStringList{"Problems Reading File"});
+    QCOMPARE(prompts.messageTexts().first(),
+             QStringLiteral("Quorin opened Damaged.quorin, but some of its contents could not be read:\n"
+                            "14 bytes after the end of the file's data were left out."));
 }
 
 void tst_MainWindow::lockTimerRestartsOnInput()

@@ -155,7 +155,8 @@ private slots:
     // Initialisation and the processor object.
     void initializeFails_data();
     void initializeFails();
-    void initializeRetriesAfterLogFailure();
+    void initializeRunsWithoutLog_data();
+    void initializeRunsWithoutLog();
     void initializeSucceeds_data();
     void initializeSucceeds();
     void secondInitializeChangesNothing();
@@ -376,12 +377,6 @@ void tst_Peakwise::initializeFails_data()
     QTest::newRow("unsigned configuration, no log") << "unsigned" << false << false << noConfig << false << false;
     QTest::newRow("unsigned configuration, log") << "unsigned" << true << false << noConfig << true << false;
     QTest::newRow("tampered configuration, log") << "tampered" << true << false << noConfig << true << false;
-    QTest::newRow("log folder cannot be made")
-        << "signed" << true << true << QStringLiteral("Critical: Failed to create log directory %1\n") << false
-        << false;
-    QTest::newRow("log file cannot be opened")
-        << "missingFolderLog" << true << false
-        << QStringLiteral("Critical: Failed to get algorithm logging instance\n") << false << true;
 }
 
 void tst_Peakwise::initializeFails()
@@ -468,32 +463,47 @@ void tst_Peakwise::initializeFails()
     QCOMPARE(match.captured(1), path);
 }
 
-void tst_Peakwise::initializeRetriesAfterLogFailure()
+void tst_Peakwise::initializeRunsWithoutLog_data()
 {
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<bool>("blockLogDir");
+    QTest::addColumn<QString>("stderrText");
+    QTest::newRow("log folder cannot be made")
+        << "signed" << true << QStringLiteral("Warning: Failed to create log directory %1; running without the log\n");
+    QTest::newRow("log file cannot be opened")
+        << "missingFolderLog" << false
+        << QStringLiteral("Warning: Failed to open the algorithm log in %1; running without it\n");
+}
+
+// A log that cannot be written is no configuration error: the library
+// initialises, runs without its log and says so on the error stream once.
+void tst_Peakwise::initializeRunsWithoutLog()
+{
+    QFETCH(QString, config);
+    QFETCH(bool, blockLogDir);
+    QFETCH(QString, stderrText);
     QVERIFY(!AlgLogger::GetAlgLogger());
     AlgConfig::CleanAlgConfigObj();
-    useHome(QStringLiteral("retry"));
+    const QString home = useHome(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    if (blockLogDir) {
+        // A plain file where the data folder should start: no folder below it.
+        QFile blocker(home + "/.qttest");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString path = config == QLatin1String("signed") ? m_distinctConfig : m_missingFolderLogConfig;
 
     Peakwise processor;
     AnalysisParams params;
-    {
-        TestSupport::StreamCapture capture(stderr);
-        QVERIFY(!processor.initialize(m_missingFolderLogConfig, &params, true));
-    }
-    QVERIFY(!AlgLogger::GetAlgLogger());
-
-    // Make the folder the log file names (this hour's and the next, in case
-    // the hour turns in between), and the same object tries again.
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QDateTime &hour : {now, now.addSecs(3600)})
-        QVERIFY(QDir().mkpath(TestSupport::appLogsDir() + hour.toString("yyyy.MM.dd.HH") + "--no-such-folder"));
-    QVERIFY(processor.initialize(m_missingFolderLogConfig, &params, true));
+    TestSupport::StreamCapture capture(stderr);
+    const bool ok = processor.initialize(path, &params, true);
+    QCOMPARE(QString::fromLocal8Bit(capture.finish()), stderrText.arg(TestSupport::appLogsDir()));
+    QVERIFY(ok);
     QVERIFY(processor.initialised);
-    QVERIFY(AlgLogger::GetAlgLogger());
-
-    const QString text = logSince(0);
-    QVERIFY2(text.contains("[Info] Peakwise is initialized successfully with " + m_missingFolderLogConfig + "\n"),
-             qPrintable(text));
+    QCOMPARE(processor.params, &params);
+    QVERIFY(!AlgLogger::GetAlgLogger());
+    if (blockLogDir)
+        QVERIFY(!QFileInfo::exists(TestSupport::appLogsDir()));
+    AlgConfig::CleanAlgConfigObj();
 }
 
 void tst_Peakwise::initializeSucceeds_data()

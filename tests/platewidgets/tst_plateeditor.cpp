@@ -52,6 +52,8 @@
 #include <QToolBar>
 #include <QToolBox>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using TestSupport::wells;
@@ -265,6 +267,8 @@ private slots:
     void hostileClipboard_data();
     void hostileClipboard();
     void pasteThatChangesNothing();
+    void pasteKeepsOnlyWhatAWellHolds_data();
+    void pasteKeepsOnlyWhatAWellHolds();
     void focusOutsideMap();
     void tableFocusClearsMap();
     void mapContextMenu();
@@ -751,6 +755,70 @@ void tst_PlateEditor::pasteThatChangesNothing()
     host.click(6, 6);
     host.key(Qt::Key_V);
     QCOMPARE(test->undoStack()->count(), 1);
+}
+
+void tst_PlateEditor::pasteKeepsOnlyWhatAWellHolds_data()
+{
+    QTest::addColumn<double>("concentration");
+    QTest::addColumn<double>("dilution");
+    QTest::addColumn<bool>("unknownAnalyte");
+    QTest::addColumn<bool>("concentrationKept");
+    QTest::addColumn<bool>("dilutionKept");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("finite-values") << 10.0 << 4.0 << false << true << true;
+    QTest::newRow("nan-concentration") << nan << 4.0 << false << false << true;
+    QTest::newRow("infinite-concentration") << -inf << 4.0 << false << false << true;
+    QTest::newRow("zero-dilution") << 10.0 << 0.0 << false << true << false;
+    QTest::newRow("negative-dilution") << 10.0 << -2.0 << false << true << false;
+    QTest::newRow("nan-dilution") << 10.0 << nan << false << true << false;
+    QTest::newRow("infinite-dilution") << 10.0 << inf << false << true << false;
+    QTest::newRow("analyte-the-test-lacks") << 10.0 << 4.0 << true << true << true;
+}
+
+// The clipboard is outside input: values a well cannot hold, and values of
+// analytes the test does not have, are dropped; the rest of the paste stays.
+void tst_PlateEditor::pasteKeepsOnlyWhatAWellHolds()
+{
+    QFETCH(double, concentration);
+    QFETCH(double, dilution);
+    QFETCH(bool, unknownAnalyte);
+    QFETCH(bool, concentrationKept);
+    QFETCH(bool, dilutionKept);
+    auto test = makeScene();
+    const QList<int> ids = test->analyteList()->ids();
+    QCOMPARE(ids.size(), 2);
+    const int first = ids.at(0);
+    const int second = ids.at(1);
+    const int missing = *std::max_element(ids.cbegin(), ids.cend()) + 100;
+
+    CWellData copied;
+    copied.setSampleID(QStringLiteral("L-1"));
+    QMap<int, double> concentrations{{first, concentration}, {second, 7.0}};
+    QMap<int, double> dilutions{{first, dilution}, {second, 2.0}};
+    if (unknownAnalyte) {
+        concentrations.insert(missing, 3.0);
+        dilutions.insert(missing, 5.0);
+    }
+    copied.setExpectedConcentrations(concentrations);
+    copied.setDilutionFactors(dilutions);
+    QMap<int, double> wantConcentrations{{second, 7.0}};
+    QMap<int, double> wantDilutions{{second, 2.0}};
+    if (concentrationKept)
+        wantConcentrations.insert(first, concentration);
+    if (dilutionKept)
+        wantDilutions.insert(first, dilution);
+
+    Host host(test, 1, CWellLocation::WholePlate);
+    QVERIFY(host.show());
+    putOnClipboard(CopiedWells::write({QPoint(0, 0)}, {copied}));
+    host.click(6, 6);
+    host.key(Qt::Key_V);
+    QCOMPARE(test->undoStack()->count(), 1);
+    const CWellData pasted = wellOf(*test, 1, "G7");
+    QCOMPARE(pasted.sampleID(), QStringLiteral("L-1"));
+    QCOMPARE(pasted.expectedConcentrations(), wantConcentrations);
+    QCOMPARE(pasted.dilutionFactors(), wantDilutions);
 }
 
 void tst_PlateEditor::focusOutsideMap()

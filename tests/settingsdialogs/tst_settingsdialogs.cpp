@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -121,6 +122,7 @@ private slots:
     void userCancelRestoresRules();
     void userRemovingAllGenericRulesSurvivesRestart();
     void userRefreshKeepsUnstoredValues();
+    void userUnwritableFileWarns();
 
 private:
     std::unique_ptr<SettingsSandbox> m_sandbox;
@@ -434,6 +436,32 @@ void tst_SettingsDialogs::applicationRefreshKeepsUnstoredValues()
     click(boxButton(&dialog, QDialogButtonBox::Cancel));
     QVERIFY(child<QRadioButton>(&dialog, "m_outputCsvButton")->isChecked());
     QCOMPARE(settings.quadFileType(), QStringLiteral("csv"));
+}
+
+// The user's file cannot be written (a folder in its place stops root too):
+// Ok warns with the file's name, and the values stay for this run.
+void tst_SettingsDialogs::userUnwritableFileWarns()
+{
+    const QString file = m_sandbox->filePath(QSettings::UserScope);
+    QVERIFY(QDir().mkpath(file));
+    CUserConfigurationFile settings;
+    settings.readSettings();
+    QCOMPARE(settings.getFileName(), file);
+    QVERIFY(settings.showIconText());
+    ScriptedPrompts prompts;
+    UserSettingsDialog dialog(&settings, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    child<QCheckBox>(&dialog, "m_showIconTextCheckBox")->setChecked(false);
+    prompts.answerMessage(QMessageBox::Ok);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not synchronise the settings file")));
+    click(boxButton(&dialog, QDialogButtonBox::Ok));
+
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Settings Not Saved")});
+    QCOMPARE(prompts.requests().constFirst().icon, QMessageBox::Warning);
+    QVERIFY2(prompts.messageTexts().constFirst().contains(QDir::toNativeSeparators(file)),
+             qPrintable(prompts.messageTexts().constFirst()));
+    QVERIFY(!settings.showIconText());
 }
 
 void tst_SettingsDialogs::userForm()

@@ -3,7 +3,9 @@
 #include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
 #include "MainWorkspace.h"
+#include "Peakwise.h"
 #include "ProgramLog.h"
+#include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 #include "Startup.h"
 
@@ -11,12 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +72,8 @@ private slots:
     void nonPluginFileGivesNoSecurityPolicy();
     void pluginDirectory();
     void defaultConfigurationInitialisesAdapter();
+    void unwritableLogFolder_data();
+    void unwritableLogFolder();
 
 private:
     std::unique_ptr<TestSupport::SettingsSandbox> m_sandbox;
@@ -424,6 +432,84 @@ void tst_Startup::defaultConfigurationInitialisesAdapter()
     instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
     CurveFittingApi api(instrument, user);
     QVERIFY(api.algorithmsInitialized());
+}
+
+void tst_Startup::unwritableLogFolder_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("not-creatable") << false;
+    QTest::newRow("read-only") << true;
+}
+
+// A log folder that cannot be written is no configuration error: the window
+// opens and says once which folder it is, and both libraries initialise
+// with their log switched on.
+void tst_Startup::unwritableLogFolder()
+{
+    QFETCH(bool, readOnly);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    QString readOnlyFolder;
+    const auto restore = qScopeGuard([&]() {
+        if (!readOnlyFolder.isEmpty())
+            QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("HOME", savedHome);
+        setupLogDirectory();
+    });
+    if (readOnly) {
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        readOnlyFolder = ProgramLog::logDirectory();
+        QVERIFY(QDir().mkpath(readOnlyFolder));
+        QVERIFY(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        // The home folder lies below a plain file: nothing can be made there.
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("file/home"))));
+    }
+    const QString folder = QDir(ProgramLog::logDirectory()).absolutePath();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The log folder cannot be written")));
+    setupLogDirectory();
+    QCOMPARE(ProgramLog::unwritableFolder(), folder);
+    const QtMessageHandler previous = qInstallMessageHandler(myMessageOutput);
+    qInfo() << "a line with nowhere to go";
+    qInstallMessageHandler(previous);
+
+    {
+        QSettings user(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName());
+        user.setValue(QStringLiteral("EnablePeakwiseLogFile"), true);
+        QSettings system(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName());
+        system.setValue(QStringLiteral("AlgorithmConfigFileLocation"),
+                        QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
+    }
+    auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
+    instrument->readSettings();
+    auto user = QSharedPointer<CUserConfigurationFile>::create();
+    user->readSettings();
+    QVERIFY(user->getPeakwiseLogEnabled());
+
+    {
+        TestSupport::ScriptedPrompts prompts;
+        prompts.answerMessage(QMessageBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Log folder cannot be written")));
+        MainWorkspace window(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy), QString());
+        QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Logging Is Off")});
+        QVERIFY2(prompts.messageTexts().first().contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(prompts.messageTexts().first()));
+    }
+
+    // Fitting and scan processing initialise with the log asked for.
+    CurveFittingApi api(instrument, user);
+    QVERIFY(api.algorithmsInitialized());
+    Peakwise processor;
+    AnalysisParams params;
+    QVERIFY(processor.initialize(instrument->algorithmConfigFileLocation(), &params, true));
 }
 
 QTEST_MAIN(tst_Startup)

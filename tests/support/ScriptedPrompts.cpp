@@ -150,12 +150,31 @@ QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, QMessageBox::Ico
     request.title = title;
     request.text = text;
     request.buttons = buttons;
+    return answerMessage(request);
+}
+
+QMessageBox::StandardButton ScriptedPrompts::detailedMessage(QWidget *, QMessageBox::Icon icon, const QString &title,
+                                                             const QString &text, const QString &detailedText,
+                                                             QMessageBox::StandardButtons buttons)
+{
+    Request request;
+    request.kind = Kind::Message;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.detailedText = detailedText;
+    request.buttons = buttons;
+    return answerMessage(request);
+}
+
+QMessageBox::StandardButton ScriptedPrompts::answerMessage(const Request &request)
+{
     Answer answer;
     if (!takeAnswer(Kind::Message, request, &answer))
         return QMessageBox::Cancel;
-    if (!buttons.testFlag(answer.button)) {
+    if (!request.buttons.testFlag(answer.button)) {
         const QByteArray what = QStringLiteral("Prepared answer %1 is not a button of \"%2\"")
-                                    .arg(int(answer.button)).arg(title).toUtf8();
+                                    .arg(int(answer.button)).arg(request.title).toUtf8();
         QTest::qFail(what.constData(), __FILE__, __LINE__);
         return QMessageBox::Cancel;
     }

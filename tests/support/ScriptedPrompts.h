@@ -27,6 +27,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;              // title or caption
         QString text;               // message text
+        QString detailedText;       // the unfoldable details of a message
         QMessageBox::StandardButtons buttons;
         QString dir;
         QString filter;
@@ -74,6 +75,9 @@ public:
                                         const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                const QString &text, const QString &detailedText,
+                                                QMessageBox::StandardButtons buttons) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter, QString *selectedFilter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -95,6 +99,7 @@ private:
 
     // The front answer when it is of the kind asked for; fails the test otherwise.
     bool takeAnswer(Kind kind, const Request &request, Answer *answer);
+    QMessageBox::StandardButton answerMessage(const Request &request);
     void answerPath(Kind kind, const QString &path);
     QString choosePath(Kind kind, const QString &caption, const QString &dir, const QString &filter);
 

@@ -1,4 +1,5 @@
 #include "XlBook.h"
+#include "XlWorkbook.h"
 #include "testsupport.h"
 
 #include <QBuffer>
@@ -10,11 +11,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -74,6 +80,26 @@ QByteArray zipPart(const QString &path, const QString &part)
     return python.readAllStandardOutput();
 }
 
+// Kilobytes of the status line of this process ("VmHWM", "VmRSS").
+qint64 statusKb(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh from the current one.
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 } // namespace
 
 class tst_Xl : public QObject
@@ -95,7 +121,29 @@ private slots:
     void refusesSheetNames();
     void failedSavesSayWhy();
     void longTextsAreCut();
+    void helperIsFound();
+    void helperFailuresAreReadErrors_data();
+    void helperFailuresAreReadErrors();
+    void helperRunsUnderLimits();
+    void cancelKillsHelper();
+    void hostileXlsStaysInHelper_data();
+    void hostileXlsStaysInHelper();
+
+private:
+    // A shell script standing in for the helper program, in its own folder.
+    QString fakeHelper(const QTemporaryDir &dir, const QByteArray &body) const;
 };
+
+QString tst_Xl::fakeHelper(const QTemporaryDir &dir, const QByteArray &body) const
+{
+    const QString path = dir.filePath(QStringLiteral("fake-helper"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\n" + body + "\n") < 0)
+        return QString();
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
 
 void tst_Xl::readsFixtures_data()
 {
@@ -416,6 +464,127 @@ void tst_Xl::longTextsAreCut()
     QVERIFY(!sheet->writeNum(-1, 0, 1));
     QVERIFY(!sheet->writeNum(0, 16384, 1));
     QVERIFY(!sheet->writeNum(1048576, 0, 1));
+}
+
+// The helper is built beside the program; a test program finds it in bin.
+void tst_Xl::helperIsFound()
+{
+    const QString path = xl::xlsHelperPath();
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("quorin-xls-reader"));
+    QVERIFY(QFileInfo(path).isExecutable());
+}
+
+void tst_Xl::helperFailuresAreReadErrors_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$");
+    QTest::newRow("killed-by-cpu-limit") << QByteArray("printf 'QXLS1'; kill -XCPU $$");
+    QTest::newRow("non-zero-exit") << QByteArray("printf 'QXLS1B\\000\\000\\000\\000\\000Z'; exit 3");
+    QTest::newRow("no-output") << QByteArray("exit 0");
+    QTest::newRow("garbage") << QByteArray("printf 'PK\\003\\004 not our stream'");
+    QTest::newRow("truncated-stream") << QByteArray("printf 'QXLS1B\\000\\001\\000\\000\\000S\\005\\000'");
+    QTest::newRow("missing-program") << QByteArray();
+}
+
+// Whatever the helper does, a crash, a limit, output that is not the stream,
+// is a clean failure of the load: no sheets, an error text.
+void tst_Xl::helperFailuresAreReadErrors()
+{
+    QFETCH(QByteArray, body);
+    QTemporaryDir dir;
+    const QString helper = body.isEmpty() ? dir.filePath(QStringLiteral("none")) : fakeHelper(dir, body);
+    QVERIFY(!helper.isEmpty());
+    xl::setXlsHelperPath(helper);
+    const auto restore = qScopeGuard([] { xl::setXlsHelperPath(QString()); });
+    const QByteArray bytes = readFile(DATA + QStringLiteral("xlwt.xls"));
+    BookPtr book = newBook(false);
+    QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QCOMPARE(book->sheetCount(), 0);
+    QVERIFY(!book->errorMessage().isEmpty());
+}
+
+// The limits are set in the child before the helper runs.
+void tst_Xl::helperRunsUnderLimits()
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("limits"));
+    xl::setXlsHelperPath(fakeHelper(dir, "{ ulimit -v; ulimit -t; ulimit -c; } > '" + report.toUtf8() + "'"));
+    const auto restore = qScopeGuard([] { xl::setXlsHelperPath(QString()); });
+    const QByteArray bytes = readFile(DATA + QStringLiteral("xlwt.xls"));
+    BookPtr book = newBook(false);
+    QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
+    // Kilobytes of address space, seconds of CPU, no core file.
+    QCOMPARE(QString::fromLatin1(readFile(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("1048576"), QStringLiteral("30"), QStringLiteral("0")}));
+}
+
+// A cancelled read kills the helper at once and fails.
+void tst_Xl::cancelKillsHelper()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    xl::setXlsHelperPath(fakeHelper(dir, "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60"));
+    const auto restore = qScopeGuard([] { xl::setXlsHelperPath(QString()); });
+    const QByteArray bytes = readFile(DATA + QStringLiteral("xlwt.xls"));
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> loaded{true};
+    BookPtr book = newBook(false);
+    book->setCancelFlag(&cancelled);
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        loaded = book->loadRaw(bytes.constData(), unsigned(bytes.size()));
+    }));
+    reader->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(pidFile).trimmed().isEmpty(), 10000);
+    const pid_t pid = pid_t(readFile(pidFile).trimmed().toLongLong());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, 0), 0);
+    QElapsedTimer timer;
+    timer.start();
+    cancelled = true;
+    QVERIFY(reader->wait(1000));
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+    QVERIFY(!loaded);
+    // Gone, and reaped.
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(book->sheetCount(), 0);
+}
+
+void tst_Xl::hostileXlsStaysInHelper_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("sheets"); // -1: refused
+    QDir hostile(DATA + QStringLiteral("hostile"));
+    for (const QString &name : hostile.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
+        // Its cells are xlwt.xls's: only its claimed size is hostile. The
+        // helper has room for the tables that claim makes the library build,
+        // but scanning them may reach its time limits on a busy machine:
+        // read whole or refused, never in this process's memory.
+        QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1);
+    }
+}
+
+// Files that crash the .xls library, or make it allocate gigabytes or loop
+// for long, fail in the helper: this process keeps its memory and the load
+// ends within the helper's limits.
+void tst_Xl::hostileXlsStaysInHelper()
+{
+    QFETCH(QString, file);
+    QFETCH(int, sheets);
+    const QByteArray bytes = readFile(DATA + QStringLiteral("hostile/") + file);
+    QVERIFY(resetPeakResident());
+    const qint64 before = statusKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    BookPtr book = newBook(false);
+    const bool loaded = book->loadRaw(bytes.constData(), unsigned(bytes.size()));
+    if (sheets < 0)
+        QVERIFY(!loaded);
+    QCOMPARE(book->sheetCount(), loaded ? sheets : 0);
+    QCOMPARE(book->errorMessage().isEmpty(), loaded);
+    QVERIFY2(timer.elapsed() < 35000, QByteArray::number(timer.elapsed()));
+    const qint64 growth = statusKb("VmHWM") - before;
+    QVERIFY2(before > 0 && growth < 200 * 1024, QByteArray::number(growth));
 }
 
 QTEST_GUILESS_MAIN(tst_Xl)

@@ -73,6 +73,20 @@ QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessage
     return (buttons & answer) ? answer : defaultButton;
 }
 
+QMessageBox::StandardButton ScreenshotPrompts::detailedMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                               const QString &title, const QString &text,
+                                                               const QString &detailedText,
+                                                               QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDetailedText(detailedText);
+    box.show();
+    writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);
+    const QMessageBox::StandardButton answer = m_nextAnswer;
+    m_nextAnswer = QMessageBox::Cancel;
+    return (buttons & answer) ? answer : QMessageBox::NoButton;
+}
+
 QString ScreenshotPrompts::openFileName(QWidget *, const QString &, const QString &, const QString &, QString *)
 {
     return QString();

@@ -26,6 +26,9 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                const QString &text, const QString &detailedText,
+                                                QMessageBox::StandardButtons buttons) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                          QString *selectedFilter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+// The one way the program writes a file of its own (results files,
+// templates, reports, settings files it writes itself): the bytes go to a
+// temporary file beside the target, unbuffered so that every failed write
+// (full disk, size limit, quota) is seen where it happens, and the temporary
+// replaces the target only when all of it reached the disk. On any failure
+// the old file keeps every byte and no temporary is left behind.
+//
+// Streaming writers write through device() and finish with commit(); a
+// writer that already holds the whole file calls writeFile().
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const QString &path);
+    // Discards whatever was written unless commit() succeeded.
+    ~AtomicFileWriter();
+
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    bool open();
+    // The open temporary file; writes through it are counted and checked at
+    // commit().
+    QIODevice *device();
+    // Writes all of bytes or fails (and remembers why).
+    bool write(const QByteArray &bytes);
+    // Replaces the target when every write succeeded and the temporary holds
+    // exactly what was written; otherwise discards it.
+    bool commit();
+    void cancel();
+
+    QString path() const;
+    // Why the last step failed: the system's reason, empty after success.
+    QString errorString() const;
+
+    // The whole file in one call; *error gets the reason on failure.
+    static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
+
+private:
+    bool fail(const QString &reason);
+
+    QSaveFile m_file;
+    QString m_error;
+    bool m_failed = false;
+    bool m_committed = false;
+};
