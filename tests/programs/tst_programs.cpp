@@ -207,13 +207,16 @@ void tst_Programs::creditsNameWhatIsLinked()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty(),
              "readelf (binutils, installed with g++) reads the libraries the program names");
     const QString program = QStringLiteral(QUORIN_PROGRAM);
-    const QHash<QString, QString> paths = resolved(program);
+    QHash<QString, QString> paths = resolved(program);
+    paths.insert(resolved(QStringLiteral(XLS_HELPER_PROGRAM)));
     QVERIFY2(!paths.isEmpty(), "ldd found no libraries of the program");
 
     QSet<QString> wanted;
     QStringList qtModules;
     QStringList unknown;
-    QStringList queue = {program, QStringLiteral(FITWELL_LIBRARY), QStringLiteral(PEAKWISE_LIBRARY)};
+    // The .xls helper ships beside the program and links FreeXL for it.
+    QStringList queue = {program, QStringLiteral(FITWELL_LIBRARY), QStringLiteral(PEAKWISE_LIBRARY),
+                         QStringLiteral(XLS_HELPER_PROGRAM)};
     QSet<QString> seen(queue.cbegin(), queue.cend());
     while (!queue.isEmpty()) {
         const QString file = queue.takeFirst();
