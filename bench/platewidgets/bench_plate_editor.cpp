@@ -3,19 +3,25 @@
 #include "CTest.h"
 #include "CUserRoles.h"
 #include "DocumentUndoStack.h"
+#include "EditReplicatesDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "MultiAnalytePlateTableModel.h"
 #include "PlateEditorWidget.h"
-#include "PlateTableModels.h"
+#include "QPlateMapModel.h"
 #include "QuorinResources.h"
+#include "QWellPlateWidget.h"
 #include "ScriptedPrompts.h"
+#include "SingleAnalytePlateTableModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLoggingCategory>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -192,6 +198,55 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
     state.counters["budget_ms"] = EDIT_BUDGET_MS;
 }
 BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
+
+// Grouping 96 wells (the block A1 to H12) as unknowns on the page, through
+// the page's action and the group dialog, until the map and the table on
+// show have repainted. The undo that restores the plate is not timed. The
+// page shows the table named by the argument (0 single, 1 multi).
+void BM_GroupWellsRepainted(benchmark::State &state)
+{
+    std::unique_ptr<PlateEditorWidget> page = showPage();
+    if (state.range(0) == 0)
+        page->switchToSingleAnalyteView();
+    else
+        page->switchToMultiAnalyteView();
+    auto *stack = page->findChild<QStackedWidget *>(QStringLiteral("m_tableStackedWidget"));
+    auto *table = stack->currentWidget()->findChild<QTableView *>();
+    auto *mapWidget = page->findChild<QWellPlateWidget *>(QStringLiteral("m_plateMap"));
+    QTableView *map = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    auto *group = page->findChild<QAction *>(QStringLiteral("actionGroup_As_Unknown"));
+    auto *dialog = page->findChild<EditReplicatesDialog *>();
+    QPlateMapModel *mapModel = qobject_cast<QPlateMapModel *>(map->model());
+    QList<QModelIndex> block;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 12; ++column)
+            block.append(mapModel->index(row, column));
+    }
+    const QSharedPointer<CTest> test = setup().test;
+    for (auto _ : state) {
+        mapWidget->setSelectedIndices(block);
+        group->trigger();
+        if (!dialog) {
+            dialog = page->findChild<EditReplicatesDialog *>();
+            if (!dialog) {
+                state.SkipWithError("no group dialog");
+                return;
+            }
+        }
+        dialog->accept();
+        QCoreApplication::processEvents();
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+        state.PauseTiming();
+        test->undoStack()->undo();
+        QCoreApplication::processEvents();
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(table->model()->rowCount());
+}
+BENCHMARK(BM_GroupWellsRepainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Breakdown of the page's build: one sort of the single-analyte table by
 // "Well ID" (the page sorts both tables once when built).
