@@ -148,6 +148,9 @@ PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QW
 
 PlateEditorWidget::~PlateEditorWidget()
 {
+    // The stack reports its pages going while the base classes delete the
+    // children; this page's part is gone by then.
+    disconnect(ui->m_tableStackedWidget, nullptr, this, nullptr);
     delete ui;
 }
 

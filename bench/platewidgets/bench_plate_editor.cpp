@@ -246,7 +246,7 @@ void BM_GroupWellsRepainted(benchmark::State &state)
     }
     state.counters["rows"] = double(table->model()->rowCount());
 }
-BENCHMARK(BM_GroupWellsRepainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupWellsRepainted)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Breakdown of the page's build: one sort of the single-analyte table by
 // "Well ID" (the page sorts both tables once when built).
