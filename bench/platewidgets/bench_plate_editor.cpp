@@ -158,6 +158,8 @@ void BM_WindowTableSampleIdEditRepainted(benchmark::State &state)
     for (auto _ : state) {
         model->setData(model->index(0, SingleAnalytePlateTableModel::SampleId), QStringLiteral("S-%1").arg(++n),
                        Qt::EditRole);
+        // The page's models rebuild on the next turn of the event loop.
+        QCoreApplication::processEvents();
         map->viewport()->repaint();
         table->viewport()->repaint();
     }
@@ -191,6 +193,7 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
     for (auto _ : state) {
         // The model's edit path, as the table's editor commits it.
         model->setData(model->index(cell.row(), cell.column()), QStringLiteral("S-%1").arg(++n), Qt::EditRole);
+        QCoreApplication::processEvents();
         map->viewport()->repaint();
         table->viewport()->repaint();
     }
