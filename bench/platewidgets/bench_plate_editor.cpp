@@ -202,9 +202,10 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
 }
 BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
 
-// Grouping 96 wells (the block A1 to H12) as unknowns on the page, through
-// the page's action and the group dialog, until the map and the table on
-// show have repainted. The undo that restores the plate is not timed. The
+// Grouping 96 selected wells (the block A1 to H12) as unknowns on the page,
+// through the page's action and the group dialog, until the map and the
+// table on show have repainted. Selecting the wells and the undo that
+// restores the plate are not timed. The
 // page shows the table named by the argument (0 single, 1 multi).
 void BM_GroupWellsRepainted(benchmark::State &state)
 {
@@ -227,7 +228,10 @@ void BM_GroupWellsRepainted(benchmark::State &state)
     }
     const QSharedPointer<CTest> test = setup().test;
     for (auto _ : state) {
+        // Selecting is the user's step before the grouping, not timed.
+        state.PauseTiming();
         mapWidget->setSelectedIndices(block);
+        state.ResumeTiming();
         group->trigger();
         if (!dialog) {
             dialog = page->findChild<EditReplicatesDialog *>();
