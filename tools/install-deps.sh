@@ -6,6 +6,7 @@ packages=(
     cmake
     ninja-build
     ccache
+    lld
     g++
     pkg-config
     qt6-base-dev

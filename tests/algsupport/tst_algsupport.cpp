@@ -30,7 +30,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/algsupport/") + name;
+    return TestSupport::testDataPath(QStringLiteral("/algsupport/")) + name;
 }
 
 QByteArray readBytes(const QString &path)

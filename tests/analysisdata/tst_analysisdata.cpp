@@ -12,6 +12,7 @@
 #include "GenericMetaTypes.h"
 #include "NumberFormatter.h"
 #include "QuorinResources.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,7 +44,7 @@ const char TEST_TIME_ZONE[] = "QRN-5:30";
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/analysisdata/") + QLatin1String(name);
+    return TestSupport::testDataPath(QStringLiteral("/analysisdata/")) + QLatin1String(name);
 }
 
 // The seven curve colours as the product defines them, C1 to C7.
@@ -1487,7 +1488,7 @@ void tst_AnalysisData::loadFailures_data()
                                << "^Error parsing number format file, offset \\d+ error \\S.*$";
     QTest::newRow("not an object") << fixture("top_level_array.json")
                                    << "^Number format file is not a JSON object: .*top_level_array\\.json$";
-    QTest::newRow("a folder") << QStringLiteral(TEST_DATA_DIR "/analysisdata")
+    QTest::newRow("a folder") << TestSupport::testDataPath(QStringLiteral("/analysisdata"))
                               << "^(Couldn't open number format file at|Error parsing number format file).*$";
 }
 

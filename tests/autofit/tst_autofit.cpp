@@ -444,7 +444,7 @@ void tst_Autofit::init()
     m_params = QuantitativeAnalysisParams();
     QString error;
     const QString config
-        = TestSupport::signedConfigCopy(QStringLiteral(TEST_DATA_DIR "/autofit/alg_config.json"), *m_home,
+        = TestSupport::signedConfigCopy(TestSupport::testDataPath(QStringLiteral("/autofit/alg_config.json")), *m_home,
                                         QString(), &error);
     QVERIFY2(!config.isEmpty(), qPrintable(error));
     m_qa = std::make_unique<QuantitativeAnalysis>();

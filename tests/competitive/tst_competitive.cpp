@@ -262,7 +262,7 @@ void cache(CurveFit &model, QList<double> const &responses, QList<double> const 
 
 QJsonArray loadReferenceFits()
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/competitive/reference_fits.json"))
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/competitive/reference_fits.json")))
         .value(QStringLiteral("fits"))
         .toArray();
 }
@@ -427,7 +427,7 @@ void tst_Competitive::cleanupTestCase()
 
 bool tst_Competitive::useConfig(QVariantMap const &changes)
 {
-    QJsonObject root = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/competitive/alg_config.json"));
+    QJsonObject root = TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/competitive/alg_config.json")));
     if (root.isEmpty())
         return false;
     QJsonObject group = root[QStringLiteral("CurveFitting Parameters")].toObject();

@@ -330,7 +330,7 @@ void tst_CompetitiveAutofit::init()
     m_params = QuantitativeAnalysisParams();
     QString error;
     const QString config = TestSupport::signedConfigCopy(
-        QStringLiteral(TEST_DATA_DIR "/competitiveautofit/alg_config.json"), *m_home, QString(), &error);
+        TestSupport::testDataPath(QStringLiteral("/competitiveautofit/alg_config.json")), *m_home, QString(), &error);
     QVERIFY2(!config.isEmpty(), qPrintable(error));
     m_qa = std::make_unique<QuantitativeAnalysis>();
     QVERIFY(m_qa->initialize(config, &m_params, true));

@@ -309,7 +309,7 @@ std::unique_ptr<CurveFit> makeModel(int type)
 
 QJsonArray loadReferenceFits()
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/curvemodels/reference_fits.json"))
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/curvemodels/reference_fits.json")))
         .value(QStringLiteral("fits"))
         .toArray();
 }

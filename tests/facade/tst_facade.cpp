@@ -220,7 +220,7 @@ void tst_Facade::cleanup()
 
 QString tst_Facade::makeConfig(QVariantMap const &changes, QString const &name)
 {
-    const QJsonObject fixture = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/facade/alg_config.json"));
+    const QJsonObject fixture = TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/facade/alg_config.json")));
     if (fixture.isEmpty())
         return QString();
     const QJsonObject root = TestSupport::editedConfig(fixture, changes);
@@ -1111,7 +1111,7 @@ void tst_Facade::lloqOfPlateauStandards_data()
 void tst_Facade::lloqOfPlateauStandards()
 {
     QFETCH(int, type);
-    const QJsonObject reference = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/facade/lloq_standards.json"));
+    const QJsonObject reference = TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/facade/lloq_standards.json")));
     QVERIFY(!reference.isEmpty());
     const QJsonObject standards = reference.value(QStringLiteral("standards")).toObject();
     Standards s;

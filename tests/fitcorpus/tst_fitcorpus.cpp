@@ -3,6 +3,7 @@
 #include "CurveFitRobust5PL.h"
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -117,7 +118,7 @@ std::unique_ptr<CurveFit> modelOf(int type)
 
 void tst_FitCorpus::initTestCase()
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/fitcorpus/fit_corpus.json"));
+    QFile file(TestSupport::testDataPath(QStringLiteral("/fitcorpus/fit_corpus.json")));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     m_sets = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("sets")).toArray();
     QVERIFY(m_sets.size() >= 200);

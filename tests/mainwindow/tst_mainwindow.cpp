@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "RecordingPage.h"
+#include "testsupport.h"
 
 #include "BioPlexMultiAnalyteReader.h"
 
@@ -527,7 +528,7 @@ void tst_MainWindow::suffixRouting()
 void tst_MainWindow::workbookKindRouting()
 {
     const auto fixtureBytes = [](const char *name) {
-        QFile file(QStringLiteral(TEST_DATA_DIR "/workbooks/") + QLatin1String(name));
+        QFile file(TestSupport::testDataPath(QStringLiteral("/workbooks/")) + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QUrl generic = QUrl::fromLocalFile(QStringLiteral("/virtual/kind/plate.xlsx"));

@@ -195,7 +195,7 @@ QList<unsigned char> counts(QJsonValue const &value)
 
 QJsonArray referenceSets()
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/models/model_references.json"))
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/models/model_references.json")))
         .value(QStringLiteral("sets"))
         .toArray();
 }

@@ -74,7 +74,7 @@ QString g6(double value)
 
 QJsonObject loadJson(const QString &name)
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwise/") + name);
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/peakwise/")) + name);
 }
 
 // P(1 <= X <= k) written out as the plain O(k^2) product: each term is
@@ -291,7 +291,7 @@ void tst_Peakwise::initTestCase()
     useHome(QStringLiteral("start"));
 
     QString error;
-    const QString data = QStringLiteral(TEST_DATA_DIR "/peakwise/");
+    const QString data = TestSupport::testDataPath(QStringLiteral("/peakwise/"));
     m_distinctConfig = TestSupport::signedConfigCopy(data + "distinct_values.json", m_dir, QString(), &error);
     QVERIFY2(!m_distinctConfig.isEmpty(), qPrintable(error));
     m_linearConfig = TestSupport::signedConfigCopy(data + "linear_dead_time.json", m_dir, QString(), &error);

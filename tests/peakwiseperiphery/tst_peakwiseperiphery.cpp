@@ -41,7 +41,7 @@ const double kGammaFiveHalves = std::tgamma(2.5);
 
 QJsonObject loadJson(const QString &name)
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwiseperiphery/") + name);
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/peakwiseperiphery/")) + name);
 }
 
 Row rowFromJson(const QJsonArray &array)

@@ -258,7 +258,7 @@ void tst_PeakwisePipeline::initTestCase()
     logMark();
     QVERIFY(!m_logPath.isEmpty());
 
-    m_reference = TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/peakwise/pipeline_reference.json"));
+    m_reference = TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/peakwise/pipeline_reference.json")));
     QVERIFY(!m_reference.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "qtcsv/Reader.h"
 #include "qtcsv/StringData.h"
 #include "qtcsv/Writer.h"
+#include "testsupport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -40,7 +41,7 @@ QByteArray writeRows(const Rows &rows, const QString &separator, const QString &
 
 QByteArray fileBytes(const QString &name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/qtcsv/") + name);
+    QFile file(TestSupport::testDataPath(QStringLiteral("/qtcsv/")) + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -2,6 +2,7 @@
 // zlib, hashlib), its documented edge cases and damaged input.
 #include "CFileWellResult.h"
 #include "CRawDataBinaryFile.h"
+#include "testsupport.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -20,7 +21,7 @@ namespace {
 
 QString dataPath(const QString &name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/rawdata/") + name;
+    return TestSupport::testDataPath(QStringLiteral("/rawdata/")) + name;
 }
 
 QByteArray readAll(const QString &path)

@@ -16,6 +16,7 @@
 #include "CUserConfigurationFile.h"
 #include "SyntheticDxd.h"
 #include "TestEnvironment.h"
+#include "testsupport.h"
 #include "VordaneFactory.h"
 
 #include <QDir>
@@ -167,7 +168,7 @@ void tst_RawImport::initTestCase()
 {
     // The per-well operation runs many wells at once: the configuration has
     // its detection switch on.
-    m_env = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(TEST_DATA_DIR "/rawimport/alg_config.json"));
+    m_env = std::make_unique<TestSupport::TestEnvironment>(TestSupport::testDataPath(QStringLiteral("/rawimport/alg_config.json")));
     QVERIFY2(m_env->isValid(), qPrintable(m_env->error()));
     QVERIFY(!m_env->userSettings()->getPeakwiseLogEnabled());
     m_idealThreads = QThreadPool::globalInstance()->maxThreadCount();

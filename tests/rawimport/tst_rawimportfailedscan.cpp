@@ -38,7 +38,7 @@ void tst_RawImportFailedScan::everyWellFails()
     // The import configuration with the multiscale extraction off, signed
     // by the environment.
     QTemporaryDir edited;
-    QFile source(QStringLiteral(TEST_DATA_DIR "/rawimport/alg_config.json"));
+    QFile source(TestSupport::testDataPath(QStringLiteral("/rawimport/alg_config.json")));
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QJsonObject root =
         TestSupport::editedConfig(QJsonDocument::fromJson(source.readAll()).object(),

@@ -102,7 +102,7 @@ Standards standardsFromJson(QJsonObject const &o)
 
 QJsonObject fixture()
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/similarity/similarity_cases.json"));
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/similarity/similarity_cases.json")));
 }
 
 // Configuration states a test can ask for.

@@ -103,7 +103,7 @@ Vec toVec(const QJsonValue &value)
 
 QJsonObject reference()
 {
-    return TestSupport::loadJsonFixture(QStringLiteral(TEST_DATA_DIR "/splines/spline_reference.json"));
+    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/splines/spline_reference.json")));
 }
 
 double maxAbs(const Vec &v)

@@ -18,7 +18,7 @@ namespace {
 QList<QList<double>> readTable(const QString &name)
 {
     QList<QList<double>> rows;
-    QFile file(QStringLiteral(TEST_DATA_DIR "/studentt/") + name);
+    QFile file(TestSupport::testDataPath(QStringLiteral("/studentt/")) + name);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return rows;
     while (!file.atEnd()) {

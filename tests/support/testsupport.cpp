@@ -95,6 +95,11 @@ QString algsignPath()
     return QStringLiteral(QUORIN_ALGSIGN_PATH);
 }
 
+QString testDataPath(const QString &relativePath)
+{
+    return QStringLiteral(TEST_DATA_DIR) + relativePath;
+}
+
 bool signConfig(const QString &configPath, QString *error)
 {
     // In process, through the tool's own routine: a child process per

@@ -39,6 +39,10 @@ QJsonObject loadJsonFixture(const QString &path);
 // The build's signing tool, for the test of the tool itself.
 QString algsignPath();
 
+// The fixtures folder (tests/data) followed by relativePath ("/area/file").
+// Known here only, so the tests' own sources carry no path of this tree.
+QString testDataPath(const QString &relativePath);
+
 // Signs a configuration in place, in process, with the signing tool's own
 // routine (the passcode is a build setting). False, with the reason, on failure.
 bool signConfig(const QString &configPath, QString *error = nullptr);

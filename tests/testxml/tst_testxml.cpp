@@ -241,7 +241,7 @@ void tst_TestXml::initTestCase()
     s_services.policy = QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy(nullptr));
     QString error;
     const QString configPath = TestSupport::signedConfigCopy(
-        QStringLiteral(TEST_DATA_DIR "/curvefitting/alg_config.json"), m_configDir, QString(), &error);
+        TestSupport::testDataPath(QStringLiteral("/curvefitting/alg_config.json")), m_configDir, QString(), &error);
     QVERIFY2(!configPath.isEmpty(), qPrintable(error));
     s_services.instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
     s_services.instrumentSettings->setAlgorithmConfigFileLocation(configPath);

@@ -43,7 +43,7 @@ constexpr int TEST_ZONE_OFFSET = 2 * 3600;
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/workbooks/") + name;
+    return TestSupport::testDataPath(QStringLiteral("/workbooks/")) + name;
 }
 
 QByteArray fixtureBytes(const QString &name)

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString DATA = QStringLiteral(TEST_DATA_DIR "/xl/");
+const QString DATA = TestSupport::testDataPath(QStringLiteral("/xl/"));
 
 struct BookDeleter
 {

@@ -13,6 +13,7 @@
 #include "LuminexFactory.h"
 #include "TestEnvironment.h"
 #include "TestLimits.h"
+#include "testsupport.h"
 #include "XPonentCsvReader.h"
 
 #include <QFile>
@@ -138,7 +139,7 @@ QStringList describe(const QList<InfoItem> &items)
 
 QByteArray fixture(const QString &name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/xponent/") + name);
+    QFile file(TestSupport::testDataPath(QStringLiteral("/xponent/")) + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -741,7 +742,7 @@ void tst_XPonent::exportFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QJsonObject>("expected");
 
-    QFile json(QStringLiteral(TEST_DATA_DIR "/xponent/expected.json"));
+    QFile json(TestSupport::testDataPath(QStringLiteral("/xponent/expected.json")));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QJsonObject all = QJsonDocument::fromJson(json.readAll()).object();
     QVERIFY(!all.isEmpty());
