@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace NumberEditing {
 
 QLineEdit *createNumberEditor(QWidget *parent, int decimals, std::optional<double> top)
@@ -32,6 +34,20 @@ double parseEditorText(const QLineEdit *editor)
     bool ok = false;
     const double value = editorLocale(editor).toDouble(editor->text(), &ok);
     return ok ? value : 0.0;
+}
+
+std::optional<double> readNumber(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0;
+    bool ok = false;
+    double value = locale.toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value) || value < 0.0)
+        return std::nullopt;
+    return value;
 }
 
 QString trimFixedPoint(QString text, const QLocale &locale)

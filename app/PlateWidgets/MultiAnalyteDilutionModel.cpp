@@ -4,6 +4,7 @@
 #include "CReplicateData.h"
 #include "CTest.h"
 #include "CUserRoles.h"
+#include "NumberEditing.h"
 
 MultiAnalyteDilutionModel::MultiAnalyteDilutionModel(QSharedPointer<CTest> test, QObject *parent)
     : QStandardItemModel(parent)
@@ -24,6 +25,15 @@ MultiAnalyteDilutionModel::MultiAnalyteDilutionModel(QSharedPointer<CTest> test,
         concentration->setData(id, CUserRoles::AnalyteIdRole);
         appendRow({name, concentration, new QStandardItem});
     }
+}
+
+bool MultiAnalyteDilutionModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (index.column() != 1 || (role != Qt::DisplayRole && role != Qt::EditRole)
+        || value.metaType().id() != QMetaType::QString)
+        return QStandardItemModel::setData(index, value, role);
+    const std::optional<double> number = NumberEditing::readNumber(value.toString(), QLocale());
+    return number && QStandardItemModel::setData(index, *number, role);
 }
 
 void MultiAnalyteDilutionModel::populateReplicateDataWithDilution(CReplicateData &data) const

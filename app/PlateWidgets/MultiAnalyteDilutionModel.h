@@ -14,6 +14,10 @@ class MultiAnalyteDilutionModel : public QStandardItemModel
 public:
     MultiAnalyteDilutionModel(QSharedPointer<CTest> test, QObject *parent = nullptr);
 
+    // Text for a concentration is read as the number editor reads it; text
+    // without a number of 0 or more is refused and the value stays.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
     void populateReplicateDataWithDilution(CReplicateData &data) const;
     void autoFillFromRow(int row);
 };

@@ -2,18 +2,22 @@
 #include "ui_PlateEditorWidget.h"
 
 #include "CAnalytes.h"
+#include "CopiedWells.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CTest.h"
-#include "CopiedWells.h"
 #include "DecimalNumberDelegate.h"
 #include "DisplayFormatProxyModel.h"
+#include "MultiAnalytePlateTableModel.h"
+#include "NumberEditing.h"
 #include "PlateFilterProxyModel.h"
-#include "PlateTableModels.h"
 #include "QPasteWellDataCommand.h"
 #include "QPlateMapModel.h"
 #include "QRenumberWellsCommand.h"
 #include "QSplitterController.h"
+#include "RebuildScheduler.h"
+#include "SingleAnalytePlateTableModel.h"
+#include "UserPrompts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +29,7 @@
 #include <QScopedPointer>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBox>
 #include <QToolBar>
@@ -57,6 +62,7 @@ bool pasteChangesPlate(const CPlateData &plate, const QMap<CWellLocation, CWellD
 }
 
 const int RESIZE_SAMPLE_ROWS = 200;
+const int SKIPPED_CELLS_NAMED = 10;
 
 } // namespace
 
@@ -99,6 +105,24 @@ PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QW
         table->resizeColumnsToContents();
     }
     ui->m_plateMap->setModel(m_plateMapModel);
+    // After the map has dropped its selection on a reset, the well actions
+    // follow; the reset may come a turn after the edit that caused it.
+    connect(m_plateMapModel, &QAbstractItemModel::modelReset, this, &PlateEditorWidget::updateButtonState);
+
+    // One edit announces itself with several signals of the plates manager:
+    // the map and the tables rebuild once per turn, and only while shown.
+    for (RebuildScheduler *scheduler : {m_plateMapModel->rebuildScheduler(), m_singleModel->rebuildScheduler(),
+                                        m_multiModel->rebuildScheduler()})
+        scheduler->setCoalescing(true);
+    connect(ui->m_tableStackedWidget, &QStackedWidget::currentChanged, this,
+            &PlateEditorWidget::updateRebuildSuspension);
+    updateRebuildSuspension();
+    m_singleModel->setNumberLocale(NumberEditing::editorLocale(ui->m_singleAnalyteTable));
+    m_multiModel->setNumberLocale(NumberEditing::editorLocale(ui->m_multiAnalyteTable));
+    connect(m_singleModel, &AbstractPlateTableModel::pastedCellsSkipped, this,
+            &PlateEditorWidget::warnPastedCellsSkipped);
+    connect(m_multiModel, &AbstractPlateTableModel::pastedCellsSkipped, this,
+            &PlateEditorWidget::warnPastedCellsSkipped);
 
     ui->m_leftRightSplitter->setStretchFactor(0, 5);
     ui->m_leftRightSplitter->setStretchFactor(1, 1);
@@ -124,6 +148,9 @@ PlateEditorWidget::PlateEditorWidget(int plateId, QSharedPointer<CTest> test, QW
 
 PlateEditorWidget::~PlateEditorWidget()
 {
+    // The stack reports its pages going while the base classes delete the
+    // children; this page's part is gone by then.
+    disconnect(ui->m_tableStackedWidget, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -140,10 +167,41 @@ QToolBox *PlateEditorWidget::sidePanelWidget()
 void PlateEditorWidget::showEvent(QShowEvent *event)
 {
     GenericTestDataWidget::showEvent(event);
+    m_hidden = false;
+    updateRebuildSuspension();
     if (!m_sidePanelFitted) {
         m_sidePanelFitted = true;
         fitSidePanelToContents();
     }
+}
+
+void PlateEditorWidget::hideEvent(QHideEvent *event)
+{
+    GenericTestDataWidget::hideEvent(event);
+    m_hidden = true;
+    updateRebuildSuspension();
+}
+
+void PlateEditorWidget::updateRebuildSuspension()
+{
+    QWidget *current = ui->m_tableStackedWidget->currentWidget();
+    m_plateMapModel->rebuildScheduler()->setSuspended(m_hidden);
+    m_singleModel->rebuildScheduler()->setSuspended(m_hidden || current != ui->m_singleAnalytePage);
+    m_multiModel->rebuildScheduler()->setSuspended(m_hidden || current != ui->m_multiAnalytePage);
+}
+
+void PlateEditorWidget::warnPastedCellsSkipped(const QStringList &cells)
+{
+    if (cells.isEmpty())
+        return;
+    QString text = cells.size() == 1
+        ? tr("1 pasted cell held no number of 0 or more; its well keeps its value:")
+        : tr("%1 pasted cells held no number of 0 or more; their wells keep their values:").arg(cells.size());
+    for (const QString &cell : cells.mid(0, SKIPPED_CELLS_NAMED))
+        text += QLatin1Char('\n') + cell;
+    if (cells.size() > SKIPPED_CELLS_NAMED)
+        text += QLatin1Char('\n') + tr("and %1 more").arg(cells.size() - SKIPPED_CELLS_NAMED);
+    UserPrompts::instance()->warning(this, tr("Paste Well Data"), text);
 }
 
 void PlateEditorWidget::fitSidePanelToContents()
@@ -388,6 +446,12 @@ void PlateEditorWidget::on_m_multiAnalyteTable_customContextMenuRequested(const 
 
 bool PlateEditorWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::LocaleChange) {
+        if (watched == ui->m_singleAnalyteTable)
+            m_singleModel->setNumberLocale(NumberEditing::editorLocale(ui->m_singleAnalyteTable));
+        else if (watched == ui->m_multiAnalyteTable)
+            m_multiModel->setNumberLocale(NumberEditing::editorLocale(ui->m_multiAnalyteTable));
+    }
     if (event->type() == QEvent::FocusIn
         && (watched == ui->m_singleAnalyteTable || watched == ui->m_multiAnalyteTable)) {
         // At most one selection driven by the user; with the well actions off,

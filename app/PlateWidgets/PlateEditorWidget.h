@@ -88,9 +88,12 @@ private slots:
     void updateButtonState();
     void highlightSelectedWellInTable();
     void plateSizeChanged();
+    void warnPastedCellsSkipped(const QStringList &cells);
+    void updateRebuildSuspension();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QList<QAction *> wellActions() const;
@@ -110,4 +113,6 @@ private:
     PlateFilterProxyModel *m_multiFilter = nullptr;
     QSplitterController *m_splitterController = nullptr;
     bool m_sidePanelFitted = false;
+    // Hidden after having been shown: the models wait for the next show.
+    bool m_hidden = false;
 };

@@ -7,11 +7,14 @@
 #include "DisplayFormatProxyModel.h"
 #include "MultiAnalyteDilutionModel.h"
 #include "QResetWellsCommand.h"
+#include "RebuildScheduler.h"
 
 QPlateMapModel::QPlateMapModel(QSharedPointer<CTest> test, int plateId, QObject *parent,
                                CWellLocation::LocationType type)
-    : QAbstractTableModel(parent), m_test(std::move(test)), m_plateId(plateId), m_locationType(type)
+    : QAbstractTableModel(parent), m_test(std::move(test)), m_plateId(plateId), m_locationType(type),
+      m_scheduler(new RebuildScheduler([this] { resetShape(); }, this))
 {
+    takeShape();
     connectSignals();
 }
 
@@ -20,8 +23,10 @@ QPlateMapModel::QPlateMapModel(QObject *parent)
       m_test(QSharedPointer<CTest>::create(QSharedPointer<SecurityPolicy>(),
                                            QSharedPointer<CInstrumentConfigurationFile>(),
                                            QSharedPointer<CUserConfigurationFile>(), true)),
-      m_plateId(1)
+      m_plateId(1),
+      m_scheduler(new RebuildScheduler([this] { resetShape(); }, this))
 {
+    takeShape();
     connectSignals();
 }
 
@@ -39,22 +44,36 @@ CWellLocation QPlateMapModel::locationOf(int row, int column) const
     return CWellLocation(row, column, m_locationType);
 }
 
+void QPlateMapModel::takeShape()
+{
+    const CPlateData *plate = findPlate();
+    const bool whole384 = plate && plate->plateSize() == CPlateData::Plate384
+        && m_locationType == CWellLocation::WholePlate;
+    m_rows = whole384 ? 16 : 8;
+    m_columns = whole384 ? 24 : 12;
+}
+
+void QPlateMapModel::resetShape()
+{
+    beginResetModel();
+    takeShape();
+    endResetModel();
+}
+
 int QPlateMapModel::rowCount(const QModelIndex &parent) const
 {
     // A plate gone from the manager shows nothing rather than a stale grid.
     // Cells have no children: a table, not a tree.
-    const CPlateData *plate = findPlate();
-    if (!plate || parent.isValid())
+    if (parent.isValid() || !findPlate())
         return 0;
-    return plate->plateSize() == CPlateData::Plate384 && m_locationType == CWellLocation::WholePlate ? 16 : 8;
+    return m_rows;
 }
 
 int QPlateMapModel::columnCount(const QModelIndex &parent) const
 {
-    const CPlateData *plate = findPlate();
-    if (!plate || parent.isValid())
+    if (parent.isValid() || !findPlate())
         return 0;
-    return plate->plateSize() == CPlateData::Plate384 && m_locationType == CWellLocation::WholePlate ? 24 : 12;
+    return m_columns;
 }
 
 QVariant QPlateMapModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -213,6 +232,7 @@ void QPlateMapModel::setPlateId(int plateId)
 {
     beginResetModel();
     m_plateId = plateId;
+    takeShape();
     endResetModel();
 }
 
@@ -251,10 +271,13 @@ void QPlateMapModel::disconnectSignals()
     disconnect(m_test->plateList(), nullptr, this, nullptr);
 }
 
+RebuildScheduler *QPlateMapModel::rebuildScheduler() const
+{
+    return m_scheduler;
+}
+
 void QPlateMapModel::plateChanged(int plateId)
 {
-    if (plateId != m_plateId)
-        return;
-    beginResetModel();
-    endResetModel();
+    if (plateId == m_plateId)
+        m_scheduler->request();
 }

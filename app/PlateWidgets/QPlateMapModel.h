@@ -10,10 +10,13 @@
 #include <QSharedPointer>
 
 class CTest;
+class RebuildScheduler;
 
 // One cell per well of one plate of a test, or of one quadrant of a
 // 384-well plate. Stores no wells: every answer is read from the test when
-// asked; a change of the plate resets the model so the map repaints.
+// asked; a change of the plate resets the model so the map repaints. The
+// shape is taken at each reset, so that a reset the scheduler holds back
+// never lets the row and column counts change under the views.
 class QPlateMapModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -63,6 +66,9 @@ public:
     void connectSignals();
     void disconnectSignals();
 
+    // Owned by the model; off until the page that shows the map says so.
+    RebuildScheduler *rebuildScheduler() const;
+
 private slots:
     void plateChanged(int plateId);
 
@@ -70,10 +76,15 @@ private:
     CPlateData *findPlate() const;
     CWellLocation locationOf(int row, int column) const;
     QString concentrationLine(const CWellData &well) const;
+    void resetShape();
+    void takeShape();
 
     QSharedPointer<CTest> m_test;
     int m_plateId = 0;
     CWellLocation::LocationType m_locationType = CWellLocation::WholePlate;
     int m_concentrationAnalyteId = -1;
     bool m_concentrationAnalyteNamed = false;
+    RebuildScheduler *m_scheduler = nullptr;
+    int m_rows = 0;
+    int m_columns = 0;
 };

@@ -7,7 +7,7 @@
 #include "EditReplicatesDialog.h"
 #include "QGroupWellsCommand.h"
 #include "QPlateMapModel.h"
-#include "WellPlateDelegates.h"
+#include "QRunWellPlateDataDelegate.h"
 
 #include <QDebug>
 #include <QHeaderView>

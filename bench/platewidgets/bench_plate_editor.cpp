@@ -3,19 +3,25 @@
 #include "CTest.h"
 #include "CUserRoles.h"
 #include "DocumentUndoStack.h"
+#include "EditReplicatesDialog.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "MultiAnalytePlateTableModel.h"
 #include "PlateEditorWidget.h"
-#include "PlateTableModels.h"
+#include "QPlateMapModel.h"
 #include "QuorinResources.h"
+#include "QWellPlateWidget.h"
 #include "ScriptedPrompts.h"
+#include "SingleAnalytePlateTableModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLoggingCategory>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -152,6 +158,8 @@ void BM_WindowTableSampleIdEditRepainted(benchmark::State &state)
     for (auto _ : state) {
         model->setData(model->index(0, SingleAnalytePlateTableModel::SampleId), QStringLiteral("S-%1").arg(++n),
                        Qt::EditRole);
+        // The page's models rebuild on the next turn of the event loop.
+        QCoreApplication::processEvents();
         map->viewport()->repaint();
         table->viewport()->repaint();
     }
@@ -185,6 +193,7 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
     for (auto _ : state) {
         // The model's edit path, as the table's editor commits it.
         model->setData(model->index(cell.row(), cell.column()), QStringLiteral("S-%1").arg(++n), Qt::EditRole);
+        QCoreApplication::processEvents();
         map->viewport()->repaint();
         table->viewport()->repaint();
     }
@@ -192,6 +201,59 @@ void BM_TableSampleIdEditRepainted(benchmark::State &state)
     state.counters["budget_ms"] = EDIT_BUDGET_MS;
 }
 BENCHMARK(BM_TableSampleIdEditRepainted)->Unit(benchmark::kMillisecond);
+
+// Grouping 96 selected wells (the block A1 to H12) as unknowns on the page,
+// through the page's action and the group dialog, until the map and the
+// table on show have repainted. Selecting the wells and the undo that
+// restores the plate are not timed. The
+// page shows the table named by the argument (0 single, 1 multi).
+void BM_GroupWellsRepainted(benchmark::State &state)
+{
+    std::unique_ptr<PlateEditorWidget> page = showPage();
+    if (state.range(0) == 0)
+        page->switchToSingleAnalyteView();
+    else
+        page->switchToMultiAnalyteView();
+    auto *stack = page->findChild<QStackedWidget *>(QStringLiteral("m_tableStackedWidget"));
+    auto *table = stack->currentWidget()->findChild<QTableView *>();
+    auto *mapWidget = page->findChild<QWellPlateWidget *>(QStringLiteral("m_plateMap"));
+    QTableView *map = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    auto *group = page->findChild<QAction *>(QStringLiteral("actionGroup_As_Unknown"));
+    auto *dialog = page->findChild<EditReplicatesDialog *>();
+    QPlateMapModel *mapModel = qobject_cast<QPlateMapModel *>(map->model());
+    QList<QModelIndex> block;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 12; ++column)
+            block.append(mapModel->index(row, column));
+    }
+    const QSharedPointer<CTest> test = setup().test;
+    for (auto _ : state) {
+        // Selecting is the user's step before the grouping, not timed.
+        state.PauseTiming();
+        mapWidget->setSelectedIndices(block);
+        state.ResumeTiming();
+        group->trigger();
+        if (!dialog) {
+            dialog = page->findChild<EditReplicatesDialog *>();
+            if (!dialog) {
+                state.SkipWithError("no group dialog");
+                return;
+            }
+        }
+        dialog->accept();
+        QCoreApplication::processEvents();
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+        state.PauseTiming();
+        test->undoStack()->undo();
+        QCoreApplication::processEvents();
+        map->viewport()->repaint();
+        table->viewport()->repaint();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(table->model()->rowCount());
+}
+BENCHMARK(BM_GroupWellsRepainted)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Breakdown of the page's build: one sort of the single-analyte table by
 // "Well ID" (the page sorts both tables once when built).

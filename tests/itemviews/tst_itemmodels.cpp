@@ -15,6 +15,7 @@
 #include "QShowHideColumnProxyModel.h"
 #include "QTestDataListController.h"
 #include "QTreeModel.h"
+#include "RebuildScheduler.h"
 #include "WellDataItem.h"
 #include "TestEnvironment.h"
 
@@ -148,6 +149,10 @@ private slots:
     void actionEnablingFirstIndexOnly();
     void actionEnablingDeselectOnly();
     void actionEnablingWithoutSelectionModel();
+
+    void rebuildScheduler_data();
+    void rebuildScheduler();
+    void rebuildSchedulerRequestFromRebuild();
 
 private:
     std::unique_ptr<TestSupport::TestEnvironment> m_environment;
@@ -1128,6 +1133,95 @@ void tst_ItemModels::actionEnablingWithoutSelectionModel()
     QVERIFY(!valid.isEnabled());
     selection.select(indexAt(model, QStringLiteral("0")), QItemSelectionModel::ClearAndSelect);
     QVERIFY(!valid.isEnabled());
+}
+
+// The same five requests in one turn of the event loop under each mode:
+// rebuilds counted at once (after an optional flush), after the turn and
+// after a resume.
+void tst_ItemModels::rebuildScheduler_data()
+{
+    QTest::addColumn<bool>("coalescing");
+    QTest::addColumn<bool>("suspended");
+    QTest::addColumn<bool>("flushBeforeTurn");
+    QTest::addColumn<int>("atOnce");
+    QTest::addColumn<int>("afterTurn");
+    QTest::addColumn<int>("afterResume");
+
+    QTest::newRow("off: each request at once") << false << false << false << 5 << 5 << 5;
+    QTest::newRow("on: one per turn") << true << false << false << 0 << 1 << 1;
+    QTest::newRow("on, flushed: at the flush, not again") << true << false << true << 1 << 1 << 1;
+    QTest::newRow("suspended: none until resumed, then one") << true << true << false << 0 << 0 << 1;
+    QTest::newRow("suspended while off: one on resume") << false << true << false << 0 << 0 << 1;
+    QTest::newRow("suspended, flushed: the flush serves it") << true << true << true << 1 << 1 << 1;
+}
+
+void tst_ItemModels::rebuildScheduler()
+{
+    QFETCH(bool, coalescing);
+    QFETCH(bool, suspended);
+    QFETCH(bool, flushBeforeTurn);
+    int rebuilds = 0;
+    RebuildScheduler scheduler([&rebuilds] { ++rebuilds; });
+    QSignalSpy rebuilt(&scheduler, &RebuildScheduler::rebuilt);
+    QVERIFY(!scheduler.isCoalescing());
+    scheduler.setCoalescing(coalescing);
+    scheduler.setSuspended(suspended);
+
+    for (int i = 0; i < 5; ++i)
+        scheduler.request();
+    if (flushBeforeTurn)
+        scheduler.flush();
+    QTEST(rebuilds, "atOnce");
+    QCOMPARE(scheduler.isDirty(), rebuilds == 0);
+
+    QCoreApplication::processEvents();
+    QTEST(rebuilds, "afterTurn");
+
+    scheduler.setSuspended(false);
+    QTEST(rebuilds, "afterResume");
+    QCoreApplication::processEvents();
+    QTEST(rebuilds, "afterResume");
+    QVERIFY(!scheduler.isDirty());
+    QCOMPARE(rebuilt.count(), rebuilds);
+
+    // Resuming with nothing asked rebuilds nothing.
+    scheduler.setSuspended(true);
+    scheduler.setSuspended(false);
+    QCoreApplication::processEvents();
+    QTEST(rebuilds, "afterResume");
+}
+
+// A rebuild that sets off another request (a signal it emits) is served on
+// the next turn, not inside itself; a scheduler deleted with a turn pending
+// runs nothing.
+void tst_ItemModels::rebuildSchedulerRequestFromRebuild()
+{
+    int rebuilds = 0;
+    int depth = 0;
+    int deepest = 0;
+    RebuildScheduler *self = nullptr;
+    RebuildScheduler scheduler([&] {
+        ++rebuilds;
+        deepest = qMax(deepest, ++depth);
+        if (rebuilds == 1)
+            self->request();
+        --depth;
+    });
+    self = &scheduler;
+    scheduler.request();
+    QCOMPARE(rebuilds, 1);
+    QVERIFY(scheduler.isDirty());
+    QCoreApplication::processEvents();
+    QCOMPARE(rebuilds, 2);
+    QCOMPARE(deepest, 1);
+
+    int orphan = 0;
+    auto *gone = new RebuildScheduler([&orphan] { ++orphan; });
+    gone->setCoalescing(true);
+    gone->request();
+    delete gone;
+    QCoreApplication::processEvents();
+    QCOMPARE(orphan, 0);
 }
 
 QTEST_MAIN(tst_ItemModels)

@@ -3,33 +3,39 @@
 // compared with what the step must leave.
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
+#include "CopiedWells.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CUserRoles.h"
-#include "CopiedWells.h"
 #include "DocumentDump.h"
 #include "DocumentUndoStack.h"
 #include "EditReplicatesDialog.h"
+#include "MultiAnalytePlateTableModel.h"
 #include "PlateEditorWidget.h"
-#include "PlateTableModels.h"
 #include "QAuditTrail.h"
 #include "QGroupOptionsWidget.h"
+#include "QGroupWellsCommand.h"
+#include "QPlateMapModel.h"
 #include "QPlateTableView.h"
 #include "QRenameDataCommand.h"
 #include "QRenameQuadrantCommand.h"
 #include "QRenumberWellsCommand.h"
+#include "QResetWellsCommand.h"
+#include "QResizePlateCommand.h"
 #include "QSetDilutionFactorCommand.h"
 #include "QSetExpectedConcentrationCommand.h"
 #include "QSetSampleIdCommand.h"
-#include "QGroupWellsCommand.h"
-#include "QResizePlateCommand.h"
 #include "QWellPlateWidget.h"
+#include "RebuildScheduler.h"
+#include "ScriptedPrompts.h"
+#include "SingleAnalytePlateTableModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -63,6 +69,14 @@ namespace {
 const QStringList WELL_ACTIONS = {"actionGroup_As_Standard", "actionGroup_As_Control", "actionGroup_As_Unknown",
                                   "actionClear_Wells",       "actionCut",              "actionCopy",
                                   "actionPaste"};
+
+// The table model under a well table's two proxies.
+AbstractPlateTableModel *tableModel(QTableView *table)
+{
+    auto *filter = qobject_cast<QAbstractProxyModel *>(table->model());
+    auto *format = filter ? qobject_cast<QAbstractProxyModel *>(filter->sourceModel()) : nullptr;
+    return format ? qobject_cast<AbstractPlateTableModel *>(format->sourceModel()) : nullptr;
+}
 
 // The page in a window as the main window hosts it: its actions on a tool
 // bar and in the Edit and View menus, beside the document's own Undo.
@@ -122,6 +136,15 @@ struct Host {
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) const
     {
         QTest::keyClick(mapView(), key, modifiers);
+    }
+    // The rebuilds the page holds back (until the next turn, or while a
+    // table is not the one shown) done now.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        tableModel(table(false))->rebuildScheduler()->flush();
+        tableModel(table(true))->rebuildScheduler()->flush();
+        map()->model()->rebuildScheduler()->flush();
     }
     QList<bool> wellActionsEnabled() const
     {
@@ -245,6 +268,7 @@ QStringList cellsOf(const QAbstractItemModel &model)
     return cells;
 }
 
+
 } // namespace
 
 class tst_PlateEditor : public QObject
@@ -287,11 +311,20 @@ private slots:
     void optionsPanelBinding();
     void numberEditCommitsOnce_data();
     void numberEditCommitsOnce();
+    void rebuildsPerEdit_data();
+    void rebuildsPerEdit();
+    void staleUntilTurn();
+    void pastedNumbers_data();
+    void pastedNumbers();
 
 private:
     // Plate 1 of the given size with two analytes "IL-6" and "TNF"; the
     // standard "Std" on B2:B3 (replicates) and C2, the unknown "Unk" on C3.
     QSharedPointer<CTest> makeScene(bool large = false) const;
+    // Plate 1, 96 wells, with the given analytes; the standard "Std" without
+    // replicates on the first count wells down the plate's columns (A1, A2,
+    // ... row by row), the concentration of well i and analyte j 10 i + j.
+    QSharedPointer<CTest> makeStandards(int count, const QStringList &analytes) const;
 
     std::unique_ptr<TestSupport::TestEnvironment> m_environment;
 };
@@ -322,6 +355,27 @@ QSharedPointer<CTest> tst_PlateEditor::makeScene(bool large) const
     plates->setSampleId(plate, CWellLocation(QStringLiteral("C3")), QStringLiteral("U-1"));
     plates->setSampleId(plate, CWellLocation(QStringLiteral("B2")), QStringLiteral("S-2"));
     // As a loaded test: the display rules of its data source.
+    test->setDataSourceName(QStringLiteral("Generic"));
+    return test;
+}
+
+QSharedPointer<CTest> tst_PlateEditor::makeStandards(int count, const QStringList &analytes) const
+{
+    auto test = m_environment->makeTest();
+    for (const QString &name : analytes)
+        test->analyteList()->add(name);
+    CPlates *plates = test->plateList();
+    const int plate = plates->add();
+    plates->changePlateSize(plate, CPlateData::Plate96);
+    QList<CWellLocation> locations;
+    for (int i = 0; i < count; ++i)
+        locations.append(CWellLocation(i / 12, i % 12, CWellLocation::WholePlate));
+    plates->groupWells(plate, locations, CGroupData::StandardCurve, CReplicateData(), QStringLiteral("Std"));
+    const QList<int> ids = test->analyteList()->ids();
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < ids.size(); ++j)
+            plates->setExpectedConcentration(plate, locations.at(i), 10.0 * (i + 1) + j, ids.at(j));
+    }
     test->setDataSourceName(QStringLiteral("Generic"));
     return test;
 }
@@ -1116,10 +1170,12 @@ void tst_PlateEditor::replicatesOnBothTables()
                                            CReplicateData(2, CReplicateData::Horizontal, 0), test, nullptr));
     test->doCommand(new QSetSampleIdCommand(1, QStringLiteral("U-2"), CWellLocation(QStringLiteral("C3")),
                                             test->plateList()));
+    host.settle();
     QCOMPARE(wellsShown(host.table(false)), (QStringList{"B2", "B3", "C2", "C3", "H1", "H2"}));
     QCOMPARE(wellsShown(host.table(true)), (QStringList{"B2", "B3", "C2", "C3", "H1", "H2"}));
     test->undoStack()->undo();
     test->undoStack()->undo();
+    host.settle();
     QCOMPARE(wellsShown(host.table(true)), shown);
 
     // The table's own menu hides them again, on both tables.
@@ -1166,8 +1222,8 @@ void tst_PlateEditor::tablesFollowEdits()
     QAbstractItemModelTester multiTester(&multi, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QStringList singleOpened = cellsOf(single);
     const QStringList multiOpened = cellsOf(multi);
-    QSignalSpy singleResets(&single, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy multiResets(&multi, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy singleResets(&single, &QAbstractItemModel::modelReset);
+    QSignalSpy multiResets(&multi, &QAbstractItemModel::modelReset);
 
     const QList<int> ids = test->analyteList()->ids();
     const CWellLocation b3(QStringLiteral("B3"));
@@ -1200,6 +1256,243 @@ void tst_PlateEditor::tablesFollowEdits()
     test->undoStack()->undo();
     QCOMPARE(cellsOf(single), singleOpened);
     QCOMPARE(cellsOf(multi), multiOpened);
+}
+
+// One edit announces itself with several signals of the plates manager; on
+// the page each table and the map rebuild once for it: the table on show
+// within the turn, the other one when it is shown.
+void tst_PlateEditor::rebuildsPerEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("multi"); // the table on show
+    for (const char *edit : {"group", "resize", "paste"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, single shown").arg(QLatin1String(edit)))) << edit << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, multi shown").arg(QLatin1String(edit)))) << edit << true;
+    }
+}
+
+void tst_PlateEditor::rebuildsPerEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, multi);
+    auto test = makeStandards(96, {QStringLiteral("IL-6")});
+    Host host(test, 1, CWellLocation::WholePlate);
+    QVERIFY(host.show());
+    if (multi)
+        host.page->switchToMultiAnalyteView();
+    else
+        host.page->switchToSingleAnalyteView();
+    AbstractPlateTableModel *shown = tableModel(host.table(multi));
+    AbstractPlateTableModel *hidden = tableModel(host.table(!multi));
+    QSignalSpy shownRebuilds(shown->rebuildScheduler(), &RebuildScheduler::rebuilt);
+    QSignalSpy hiddenRebuilds(hidden->rebuildScheduler(), &RebuildScheduler::rebuilt);
+    QSignalSpy mapResets(host.map()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy shownResets(shown, &QAbstractItemModel::modelReset);
+
+    if (edit == QLatin1String("group")) {
+        test->doCommand(new QGroupWellsCommand(1, QStringLiteral("Unk"), CGroupData::Unknown, wells({"A1", "B1"}),
+                                               CReplicateData(), test, nullptr));
+    } else if (edit == QLatin1String("resize")) {
+        test->doCommand(new QResizePlateCommand(1, CPlateData::Plate384, test->plateList()));
+    } else {
+        // 96 numbers down the shown table's first concentration cells;
+        // the multi table's dilution rows are not editable and skipped.
+        QStringList lines;
+        for (int i = 0; i < (multi ? 192 : 96); ++i)
+            lines << QString::number(1000 + i);
+        QTableView *table = host.table(multi);
+        const QModelIndex anchor = table->model()->index(0, multi ? 5 : SingleAnalytePlateTableModel::Concentration);
+        table->setFocus();
+        table->selectionModel()->setCurrentIndex(anchor, QItemSelectionModel::ClearAndSelect);
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+        QTest::keySequence(table, QKeySequence::Paste);
+        QCOMPARE(test->undoStack()->text(0), QStringLiteral("Paste Well Data"));
+    }
+    QCOMPARE(test->undoStack()->count(), 1);
+    // Nothing before the turn ends; then one rebuild of the shown table
+    // and one reset of the map.
+    QCOMPARE(shownRebuilds.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(shownRebuilds.count(), 1);
+    QCOMPARE(mapResets.count(), 1);
+    QVERIFY(shownResets.count() <= 1);
+    QCOMPARE(hiddenRebuilds.count(), 0);
+    if (multi)
+        host.page->switchToSingleAnalyteView();
+    else
+        host.page->switchToMultiAnalyteView();
+    QCOMPARE(hiddenRebuilds.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(shownRebuilds.count(), 1);
+    QCOMPARE(hiddenRebuilds.count(), 1);
+    QCOMPARE(mapResets.count(), 1);
+
+    // What the tables show equals tables built afresh.
+    SingleAnalytePlateTableModel freshSingle(test, 1, nullptr, CWellLocation::WholePlate);
+    MultiAnalytePlateTableModel freshMulti(1, test, CWellLocation::WholePlate);
+    QCOMPARE(cellsOf(*tableModel(host.table(false))), cellsOf(freshSingle));
+    QCOMPARE(cellsOf(*tableModel(host.table(true))), cellsOf(freshMulti));
+    QCOMPARE(host.mapView()->model()->rowCount(), edit == QLatin1String("resize") ? 16 : 8);
+}
+
+// Between an edit and its turn a table answers from the rows it had: copies,
+// whole and consistent; a flush or the turn brings the new ones. A hidden
+// page rebuilds nothing until shown again.
+void tst_PlateEditor::staleUntilTurn()
+{
+    auto test = makeStandards(3, {QStringLiteral("IL-6")});
+    Host host(test, 1, CWellLocation::WholePlate);
+    QVERIFY(host.show());
+    host.page->switchToSingleAnalyteView();
+    AbstractPlateTableModel *single = tableModel(host.table(false));
+    QAbstractItemModelTester tester(single, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList before = cellsOf(*single);
+    QCOMPARE(single->rowCount(), 3);
+
+    test->doCommand(new QResetWellsCommand(1, wells({"A1", "A2", "A3"}), test, nullptr));
+    QCOMPARE(test->plateList()->find(1)->groups().size(), 0);
+    QCOMPARE(cellsOf(*single), before);
+    QCOMPARE(host.mapView()->model()->rowCount(), 8);
+    single->rebuildScheduler()->flush();
+    QCOMPARE(single->rowCount(), 0);
+
+    test->undoStack()->undo();
+    QCOMPARE(single->rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(cellsOf(*single), before);
+
+    host.window.hide();
+    QSignalSpy rebuilds(single->rebuildScheduler(), &RebuildScheduler::rebuilt);
+    test->doCommand(new QSetSampleIdCommand(1, QStringLiteral("S-9"), CWellLocation(QStringLiteral("A2")),
+                                            test->plateList()));
+    test->doCommand(new QSetSampleIdCommand(1, QStringLiteral("S-8"), CWellLocation(QStringLiteral("A3")),
+                                            test->plateList()));
+    QCoreApplication::processEvents();
+    QCOMPARE(rebuilds.count(), 0);
+    QCOMPARE(cellsOf(*single), before);
+    QVERIFY(host.show());
+    QCOMPARE(rebuilds.count(), 1);
+    SingleAnalytePlateTableModel fresh(test, 1, nullptr, CWellLocation::WholePlate);
+    QCOMPARE(cellsOf(*single), cellsOf(fresh));
+}
+
+// Pasted text is read as the number editor reads it, in the table's locale
+// and then in C. A cell without a number leaves its well as it was; an empty
+// cell is a cleared editor (0); the rest of the block is still one step, and
+// one warning names the cells left out. Cells are listed as A1 IL-6, A1 TNF,
+// A2 IL-6, ...; "keep" is the value before the paste.
+void tst_PlateEditor::pastedNumbers_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("warning");
+
+    struct Case
+    {
+        const char *name;
+        const char *locale;
+        QStringList cells;
+        QStringList expected;
+        QString warning;
+    };
+    const QString one = QStringLiteral("1 pasted cell held no number of 0 or more; its well keeps its value:\n");
+    const QList<Case> cases = {
+        {"numbers", "C", {"11", "12.5", "13", "0"}, {"11", "12.5", "13", "0"}, QString()},
+        {"abc in a block", "C", {"11", "abc", "13", "14"}, {"11", "keep", "13", "14"}, one + "A1: abc"},
+        {"N/A", "C", {"N/A", "12", "13", "14"}, {"keep", "12", "13", "14"}, one + "A1: N/A"},
+        {"1,5 in C", "C", {"1,5", "2.5"}, {"keep", "2.5"}, one + "A1: 1,5"},
+        {"1,5 in German, 2.5 read in C", "de_DE", {"1,5", "2.5", "1.000,5"}, {"1.5", "2.5", "1000.5"}, QString()},
+        {"empty cells clear", "C", {"", "12", "", "14"}, {"0", "12", "0", "14"}, QString()},
+        {"negative and nan", "C", {"-3", "nan", "7"}, {"keep", "keep", "7"},
+         "2 pasted cells held no number of 0 or more; their wells keep their values:\nA1: -3\nA1: nan"},
+        {"one bad cell alone", "C", {"x"}, {"keep"}, one + "A1: x"},
+        {"twelve bad: ten named and a count", "C",
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"},
+         {"keep", "keep", "keep", "keep", "keep", "keep", "keep", "keep", "keep", "keep", "keep", "keep"},
+         "12 pasted cells held no number of 0 or more; their wells keep their values:\nA1: a\nA1: b\nA2: c\n"
+         "A2: d\nA3: e\nA3: f\nA4: g\nA4: h\nA5: i\nA5: j\nand 2 more"},
+    };
+    for (const Case &c : cases) {
+        for (bool multi : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(c.name),
+                                                                  multi ? QStringLiteral("multi") : QStringLiteral("single"))))
+                << multi << QString::fromLatin1(c.locale) << c.cells << c.expected << c.warning;
+        }
+    }
+}
+
+void tst_PlateEditor::pastedNumbers()
+{
+    QFETCH(bool, multi);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, warning);
+    auto test = makeStandards(6, {QStringLiteral("IL-6"), QStringLiteral("TNF")});
+    Host host(test, 1, CWellLocation::WholePlate);
+    QVERIFY(host.show());
+    if (multi)
+        host.page->switchToMultiAnalyteView();
+    else
+        host.page->switchToSingleAnalyteView();
+    QTableView *table = host.table(multi);
+    table->setLocale(QLocale(locale));
+    TestSupport::ScriptedPrompts prompts;
+    if (!warning.isEmpty())
+        prompts.answerMessage(QMessageBox::Ok);
+    const Snapshot before(*test);
+
+    // The single table lists A1 IL-6, A1 TNF, A2 IL-6, ... down one column;
+    // the multi table a well's analytes along its concentration row, with
+    // the well's dilution row (not editable, skipped) between two wells.
+    QString clipboard;
+    if (multi) {
+        QStringList lines;
+        for (int i = 0; i < cells.size(); i += 2)
+            lines << cells.mid(i, 2).join(QLatin1Char('\t'));
+        clipboard = lines.join(QStringLiteral("\n\n"));
+    } else {
+        clipboard = cells.join(QLatin1Char('\n'));
+    }
+    const QModelIndex anchor = table->model()->index(0, multi ? 5 : SingleAnalytePlateTableModel::Concentration);
+    QCOMPARE(anchor.data(CUserRoles::WellLocationRole).value<CWellLocation>(), CWellLocation(QStringLiteral("A1")));
+    table->setFocus();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(anchor).center());
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keySequence(table, QKeySequence::Paste);
+
+    const QList<int> ids = test->analyteList()->ids();
+    bool changed = false;
+    for (int k = 0; k < expected.size(); ++k) {
+        const CWellLocation location(k / 2 / 12, k / 2 % 12, CWellLocation::WholePlate);
+        const double now = wellOf(*test, 1, location.toString()).expectedConcentration(ids.at(k % 2));
+        const double was = 10.0 * (k / 2 + 1) + k % 2;
+        const double want = expected.at(k) == QLatin1String("keep") ? was : expected.at(k).toDouble();
+        QVERIFY2(qFuzzyCompare(1.0 + now, 1.0 + want),
+                 qPrintable(QStringLiteral("cell %1: %2, expected %3").arg(k).arg(now).arg(want)));
+        changed = changed || now != was;
+    }
+    // Cells past the block keep their values.
+    if (expected.size() < 12)
+        QCOMPARE(wellOf(*test, 1, QStringLiteral("A6")).expectedConcentration(ids.at(1)), 61.0);
+    QCOMPARE(prompts.messageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    if (!warning.isEmpty()) {
+        QCOMPARE(prompts.messageTitles(), QStringList{"Paste Well Data"});
+        QCOMPARE(prompts.requests().first().icon, QMessageBox::Warning);
+    }
+    // One step for the block, none when nothing changed; never an audit
+    // record for a paste.
+    QCOMPARE(test->undoStack()->count(), changed ? 1 : 0);
+    if (changed) {
+        QCOMPARE(test->undoStack()->text(0), cells.size() == 1 ? QStringLiteral("Change Expected Concentration")
+                                                               : QStringLiteral("Paste Well Data"));
+        test->undoStack()->undo();
+    }
+    if (cells.size() > 1)
+        QCOMPARE(TestSupport::trailText(*test->auditTrail()), before.trail);
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
 }
 
 void tst_PlateEditor::renumberReplicates()

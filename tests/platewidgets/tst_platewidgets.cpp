@@ -1,3 +1,4 @@
+#include "AbstractPlateTableModel.h"
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
 #include "CPlates.h"
@@ -7,18 +8,21 @@
 #include "DocumentDump.h"
 #include "DocumentUndoStack.h"
 #include "EditReplicatesDialog.h"
+#include "MultiAnalyteDilutionModel.h"
+#include "MultiAnalytePlateTableModel.h"
 #include "PlateFilterProxyModel.h"
-#include "PlateTableModels.h"
 #include "QAuditTrail.h"
 #include "QCopyableTableView.h"
 #include "QGroupOptionsWidget.h"
 #include "QPlateMapModel.h"
 #include "QPlateTableView.h"
+#include "QRunWellPlateDataDelegate.h"
+#include "QStandardWellPlateDataDelegate.h"
 #include "QWellPlateWidget.h"
+#include "SingleAnalytePlateTableModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
-#include "WellPlateDelegates.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -115,6 +119,8 @@ private slots:
     void dialogProposals();
     void dialogTypeMemoryAndName();
     void dialogAutofillAndPrecision();
+    void dilutionTableText_data();
+    void dilutionTableText();
     void groupingEndToEnd();
 
     void wellTablesShape();
@@ -1008,6 +1014,9 @@ void tst_PlateWidgets::wellTablePaste()
     SingleAnalytePlateTableModel model(test, 1, nullptr, CWellLocation::WholePlate);
     const QString before = TestSupport::testText(*test);
     const int records = test->auditTrail()->messages().size();
+    const QList<int> ids = test->analyteList()->ids();
+    const double third = wellOf(*test, 1, QStringLiteral("A1")).expectedConcentration(ids.at(2));
+    QSignalSpy skipped(&model, &AbstractPlateTableModel::pastedCellsSkipped);
     // The paste protocol: first, middle and last cell of a block.
     QVERIFY(!model.setData(model.index(0, 4), QStringLiteral("11"), CUserRoles::BulkUpdateBeginRole));
     QVERIFY(!model.setData(model.index(1, 4), QStringLiteral("12"), CUserRoles::BulkUpdateContinueRole));
@@ -1015,11 +1024,13 @@ void tst_PlateWidgets::wellTablePaste()
     QCOMPARE(test->undoStack()->count(), 1);
     QCOMPARE(test->undoStack()->text(0), QStringLiteral("Paste Well Data"));
     QCOMPARE(test->auditTrail()->messages().size(), records);
-    const QList<int> ids = test->analyteList()->ids();
     const CWellData a1 = wellOf(*test, 1, QStringLiteral("A1"));
     QCOMPARE(a1.expectedConcentration(ids.at(0)), 11.0);
     QCOMPARE(a1.expectedConcentration(ids.at(1)), 12.0);
-    QCOMPARE(a1.expectedConcentration(ids.at(2)), 0.0);
+    // A cell without a number leaves its well's value and is reported.
+    QCOMPARE(a1.expectedConcentration(ids.at(2)), third);
+    QCOMPARE(skipped.count(), 1);
+    QCOMPARE(skipped.first().first().toStringList(), QStringList{"A1: abc"});
     test->undoStack()->undo();
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before), QString());
 
@@ -1058,6 +1069,8 @@ void tst_PlateWidgets::wellTableKeyPaste()
     QVERIFY(QTest::qWaitForWindowActive(&view));
     const QString before = TestSupport::testText(*test);
     const QStringList trailBefore = TestSupport::trailText(*test->auditTrail());
+    const QList<int> ids = test->analyteList()->ids();
+    const double third = wellOf(*test, 1, QStringLiteral("A1")).expectedConcentration(ids.at(2));
 
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       view.visualRect(model->index(row, column)).center());
@@ -1068,13 +1081,12 @@ void tst_PlateWidgets::wellTableKeyPaste()
     QCOMPARE(test->undoStack()->count(), 1);
     QCOMPARE(test->undoStack()->text(0), QStringLiteral("Paste Well Data"));
     QCOMPARE(TestSupport::trailText(*test->auditTrail()), trailBefore);
-    // A1 and its replicate A2 take the values; "abc" reads as 0.
-    const QList<int> ids = test->analyteList()->ids();
+    // A1 and its replicate A2 take the values; "abc" leaves its cell's.
     for (const QString &name : {QStringLiteral("A1"), QStringLiteral("A2")}) {
         const CWellData well = wellOf(*test, 1, name);
         QCOMPARE(well.expectedConcentration(ids.at(0)), 11.0);
         QCOMPARE(well.expectedConcentration(ids.at(1)), 12.0);
-        QCOMPARE(well.expectedConcentration(ids.at(2)), 0.0);
+        QCOMPARE(well.expectedConcentration(ids.at(2)), third);
     }
     test->undoStack()->undo();
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before), QString());
@@ -1126,6 +1138,36 @@ void tst_PlateWidgets::wellTableFilterAndRename()
     QCOMPARE(single.index(1, 0).data(CUserRoles::AnalyteNameRole).toString(), QStringLiteral("IL-6"));
     QCOMPARE(singleResets.count(), 0);
     QCOMPARE(singleRemovals.count(), 0);
+}
+
+// Text reaching the group dialog's concentration table is read as the
+// number editor reads it; text without a number leaves the 1000 it held.
+void tst_PlateWidgets::dilutionTableText_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("number") << QVariant(QStringLiteral("12.5")) << true << 12.5;
+    QTest::newRow("padded number") << QVariant(QStringLiteral(" 40 ")) << true << 40.0;
+    QTest::newRow("empty: cleared") << QVariant(QString()) << true << 0.0;
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << false << 1000.0;
+    QTest::newRow("N/A") << QVariant(QStringLiteral("N/A")) << false << 1000.0;
+    QTest::newRow("negative") << QVariant(QStringLiteral("-1")) << false << 1000.0;
+    QTest::newRow("typed double") << QVariant(7.25) << true << 7.25;
+}
+
+void tst_PlateWidgets::dilutionTableText()
+{
+    QFETCH(QVariant, value);
+    auto test = tableScene(*m_environment);
+    MultiAnalyteDilutionModel model(test);
+    QVERIFY(model.rowCount() > 0);
+    QTEST(model.setData(model.index(0, 1), value, Qt::EditRole), "taken");
+    QTEST(model.index(0, 1).data(Qt::EditRole).toDouble(), "expected");
+    CReplicateData data;
+    model.populateReplicateDataWithDilution(data);
+    QTEST(data.highestConcentration(test->analyteList()->ids().first()), "expected");
 }
 
 // A quadrant through the real views: the map counts A-H and 1-12 and its

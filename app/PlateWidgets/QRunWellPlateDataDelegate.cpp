@@ -1,39 +1,16 @@
-#include "WellPlateDelegates.h"
+#include "QRunWellPlateDataDelegate.h"
+
+#include "WellPainting.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QtMath>
 
-namespace {
+using WellPainting::drawReplicateNumber;
+using WellPainting::grey;
+using WellPainting::wellOf;
 
-bool wellOf(const QModelIndex &index, CWellData *well)
-{
-    if (!index.model())
-        return false;
-    const QVariant value = index.data(Qt::EditRole);
-    if (!value.canConvert<CWellData>() || value.metaType() != QMetaType::fromType<CWellData>())
-        return false;
-    *well = value.value<CWellData>();
-    return true;
-}
-
-QColor grey()
-{
-    QColor color;
-    color.setHsv(220, 0, 178, 255);
-    return color;
-}
-
-void drawReplicateNumber(QPainter *painter, const CWellData &well, const QRectF &square)
-{
-    if (well.replicateGroup() <= 0)
-        return;
-    painter->setPen(QPen(Qt::black));
-    painter->drawText(square, Qt::AlignCenter, QString::number(well.replicateGroup()));
-}
-
-} // namespace
 
 QRunWellPlateDataDelegate::QRunWellPlateDataDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -127,54 +104,4 @@ QColor QRunWellPlateDataDelegate::getFillColor(CWellData well)
     if (type == CGroupData::Control)
         return QColor(205, 205, 255);
     return QColor(255, 205, 205);
-}
-
-QStandardWellPlateDataDelegate::QStandardWellPlateDataDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
-
-void QStandardWellPlateDataDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                           const QModelIndex &index) const
-{
-    CWellData well;
-    if (!wellOf(index, &well))
-        return;
-    painter->save();
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    QPen entryPen = painter->pen();
-    const QRect cell = option.rect;
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(cell, option.palette.brush(QPalette::Current, QPalette::Highlight));
-    painter->setPen(QPen(Qt::black));
-    const int side = qMin(cell.width() - 8, cell.height() - 8);
-    const QRectF square(cell.left() + cell.width() / 2.0 - side / 2.0, cell.top() + cell.height() / 2.0 - side / 2.0,
-                        side, side);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(getColor(well), Qt::SolidPattern));
-    painter->drawEllipse(square);
-    entryPen.setColor(grey());
-    entryPen.setWidth(1);
-    painter->setPen(entryPen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(square);
-    drawReplicateNumber(painter, well, square);
-    painter->restore();
-}
-
-QSize QStandardWellPlateDataDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    CWellData well;
-    return wellOf(index, &well) ? QSize(40, 40) : QStyledItemDelegate::sizeHint(option, index);
-}
-
-QColor QStandardWellPlateDataDelegate::getColor(CWellData well)
-{
-    switch (well.group().type()) {
-    case CGroupData::StandardCurve:
-        return QColor(Qt::green);
-    case CGroupData::Control:
-        return QColor(Qt::blue);
-    case CGroupData::Unknown:
-        return QColor(Qt::red);
-    default:
-        return QColor(Qt::white);
-    }
 }

@@ -19,15 +19,3 @@ public:
     static QColor getOutlineColor(CWellData well);
     static QColor getFillColor(CWellData well);
 };
-
-// A plainer well painter: a circle by group type, no run status.
-class QStandardWellPlateDataDelegate : public QStyledItemDelegate
-{
-public:
-    explicit QStandardWellPlateDataDelegate(QObject *parent = nullptr);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-    static QColor getColor(CWellData well);
-};
