@@ -386,25 +386,30 @@ ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &we
 
     const CGroupData::GroupType type = well.group().type();
     const double expected = well.expectedConcentration(analyte);
-    const QList<double> responses{well.response(analyte)};
-    const QList<double> expectedList{type == CGroupData::StandardCurve ? expected : -1.0};
 
-    QList<double> concentrations;
+    double raw = 0.0;
     if (!curveId.isEmpty()) {
         QMutexLocker locker(&libraryMutex());
+        EstimateScratch &scratch = m_estimateScratch;
+        scratch.responses.resize(1);
+        scratch.responses[0] = well.response(analyte);
+        scratch.expected.resize(1);
+        scratch.expected[0] = type == CGroupData::StandardCurve ? expected : -1.0;
+        scratch.concentrations.clear();
         if (m_competitiveCurves.contains(curveId)) {
-            libraryEstimateCompetitive(*m_analysis, curveId, responses, expectedList, concentrations,
-                                       result.fittedConcFlags, result.backCalcFlags);
+            libraryEstimateCompetitive(*m_analysis, curveId, scratch.responses, scratch.expected,
+                                       scratch.concentrations, result.fittedConcFlags, result.backCalcFlags);
         } else {
-            QList<double> blended;
-            QList<std::pair<double, double>> intervals;
-            m_analysis->estimateConcentration(curveId, responses, responses, expectedList, CONFIDENCE_LEVEL, blended,
-                                              concentrations, intervals, result.fittedConcFlags,
-                                              result.backCalcFlags);
+            scratch.blended.clear();
+            scratch.intervals.clear();
+            m_analysis->estimateConcentration(curveId, scratch.responses, scratch.responses, scratch.expected,
+                                              CONFIDENCE_LEVEL, scratch.blended, scratch.concentrations,
+                                              scratch.intervals, result.fittedConcFlags, result.backCalcFlags);
         }
+        if (!scratch.concentrations.isEmpty())
+            raw = scratch.concentrations.first();
     }
 
-    const double raw = concentrations.isEmpty() ? 0.0 : concentrations.first();
     result.value = applyDilution ? raw * well.dilutionFactor(analyte) : raw;
     result.valid = resultIsValid(type, expected, raw, result.fittedConcFlags, result.backCalcFlags);
     return result;

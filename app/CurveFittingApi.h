@@ -123,6 +123,17 @@ private:
     QSharedPointer<CUserConfigurationFile> m_userSettings;
     QMap<SCTypes, CCurveFit::FitOption> m_modelCodes;
     QSet<QString> m_competitiveCurves;
+    // The lists of a one-well estimate, kept so that a warm estimate
+    // allocates nothing of its own; used under the library's lock.
+    struct EstimateScratch
+    {
+        QList<double> responses;
+        QList<double> expected;
+        QList<double> concentrations;
+        QList<double> blended;
+        QList<std::pair<double, double>> intervals;
+    };
+    EstimateScratch m_estimateScratch;
 
     Q_DISABLE_COPY(CurveFittingApi)
 };

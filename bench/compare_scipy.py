@@ -1,17 +1,21 @@
 #!/usr/bin/python3
 """Times libFitwell's standard-curve fits against SciPy on the same standards.
 
-Runs build/bench/bench_facade (JSON output, three repetitions) and, in this
-process, fits the same standards as the default configuration blends them,
+Runs build/bench/bench_facade (JSON output) and, in this process, fits the
+same standards as the default configuration blends them,
 from the library's own start values, with the same weights and the same
 bound on the bottom (A = 0.6 x the smallest response + 10^p0):
 scipy.optimize.curve_fit (sigma = weight basis) for types 2, 4, 5, 16 and
 17, and Nelder-Mead on the absolute-deviation objective for the robust types
 9, 10, 18 and 19. The competitive types 16-19 fit the standards falling (the
 response list reversed against the concentrations), as bench_facade does.
-Prints per type both times (medians of 3), their ratio and the ratio of both
-fits' objective values, evaluated by one function from the fitted
-parameters; then the time of 384 single-well estimates.
+For the least-squares 4PL and 5PL fits it also times SciPy's fastest peer,
+scipy.optimize.leastsq with an analytic Jacobian, on the same residuals.
+Ours and SciPy run interleaved, round by round (three rounds: one run of the
+benchmark program, then every SciPy fit), so a change of machine load hits
+both alike. Prints per type the times (medians of the rounds), the ratios
+and the ratio of the fits' objective values, evaluated by one function from
+the fitted parameters; then the time of 384 single-well estimates.
 
 Run by hand after a build, never in CI:
 
@@ -51,7 +55,10 @@ def ensure_scipy():
 ensure_scipy()
 
 import numpy as np  # noqa: E402
-from scipy.optimize import curve_fit, minimize  # noqa: E402
+from scipy.optimize import curve_fit, leastsq, minimize  # noqa: E402
+
+ROUNDS = 3
+LEASTSQ = (4, 5)
 
 
 def load_standards():
@@ -173,6 +180,48 @@ def scipy_fit(sc_type, x, y, bases, m_conc):
     return unpack(popt)
 
 
+def leastsq_fit(sc_type, x, y, bases, m_conc):
+    """A rising 4PL or 5PL fit by leastsq (MINPACK's lmder) with the analytic
+    Jacobian of the weighted residuals, from the same start and in the same
+    parameters as scipy_fit; returns (A, B, C, D, E)."""
+    five = sc_type in FIVE
+    lowest, start = rising_start(x, y, m_conc)
+    start = start if five else start[:4]
+    w = bases + 1e-10
+    xs = x + 1e-10
+    ln10 = np.log(10.0)
+
+    def unpack(p):
+        return (lowest + 10 ** p[0], p[3], p[2], p[1], p[4] if five else 1.0)
+
+    def parts(p):
+        a, b, c, d, e = unpack(p)
+        with np.errstate(all="ignore"):
+            u = (c / xs) ** b
+            g = 1 + u
+            h = g ** -e
+        return a, b, c, d, e, u, g, h
+
+    def residuals(p):
+        a, b, c, d, e, u, g, h = parts(p)
+        return (a + (d - a) * h - y) / w
+
+    def jacobian(p):
+        a, b, c, d, e, u, g, h = parts(p)
+        with np.errstate(all="ignore"):
+            common = (d - a) * -e * g ** (-e - 1) * u
+            columns = [(1 - h) * 10 ** p[0] * ln10,  # p0: the bottom's offset
+                       h,  # p1: top
+                       common * b / c,  # p2: mid-point
+                       common * np.log(c / xs)]  # p3: slope
+            if five:
+                columns.append(-(d - a) * np.log(g) * h)  # p4: asymmetry
+        return np.column_stack(columns) / w[:, None]
+
+    p, _ = leastsq(residuals, start, Dfun=jacobian, maxfev=20000)
+    return unpack(p)
+
+
 def time_call(fn, min_seconds=0.3, min_runs=3):
     runs, begin = 0, time.perf_counter()
     while True:
@@ -183,15 +232,13 @@ def time_call(fn, min_seconds=0.3, min_runs=3):
             return result, elapsed / runs * 1e6
 
 
-def run_benchmark(binary):
-    output = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=3",
-                             "--benchmark_report_aggregates_only=false"],
+def run_benchmark(binary, runs):
+    """One run of the benchmark program; adds each case's result to runs."""
+    output = subprocess.run([binary, "--benchmark_format=json"],
                             check=True, capture_output=True, text=True).stdout
-    runs = {}
     for b in json.loads(output)["benchmarks"]:
         if b.get("run_type") == "iteration":
             runs.setdefault(b["run_name"], []).append(b)
-    return runs
 
 
 def median_us(runs):
@@ -201,12 +248,30 @@ def median_us(runs):
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench", "bench_facade")
-    ours = run_benchmark(binary)
     data = load_standards()
+    types = RISING + COMPETITIVE
+    inputs = {}
+    for sc_type in types:
+        x, y, counts, starts, m_conc = blend_default(data, falling=sc_type in COMPETITIVE)
+        inputs[sc_type] = (x, y, weight_bases(sc_type, y, counts, starts), m_conc)
+
+    # Round by round: ours once, then every SciPy fit.
+    ours = {}
+    peers = {}
+    for _ in range(ROUNDS):
+        run_benchmark(binary, ours)
+        for sc_type in types:
+            x, y, bases, m_conc = inputs[sc_type]
+            peer = "Nelder-Mead" if sc_type in ROBUST else "curve_fit"
+            fits = [(peer, scipy_fit)] + ([("leastsq+Jacobian", leastsq_fit)] if sc_type in LEASTSQ else [])
+            for peer_name, fit in fits:
+                params, us = time_call(lambda: fit(sc_type, x, y, bases, m_conc))
+                entry = peers.setdefault((sc_type, peer_name), {"times": [], "params": params})
+                entry["times"].append(us)
 
     print("type  ours [us]  SciPy [us]  SciPy/ours  objective ours/SciPy  peer")
     missed = []
-    for sc_type in RISING + COMPETITIVE:
+    for sc_type in types:
         name = ("BM_FitStandardCurveCIA/%d" if sc_type in COMPETITIVE else "BM_FitStandardCurve/%d") % sc_type
         runs = ours.get(name)
         if not runs:
@@ -214,19 +279,16 @@ def main():
             continue
         our_us = median_us(runs)
         our_params = tuple(runs[0][k] for k in "ABCDE")
-        x, y, counts, starts, m_conc = blend_default(data, falling=sc_type in COMPETITIVE)
-        bases = weight_bases(sc_type, y, counts, starts)
-        times = []
-        for _ in range(3):
-            params, scipy_us = time_call(lambda: scipy_fit(sc_type, x, y, bases, m_conc))
-            times.append(scipy_us)
-        scipy_us = statistics.median(times)
-        ratio = objective(sc_type, our_params, x, y, bases) / objective(sc_type, params, x, y, bases)
-        speedup = scipy_us / our_us
-        peer = "Nelder-Mead" if sc_type in ROBUST else "curve_fit"
-        print("%4d %10.1f %11.1f %11.1f %21.6f  %s" % (sc_type, our_us, scipy_us, speedup, ratio, peer))
-        if speedup < TARGET_SPEEDUP.get(sc_type, 0):
-            missed.append("%d (%.1fx of %gx)" % (sc_type, speedup, TARGET_SPEEDUP[sc_type]))
+        x, y, bases, m_conc = inputs[sc_type]
+        for (peer_type, peer), entry in peers.items():
+            if peer_type != sc_type:
+                continue
+            scipy_us = statistics.median(entry["times"])
+            ratio = objective(sc_type, our_params, x, y, bases) / objective(sc_type, entry["params"], x, y, bases)
+            speedup = scipy_us / our_us
+            print("%4d %10.1f %11.1f %11.1f %21.6f  %s" % (sc_type, our_us, scipy_us, speedup, ratio, peer))
+            if peer in ("curve_fit", "Nelder-Mead") and speedup < TARGET_SPEEDUP.get(sc_type, 0):
+                missed.append("%d (%.1fx of %gx)" % (sc_type, speedup, TARGET_SPEEDUP[sc_type]))
 
     for sc_type in (4, 5):
         runs = ours.get("BM_Estimate384/%d" % sc_type)

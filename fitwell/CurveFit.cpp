@@ -4,6 +4,8 @@
 #include "GroupMedianBases.h"
 #include "Utils.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <iterator>
 #include <cfenv>
@@ -809,9 +811,10 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double
 
     // The two-component models keep the mid level itself on the EP side.
     const bool strictBelow = m_scType == SC_TwoComponent4PL || m_scType == SC_TwoComponent5PL;
-    QList<double> blended;
-    QList<double> lower;
-    QList<double> upper;
+    // The program asks for one well at a time: no heap for a few.
+    QVarLengthArray<double, 4> blended;
+    QVarLengthArray<double, 4> lower;
+    QVarLengthArray<double, 4> upper;
     blended.reserve(n);
     lower.reserve(n);
     upper.reserve(n);
@@ -829,7 +832,8 @@ int CurveFit::ConcentrationByFittedCurve(QList<double> const &dePs, QList<double
         lower.append(y - std::sqrt(y));
         upper.append(y + std::sqrt(y));
     }
-    blendedDEPs.append(blended);
+    for (double y : blended)
+        blendedDEPs.append(y);
 
     intervals.resize(n);
     xCEs.resize(n);

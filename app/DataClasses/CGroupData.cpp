@@ -1,6 +1,8 @@
 #include "CGroupData.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QGuiApplication>
 
 CGroupData::CGroupData(GroupType type)
     : m_icon(iconForType(type))
@@ -65,8 +67,18 @@ QString CGroupData::iconPathForType(GroupType type)
 
 QIcon CGroupData::iconForType(GroupType type)
 {
-    const QString path = iconPathForType(type);
-    return path.isNull() ? QIcon() : QIcon(path);
+    if (type < StandardCurve || type > Unknown)
+        return QIcon();
+    // Pixmaps exist only with a GUI; without one every group has a null icon.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QIcon();
+    // Each picture is decoded once, not once per group and well. Never
+    // freed: the icons must not outlive the application's pixmap support
+    // at exit.
+    static const QIcon *const icons = new QIcon[3]{QIcon(iconPathForType(StandardCurve)),
+                                                   QIcon(iconPathForType(Control)),
+                                                   QIcon(iconPathForType(Unknown))};
+    return icons[type];
 }
 
 QColor CGroupData::colorForType(GroupType type)

@@ -1,5 +1,6 @@
 #include "CNumberedNamingStrategy.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,15 +31,9 @@ QString CNumberedNamingStrategy::getUniqueName(const QString &name, const QList<
     // ...); any other name gets " 1", " 2" ... appended. The first free
     // number is found in one pass: files can add thousands of items under
     // one default name.
-    const qsizetype space = name.lastIndexOf(QLatin1Char(' '));
     QString prefix;
     int first = 1;
-    if (QStringView(name).mid(space + 1) == QLatin1String("1")) {
-        prefix = name.left(space + 1);
-        first = 2;
-    } else {
-        prefix = name + QLatin1Char(' ');
-    }
+    countFor(name, prefix, first);
 
     // At most namesInUse.size() numbers are taken, so one of these is free.
     std::vector<bool> taken(size_t(namesInUse.size()) + 1, false);
@@ -53,4 +48,36 @@ QString CNumberedNamingStrategy::getUniqueName(const QString &name, const QList<
     while (taken[offset])
         ++offset;
     return prefix + QString::number(first + int(offset));
+}
+
+QString CNumberedNamingStrategy::getUniqueName(const QString &name, const QHash<QString, int> &namesInUse,
+                                               QHash<QString, int> &hints) const
+{
+    if (!namesInUse.contains(name))
+        return name;
+    QString prefix;
+    int first = 1;
+    countFor(name, prefix, first);
+    // Every number from first up to the hint was in use when the hint was
+    // left, and none has become free since (the caller would have emptied
+    // the hints): the first free number is the same as from first.
+    const QString hint = QString::number(first) + QLatin1Char(' ') + prefix;
+    int number = std::max(first, hints.value(hint, first));
+    QString candidate = prefix + QString::number(number);
+    while (namesInUse.contains(candidate))
+        candidate = prefix + QString::number(++number);
+    hints.insert(hint, number);
+    return candidate;
+}
+
+void CNumberedNamingStrategy::countFor(const QString &name, QString &prefix, int &first)
+{
+    const qsizetype space = name.lastIndexOf(QLatin1Char(' '));
+    if (QStringView(name).mid(space + 1) == QLatin1String("1")) {
+        prefix = name.left(space + 1);
+        first = 2;
+    } else {
+        prefix = name + QLatin1Char(' ');
+        first = 1;
+    }
 }

@@ -57,6 +57,7 @@ CPlateData *CPlateData::clone() const
 void CPlateData::populatePlate(PlateSize size)
 {
     m_wells.clear();
+    m_groupWellCounts.clear();
     switch (size) {
     case Plate384:
         populatePlate(0, ROWS_384_WELL_PLATE, 0, COLUMNS_384_WELL_PLATE);
@@ -251,8 +252,19 @@ void CPlateData::setReplicateGroup(const CWellLocation &location, int replicateG
 
 void CPlateData::groupWells(const QList<CWellLocation> &locations, const CGroupData &group)
 {
-    for (const CWellLocation &location : locations)
-        wellRef(location).setGroup(group);
+    const bool named = group.type() != CGroupData::Blank;
+    for (const CWellLocation &location : locations) {
+        CWellData &well = wellRef(location);
+        const CGroupData old = well.group();
+        if (old.type() != CGroupData::Blank) {
+            const auto count = m_groupWellCounts.find(old.name());
+            if (count != m_groupWellCounts.end() && --count.value() <= 0)
+                m_groupWellCounts.erase(count);
+        }
+        well.setGroup(group);
+        if (named)
+            ++m_groupWellCounts[group.name()];
+    }
 }
 
 void CPlateData::ungroupWells(const QList<CWellLocation> &locations)
@@ -305,7 +317,7 @@ QList<CGroupData> CPlateData::groups() const
 
 bool CPlateData::containsGroup(const QString &name) const
 {
-    return groupWithName(name).type() != CGroupData::Blank;
+    return m_groupWellCounts.contains(name);
 }
 
 CGroupData CPlateData::groupWithName(const QString &name) const

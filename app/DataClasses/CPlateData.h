@@ -5,6 +5,7 @@
 #include "CWellData.h"
 #include "CWellLocation.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
@@ -139,6 +140,9 @@ private:
     QString m_typeName;
     QMultiMap<int, CWellLocation> m_replicateIndex;
     QMap<CWellLocation, CWellData> m_wells;
+    // How many wells carry each name of a group other than Blank: what
+    // containsGroup asks, without going through the wells.
+    QHash<QString, int> m_groupWellCounts;
     CGroupData m_ungroupedGroup;
     QString m_quad1Name;
     QString m_quad2Name;

@@ -62,6 +62,9 @@ void CPlates::removeAt(int index)
         return;
     const int id = idAt(index);
     resetWells(id, at(index)->locations());
+    pinStaleCurves(id);
+    // Which plate carries a group first may change with the positions.
+    m_curveCache.inSync.clear();
     CTestDataManager::removeAt(index);
 }
 
@@ -197,6 +200,7 @@ QString CPlates::groupWells(int plate, const QList<CWellLocation> &wells, const 
     CPlateData *item = find(plate);
     if (!item || wells.isEmpty())
         return QString();
+    pinStaleCurves(plate);
 
     if (pattern.analyteIds().isEmpty())
         pattern.setAnalyteIds(m_analytes ? m_analytes->ids() : QList<int>());
@@ -229,8 +233,10 @@ QString CPlates::groupWells(int plate, const QList<CWellLocation> &wells, const 
 void CPlates::createReplicateGroup(int plate, const CReplicateData &pattern, CGroupData::GroupType type,
                                   const QList<CWellLocation> &wells)
 {
-    if (CPlateData *item = find(plate))
+    if (CPlateData *item = find(plate)) {
+        pinStaleCurves(plate);
         item->createReplicateGroup(pattern, type, wells);
+    }
 }
 
 void CPlates::ungroupWells(int plate, const QList<CWellLocation> &wells)
@@ -238,6 +244,7 @@ void CPlates::ungroupWells(int plate, const QList<CWellLocation> &wells)
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
+    pinStaleCurves(plate);
 
     QMultiMap<CGroupData, CWellLocation> byGroup;
     for (const CWellLocation &well : wells) {
@@ -269,6 +276,7 @@ bool CPlates::renameGroup(const QString &oldName, const QString &newName)
     const CGroupData oldGroup = *m_localGroups->groupAt(index);
     if (!m_localGroups->rename(m_localGroups->idAt(index), newName, false))
         return false;
+    pinStaleCurves(plate);
 
     const QList<CWellLocation> members = item->wellsForGroup(oldGroup);
     item->ungroupWells(members);
@@ -282,6 +290,7 @@ void CPlates::resetWells(int plate, const QList<CWellLocation> &wells)
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
+    pinStaleCurves(plate);
     ungroupWells(plate, wells);
     item->resetWells(wells);
     refreshStandardCurveData(plate);
@@ -316,34 +325,38 @@ CPlateData *CPlates::checkedPlate(int id) const
 }
 
 template <typename Setter>
-void CPlates::editWellAndReplicates(int plate, const CWellLocation &well, bool refresh, Setter setter)
+void CPlates::editWellAndReplicates(int plate, const CWellLocation &well, CurveImpact impact, Setter setter)
 {
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
     const QList<CWellLocation> targets = wellIncludingReplicates(*item, well);
+    if (impact == CurveImpact::Unrefreshed)
+        pinStaleCurves(plate);
     for (const CWellLocation &target : targets)
         setter(*item, target);
-    if (refresh)
-        refreshStandardCurveData(plate);
+    if (impact == CurveImpact::Values)
+        refreshTouchedCurves(plate, targets);
     emit dataChanged(plate);
 }
 
 template <typename Setter>
-void CPlates::editPlate(int plate, bool refresh, Setter setter)
+void CPlates::editPlate(int plate, const QList<CWellLocation> &wells, CurveImpact impact, Setter setter)
 {
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
+    if (impact == CurveImpact::Unrefreshed)
+        pinStaleCurves(plate);
     setter(*item);
-    if (refresh)
-        refreshStandardCurveData(plate);
+    if (impact == CurveImpact::Values)
+        refreshTouchedCurves(plate, wells);
     emit dataChanged(plate);
 }
 
 void CPlates::setSampleId(int plate, const CWellLocation &well, const QString &sampleId)
 {
-    editWellAndReplicates(plate, well, false, [&](CPlateData &item, const CWellLocation &target) {
+    editWellAndReplicates(plate, well, CurveImpact::NoCurveField, [&](CPlateData &item, const CWellLocation &target) {
         item.setSampleId(target, sampleId);
     });
 }
@@ -351,7 +364,7 @@ void CPlates::setSampleId(int plate, const CWellLocation &well, const QString &s
 void CPlates::setExpectedConcentration(int plate, const CWellLocation &well, double concentration, int analyte)
 {
     const QList<int> analytes = analytesToChange(analyte);
-    editWellAndReplicates(plate, well, true, [&](CPlateData &item, const CWellLocation &target) {
+    editWellAndReplicates(plate, well, CurveImpact::Values, [&](CPlateData &item, const CWellLocation &target) {
         for (int id : analytes)
             item.setExpectedConcentration(target, concentration, id);
     });
@@ -359,7 +372,7 @@ void CPlates::setExpectedConcentration(int plate, const CWellLocation &well, dou
 
 void CPlates::setExpectedConcentrations(int plate, const CWellLocation &well, const QMap<int, double> &concentrations)
 {
-    editWellAndReplicates(plate, well, true, [&](CPlateData &item, const CWellLocation &target) {
+    editWellAndReplicates(plate, well, CurveImpact::Values, [&](CPlateData &item, const CWellLocation &target) {
         for (auto it = concentrations.cbegin(); it != concentrations.cend(); ++it)
             item.setExpectedConcentration(target, it.value(), it.key());
     });
@@ -368,7 +381,7 @@ void CPlates::setExpectedConcentrations(int plate, const CWellLocation &well, co
 void CPlates::setDilutionFactor(int plate, const CWellLocation &well, double dilutionFactor, int analyte)
 {
     const QList<int> analytes = analytesToChange(analyte);
-    editWellAndReplicates(plate, well, false, [&](CPlateData &item, const CWellLocation &target) {
+    editWellAndReplicates(plate, well, CurveImpact::NoCurveField, [&](CPlateData &item, const CWellLocation &target) {
         for (int id : analytes)
             item.setDilutionFactor(target, dilutionFactor, id);
     });
@@ -376,7 +389,7 @@ void CPlates::setDilutionFactor(int plate, const CWellLocation &well, double dil
 
 void CPlates::setDilutionFactors(int plate, const CWellLocation &well, const QMap<int, double> &dilutionFactors)
 {
-    editWellAndReplicates(plate, well, false, [&](CPlateData &item, const CWellLocation &target) {
+    editWellAndReplicates(plate, well, CurveImpact::NoCurveField, [&](CPlateData &item, const CWellLocation &target) {
         for (auto it = dilutionFactors.cbegin(); it != dilutionFactors.cend(); ++it)
             item.setDilutionFactor(target, it.value(), it.key());
     });
@@ -385,7 +398,7 @@ void CPlates::setDilutionFactors(int plate, const CWellLocation &well, const QMa
 void CPlates::setResponse(int plate, const CWellLocation &well, double response, int analyte)
 {
     const QList<int> analytes = analytesToChange(analyte);
-    editPlate(plate, true, [&](CPlateData &item) {
+    editPlate(plate, {well}, CurveImpact::Values, [&](CPlateData &item) {
         for (int id : analytes)
             item.setResponse(well, response, id);
     });
@@ -395,7 +408,7 @@ void CPlates::setRawSignalValues(int plate, const CWellLocation &well, const QMa
                                  int analyte)
 {
     const QList<int> analytes = analytesToChange(analyte);
-    editPlate(plate, false, [&](CPlateData &item) {
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) {
         for (int id : analytes)
             item.setRawSignalValues(well, values, id);
     });
@@ -404,7 +417,7 @@ void CPlates::setRawSignalValues(int plate, const CWellLocation &well, const QMa
 void CPlates::addRawSignalValue(int plate, const CWellLocation &well, const QString &name, double value, int analyte)
 {
     const QList<int> analytes = analytesToChange(analyte);
-    editPlate(plate, false, [&](CPlateData &item) {
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) {
         for (int id : analytes)
             item.addRawSignalValue(well, name, value, id);
     });
@@ -412,52 +425,52 @@ void CPlates::addRawSignalValue(int plate, const CWellLocation &well, const QStr
 
 void CPlates::setNoise(int plate, const CWellLocation &well, double noise)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setNoise(well, noise); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setNoise(well, noise); });
 }
 
 void CPlates::setScanTimeSeconds(int plate, const CWellLocation &well, double seconds)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setScanTime(well, seconds); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setScanTime(well, seconds); });
 }
 
 void CPlates::setDefectsPerDe(int plate, const CWellLocation &well, double defectsPerDe)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setDefectsPerDetectedEvent(well, defectsPerDe); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setDefectsPerDetectedEvent(well, defectsPerDe); });
 }
 
 void CPlates::setOutlier(int plate, const CWellLocation &well, bool outlier, int analyte)
 {
-    editPlate(plate, true, [&](CPlateData &item) { item.setOutlier(well, outlier, analyte); });
+    editPlate(plate, {well}, CurveImpact::Values, [&](CPlateData &item) { item.setOutlier(well, outlier, analyte); });
 }
 
 void CPlates::setOutlierReason(int plate, const CWellLocation &well, QString reason, int analyte)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setOutlierReason(well, reason, analyte); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setOutlierReason(well, reason, analyte); });
 }
 
 void CPlates::setRunStatus(int plate, const CWellLocation &well, CWellData::WellRunStatus status)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setRunStatus(well, status); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setRunStatus(well, status); });
 }
 
 void CPlates::setShouldRunWells(int plate, const QList<CWellLocation> &wells, bool shouldRun)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setShouldRunWells(wells, shouldRun); });
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setShouldRunWells(wells, shouldRun); });
 }
 
 void CPlates::setReplicateGroup(int plate, const CWellLocation &well, int number)
 {
-    editPlate(plate, false, [&](CPlateData &item) { item.setReplicateGroup(well, number); });
+    editPlate(plate, {}, CurveImpact::Unrefreshed, [&](CPlateData &item) { item.setReplicateGroup(well, number); });
 }
 
 void CPlates::renumberReplicates(int plate)
 {
-    editPlate(plate, false, [](CPlateData &item) { item.renumberReplicates(); });
+    editPlate(plate, {}, CurveImpact::Unrefreshed, [](CPlateData &item) { item.renumberReplicates(); });
 }
 
 void CPlates::clearRunResults(int plate)
 {
-    editPlate(plate, false, [](CPlateData &item) { item.clearRunResults(); });
+    editPlate(plate, {}, CurveImpact::Unrefreshed, [](CPlateData &item) { item.clearRunResults(); });
 }
 
 void CPlates::clearRunResultsAllPlates()
@@ -470,25 +483,25 @@ void CPlates::clearRunResultsAllPlates()
 void CPlates::renameQuadrant1(int plate, const QString &name)
 {
     if (!name.isEmpty())
-        editPlate(plate, false, [&](CPlateData &item) { item.setQuad1Name(name); });
+        editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setQuad1Name(name); });
 }
 
 void CPlates::renameQuadrant2(int plate, const QString &name)
 {
     if (!name.isEmpty())
-        editPlate(plate, false, [&](CPlateData &item) { item.setQuad2Name(name); });
+        editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setQuad2Name(name); });
 }
 
 void CPlates::renameQuadrant3(int plate, const QString &name)
 {
     if (!name.isEmpty())
-        editPlate(plate, false, [&](CPlateData &item) { item.setQuad3Name(name); });
+        editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setQuad3Name(name); });
 }
 
 void CPlates::renameQuadrant4(int plate, const QString &name)
 {
     if (!name.isEmpty())
-        editPlate(plate, false, [&](CPlateData &item) { item.setQuad4Name(name); });
+        editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setQuad4Name(name); });
 }
 
 void CPlates::setTypeName(int plate, const QString &typeName)
@@ -499,25 +512,29 @@ void CPlates::setTypeName(int plate, const QString &typeName)
 
 void CPlates::excludeWells(int plate, const QList<OutlierWell> &wells)
 {
+    QList<CWellLocation> touched;
     if (CPlateData *item = checkedPlate(plate)) {
         for (const OutlierWell &well : wells) {
             item->setOutlier(well.wellLocation(), true, well.analyteId());
             item->setOutlierReason(well.wellLocation(), well.outlierReason(), well.analyteId());
+            touched.append(well.wellLocation());
         }
     }
-    refreshStandardCurveData(plate);
+    refreshTouchedCurves(plate, touched);
     emit dataChanged(plate);
 }
 
 void CPlates::includeWells(int plate, const QList<OutlierWell> &wells)
 {
+    QList<CWellLocation> touched;
     if (CPlateData *item = checkedPlate(plate)) {
         for (const OutlierWell &well : wells) {
             item->setOutlier(well.wellLocation(), false, well.analyteId());
             item->setOutlierReason(well.wellLocation(), QString(), well.analyteId());
+            touched.append(well.wellLocation());
         }
     }
-    refreshStandardCurveData(plate);
+    refreshTouchedCurves(plate, touched);
     emit dataChanged(plate);
 }
 
@@ -526,6 +543,7 @@ void CPlates::changePlateSize(int plate, CPlateData::PlateSize size)
     CPlateData *item = checkedPlate(plate);
     if (!item)
         return;
+    pinStaleCurves(plate);
     if (size == CPlateData::Plate96 && item->plateSize() == CPlateData::Plate384) {
         QList<CWellLocation> outer;
         for (int row = 0; row < CPlateData::ROWS_384_WELL_PLATE; ++row) {
@@ -556,11 +574,13 @@ void CPlates::bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request, 
         item->setSampleId(it.key(), it.value());
 
     bool concentrationsChanged = false;
+    QList<CWellLocation> touched;
     const QList<int> analytes = m_analytes ? m_analytes->ids() : QList<int>();
     for (int analyte : analytes) {
         QMap<CWellLocation, double> concentrations = request.getConcentrationUpdates(analyte);
         concentrationsChanged = concentrationsChanged || !concentrations.isEmpty();
         includeReplicates(concentrations, partnersOf);
+        touched.append(concentrations.keys());
         QMap<CWellLocation, double> dilutions = request.getDilutionUpdates(analyte);
         includeReplicates(dilutions, partnersOf);
         for (auto it = concentrations.cbegin(); it != concentrations.cend(); ++it)
@@ -569,7 +589,7 @@ void CPlates::bulkUpdateWells(int plate, const BulkUpdatePlateRequest &request, 
             item->setDilutionFactor(it.key(), it.value(), analyte);
     }
     if (concentrationsChanged)
-        refreshStandardCurveData(plate);
+        refreshTouchedCurves(plate, touched);
     emit dataChanged(plate);
 }
 
@@ -601,6 +621,16 @@ StandardCurve CPlates::standardCurve(const QString &group, const CCurveFit::FitO
         m_curveCache.curves.insert(key, curve);
         return curve;
     }
+    const auto live = m_curveCache.stalePlates.find(key);
+    if (live != m_curveCache.stalePlates.end()) {
+        const CPlateData *source = find(live.value());
+        m_curveCache.stalePlates.erase(live);
+        if (source) {
+            const StandardCurve curve = fitCurve(*source, key);
+            m_curveCache.curves.insert(key, curve);
+            return curve;
+        }
+    }
     const auto cached = m_curveCache.curves.constFind(key);
     if (cached != m_curveCache.curves.constEnd())
         return cached.value();
@@ -621,6 +651,12 @@ StandardCurve CPlates::standardCurve(const QString &group, const CCurveFit::FitO
         curve = fitCurve(CPlateData(CPlateData::Plate384), key);
     }
     m_curveCache.curves.insert(key, curve);
+    m_curveCache.keysOfGroup[group].append(key);
+    // A curve fitted from anything but the plate that carries its group
+    // leaves that plate out of step with its curves.
+    const int carrier = findPlateIdForGroup(group);
+    if (carrier >= 0 && source != find(carrier))
+        m_curveCache.inSync.remove(carrier);
     return curve;
 }
 
@@ -640,19 +676,82 @@ void CPlates::refreshStandardCurveData(int plate)
 {
     // An id no plate has (-1 included) selects nothing: entries whose group
     // no plate carries keep their last fit.
-    const CPlateData *item = find(plate);
-    if (!item)
+    if (!find(plate))
         return;
-    // The stale entries share the plate's data until the plate changes.
-    QHash<QString, int> plateOfGroup;
-    for (auto it = m_curveCache.curves.cbegin(); it != m_curveCache.curves.cend(); ++it) {
-        const QString &group = it.key().groupName();
-        auto known = plateOfGroup.constFind(group);
-        if (known == plateOfGroup.constEnd())
-            known = plateOfGroup.insert(group, findPlateIdForGroup(group));
-        if (known.value() == plate)
+    for (auto it = m_curveCache.keysOfGroup.cbegin(); it != m_curveCache.keysOfGroup.cend(); ++it) {
+        if (findPlateIdForGroup(it.key()) == plate)
+            markStale(it.value(), plate);
+    }
+    m_curveCache.inSync.insert(plate);
+}
+
+void CPlates::refreshTouchedCurves(int plate, const QList<CWellLocation> &wells)
+{
+    if (!m_curveCache.inSync.contains(plate)) {
+        refreshStandardCurveData(plate);
+        return;
+    }
+    const CPlateData *item = find(plate);
+    if (!item || m_curveCache.keysOfGroup.isEmpty())
+        return;
+    // A fit reads its group's wells and their replicate partners, so an edit
+    // of values reaches the curves of the edited wells' groups and of their
+    // partners' groups; every other curve of the plate already equals a fit
+    // of it.
+    QSet<QString> groups;
+    for (const CWellLocation &well : wells) {
+        groups.insert(item->wellAt(well).group().name());
+        const QList<CWellLocation> partners = item->replicatesForWell(well);
+        for (const CWellLocation &partner : partners)
+            groups.insert(item->wellAt(partner).group().name());
+    }
+    for (const QString &group : std::as_const(groups)) {
+        const auto keys = m_curveCache.keysOfGroup.constFind(group);
+        if (keys != m_curveCache.keysOfGroup.constEnd() && findPlateIdForGroup(group) == plate)
+            markStale(keys.value(), plate);
+    }
+}
+
+void CPlates::markStale(const QList<CCurveInfo> &keys, int plate)
+{
+    for (const CCurveInfo &key : keys) {
+        if (!m_curveCache.staleSources.isEmpty())
+            m_curveCache.staleSources.remove(key);
+        m_curveCache.stalePlates.insert(key, plate);
+    }
+}
+
+void CPlates::pinStaleCurves(int plate)
+{
+    m_curveCache.inSync.remove(plate);
+    if (m_curveCache.stalePlates.isEmpty())
+        return;
+    const CPlateData *item = find(plate);
+    for (auto it = m_curveCache.stalePlates.begin(); it != m_curveCache.stalePlates.end();) {
+        if (it.value() != plate) {
+            ++it;
+            continue;
+        }
+        // The copy shares the plate's wells until the edit changes them.
+        if (item)
+            m_curveCache.staleSources.insert(it.key(), *item);
+        it = m_curveCache.stalePlates.erase(it);
+    }
+}
+
+void CPlates::pinAllStaleCurves()
+{
+    m_curveCache.inSync.clear();
+    for (auto it = m_curveCache.stalePlates.cbegin(); it != m_curveCache.stalePlates.cend(); ++it) {
+        if (const CPlateData *item = find(it.value()))
             m_curveCache.staleSources.insert(it.key(), *item);
     }
+    m_curveCache.stalePlates.clear();
+}
+
+void CPlates::itemsAboutToChange()
+{
+    pinAllStaleCurves();
 }
 
 qint64 CPlates::fitCount() const
@@ -667,6 +766,7 @@ void CPlates::refreshExternalCurves()
         if (external != m_externalPlates.constEnd()) {
             it.value() = fitCurve(external.value(), it.key());
             m_curveCache.staleSources.remove(it.key());
+            m_curveCache.stalePlates.remove(it.key());
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -163,17 +164,40 @@ private:
     // The plate of an id, after the position check; null when it fails.
     CPlateData *checkedPlate(int id) const;
     StandardCurve fitCurve(const CPlateData &plate, const CCurveInfo &key) const;
-    template <typename Setter>
-    void editWellAndReplicates(int plate, const CWellLocation &well, bool refresh, Setter setter);
-    template <typename Setter>
-    void editPlate(int plate, bool refresh, Setter setter);
+    // How an edit bears on the cached curves: NoCurveField changes nothing
+    // a fit reads; Values changes what fits read of the edited wells only
+    // (their groups and replicate numbers stay); Unrefreshed changes fields
+    // fits read without marking any curve.
+    enum class CurveImpact { NoCurveField, Values, Unrefreshed };
 
-    // Fitted curves by key, and for the stale ones the plate to refit them
-    // from on their next read.
+    template <typename Setter>
+    void editWellAndReplicates(int plate, const CWellLocation &well, CurveImpact impact, Setter setter);
+    template <typename Setter>
+    void editPlate(int plate, const QList<CWellLocation> &wells, CurveImpact impact, Setter setter);
+    // Before an edit that changes fields fits read without refreshing them:
+    // the curves to be refitted from the plate as it is get a copy of it.
+    void pinStaleCurves(int plate);
+    void pinAllStaleCurves();
+    // After an edit of the values of these wells only.
+    void refreshTouchedCurves(int plate, const QList<CWellLocation> &wells);
+    void markStale(const QList<CCurveInfo> &keys, int plate);
+    void itemsAboutToChange() override;
+
+    // Fitted curves by key. A stale curve is refitted on its next read,
+    // from a copy of its plate as it was when marked (staleSources), or from
+    // its plate as it is (stalePlates, by plate id) while nothing a fit reads
+    // has changed there since: edits that change such fields without a
+    // refresh copy the plate first (pinStaleCurves), so a value edit copies
+    // no wells. A plate in inSync has every cached curve of its groups equal
+    // to a fit of the plate as it is, so a value edit need only mark the
+    // curves of the groups it touches.
     struct CurveCache
     {
         QHash<CCurveInfo, StandardCurve> curves;
         QHash<CCurveInfo, CPlateData> staleSources;
+        QHash<CCurveInfo, int> stalePlates;
+        QHash<QString, QList<CCurveInfo>> keysOfGroup;
+        QSet<int> inSync;
     };
 
     CGroups *m_localGroups;

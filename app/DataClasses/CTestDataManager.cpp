@@ -70,8 +70,9 @@ int CTestDataManager::add(QString name)
     CTestData *data = createData();
     if (m_securityPolicy)
         data->setCreatedBy(m_securityPolicy->username());
-    data->setName(m_namingStrategy->getUniqueName(name, currentNames()));
+    data->setName(uniqueName(name));
     const int id = takeNextId();
+    nameAdded(data->name());
     m_items.append(data);
     m_ids.append(id);
     emit dataAdded(int(m_items.size()) - 1);
@@ -83,8 +84,9 @@ int CTestDataManager::insert(int index, const QString &name)
     if (index < 0 || index > m_items.size())
         return -1;
     CTestData *data = createData();
-    data->setName(m_namingStrategy->getUniqueName(name.isEmpty() ? defaultName() : name, currentNames()));
+    data->setName(uniqueName(name.isEmpty() ? defaultName() : name));
     const int id = takeNextId();
+    nameAdded(data->name());
     m_items.insert(index, data);
     m_ids.insert(index, id);
     emit dataAdded(index);
@@ -96,6 +98,7 @@ void CTestDataManager::removeAt(int index)
     if (index < 0 || index >= m_items.size())
         return;
     emit aboutToRemoveData(index);
+    nameRemoved(m_items.at(index)->name());
     delete m_items.takeAt(index);
     m_ids.removeAt(index);
     emit dataRemoved();
@@ -111,13 +114,15 @@ bool CTestDataManager::rename(int id, const QString &name, bool force)
     if (!force) {
         if (name.size() < 1 || name.size() > MAX_NAME_LENGTH)
             return false;
-        if (currentNames().contains(name))
+        if (nameCounts().contains(name))
             return false;
     }
     CTestData *data = find(id);
     if (!data)
         return false;
+    nameRemoved(data->name());
     data->setName(name);
+    nameAdded(name);
     emit nameChanged(id);
     return true;
 }
@@ -184,7 +189,9 @@ int CTestDataManager::insertData(int index, CTestData *data)
 {
     if (!data || index < 0 || index > m_items.size())
         return -1;
+    itemsAboutToChange();
     const int id = takeNextId();
+    nameAdded(data->name());
     m_items.insert(index, data);
     m_ids.insert(index, id);
     return id;
@@ -192,7 +199,48 @@ int CTestDataManager::insertData(int index, CTestData *data)
 
 QString CTestDataManager::nextAvailableName(const QString &name) const
 {
-    return m_namingStrategy->getUniqueName(name, currentNames());
+    return uniqueName(name);
+}
+
+QString CTestDataManager::uniqueName(const QString &name) const
+{
+    return m_namingStrategy->getUniqueName(name, nameCounts(), m_nameHints);
+}
+
+const QHash<QString, int> &CTestDataManager::nameCounts() const
+{
+    if (!m_namesCounted) {
+        m_nameCounts.clear();
+        m_nameCounts.reserve(m_items.size());
+        for (const CTestData *data : m_items)
+            ++m_nameCounts[data->name()];
+        m_namesCounted = true;
+    }
+    return m_nameCounts;
+}
+
+void CTestDataManager::nameAdded(const QString &name)
+{
+    if (m_namesCounted)
+        ++m_nameCounts[name];
+}
+
+void CTestDataManager::nameRemoved(const QString &name)
+{
+    // A name that frees up may be the first free number of a count.
+    m_nameHints.clear();
+    if (!m_namesCounted)
+        return;
+    const auto count = m_nameCounts.find(name);
+    if (count != m_nameCounts.end() && --count.value() <= 0)
+        m_nameCounts.erase(count);
+}
+
+void CTestDataManager::forgetNames()
+{
+    m_nameCounts.clear();
+    m_namesCounted = false;
+    m_nameHints.clear();
 }
 
 void CTestDataManager::setNameGenerator(NamingStrategy *strategy)
@@ -201,6 +249,7 @@ void CTestDataManager::setNameGenerator(NamingStrategy *strategy)
         return;
     delete m_namingStrategy;
     m_namingStrategy = strategy;
+    m_nameHints.clear();
 }
 
 QUndoStack *CTestDataManager::undoStack() const

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -88,15 +89,31 @@ signals:
     void descriptionChanged(int index);
     void dataChanged(int index);
 
+protected:
+    // Before an undo snapshot replaces the items, or an item made elsewhere
+    // joins them.
+    virtual void itemsAboutToChange() {}
+
 private:
     friend class CTestDataManagerInternals;
 
     int takeNextId();
+    // The names of the items, counted, for unique names without a pass
+    // over the items; built on first use. Item names change only through
+    // the manager.
+    const QHash<QString, int> &nameCounts() const;
+    void nameAdded(const QString &name);
+    void nameRemoved(const QString &name);
+    void forgetNames();
+    QString uniqueName(const QString &name) const;
 
     QAtomicInt m_nextId;
     QList<int> m_ids;
     QList<CTestData *> m_items;
     NamingStrategy *m_namingStrategy;
+    mutable QHash<QString, int> m_nameCounts;
+    mutable bool m_namesCounted = false;
+    mutable QHash<QString, int> m_nameHints;
     QUndoStack *m_undoStack = nullptr;
     QAuditTrail *m_auditTrail = nullptr;
     QSharedPointer<SecurityPolicy> m_securityPolicy;

@@ -29,6 +29,8 @@ bool CTestDataManagerInternals::replaceState(CTestDataManager &manager, const St
             return false;
     }
 
+    manager.itemsAboutToChange();
+    manager.forgetNames();
     qDeleteAll(manager.m_items);
     manager.m_items = state.items;
     manager.m_ids = state.ids;
@@ -40,6 +42,8 @@ bool CTestDataManagerInternals::restoreItem(CTestDataManager &manager, int index
 {
     if (!item || index < 0 || index > manager.m_items.size() || manager.m_ids.contains(id))
         return false;
+    manager.itemsAboutToChange();
+    manager.nameAdded(item->name());
     manager.m_items.insert(index, item);
     manager.m_ids.insert(index, id);
     return true;

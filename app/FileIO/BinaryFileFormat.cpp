@@ -158,11 +158,45 @@ bool isKnownColorModel(qint8 model)
     return model >= qint8(QColor::Invalid) && model <= qint8(QColor::ExtendedRgb);
 }
 
+// The reflected CRC-16 of ISO 3309 (polynomial 0x8408), eight bytes a
+// step: table k holds what a byte contributes when k more bytes follow it.
+struct Crc16Tables
+{
+    quint16 table[8][256];
+
+    constexpr Crc16Tables()
+        : table()
+    {
+        for (int i = 0; i < 256; ++i) {
+            quint16 crc = quint16(i);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+            table[0][i] = crc;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (int i = 0; i < 256; ++i)
+                table[k][i] = quint16((table[k - 1][i] >> 8) ^ table[0][table[k - 1][i] & 0xff]);
+        }
+    }
+};
+
+constexpr Crc16Tables CRC16_TABLES;
+
 } // namespace
 
 quint16 checksum(QByteArrayView bytes)
 {
-    return qChecksum(bytes, Qt::ChecksumIso3309);
+    const auto &t = CRC16_TABLES.table;
+    const auto *data = reinterpret_cast<const quint8 *>(bytes.data());
+    qsizetype left = bytes.size();
+    quint16 crc = 0xffff;
+    for (; left >= 8; left -= 8, data += 8) {
+        crc = quint16(t[7][quint8(data[0] ^ crc)] ^ t[6][quint8(data[1] ^ (crc >> 8))] ^ t[5][data[2]]
+                      ^ t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+    }
+    for (; left > 0; --left, ++data)
+        crc = quint16((crc >> 8) ^ t[0][quint8(crc ^ *data)]);
+    return quint16(~crc);
 }
 
 qint64 wireTypeOf(const QVariant &value)

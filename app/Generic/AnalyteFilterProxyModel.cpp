@@ -3,6 +3,8 @@
 #include "CUserRoles.h"
 #include "CWellLocation.h"
 
+#include <algorithm>
+
 AnalyteFilterProxyModel::AnalyteFilterProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -91,36 +93,95 @@ bool AnalyteFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex 
     return cell.data(CUserRoles::GroupDataRole).value<CGroupData>().type() == m_groupTypeFilter;
 }
 
+void AnalyteFilterProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = sourceModel())
+        disconnect(old, nullptr, this, nullptr);
+    forgetSortKeys();
+    // Connected before the base class connects its own handlers, so the keys
+    // are gone before it sorts again after a change.
+    if (model) {
+        connect(model, &QAbstractItemModel::dataChanged, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::columnsMoved, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &AnalyteFilterProxyModel::forgetSortKeys);
+        connect(model, &QAbstractItemModel::modelReset, this, &AnalyteFilterProxyModel::forgetSortKeys);
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void AnalyteFilterProxyModel::forgetSortKeys()
+{
+    m_sortKeys.clear();
+    m_sortKeyColumn = -1;
+}
+
+AnalyteFilterProxyModel::SortKey AnalyteFilterProxyModel::readSortKey(const QModelIndex &index)
+{
+    SortKey key;
+    const QVariant value = index.data(Qt::DisplayRole);
+    key.text = value.toString();
+    key.isLocation = CWellLocation::isValidLocation(key.text);
+    if (key.isLocation)
+        key.location = CWellLocation(key.text);
+    key.number = value.toDouble(&key.isNumber);
+    const QVariant check = index.data(Qt::CheckStateRole);
+    key.hasCheck = check.isValid();
+    key.check = check.toInt();
+    const QVariant sortKey = index.data(CUserRoles::SortKeyRole);
+    key.hasSortKey = sortKey.isValid();
+    key.sortKey = sortKey.toInt();
+    key.known = true;
+    return key;
+}
+
 bool AnalyteFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const QVariant leftValue = left.data(Qt::DisplayRole);
-    const QVariant rightValue = right.data(Qt::DisplayRole);
-    const QString leftText = leftValue.toString();
-    const QString rightText = rightValue.toString();
-
-    // Well ids by row, then column: A2 < A10 < B1.
-    if (CWellLocation::isValidLocation(leftText) && CWellLocation::isValidLocation(rightText))
-        return CWellLocation(leftText) < CWellLocation(rightText);
-
-    bool leftIsNumber = false;
-    bool rightIsNumber = false;
-    const double leftNumber = leftValue.toDouble(&leftIsNumber);
-    const double rightNumber = rightValue.toDouble(&rightIsNumber);
-    if (leftIsNumber && rightIsNumber)
-        return leftNumber < rightNumber;
-
-    if (leftText.isEmpty() && rightText.isEmpty()) {
-        const QVariant leftCheck = left.data(Qt::CheckStateRole);
-        const QVariant rightCheck = right.data(Qt::CheckStateRole);
-        if (leftCheck.isValid() && rightCheck.isValid())
-            return leftCheck.toInt() < rightCheck.toInt();
+    SortKey leftCopy;
+    SortKey rightCopy;
+    const SortKey *leftKey = &leftCopy;
+    const SortKey *rightKey = &rightCopy;
+    if (left.parent().isValid() || right.parent().isValid() || left.column() != right.column()) {
+        leftCopy = readSortKey(left);
+        rightCopy = readSortKey(right);
+    } else {
+        if (left.column() != m_sortKeyColumn) {
+            m_sortKeys.clear();
+            m_sortKeyColumn = left.column();
+        }
+        // Sized before either key is taken, so neither moves.
+        const int rows = std::max(left.row(), right.row()) + 1;
+        if (m_sortKeys.size() < rows)
+            m_sortKeys.resize(rows);
+        SortKey &leftCached = m_sortKeys[left.row()];
+        if (!leftCached.known)
+            leftCached = readSortKey(left);
+        SortKey &rightCached = m_sortKeys[right.row()];
+        if (!rightCached.known)
+            rightCached = readSortKey(right);
+        leftKey = &leftCached;
+        rightKey = &rightCached;
     }
 
+    // Well ids by row, then column: A2 < A10 < B1.
+    if (leftKey->isLocation && rightKey->isLocation)
+        return leftKey->location < rightKey->location;
+
+    if (leftKey->isNumber && rightKey->isNumber)
+        return leftKey->number < rightKey->number;
+
+    if (leftKey->text.isEmpty() && rightKey->text.isEmpty() && leftKey->hasCheck && rightKey->hasCheck)
+        return leftKey->check < rightKey->check;
+
     // Status icons show no number; an absent key counts as 0.
-    const QVariant leftKey = left.data(CUserRoles::SortKeyRole);
-    const QVariant rightKey = right.data(CUserRoles::SortKeyRole);
-    if (leftKey.isValid() || rightKey.isValid())
-        return leftKey.toInt() < rightKey.toInt();
+    if (leftKey->hasSortKey || rightKey->hasSortKey)
+        return leftKey->sortKey < rightKey->sortKey;
 
     return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CGroupData.h"
+#include "CWellLocation.h"
+
+#include <QList>
 
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -32,11 +35,36 @@ public slots:
     void setStatisticRowFilter(QString statistic);
     void setGroupTypeRowFilter(CGroupData::GroupType type);
 
+    void setSourceModel(QAbstractItemModel *model) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // What lessThan reads of a cell, read and parsed once: a sort compares
+    // each cell many times.
+    struct SortKey
+    {
+        bool known = false;
+        bool isLocation = false;
+        bool isNumber = false;
+        bool hasCheck = false;
+        bool hasSortKey = false;
+        QString text;
+        CWellLocation location;
+        double number = 0.0;
+        int check = 0;
+        int sortKey = 0;
+    };
+    static SortKey readSortKey(const QModelIndex &index);
+    void forgetSortKeys();
+
+    // Of the top-level cells of the sorted column, by source row; emptied
+    // whenever the source model changes.
+    mutable QList<SortKey> m_sortKeys;
+    mutable int m_sortKeyColumn = -1;
+
     int m_analyteKeyColumn = 0;
     int m_statisticKeyColumn = 0;
     int m_groupDataKeyColumn = 0;

@@ -132,7 +132,8 @@ static void BM_PlateRefreshRound(benchmark::State &state)
 }
 BENCHMARK(BM_PlateRefreshRound)->Unit(benchmark::kMillisecond);
 
-static void BM_RefreshThirtyCurves(benchmark::State &state)
+// Marking alone: what an edit of the plate costs before any curve is read.
+static void BM_MarkThirtyCurvesStale(benchmark::State &state)
 {
     Setup &s = setup();
     if (!s.error.isEmpty()) {
@@ -141,10 +142,68 @@ static void BM_RefreshThirtyCurves(benchmark::State &state)
     }
     for (auto _ : state)
         s.plates->refreshStandardCurveData(s.plate);
+    state.counters["per_curve_marked"] = benchmark::Counter(double(state.iterations()) * ANALYTES * GROUPS,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MarkThirtyCurvesStale)->Unit(benchmark::kMillisecond);
+
+// Marking, then reading every one of the thirty curves: each read refits.
+static void BM_RefreshAndReadThirtyCurves(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QList<int> ids = s.analytes->ids();
+    for (auto _ : state) {
+        s.plates->refreshStandardCurveData(s.plate);
+        for (int group = 0; group < GROUPS; ++group) {
+            for (int analyte : ids)
+                benchmark::DoNotOptimize(s.plates->standardCurve(Setup::groupName(group), CCurveFit::FourPL, analyte));
+        }
+    }
     state.counters["per_fit"] = benchmark::Counter(double(state.iterations()) * ANALYTES * GROUPS,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RefreshThirtyCurves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAndReadThirtyCurves)->Unit(benchmark::kMillisecond);
+
+// One response setter on the plate while its thirty curves are cached, as a
+// paste or an importer makes thousands of them (target 10 us). Alternate
+// wells of a standard and of the unknowns.
+static void BM_ValueSetterWithCachedCurves(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const CWellLocation standard(0, 0);
+    const CWellLocation unknown(10, 10);
+    const int analyte = s.analytes->ids().first();
+    const double standardResponse = s.plates->plate(s.plate)->wellAt(standard).response(analyte);
+    const double unknownResponse = s.plates->plate(s.plate)->wellAt(unknown).response(analyte);
+    // The curves cached and fresh, as after the results views read them.
+    for (int group = 0; group < GROUPS; ++group) {
+        for (int id : s.analytes->ids())
+            s.plates->standardCurve(Setup::groupName(group), CCurveFit::FourPL, id);
+    }
+    bool odd = false;
+    for (auto _ : state) {
+        if (odd)
+            s.plates->setResponse(s.plate, standard, standardResponse, analyte);
+        else
+            s.plates->setResponse(s.plate, unknown, unknownResponse, analyte);
+        odd = !odd;
+    }
+    state.counters["per_setter"] = benchmark::Counter(double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (int group = 0; group < GROUPS; ++group) {
+        for (int id : s.analytes->ids())
+            s.plates->standardCurve(Setup::groupName(group), CCurveFit::FourPL, id);
+    }
+}
+BENCHMARK(BM_ValueSetterWithCachedCurves)->Unit(benchmark::kMicrosecond);
 
 static void BM_EstimateEveryWell(benchmark::State &state)
 {

@@ -1,4 +1,5 @@
 #include "CAnalytes.h"
+#include "CCopyPasteUtils.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QClipboard>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTableView>
@@ -292,6 +294,60 @@ void BM_MultiTableModelRebuild(benchmark::State &state)
     state.counters["rows"] = double(model.rowCount());
 }
 BENCHMARK(BM_MultiTableModelRebuild)->Unit(benchmark::kMillisecond);
+
+// One plate of values (3,840 cells: each well's concentration or dilution
+// row, 10 analytes) pasted through the multi-analyte well table, with the
+// plate's 30 standard curves cached as the results views leave them: the
+// paste's one command, the plate's edits and the table's update (target
+// 40 ms). Two value sets alternate, so every paste changes every cell.
+void BM_PasteOnePlateOfValues(benchmark::State &state)
+{
+    Setup &s = setup();
+    const QList<int> analytes = s.test->analyteList()->ids();
+    for (int group = 0; group < TestSupport::CurvePlate::GROUPS; ++group) {
+        for (int analyte : analytes)
+            s.test->plateList()->standardCurve(TestSupport::CurvePlate::groupName(group), CCurveFit::FourPL, analyte);
+    }
+    MultiAnalytePlateTableModel model(s.plate, s.test, CWellLocation::WholePlate);
+    model.populateModel();
+    QTableView view;
+    view.setModel(&model);
+    QStringList texts;
+    for (int set = 0; set < 2; ++set) {
+        QStringList lines;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int analyte = 0; analyte < analytes.size(); ++analyte)
+                cells << QString::number(1.5 + set + (row * 7 + analyte * 13) % 97);
+            lines << cells.join(QLatin1Char('\t'));
+        }
+        texts << lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    int cells = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 5; column < 5 + analytes.size(); ++column)
+            cells += (model.flags(model.index(row, column)) & Qt::ItemIsEditable) ? 1 : 0;
+    }
+    int set = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QGuiApplication::clipboard()->setText(texts.at(set));
+        set = 1 - set;
+        view.selectionModel()->select(model.index(0, 5), QItemSelectionModel::ClearAndSelect);
+        const int before = s.test->undoStack()->index();
+        state.ResumeTiming();
+        CCopyPasteUtils::pasteFromClipboard(&view);
+        state.PauseTiming();
+        if (s.test->undoStack()->index() != before + 1) {
+            state.SkipWithError("the paste made no edit");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = double(cells);
+    state.counters["budget_ms"] = 40;
+}
+BENCHMARK(BM_PasteOnePlateOfValues)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,7 +34,8 @@ struct Setup
     std::unique_ptr<TestSupport::TestEnvironment> environment;
     QSharedPointer<CTest> test;
     std::unique_ptr<QWellPlateWidget> widget;
-    std::unique_ptr<QPlateMapModel> model;
+    // The widget deletes a model without a parent: it owns this one.
+    QPlateMapModel *model = nullptr;
     QTableView *view = nullptr;
     int plate = 0;
 
@@ -43,9 +44,9 @@ struct Setup
         environment = std::make_unique<TestSupport::TestEnvironment>();
         test = environment->makeTest();
         plate = TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
-        model = std::make_unique<QPlateMapModel>(test, plate, nullptr);
+        model = new QPlateMapModel(test, plate, nullptr);
         widget = std::make_unique<QWellPlateWidget>();
-        widget->setModel(model.get());
+        widget->setModel(model);
         widget->resize(1200, 800);
         widget->show();
         (void)QTest::qWaitForWindowExposed(widget.get());
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     setup().widget.reset();
-    setup().model.reset();
+    setup().model = nullptr;
     setup().test.reset();
     setup().environment.reset();
     return 0;

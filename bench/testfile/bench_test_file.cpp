@@ -177,6 +177,31 @@ static void BM_LoadResultsTest(benchmark::State &state)
 }
 BENCHMARK(BM_LoadResultsTest)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// Many small plates: a results file of 1,024 or 4,096 plates of two
+// measured wells each, loaded. Four times the plates should take about
+// four times as long.
+static void BM_LoadManyPlates(benchmark::State &state)
+{
+    Setup &s = setup();
+    const int count = int(state.range(0));
+    const auto test = s.environment->makeTest();
+    const int analyte = test->analyteList()->add(QStringLiteral("Analyte"));
+    test->analyteList()->setOriginalName(analyte, QStringLiteral("Analyte"));
+    CPlates *plates = test->plateList();
+    for (int i = 0; i < count; ++i) {
+        const int plate = plates->add();
+        plates->setResponse(plate, CWellLocation(0, 0), 100.0 + i, analyte);
+        plates->setResponse(plate, CWellLocation(0, 1), 200.0 + i, analyte);
+    }
+    const QByteArray bytes = s.save(test.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.load(bytes));
+    if (!s.error.isEmpty())
+        state.SkipWithError(qPrintable(s.error));
+    state.counters["plates"] = double(count);
+}
+BENCHMARK(BM_LoadManyPlates)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

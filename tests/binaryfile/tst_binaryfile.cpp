@@ -53,6 +53,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointF>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,6 +116,7 @@ private slots:
 
     void checksum_data();
     void checksum();
+    void checksumEqualsQt();
     void wireTypes_data();
     void wireTypes();
     void readValues_data();
@@ -255,6 +257,30 @@ void tst_BinaryFile::checksum()
     QFETCH(int, expected);
     QCOMPARE(referenceCrc(bytes), quint16(expected));
     QCOMPARE(BFF::checksum(bytes), quint16(expected));
+}
+
+// The checksum works eight bytes a step: every length and alignment, and
+// every byte value, must give what qChecksum gives.
+void tst_BinaryFile::checksumEqualsQt()
+{
+    QRandomGenerator random(20261213);
+    QByteArray buffer(4096 + 16, Qt::Uninitialized);
+    for (char &byte : buffer)
+        byte = char(random.bounded(256));
+    for (int offset = 0; offset < 9; ++offset) {
+        for (int length = 0; length <= 70; ++length) {
+            const QByteArrayView view = QByteArrayView(buffer).sliced(offset, length);
+            QCOMPARE(BFF::checksum(view), qChecksum(view, Qt::ChecksumIso3309));
+        }
+    }
+    for (int round = 0; round < 200; ++round) {
+        const int offset = int(random.bounded(16));
+        const int length = int(random.bounded(4097));
+        const QByteArrayView view = QByteArrayView(buffer).sliced(offset, length);
+        QCOMPARE(BFF::checksum(view), qChecksum(view, Qt::ChecksumIso3309));
+    }
+    const QByteArray ones(1000, char(0xff));
+    QCOMPARE(BFF::checksum(ones), qChecksum(ones, Qt::ChecksumIso3309));
 }
 
 void tst_BinaryFile::wireTypes_data()

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +205,7 @@ private slots:
     void numberedNaming();
     void defaultNaming_data();
     void defaultNaming();
+    void managerNamesFollowTheNamesInUse();
     void itemDefaults();
     void addNumbersDefaultNames();
     void idsCountUpAndAreNotReused();
@@ -525,6 +527,50 @@ void tst_PlateData::defaultNaming()
     QFETCH(QStringList, inUse);
     QFETCH(QString, expected);
     QCOMPARE(DefaultNamingStrategy().getUniqueName(wanted, inUse), expected);
+}
+
+// A manager finds free names through its own count of the names in use;
+// over adds, inserts, renames, removals and an undo snapshot put back, each
+// name must be the one the strategy picks from the list of names in use.
+void tst_PlateData::managerNamesFollowTheNamesInUse()
+{
+    CTestDataManager manager;
+    const CNumberedNamingStrategy strategy;
+    const QStringList wanted{"Plate 1", "Plate", "Plate 2", "Std", "Std 1", "Plate 1 1", ""};
+    QRandomGenerator random(43);
+    CTestDataManagerInternals::State saved;
+    bool haveSaved = false;
+    for (int step = 0; step < 3000; ++step) {
+        const QString name = wanted.at(int(random.bounded(wanted.size())));
+        const QString given = name.isEmpty() ? manager.defaultName() : name;
+        const QStringList inUse = manager.currentNames();
+        const QString expected = strategy.getUniqueName(given, inUse);
+        const int action = int(random.bounded(100));
+        if (action < 45) {
+            const int id = manager.add(given);
+            QCOMPARE(manager.find(id)->name(), expected);
+        } else if (action < 55) {
+            const int id = manager.insert(int(random.bounded(manager.size() + 1)), name);
+            QCOMPARE(manager.find(id)->name(), expected);
+        } else if (action < 60) {
+            QCOMPARE(manager.nextAvailableName(given), expected);
+        } else if (action < 80 && manager.size() > 0) {
+            manager.removeAt(int(random.bounded(manager.size())));
+        } else if (action < 92 && manager.size() > 0) {
+            // Forced renames may give two items one name.
+            const int id = manager.idAt(int(random.bounded(manager.size())));
+            const bool force = random.bounded(2) == 0;
+            QCOMPARE(manager.rename(id, given, force), force || !inUse.contains(given));
+        } else if (!haveSaved) {
+            saved = CTestDataManagerInternals::snapshot(manager);
+            haveSaved = true;
+        } else {
+            QVERIFY(CTestDataManagerInternals::replaceState(manager, saved));
+            haveSaved = false;
+        }
+    }
+    if (haveSaved)
+        qDeleteAll(saved.items);
 }
 
 void tst_PlateData::itemDefaults()
