@@ -96,6 +96,10 @@ const Component COMPONENTS[] = {
     {"libtsan.so", "", false},
     // Qt credits what it uses itself; the page links to that list.
     {"libQt6", "Qt", false},
+    // The OpenGL dispatch libraries Qt Gui links: the sanitizer build names
+    // them for the program itself.
+    {"libGLX.so", "Qt", false},
+    {"libOpenGL.so", "Qt", false},
     {"libz.so", "zlib", true},
     {"libminizip.so", "minizip", true},
     {"libxlsxwriter.so", "libxlsxwriter", true},
