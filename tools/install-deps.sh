@@ -11,6 +11,8 @@ packages=(
     pkg-config
     qt6-base-dev
     qt6-base-dev-tools
+    qt6-charts-dev
+    libqt6opengl6-dev
     zlib1g-dev
     libgl-dev
     libbenchmark-dev
