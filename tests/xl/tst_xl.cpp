@@ -3,8 +3,10 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +23,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +103,31 @@ bool resetPeakResident()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// Process ids of this process's children whose command name is the given
+// one (as /proc shows it, cut to 15 characters).
+QList<pid_t> childrenNamed(const QByteArray &name)
+{
+    QList<pid_t> children;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the last
+        // parenthesis ends it.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self && stat.mid(open + 1, close - open - 1) == name.left(15))
+            children.append(pid_t(pid));
+    }
+    return children;
+}
+
 } // namespace
 
 class tst_Xl : public QObject
@@ -126,6 +154,7 @@ private slots:
     void helperFailuresAreReadErrors();
     void helperRunsUnderLimits();
     void cancelKillsHelper();
+    void cancelKillsBusyHelper();
     void hostileXlsStaysInHelper_data();
     void hostileXlsStaysInHelper();
 
@@ -550,17 +579,65 @@ void tst_Xl::cancelKillsHelper()
     QCOMPARE(book->sheetCount(), 0);
 }
 
+// The real helper, busy inside the library on a file that would keep it
+// there for a minute, is killed within a second of the cancel.
+void tst_Xl::cancelKillsBusyHelper()
+{
+    const QByteArray bytes = readFile(DATA + QStringLiteral("hostile/huge_dates.xls"));
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> loaded{true};
+    BookPtr book = newBook(false);
+    book->setCancelFlag(&cancelled);
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        loaded = book->loadRaw(bytes.constData(), unsigned(bytes.size()));
+    }));
+    reader->start();
+    const auto stop = qScopeGuard([&] {
+        cancelled = true;
+        reader->wait();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(childrenNamed("quorin-xls-reader").size(), 1, 10000);
+    const pid_t pid = childrenNamed("quorin-xls-reader").value(0);
+    QVERIFY(pid > 0);
+    // Well into the dates, not still starting.
+    QTest::qWait(1500);
+    QVERIFY(reader->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    cancelled = true;
+    QVERIFY(reader->wait(1000));
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+    QVERIFY(!loaded);
+    QCOMPARE(book->errorMessage(), QStringLiteral("the read was cancelled"));
+    QCOMPARE(::kill(pid, 0), -1);
+    QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+}
+
 void tst_Xl::hostileXlsStaysInHelper_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sheets"); // -1: refused
+    QTest::addColumn<QString>("error"); // the reader's reason where it is known
+    // Files that crash the library (SIGSEGV), make it allocate 4 GB or spend
+    // a minute of CPU (tools/gen_workbook_fixtures.py): the helper crashes or
+    // is stopped by its limits, which is a workbook that cannot be read.
+    const QString unreadable = QStringLiteral("the workbook could not be read");
+    const QHash<QString, QString> known{{QStringLiteral("sst_skip_crash.xls"), unreadable},
+                                       {QStringLiteral("sixteen_sheets.xls"), unreadable},
+                                       {QStringLiteral("huge_dates.xls"), unreadable}};
     QDir hostile(DATA + QStringLiteral("hostile"));
-    for (const QString &name : hostile.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
+    const QStringList names = hostile.entryList({QStringLiteral("*.xls")}, QDir::Files);
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        QVERIFY2(names.contains(it.key()), qPrintable(it.key()));
+    for (const QString &name : names) {
         // Its cells are xlwt.xls's: only its claimed size is hostile. The
         // helper has room for the tables that claim makes the library build,
         // but scanning them may reach its time limits on a busy machine:
         // read whole or refused, never in this process's memory.
-        QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1);
+        QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1)
+                                        << known.value(name);
     }
 }
 
@@ -571,7 +648,9 @@ void tst_Xl::hostileXlsStaysInHelper()
 {
     QFETCH(QString, file);
     QFETCH(int, sheets);
+    QFETCH(QString, error);
     const QByteArray bytes = readFile(DATA + QStringLiteral("hostile/") + file);
+    QVERIFY(!bytes.isEmpty() || file == QLatin1String("empty.xls"));
     QVERIFY(resetPeakResident());
     const qint64 before = statusKb("VmRSS");
     QElapsedTimer timer;
@@ -582,6 +661,8 @@ void tst_Xl::hostileXlsStaysInHelper()
         QVERIFY(!loaded);
     QCOMPARE(book->sheetCount(), loaded ? sheets : 0);
     QCOMPARE(book->errorMessage().isEmpty(), loaded);
+    if (!error.isEmpty())
+        QCOMPARE(book->errorMessage(), error);
     QVERIFY2(timer.elapsed() < 35000, QByteArray::number(timer.elapsed()));
     const qint64 growth = statusKb("VmHWM") - before;
     QVERIFY2(before > 0 && growth < 200 * 1024, QByteArray::number(growth));
