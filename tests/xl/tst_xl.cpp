@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -137,6 +139,8 @@ class tst_Xl : public QObject
 private slots:
     void readsFixtures_data();
     void readsFixtures();
+    void readsXlsAsXlrdDoes_data();
+    void readsXlsAsXlrdDoes();
     void dateUnpack_data();
     void dateUnpack();
     void refusesHostileInput_data();
@@ -249,6 +253,85 @@ void tst_Xl::readsFixtures()
                 QVERIFY(sheet->cellType(row, col) == xl::CELLTYPE_EMPTY
                         || sheet->cellType(row, col) == xl::CELLTYPE_BLANK);
             }
+        }
+    }
+}
+
+void tst_Xl::readsXlsAsXlrdDoes_data()
+{
+    QTest::addColumn<QString>("path");
+    // Every workbook of the test data and every seed of the .xls fuzzer but
+    // the hostile ones (xlrd would build the tables they claim).
+    const QDir data(TestSupport::testDataPath(QString()));
+    QDirIterator files(data.absolutePath(), {QStringLiteral("*.xls")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.contains(QStringLiteral("/hostile/")))
+            paths.append(path);
+    }
+    const QDir seeds(QStringLiteral(XLS_FUZZ_CORPUS));
+    for (const QString &name : seeds.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
+        if (!name.startsWith(QStringLiteral("hostile_")))
+            paths.append(seeds.filePath(name));
+    }
+    paths.sort();
+    QVERIFY(paths.size() >= 18);
+    for (const QString &path : std::as_const(paths))
+        QTest::newRow(qPrintable(QFileInfo(path).dir().dirName() + QLatin1Char('/') + QFileInfo(path).fileName()))
+            << path;
+}
+
+// What the helper hands over is what an independent reader, Python's xlrd,
+// finds in the same file: the sheets by name, and every number (dates as
+// their serial, booleans as 0 or 1) and text at its place, nothing more.
+void tst_Xl::readsXlsAsXlrdDoes()
+{
+    QFETCH(QString, path);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XLS_REFERENCE_SCRIPT), path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray want = QJsonDocument::fromJson(python.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray();
+
+    const QByteArray bytes = readFile(path);
+    BookPtr book = newBook(false);
+    QVERIFY2(book->loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book->errorMessage()));
+    QCOMPARE(book->sheetCount(), want.size());
+    for (int s = 0; s < want.size(); ++s) {
+        const xl::Sheet *sheet = book->getSheet(s);
+        QCOMPARE(sheet->name(), want.at(s)[QStringLiteral("name")].toString());
+        QMap<QPair<int, int>, QVariant> expected;
+        for (const QJsonValue &value : want.at(s)[QStringLiteral("cells")].toArray()) {
+            const QJsonObject cell = value.toObject();
+            const QPair<int, int> at{cell[QStringLiteral("row")].toInt(), cell[QStringLiteral("col")].toInt()};
+            expected.insert(at, cell[QStringLiteral("type")].toString() == QStringLiteral("number")
+                                    ? QVariant(cell[QStringLiteral("value")].toDouble())
+                                    : QVariant(cell[QStringLiteral("value")].toString()));
+        }
+        QMap<QPair<int, int>, QVariant> read;
+        for (int row = sheet->firstRow(); row < sheet->lastRow(); ++row) {
+            for (int col = 0; col < sheet->lastCol(); ++col) {
+                const xl::CellType type = sheet->cellType(row, col);
+                if (type == xl::CELLTYPE_NUMBER)
+                    read.insert({row, col}, sheet->readNum(row, col));
+                else if (type == xl::CELLTYPE_STRING)
+                    read.insert({row, col}, sheet->readStr(row, col));
+            }
+        }
+        QCOMPARE(read.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QByteArray where =
+                QStringLiteral("%1 (%2, %3)").arg(sheet->name()).arg(it.key().first).arg(it.key().second).toUtf8();
+            const QVariant got = read.value(it.key());
+            QVERIFY2(got.typeId() == it.value().typeId(), where.constData());
+            if (it.value().typeId() == QMetaType::Double)
+                QVERIFY2(qFuzzyCompare(got.toDouble(), it.value().toDouble())
+                             || (got.toDouble() == 0 && it.value().toDouble() == 0),
+                         qPrintable(where + ": " + QByteArray::number(got.toDouble(), 'g', 17) + " != "
+                                    + QByteArray::number(it.value().toDouble(), 'g', 17)));
+            else
+                QVERIFY2(got.toString() == it.value().toString(), where.constData());
         }
     }
 }
