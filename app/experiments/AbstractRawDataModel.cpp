@@ -108,14 +108,6 @@ bool AbstractRawDataModel::isListed(const CWellData &well)
     return well.getRunStatus() != CWellData::NoRunStatus && well.group().type() != CGroupData::Blank;
 }
 
-QList<QStandardItem *> AbstractRawDataModel::leadingCells(const QString &plateName, const CWellLocation &location,
-                                                          const CWellData &well) const
-{
-    auto *wellId = new WellDataItem(well.replicateGroup(), QStringLiteral("Well ID"));
-    return {new WellDataItem(), new WellDataItem(plateName, QString()),
-            new WellDataItem(location.toString(CWellLocation::WholePlate), QString()), wellId};
-}
-
 bool AbstractRawDataModel::evaluateFlag(WellDataItem *cell, const QString &column) const
 {
     // A value the well lacks is no number: nothing to compare.

@@ -59,9 +59,6 @@ protected:
     // Flags the rows' cells, signals blocked.
     virtual void evaluateFlags() = 0;
 
-    // "Flag", "Plate", "Location" and "Well ID" of a well's row.
-    QList<QStandardItem *> leadingCells(const QString &plateName, const CWellLocation &location,
-                                        const CWellData &well) const;
     // Builds rows only for wells that have been read and are not Blank.
     static bool isListed(const CWellData &well);
     // Flags or unflags the value cell; true when it is flagged now.

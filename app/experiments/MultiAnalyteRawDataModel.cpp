@@ -74,31 +74,47 @@ void MultiAnalyteRawDataModel::fillRows()
             const Qt::CheckState state = Qt::CheckState(getOutlierCheckState(well));
             const QVariant locationValue = QVariant::fromValue(location);
             const QList<QString> names = raw.constFirst().keys();
+            // What the cells of the well's rows carry, set once and copied.
+            WellDataItem prototype;
+            prototype.setData(plateId, CUserRoles::PlateIdRole);
+            prototype.setData(locationValue, CUserRoles::WellLocationRole);
+            if (excludedForAll)
+                prototype.strikeOut();
+            QList<WellDataItem *> analytePrototypes;
+            for (int a = 0; a < analyteIds.size(); ++a) {
+                auto *item = prototype.clone();
+                item->setData(analyteIds.at(a), CUserRoles::AnalyteIdRole);
+                item->setData(excluded.at(a), CUserRoles::OutlierRole);
+                if (excluded.at(a))
+                    item->strikeOut();
+                item->alignRight();
+                analytePrototypes.append(item);
+            }
+            const auto cell = [](const WellDataItem &from, const QVariant &value, const QString &statistic) {
+                WellDataItem *item = from.clone();
+                if (value.isValid())
+                    item->setData(value, Qt::DisplayRole);
+                item->setStatistic(statistic);
+                return item;
+            };
             for (const QString &name : names) {
-                QList<QStandardItem *> row = leadingCells(plateName, location, well);
-                row.constFirst()->setData(excludedForAll, CUserRoles::OutlierRole);
+                QList<QStandardItem *> row;
+                row.reserve(int(analyteIds.size()) + 5);
+                WellDataItem *flag = cell(prototype, QVariant(), QString());
+                flag->setData(excludedForAll, CUserRoles::OutlierRole);
+                row << flag << cell(prototype, plateName, QString())
+                    << cell(prototype, location.toString(CWellLocation::WholePlate), QString())
+                    << cell(prototype, well.replicateGroup(), QStringLiteral("Well ID"));
                 for (int a = 0; a < analyteIds.size(); ++a) {
                     // The side-by-side table shows 0 where an analyte lacks the name.
-                    auto *cell = new WellDataItem(raw.at(a).value(name, 0.0), name);
-                    cell->alignRight();
-                    cell->setData(analyteIds.at(a), CUserRoles::AnalyteIdRole);
-                    if (excluded.at(a))
-                        cell->strikeOut();
-                    cell->setData(excluded.at(a), CUserRoles::OutlierRole);
-                    row.append(cell);
+                    row << cell(*analytePrototypes.at(a), raw.at(a).value(name, 0.0), name);
                 }
-                auto *exclude = new WellDataItem();
+                WellDataItem *exclude = cell(prototype, QVariant(), QString());
                 exclude->setData(state, Qt::CheckStateRole);
                 row.append(exclude);
-                for (QStandardItem *item : std::as_const(row)) {
-                    auto *cell = static_cast<WellDataItem *>(item);
-                    cell->setData(plateId, CUserRoles::PlateIdRole);
-                    cell->setData(locationValue, CUserRoles::WellLocationRole);
-                    if (excludedForAll)
-                        cell->strikeOut();
-                }
                 appendRow(row);
             }
+            qDeleteAll(analytePrototypes);
         }
     }
 }

@@ -76,32 +76,46 @@ void SingleAnalyteRawDataTableModel::fillRows()
             for (int a = 0; a < analyteIds.size(); ++a) {
                 const int analyteId = analyteIds.at(a);
                 const bool excluded = well.isOutlier(analyteId);
-                QList<QStandardItem *> row = leadingCells(plateName, location, well);
+                // What every cell of the row carries, set once and copied:
+                // a table of thousands of rows is built in one go.
+                WellDataItem prototype;
+                prototype.setData(excluded, CUserRoles::OutlierRole);
+                prototype.setData(analyteNames.at(a), CUserRoles::AnalyteNameRole);
+                prototype.setData(analyteId, CUserRoles::AnalyteIdRole);
+                prototype.setData(locationValue, CUserRoles::WellLocationRole);
+                prototype.setData(plateId, CUserRoles::PlateIdRole);
+                if (excluded)
+                    prototype.strikeOut();
+                const auto cell = [&prototype](const QVariant &value, const QString &statistic) {
+                    WellDataItem *item = prototype.clone();
+                    if (value.isValid())
+                        item->setData(value, Qt::DisplayRole);
+                    item->setStatistic(statistic);
+                    return item;
+                };
+                QList<QStandardItem *> row;
+                row.reserve(int(m_rawNames.size()) + 6);
+                row << cell(QVariant(), QString()) << cell(plateName, QString())
+                    << cell(location.toString(CWellLocation::WholePlate), QString())
+                    << cell(well.replicateGroup(), QStringLiteral("Well ID"));
                 // Each name has its column: a well that lacks a name (a
                 // failed scan) leaves that cell empty rather than shifting
                 // its other values under the wrong headers.
                 const QMap<QString, double> raw = well.rawSignalValues(analyteId);
                 for (const QString &name : std::as_const(m_rawNames)) {
                     const auto value = raw.constFind(name);
-                    auto *cell = new WellDataItem(value == raw.constEnd() ? QVariant() : QVariant(*value), name);
-                    cell->alignRight();
-                    row.append(cell);
+                    WellDataItem *item = cell(value == raw.constEnd() ? QVariant() : QVariant(*value), name);
+                    item->alignRight();
+                    row.append(item);
                 }
-                auto *exclude = new WellDataItem();
+                WellDataItem *exclude = cell(QVariant(), QString());
                 exclude->setData(excluded ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
                 row.append(exclude);
-                row.append(new WellDataItem(well.getOutlierReason(analyteId), QStringLiteral("Exclude Reason")));
-                const int last = int(row.size()) - 1;
-                for (int j = 0; j < row.size(); ++j) {
-                    auto *cell = static_cast<WellDataItem *>(row.at(j));
-                    if (excluded && j != last)
-                        cell->strikeOut();
-                    cell->setData(excluded, CUserRoles::OutlierRole);
-                    cell->setData(analyteNames.at(a), CUserRoles::AnalyteNameRole);
-                    cell->setData(analyteId, CUserRoles::AnalyteIdRole);
-                    cell->setData(locationValue, CUserRoles::WellLocationRole);
-                    cell->setData(plateId, CUserRoles::PlateIdRole);
-                }
+                // The reason is never struck out.
+                WellDataItem *reason = cell(well.getOutlierReason(analyteId), QStringLiteral("Exclude Reason"));
+                if (excluded)
+                    reason->clearStrikeOut();
+                row.append(reason);
                 appendRow(row);
             }
         }
