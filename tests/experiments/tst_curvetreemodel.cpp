@@ -26,6 +26,7 @@
 #include <QAbstractItemModelTester>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -436,6 +437,7 @@ void tst_CurveTreeModel::experimentRemoved()
     f.model->updateCachedData();
     QCOMPARE(f.model->rowCount(), 0);
     QCOMPARE(f.model->curveFit(0), CCurveFit::FourPL);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
     QVERIFY(!f.model->seriesForRow(0)->curveLine()->count());
     QVERIFY(!(f.model->flags(QModelIndex()) & Qt::ItemIsDropEnabled));
     std::unique_ptr<QMimeData> data(ExperimentScene::groupDrag("Std B"));

@@ -14,7 +14,7 @@ namespace TestSupport {
 
 QString addLogisticStandards(CTest &test, int plate, int firstRow, const QString &name,
                              const QMap<int, Logistic> &curves, double top, double dilution, int levels,
-                             int replicates)
+                             int replicates, double blankSpread)
 {
     CPlates *plates = test.plateList();
     QList<CWellLocation> members;
@@ -25,7 +25,7 @@ QString addLogisticStandards(CTest &test, int plate, int firstRow, const QString
         plate, members, CGroupData::StandardCurve,
         CReplicateData(replicates, CReplicateData::Vertical, top, CReplicateData::Descending, dilution, true), name);
     for (auto it = curves.cbegin(); it != curves.cend(); ++it) {
-        const Standards s = Standards::series(it.value(), top, dilution, levels, replicates);
+        const Standards s = Standards::series(it.value(), top, dilution, levels, replicates, true, blankSpread);
         for (qsizetype i = 0; i < s.locations.size(); ++i) {
             const CWellLocation well(s.locations.at(i).row() + firstRow, s.locations.at(i).col());
             plates->setResponse(plate, well, s.responses.at(i), it.key());

@@ -13,18 +13,19 @@ namespace TestSupport {
 class TestEnvironment;
 
 // Groups the wells of Standards::series(curve, top, dilution, levels,
-// replicates) moved down by firstRow rows as the Standard Curve group name
-// (replicates down the rows, levels across the columns from the highest,
-// then one blank column) and gives each analyte of curves the noise-free
-// responses of its own curve. The group's name.
+// replicates, true, blankSpread) moved down by firstRow rows as the
+// Standard Curve group name (replicates down the rows, levels across the
+// columns from the highest, then one blank column) and gives each analyte
+// of curves the responses of its own curve; with blankSpread 0 every
+// response lies on the curve. The group's name.
 QString addLogisticStandards(CTest &test, int plate, int firstRow, const QString &name,
                              const QMap<int, Logistic> &curves, double top, double dilution, int levels,
-                             int replicates);
+                             int replicates, double blankSpread = 0.0);
 
 // What the standard-curve chart is tested on: one 96-well plate "P" of two
 // analytes, "A4" (units "pg/mL") on the 4PL CURVE_4PL and "A5" on the 5PL
-// CURVE_5PL; the standard "Std" (rows A-B, 1000 down in 3-fold steps over
-// 8 levels, then a blank in column 9), the control "Ctl" (C1, C2) and the
+// CURVE_5PL; the noise-free standard "Std" (rows A-B, 1000 down in 3-fold
+// steps over 8 levels, then a blank in column 9), the control "Ctl" (C1, C2) and the
 // unknown "Unk" (D1-D3) read at CONTROL_LEVELS and UNKNOWN_LEVELS on the
 // analyte's curve, D2 diluted 4-fold and D1 with the sample id "S-1".
 // The experiment "E" has the one curve Std [Std, Ctl, Unk] fitted 4PL for
