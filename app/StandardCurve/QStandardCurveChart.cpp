@@ -28,6 +28,16 @@ void frame(double &minimum, double &maximum)
     }
 }
 
+// Qt Charts does not draw a marker that sits exactly on the plot area's
+// edge, which would hide the highest standard: the x range gets 2 % of its
+// decades as a margin on either side.
+void addMargin(double &minimum, double &maximum)
+{
+    const double factor = std::pow(maximum / minimum, 0.02);
+    minimum /= factor;
+    maximum *= factor;
+}
+
 QLogValueAxis *newLogAxis()
 {
     auto *axis = new QLogValueAxis;
@@ -253,6 +263,7 @@ void QStandardCurveChart::createDefaultAxes()
         double minX = extremes.minX;
         double maxX = extremes.maxX;
         frame(minX, maxX);
+        addMargin(minX, maxX);
         frame(minY, maxY);
 
         QLogValueAxis *xAxis = newLogAxis();

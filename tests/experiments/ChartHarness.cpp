@@ -57,6 +57,9 @@ QPointF ChartHarness::pixelOf(const QPointF &value, QAbstractSeries *series) con
 
 QImage ChartHarness::grab() const
 {
+    // Series and axes of earlier builds leave the scene once deleted, as
+    // the event loop does between a rebuild and the next paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

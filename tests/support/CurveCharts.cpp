@@ -53,6 +53,7 @@ CurveChartScene CurveChartScene::make(const TestEnvironment &environment)
     scene.analyte4PL = analytes->add(QStringLiteral("A4"));
     scene.analyte5PL = analytes->add(QStringLiteral("A5"));
     analytes->setUnits(scene.analyte4PL, QStringLiteral("pg/mL"));
+    analytes->setUnits(scene.analyte5PL, QStringLiteral("U/mL"));
 
     CPlates *plates = test.plateList();
     scene.plate = plates->add(QStringLiteral("P"));

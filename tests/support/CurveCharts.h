@@ -23,8 +23,8 @@ QString addLogisticStandards(CTest &test, int plate, int firstRow, const QString
                              int replicates, double blankSpread = 0.0);
 
 // What the standard-curve chart is tested on: one 96-well plate "P" of two
-// analytes, "A4" (units "pg/mL") on the 4PL CURVE_4PL and "A5" on the 5PL
-// CURVE_5PL; the noise-free standard "Std" (rows A-B, 1000 down in 3-fold
+// analytes, "A4" (units "pg/mL") on the 4PL CURVE_4PL and "A5" (units
+// "U/mL") on the 5PL CURVE_5PL; the noise-free standard "Std" (rows A-B, 1000 down in 3-fold
 // steps over 8 levels, then a blank in column 9), the control "Ctl" (C1, C2) and the
 // unknown "Unk" (D1-D3) read at CONTROL_LEVELS and UNKNOWN_LEVELS on the
 // analyte's curve, D2 diluted 4-fold and D1 with the sample id "S-1".
