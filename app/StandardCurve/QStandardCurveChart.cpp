@@ -266,9 +266,13 @@ void QStandardCurveChart::createDefaultAxes()
         addMargin(minX, maxX);
         frame(minY, maxY);
 
+        // Ranged before any series is attached: every attachment lays the
+        // series' markers out again, so each is laid out on its final range.
         QLogValueAxis *xAxis = newLogAxis();
+        xAxis->setRange(minX, maxX);
         addAxis(xAxis, Qt::AlignBottom);
         QLogValueAxis *yAxis = newLogAxis();
+        yAxis->setRange(minY, maxY);
         addAxis(yAxis, Qt::AlignLeft);
         const QList<QAbstractSeries *> all = series();
         for (QAbstractSeries *each : all) {
@@ -278,6 +282,8 @@ void QStandardCurveChart::createDefaultAxes()
                 xy->attachAxis(yAxis);
             }
         }
+        // Attaching may widen an axis to a series' own extent: the range
+        // is the chart's.
         xAxis->setRange(minX, maxX);
         yAxis->setRange(minY, maxY);
     }

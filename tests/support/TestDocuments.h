@@ -80,6 +80,11 @@ struct CurvePlate
     // know the analytes), groups and fills it. The plate's id; groupOfWell
     // receives, in the plate's well order, the curve each well is read on.
     static int build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell = nullptr);
+    // The same with `groups` standard groups: pairs of rows down the first
+    // LEVELS columns, then down the next LEVELS columns (at most 24 on a
+    // 384-well plate); the unknowns' responses come from curve
+    // column % groups.
+    static int build(CPlates &plates, CAnalytes &analytes, int groups, QList<int> *groupOfWell);
 
     // The experiments of the plate, on request: "Quantitative 1" to
     // "Quantitative 3", each with the three standards as curves (each
