@@ -32,13 +32,21 @@ QStandardCurveChartView::QStandardCurveChartView(QWidget *parent)
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    m_ownChart = QChartView::chart();
 }
 
 QStandardCurveChartView::~QStandardCurveChartView() = default;
 
 void QStandardCurveChartView::setChart(QStandardCurveChart *chart)
 {
+    // Qt's view starts with an empty chart of its own and hands it back on
+    // the first setChart: nobody else holds it.
+    QChart *previous = QChartView::chart();
     QChartView::setChart(chart);
+    if (previous && previous == m_ownChart && previous != chart) {
+        m_ownChart = nullptr;
+        delete previous;
+    }
 }
 
 QStandardCurveChart *QStandardCurveChartView::chart() const

@@ -45,5 +45,7 @@ protected:
 
 private:
     QRubberBand *m_rubberBand = nullptr;
+    // The empty chart Qt's view is built with, until a chart replaces it.
+    QChart *m_ownChart = nullptr;
     QPoint m_origin;
 };

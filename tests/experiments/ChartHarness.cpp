@@ -30,6 +30,9 @@ ChartHarness::ChartHarness(QSize size, bool drawLLoQLine)
 ChartHarness::~ChartHarness()
 {
     delete view;
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QStandardCurveSeries *ChartHarness::curve() const

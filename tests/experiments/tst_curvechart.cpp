@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTest>
 #include <QValueAxis>
 
@@ -69,6 +70,7 @@ class tst_CurveChart : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
     void completeWhenCallsReturn();
     void axes_data();
@@ -365,6 +367,15 @@ void tst_CurveChart::rendered()
     if (failed)
         qWarning("the image read is %s", qPrintable(ChartHarness::keep(image, QStringLiteral("rendered-") + tag)));
     QVERIFY(!failed);
+}
+
+// Curves give their series back with deleteLater: delete them before the
+// next case, as the event loop would.
+void tst_CurveChart::cleanup()
+{
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QUORIN_TEST_SUITE(tst_CurveChart)

@@ -12,6 +12,7 @@
 #include "WellSeries.h"
 
 #include <QLogValueAxis>
+#include <QCoreApplication>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -44,6 +45,7 @@ class tst_CurveChartView : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
     void clicks();
     void rubberBand_data();
@@ -238,6 +240,15 @@ void tst_CurveChartView::keys()
     const double bottom = y->min();
     QTest::keyClick(h.view, Qt::Key_Up);
     QVERIFY(y->min() > bottom);
+}
+
+// Curves give their series back with deleteLater: delete them before the
+// next case, as the event loop would.
+void tst_CurveChartView::cleanup()
+{
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QUORIN_TEST_SUITE(tst_CurveChartView)

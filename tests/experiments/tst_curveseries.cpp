@@ -23,6 +23,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <cmath>
@@ -59,6 +60,7 @@ class tst_CurveSeries : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
     void lineIsTheLibrarysCurve_data();
     void lineIsTheLibrarysCurve();
@@ -337,6 +339,15 @@ void tst_CurveSeries::callouts()
     QVERIFY(unknowns->callout()->text().startsWith(QStringLiteral("Unk\nD1\nS-1\nX: ")));
     h.chart->hideCallouts();
     QVERIFY(!unknowns->callout()->isVisible());
+}
+
+// Curves give their series back with deleteLater: delete them before the
+// next case, as the event loop would.
+void tst_CurveSeries::cleanup()
+{
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QUORIN_TEST_SUITE(tst_CurveSeries)

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTest>
 #include <QUndoStack>
 
@@ -102,6 +103,7 @@ class tst_CurveTreeModel : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void rows();
     void colourEdits_data();
     void colourEdits();
@@ -512,6 +514,15 @@ void tst_CurveTreeModel::analyte()
     QCOMPARE(bare.analyteId(), -1);
     QCOMPARE(bare.rowCount(), 0);
     QCOMPARE(bare.units(), QString());
+}
+
+// Curves give their series back with deleteLater: delete them before the
+// next case, as the event loop would.
+void tst_CurveTreeModel::cleanup()
+{
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QUORIN_TEST_SUITE(tst_CurveTreeModel)
