@@ -152,21 +152,33 @@ QString CurvePlate::serve(const TestEnvironment &environment, const QUrl &url, b
 
 int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell)
 {
+    return build(plates, analytes, GROUPS, groupOfWell);
+}
+
+int CurvePlate::build(CPlates &plates, CAnalytes &analytes, int groups, QList<int> *groupOfWell)
+{
     for (int i = 0; i < ANALYTES; ++i)
         analytes.add();
     const int plate = plates.add();
 
+    // Group g takes rows 2 (g % 8) and 2 (g % 8) + 1 of column block g / 8.
+    const auto groupAt = [groups](const CWellLocation &location) {
+        const int group = location.row() / 2 + 8 * (location.col() / LEVELS);
+        return group < groups ? group : -1;
+    };
     QList<CWellLocation> unknowns;
-    for (int group = 0; group < GROUPS; ++group) {
+    for (int group = 0; group < groups; ++group) {
         QList<CWellLocation> members;
-        for (int column = 0; column < LEVELS; ++column)
-            members << CWellLocation(2 * group, column) << CWellLocation(2 * group + 1, column);
+        const int row = 2 * (group % 8);
+        const int first = LEVELS * (group / 8);
+        for (int column = first; column < first + LEVELS; ++column)
+            members << CWellLocation(row, column) << CWellLocation(row + 1, column);
         plates.groupWells(plate, members, CGroupData::StandardCurve,
                           CReplicateData(2, CReplicateData::Vertical, 1000, CReplicateData::Descending, 3),
                           groupName(group));
     }
     for (const CWellLocation &location : plates.wellLocations(plate)) {
-        if (location.row() >= 2 * GROUPS || location.col() >= LEVELS)
+        if (groupAt(location) < 0)
             unknowns << location;
     }
     plates.groupWells(plate, unknowns, CGroupData::Unknown, CReplicateData(1), QStringLiteral("Samples"));
@@ -174,8 +186,9 @@ int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfW
     const CPlateData *item = plates.plate(plate);
     const QList<int> ids = analytes.ids();
     for (const CWellLocation &location : plates.wellLocations(plate)) {
-        const bool standard = location.row() < 2 * GROUPS && location.col() < LEVELS;
-        const int group = standard ? location.row() / 2 : location.col() % GROUPS;
+        const int standardGroup = groupAt(location);
+        const bool standard = standardGroup >= 0;
+        const int group = standard ? standardGroup : location.col() % groups;
         for (int analyte : ids) {
             const double x = standard ? item->wellAt(location).expectedConcentration(analyte)
                                       : 0.3 * std::pow(1.6, (location.row() + location.col()) % 16);

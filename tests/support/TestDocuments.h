@@ -88,6 +88,11 @@ struct CurvePlate
     static QStringList rawSignalNames();
     static CWellLocation rawGapWell();
     static void addRawSignals(CPlates &plates, const CAnalytes &analytes, int plate);
+    // The same with `groups` standard groups: pairs of rows down the first
+    // LEVELS columns, then down the next LEVELS columns (at most 24 on a
+    // 384-well plate); the unknowns' responses come from curve
+    // column % groups.
+    static int build(CPlates &plates, CAnalytes &analytes, int groups, QList<int> *groupOfWell);
 
     // The experiments of the plate, on request: "Quantitative 1" to
     // "Quantitative 3", each with the three standards as curves (each

@@ -4,7 +4,10 @@
 // workbook is opened as each kind its importers read; a damaged copy of the
 // file shows the refusal and the window it leaves as it was.
 
+#include "CAnalyteData.h"
 #include "CAnalytes.h"
+#include "CExperimentData.h"
+#include "CExperiments.h"
 #include "CNoSecurityPolicy.h"
 #include "CPlates.h"
 #include "CTest.h"
@@ -17,6 +20,12 @@
 #include "MetaTypes.h"
 #include "OptimizeOptionsDialog.h"
 #include "QExperimentsTreeModel.h"
+#include "QStandardCurveChart.h"
+#include "QStandardCurveChartView.h"
+#include "QStandardCurveSeries.h"
+#include "QStandardCurveTreeModel.h"
+#include "SampleGroupSeries.h"
+#include "WellSeries.h"
 #include "EditReplicatesDialog.h"
 #include "CUserConfigurationFile.h"
 #include "FlagDataRule.h"
@@ -33,6 +42,7 @@
 #include "SelectAnalytesDialog.h"
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
+#include "CurveCharts.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "CInstrumentConfigurationFile.h"
@@ -50,6 +60,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QComboBox>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
@@ -327,6 +338,54 @@ void rawDataAndExcludedPages(MainWorkspace &window, const QDir &out, QStringList
 
 } // namespace
 
+// The standard-curve chart of the first quantitative experiment, one per
+// analyte, built as the report writers build it (the analysis page is
+// still to come): the LLoQ line on, one marker selected and the callout of
+// the first curve shown.
+void curveCharts(const QSharedPointer<CTest> &test, const QString &prefix, const QDir &out, QStringList *written)
+{
+    if (!test)
+        return;
+    const CExperiments *experiments = test->experimentList();
+    int experimentId = -1;
+    for (int i = 0; i < experiments->size() && experimentId < 0; ++i) {
+        if (experiments->at(i)->type() == CExperimentData::Quantitative)
+            experimentId = experiments->idAt(i);
+    }
+    if (experimentId < 0)
+        return;
+    const QList<int> analytes = test->analyteList()->ids();
+    for (int analyte : analytes) {
+        QStandardCurveChartView view;
+        auto *chart = new QStandardCurveChart;
+        chart->setDrawLLoQLine(true);
+        auto *model = new QStandardCurveTreeModel(experimentId, test, chart);
+        model->setAnalyteId(analyte);
+        chart->watchStandardCurveModel(model);
+        view.setChart(chart);
+        view.resize(900, 600);
+        view.show();
+        QApplication::processEvents();
+        for (const auto &curve : chart->curves()) {
+            const auto groups = curve->sampleGroupSeries();
+            if (!groups.isEmpty() && groups.first()->normalSeries()->count() > 2) {
+                groups.first()->selectPoint(groups.first()->normalSeries()->at(2));
+                break;
+            }
+        }
+        if (!chart->curves().isEmpty()) {
+            QLineSeries *line = chart->curves().first()->curveLine();
+            if (line->count() > 0)
+                emit line->hovered(line->at(line->count() / 3), true);
+        }
+        // The hover reaches the curve a turn later; replaced items go.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const CAnalyteData *data = test->analyteList()->find(analyte);
+        writeGrab(&view, out, prefix + fileNamePart(data ? data->name() : QString::number(analyte)), written);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -404,6 +463,10 @@ int main(int argc, char **argv)
         titles << groupedWells(window, QStringLiteral("04-results-tab"));
         resultsPages(window, out, &written);
         experimentPanel(window, out, &written);
+        curveCharts(window.test(), QStringLiteral("40-curve-chart-"), out, &written);
+        // Noise-free standards of known logistics, with controls and unknowns.
+        curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
+                    &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
         if (!damaged.isEmpty()) {

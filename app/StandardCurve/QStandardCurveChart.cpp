@@ -1,0 +1,302 @@
+#include "QStandardCurveChart.h"
+
+#include "CCurveFit.h"
+#include "QStandardCurveSeries.h"
+#include "QStandardCurveTreeModel.h"
+
+#include <QLegend>
+#include <QLogValueAxis>
+#include <QXYSeries>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A log axis needs 0 < min < max: without a positive value the axis spans
+// one decade, a single value gets a decade either side.
+void frame(double &minimum, double &maximum)
+{
+    const bool usable = std::isfinite(minimum) && std::isfinite(maximum) && minimum > 0 && maximum > 0
+                        && minimum <= maximum;
+    if (!usable) {
+        minimum = 1;
+        maximum = 10;
+    } else if (minimum == maximum) {
+        minimum /= 10;
+        maximum *= 10;
+    }
+}
+
+// Qt Charts does not draw a marker that sits exactly on the plot area's
+// edge, which would hide the highest standard: the x range gets 2 % of its
+// decades as a margin on either side.
+void addMargin(double &minimum, double &maximum)
+{
+    const double factor = std::pow(maximum / minimum, 0.02);
+    minimum /= factor;
+    maximum *= factor;
+}
+
+QLogValueAxis *newLogAxis()
+{
+    auto *axis = new QLogValueAxis;
+    axis->setBase(10);
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setMinorTickCount(-1);
+    return axis;
+}
+
+} // namespace
+
+QStandardCurveChart::QStandardCurveChart(QGraphicsItem *parent, Qt::WindowFlags flags)
+    : QChart(parent, flags)
+{
+    legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+    legend()->setShowToolTips(true);
+}
+
+QStandardCurveChart::~QStandardCurveChart()
+{
+    removeAllSeries();
+}
+
+void QStandardCurveChart::watchStandardCurveModel(QStandardCurveTreeModel *model)
+{
+    m_model = model;
+    populateFromModel();
+    if (model)
+        connect(model, &QStandardCurveTreeModel::curvesChanged, this, &QStandardCurveChart::onCurvesChanged);
+}
+
+void QStandardCurveChart::onCurvesChanged()
+{
+    populateFromModel();
+}
+
+QStandardCurveTreeModel *QStandardCurveChart::model() const
+{
+    return m_model;
+}
+
+QList<QSharedPointer<QStandardCurveSeries>> QStandardCurveChart::curves() const
+{
+    return m_curves;
+}
+
+QList<QPointF> QStandardCurveChart::selectedPoints() const
+{
+    QList<QPointF> result;
+    for (const auto &curve : m_curves)
+        result += curve->selectedPoints();
+    return result;
+}
+
+bool QStandardCurveChart::hasPoints() const
+{
+    for (const auto &curve : m_curves) {
+        if (!curve->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString QStandardCurveChart::xAxisName() const
+{
+    return QStringLiteral("Concentration (") + m_units + QLatin1Char(')');
+}
+
+QString QStandardCurveChart::units() const
+{
+    return m_units;
+}
+
+bool QStandardCurveChart::drawLLoQLine() const
+{
+    return m_drawLLoQLine;
+}
+
+void QStandardCurveChart::setDrawLLoQLine(bool draw)
+{
+    m_drawLLoQLine = draw;
+}
+
+void QStandardCurveChart::select(const QRect &rect)
+{
+    for (const auto &curve : m_curves)
+        curve->selectPoints(rect);
+}
+
+void QStandardCurveChart::clearSelection()
+{
+    for (const auto &curve : m_curves)
+        curve->clearSelection();
+}
+
+void QStandardCurveChart::addStandardCurve(QSharedPointer<QStandardCurveSeries> standardCurve)
+{
+    if (!standardCurve)
+        return;
+    m_curves.append(standardCurve);
+    standardCurve->addToChart(this);
+    createDefaultAxes();
+    emit standardCurveAdded(standardCurve);
+}
+
+void QStandardCurveChart::removeCurve(QSharedPointer<QStandardCurveSeries> standardCurve)
+{
+    if (!standardCurve)
+        return;
+    standardCurve->removeFromChart(this);
+    m_curves.removeOne(standardCurve);
+    createDefaultAxes();
+}
+
+QList<QSharedPointer<QStandardCurveSeries>> QStandardCurveChart::populateFromModel()
+{
+    hideCallouts();
+    removeAllSeries();
+    QList<QSharedPointer<QStandardCurveSeries>> added;
+    QStandardCurveTreeModel *model = m_model;
+    if (!model)
+        return added;
+    setUnits(model->units());
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (model->visible(row))
+            added << model->seriesForRow(row);
+    }
+    for (const auto &curve : std::as_const(added))
+        addStandardCurve(curve);
+    createDefaultAxes();
+    return added;
+}
+
+void QStandardCurveChart::resultsRowSelected(double signal, double concentration)
+{
+    for (const auto &curve : m_curves)
+        curve->selectPoint(QPointF(concentration, signal));
+}
+
+void QStandardCurveChart::setUnits(const QString &units)
+{
+    m_units = units;
+    const QList<QAbstractAxis *> horizontal = axes(Qt::Horizontal);
+    if (!horizontal.isEmpty())
+        horizontal.last()->setTitleText(xAxisName());
+}
+
+void QStandardCurveChart::hideCallouts()
+{
+    for (const auto &curve : m_curves)
+        curve->hideCallouts();
+}
+
+void QStandardCurveChart::removeAllSeries()
+{
+    for (const auto &curve : std::as_const(m_curves))
+        curve->removeFromChart(this);
+    m_curves.clear();
+}
+
+QStandardCurveChart::Extremes QStandardCurveChart::calculateNonzeroMinMax(const QList<QPointF> &points)
+{
+    Extremes result;
+    result.minX = std::numeric_limits<double>::max();
+    result.minY = std::numeric_limits<double>::max();
+    for (const QPointF &point : points) {
+        const double x = point.x();
+        const double y = point.y();
+        if (y < QStandardCurveSeries::MAX_Y && y > result.maxY)
+            result.maxY = y;
+        if (y > 0 && y < result.minY)
+            result.minY = y;
+        if (x > result.maxX)
+            result.maxX = x;
+        if (x > 0 && x < result.minX)
+            result.minX = x;
+    }
+    return result;
+}
+
+QStandardCurveChart::Extremes QStandardCurveChart::calculateNonzeroMinMax() const
+{
+    QList<QPointF> points;
+    for (const auto &curve : m_curves)
+        points += curve->points();
+    return calculateNonzeroMinMax(points);
+}
+
+void QStandardCurveChart::removeZeroAndNegativeValues(QXYSeries *series)
+{
+    // Markers are positive by construction, so the base class's remove is
+    // safe on well series too: it never touches them.
+    QList<QPointF> doomed;
+    const QList<QPointF> points = series->points();
+    for (const QPointF &point : points) {
+        if (point.x() <= 0 || point.y() <= 0)
+            doomed << point;
+    }
+    for (const QPointF &point : std::as_const(doomed))
+        series->remove(point);
+}
+
+void QStandardCurveChart::createDefaultAxes()
+{
+    const QList<QAbstractAxis *> old = axes();
+    for (QAbstractAxis *axis : old) {
+        removeAxis(axis);
+        delete axis;
+    }
+
+    bool linear = false;
+    for (const auto &curve : std::as_const(m_curves))
+        linear = linear || curve->fit() == CCurveFit::Linear;
+
+    if (linear) {
+        QChart::createDefaultAxes();
+    } else {
+        Extremes extremes = calculateNonzeroMinMax();
+        const double factor = m_logBase / m_rangeDivisor;
+        double minY = extremes.minY / factor;
+        double maxY = extremes.maxY * factor;
+        double minX = extremes.minX;
+        double maxX = extremes.maxX;
+        frame(minX, maxX);
+        addMargin(minX, maxX);
+        frame(minY, maxY);
+
+        // Ranged before any series is attached: every attachment lays the
+        // series' markers out again, so each is laid out on its final range.
+        QLogValueAxis *xAxis = newLogAxis();
+        xAxis->setRange(minX, maxX);
+        addAxis(xAxis, Qt::AlignBottom);
+        QLogValueAxis *yAxis = newLogAxis();
+        yAxis->setRange(minY, maxY);
+        addAxis(yAxis, Qt::AlignLeft);
+        const QList<QAbstractSeries *> all = series();
+        for (QAbstractSeries *each : all) {
+            if (auto *xy = qobject_cast<QXYSeries *>(each)) {
+                removeZeroAndNegativeValues(xy);
+                xy->attachAxis(xAxis);
+                xy->attachAxis(yAxis);
+            }
+        }
+        // Attaching may widen an axis to a series' own extent: the range
+        // is the chart's.
+        xAxis->setRange(minX, maxX);
+        yAxis->setRange(minY, maxY);
+    }
+
+    const QList<QAbstractAxis *> vertical = axes(Qt::Vertical);
+    if (!vertical.isEmpty())
+        vertical.last()->setTitleText(m_model ? m_model->responseLabel() : QString());
+    const QList<QAbstractAxis *> horizontal = axes(Qt::Horizontal);
+    if (!horizontal.isEmpty())
+        horizontal.last()->setTitleText(xAxisName());
+
+    if (m_drawLLoQLine) {
+        for (const auto &curve : std::as_const(m_curves))
+            curve->drawLloqLineOnChart(this);
+    }
+}

@@ -1,0 +1,383 @@
+// The standard-curve chart: complete as soon as it watches a model or the
+// model changes, its axes, selection forwarding, and what it draws.
+
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "ChartHarness.h"
+#include "QStandardCurveChart.h"
+#include "QStandardCurveChartView.h"
+#include "QStandardCurveSeries.h"
+#include "QStandardCurveTreeModel.h"
+#include "SampleGroupSeries.h"
+#include "Startup.h"
+#include "TestSuites.h"
+#include "WellSeries.h"
+
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QSignalSpy>
+#include <QCoreApplication>
+#include <QTest>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace {
+
+// Distance from a point to a polyline.
+double distanceToPolyline(const QPointF &p, const QList<QPointF> &line)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 1; i < line.size(); ++i) {
+        const QPointF a = line.at(i - 1);
+        const QPointF b = line.at(i);
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+        const QPointF nearest = a + t * ab;
+        best = std::min(best, std::hypot(p.x() - nearest.x(), p.y() - nearest.y()));
+    }
+    return best;
+}
+
+bool near(QRgb pixel, const QColor &colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+           && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// Whether a pixel of the colour lies within radius of the point.
+bool colourNear(const QImage &image, const QPointF &at, const QColor &colour, int radius, int tolerance)
+{
+    const QPoint centre = at.toPoint();
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            if (image.rect().contains(p) && dx * dx + dy * dy <= radius * radius
+                && near(image.pixel(p), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_CurveChart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void initTestCase();
+    void completeWhenCallsReturn();
+    void axes_data();
+    void axes();
+    void linearCurveMakesValueAxes();
+    void selectionForwarding();
+    void removeCurve();
+    void rendered_data();
+    void rendered();
+};
+
+void tst_CurveChart::initTestCase()
+{
+    Startup::addApplicationFonts();
+}
+
+void tst_CurveChart::completeWhenCallsReturn()
+{
+    ChartHarness h;
+    QStandardCurveChart *chart = h.chart;
+    // Built during watchStandardCurveModel, no event-loop turn needed.
+    QCOMPARE(chart->curves().size(), 1);
+    QCOMPARE(chart->title(), QStringLiteral("A4"));
+    QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
+    QCOMPARE(chart->axes(Qt::Vertical).size(), 1);
+    QCOMPARE(chart->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Concentration (pg/mL)"));
+    QCOMPARE(chart->axes(Qt::Vertical).first()->titleText(), h.scene.test->responseLabel());
+    QVERIFY(chart->hasPoints());
+
+    QSignalSpy added(chart, &QStandardCurveChart::standardCurveAdded);
+    h.model->setAnalyteId(h.scene.analyte5PL);
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(chart->title(), QStringLiteral("A5"));
+    QCOMPARE(chart->curves().first()->fit(), CCurveFit::FivePL);
+    QCOMPARE(chart->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Concentration (U/mL)"));
+
+    // Units alone retitle without a rebuild.
+    const auto before = chart->curves();
+    chart->setUnits(QStringLiteral("ng/mL"));
+    QCOMPARE(chart->axes(Qt::Horizontal).first()->titleText(), QStringLiteral("Concentration (ng/mL)"));
+    QCOMPARE(chart->curves(), before);
+
+    // No ticked row: no curve, the axes still titled on a usable range,
+    // the title as it was.
+    h.model->setCurveAndSampleName(QStringLiteral("Nothing"), QString());
+    QVERIFY(chart->curves().isEmpty());
+    QVERIFY(!chart->hasPoints());
+    QCOMPARE(chart->title(), QStringLiteral("A5"));
+    auto *x = qobject_cast<QLogValueAxis *>(chart->axes(Qt::Horizontal).value(0));
+    auto *y = qobject_cast<QLogValueAxis *>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(x && y);
+    QVERIFY(x->min() > 0 && x->min() < x->max());
+    QVERIFY(y->min() > 0 && y->min() < y->max());
+    QCOMPARE(x->titleText(), QStringLiteral("Concentration (U/mL)"));
+    QCOMPARE(y->titleText(), h.scene.test->responseLabel());
+
+    // A chart that watches no model yet holds nothing; units are only stored.
+    QStandardCurveChart fresh;
+    fresh.setUnits(QStringLiteral("pg/mL"));
+    QVERIFY(fresh.axes().isEmpty());
+    QCOMPARE(fresh.xAxisName(), QStringLiteral("Concentration (pg/mL)"));
+}
+
+void tst_CurveChart::axes_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QList<double>>("range");
+    QTest::addColumn<int>("kept");
+
+    // range: x min, x max, y min, y max.
+    QTest::newRow("y 50 to 30000 runs 15 to 100000")
+        << QList<QPointF>{{2, 50}, {40, 900}, {500, 30000}} << QList<double>{2, 500, 15, 100000} << 3;
+    QTest::newRow("1e23 and more do not widen y")
+        << QList<QPointF>{{2, 50}, {500, 30000}, {800, 1e23}, {900, 5e23}} << QList<double>{2, 900, 15, 100000} << 4;
+    QTest::newRow("non-positive points leave the line")
+        << QList<QPointF>{{0, 100}, {-1, 400}, {10, 0}, {2, 50}, {500, 30000}} << QList<double>{2, 500, 15, 100000}
+        << 2;
+    // The extremes are taken before: a point at x <= 0 still sets the y range.
+    QTest::newRow("a removed point's y still counts")
+        << QList<QPointF>{{-1, 5}, {2, 50}, {500, 30000}} << QList<double>{2, 500, 1.5, 100000} << 2;
+    QTest::newRow("one point: a decade either side in x")
+        << QList<QPointF>{{5, 300}} << QList<double>{0.5, 50, 90, 1000} << 1;
+    QTest::newRow("no point at all") << QList<QPointF>{} << QList<double>{1, 10, 1, 10} << 0;
+    QTest::newRow("every y at 1e23 or more")
+        << QList<QPointF>{{5, 1e23}, {50, 2e23}} << QList<double>{5, 50, 1, 10} << 2;
+}
+
+void tst_CurveChart::axes()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<double>, range);
+    QFETCH(int, kept);
+
+    ChartHarness h;
+    // A curve on a group no plate holds has neither line nor markers: the
+    // points given are all the chart holds.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
+    QSharedPointer<QStandardCurveSeries> curve(
+        new QStandardCurveSeries(QStringLiteral("Gone"), CCurveFit::FourPL, h.scene.analyte4PL, QList<QString>(),
+                                 h.scene.test),
+        &QObject::deleteLater);
+    h.chart->removeAllSeries();
+    curve->curveLine()->append(points);
+    h.chart->addStandardCurve(curve);
+
+    auto *x = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Horizontal).value(0));
+    auto *y = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Vertical).value(0));
+    QVERIFY(x && y);
+    QCOMPARE(x->base(), 10.0);
+    QCOMPARE(x->labelFormat(), QStringLiteral("%g"));
+    QCOMPARE(y->minorTickCount(), -1);
+    // x runs from the smallest positive x to the largest, with 2 % of its
+    // decades added on either side so that no marker sits on the edge.
+    const double margin = std::pow(range.at(1) / range.at(0), 0.02);
+    QVERIFY2(std::abs(x->min() - range.at(0) / margin) < 1e-9 * range.at(0), qPrintable(QString::number(x->min(), 'g', 17)));
+    QVERIFY2(std::abs(x->max() - range.at(1) * margin) < 1e-9 * range.at(1), qPrintable(QString::number(x->max(), 'g', 17)));
+    QVERIFY2(std::abs(y->min() - range.at(2)) < 1e-9 * range.at(2), qPrintable(QString::number(y->min(), 'g', 17)));
+    QVERIFY2(std::abs(y->max() - range.at(3)) < 1e-9 * range.at(3), qPrintable(QString::number(y->max(), 'g', 17)));
+    QCOMPARE(curve->curveLine()->count(), kept);
+    QCOMPARE(curve->curveLine()->attachedAxes().size(), 2);
+    QCOMPARE(x->titleText(), QStringLiteral("Concentration (pg/mL)"));
+}
+
+void tst_CurveChart::linearCurveMakesValueAxes()
+{
+    ChartHarness h;
+    CTest &test = *h.scene.test;
+    CCurveFitMap linear = test.analyteList()->newCurveFitMap();
+    linear.setCurveFitForAll(CCurveFit::Linear);
+    test.experimentList()->addStandardCurve(h.scene.experiment, QStringLiteral("Std"), linear, QColor(), false);
+    QCOMPARE(h.chart->curves().size(), 2);
+    QCOMPARE(h.chart->curves().last()->fit(), CCurveFit::Linear);
+
+    const QList<QAbstractAxis *> horizontal = h.chart->axes(Qt::Horizontal);
+    const QList<QAbstractAxis *> vertical = h.chart->axes(Qt::Vertical);
+    QCOMPARE(horizontal.size(), 1);
+    QVERIFY(qobject_cast<QValueAxis *>(horizontal.first()));
+    QVERIFY(qobject_cast<QValueAxis *>(vertical.first()));
+    QCOMPARE(horizontal.first()->titleText(), QStringLiteral("Concentration (pg/mL)"));
+    // Nothing is taken off for the linear axes.
+    QLineSeries *line = h.chart->curves().first()->curveLine();
+    line->append(-5, 100);
+    h.chart->createDefaultAxes();
+    QCOMPARE(line->points().last(), QPointF(-5, 100));
+}
+
+void tst_CurveChart::selectionForwarding()
+{
+    ChartHarness h;
+    SampleGroupSeries *controls = h.group(QStringLiteral("Ctl"));
+    SampleGroupSeries *standards = h.group(QStringLiteral("Std"));
+    QVERIFY(controls && standards);
+    const QPointF control = controls->normalSeries()->at(1);
+    standards->selectPoint(standards->normalSeries()->at(0));
+    QSignalSpy changed(h.curve(), &QStandardCurveSeries::selectedPointsChanged);
+
+    // A results row picks its marker; every other marker is let go.
+    h.chart->resultsRowSelected(control.y(), control.x());
+    QCOMPARE(h.chart->selectedPoints(), QList<QPointF>{control});
+    QCOMPARE(h.curve()->selectedWells(), QList<CWellLocation>{CWellLocation(QStringLiteral("C2"))});
+    QCOMPARE(changed.count(), 1);
+    h.chart->resultsRowSelected(1, 1);
+    QVERIFY(h.chart->selectedPoints().isEmpty());
+
+    // The rectangle around a marker, in chart pixels, edges included.
+    const QPointF at = h.chart->mapToPosition(control, controls->normalSeries());
+    const QPoint rounded(int(std::round(at.x())), int(std::round(at.y())));
+    h.chart->select(QRect(rounded, rounded));
+    QCOMPARE(h.chart->selectedPoints(), QList<QPointF>{control});
+    h.chart->clearSelection();
+    QVERIFY(h.chart->selectedPoints().isEmpty());
+    QCOMPARE(changed.count(), 4);
+
+    // A rebuild forgets the selection.
+    h.chart->resultsRowSelected(control.y(), control.x());
+    h.model->setAnalyteId(h.scene.analyte4PL);
+    QVERIFY(h.chart->selectedPoints().isEmpty());
+}
+
+void tst_CurveChart::removeCurve()
+{
+    ChartHarness h;
+    const auto shown = h.chart->curves();
+    QSharedPointer<QStandardCurveSeries> other = h.model->seriesForRow(0);
+    h.chart->removeCurve(other);
+    QCOMPARE(h.chart->curves(), shown);
+    QCOMPARE(h.chart->axes(Qt::Horizontal).size(), 1);
+
+    const int before = h.chart->series().size();
+    h.chart->removeCurve(shown.first());
+    QVERIFY(h.chart->curves().isEmpty());
+    QCOMPARE(h.chart->series().size(), 0);
+    QVERIFY(before > 0);
+}
+
+void tst_CurveChart::rendered_data()
+{
+    QTest::addColumn<bool>("fivePL");
+    QTest::newRow("4PL") << false;
+    QTest::newRow("5PL") << true;
+}
+
+void tst_CurveChart::rendered()
+{
+    QFETCH(bool, fivePL);
+    ChartHarness h(QSize(1000, 700));
+    const int analyte = fivePL ? h.scene.analyte5PL : h.scene.analyte4PL;
+    CTest &test = *h.scene.test;
+    // An outlier among the lowest standards, away from the others.
+    // Both replicates, which stand on one point: two fills of alpha 0.6
+    // over each other let 0.4 x 0.4 of the white through.
+    test.plateList()->setOutlier(h.scene.plate, CWellLocation(QStringLiteral("A7")), true, analyte);
+    test.plateList()->setOutlier(h.scene.plate, CWellLocation(QStringLiteral("B7")), true, analyte);
+    h.model->setAnalyteId(analyte);
+    h.model->setCurveAndSampleName(QStringLiteral("Std"), QStringLiteral("Std"));
+    QStandardCurveSeries *curve = h.curve();
+    SampleGroupSeries *standards = h.group(QStringLiteral("Std"));
+    QVERIFY(curve && standards);
+    WellSeries *normal = standards->normalSeries();
+    const QPointF selected = normal->at(2);
+    standards->selectPoint(selected);
+    const QImage image = h.grab();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    bool failed = false;
+    const auto check = [&](bool ok, const QString &what) {
+        if (!ok) {
+            failed = true;
+            qWarning("%s", qPrintable(what));
+        }
+    };
+
+    QList<QPointF> polyline;
+    for (const QPointF &point : curve->curveLine()->points())
+        polyline << h.pixelOf(point, curve->curveLine());
+
+    // The curve passes through every fitted standard.
+    for (const QPointF &point : standards->points()) {
+        const QPointF centre = h.pixelOf(point, normal);
+        const double distance = distanceToPolyline(centre, polyline);
+        check(distance <= 1.5, QStringLiteral("marker at %1,%2 lies %3 px off the line")
+                                   .arg(point.x()).arg(point.y()).arg(distance));
+    }
+    // Halfway (in log x) between two levels the line is drawn in its colour.
+    const QColor lineColour = curve->curveLine()->color();
+    const TestSupport::Logistic &truth = h.scene.curveOf(analyte);
+    for (double x = 1000 / std::sqrt(3.0); x > 1; x /= 3) {
+        const QPointF at = h.pixelOf(QPointF(x, truth(x)), curve->curveLine());
+        check(colourNear(image, at, lineColour, 2, 60),
+              QStringLiteral("no line pixel within 2 px of %1,%2 (x %3)").arg(at.x()).arg(at.y()).arg(x));
+    }
+    // Markers: the group's fill; the selected one outlined orange; the
+    // outlier's fill at alpha 0.6 over the white plot area.
+    const QColor fill = standards->color();
+    for (const QPointF &point : normal->points()) {
+        const QPointF centre = h.pixelOf(point, normal);
+        check(colourNear(image, centre, fill, 1, 8),
+              QStringLiteral("no marker fill at %1,%2").arg(centre.x()).arg(centre.y()));
+    }
+    const QPointF selectedCentre = h.pixelOf(selected, standards->selectedSeries());
+    check(colourNear(image, selectedCentre + QPointF(6, 0), QColor(255, 79, 0), 2, 40)
+              || colourNear(image, selectedCentre + QPointF(0, 6), QColor(255, 79, 0), 2, 40),
+          QStringLiteral("no orange outline around %1,%2").arg(selectedCentre.x()).arg(selectedCentre.y()));
+    QCOMPARE(standards->outlierSeries()->count(), 2);
+    const double through = 0.4 * 0.4;
+    const auto blend = [through](int channel) { return int(std::round((1 - through) * channel + through * 255)); };
+    const QColor blended(blend(fill.red()), blend(fill.green()), blend(fill.blue()));
+    for (const QPointF &point : standards->outlierSeries()->points()) {
+        const QPointF centre = h.pixelOf(point, standards->outlierSeries());
+        check(colourNear(image, centre + QPointF(-3, 3), blended, 2, 6),
+              QStringLiteral("no outlier fill %1 near %2,%3").arg(blended.name()).arg(centre.x()).arg(centre.y()));
+        check(!colourNear(image, centre + QPointF(-3, 3), fill, 1, 3),
+              QStringLiteral("an outlier filled opaque near %1,%2").arg(centre.x()).arg(centre.y()));
+    }
+    // The LLoQ line's dashes stand at x = LLoQ.
+    QVERIFY(curve->lloq() > 0);
+    auto *yAxis = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Vertical).value(0));
+    const QPointF top = h.pixelOf(QPointF(curve->lloq(), yAxis->max()), curve->lloqLine());
+    const QPointF bottom = h.pixelOf(QPointF(curve->lloq(), yAxis->min()), curve->lloqLine());
+    // A one-pixel dashed pen, antialiased: a pixel at least half of the
+    // line's colour over the white, grey grid lines excepted.
+    const auto tinted = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        const int ink = (qBlue(pixel) - qRed(pixel));
+        return ink >= (lineColour.blue() - lineColour.red()) / 2;
+    };
+    int dashes = 0;
+    for (int y = int(top.y()) + 2; y < int(bottom.y()) - 2; ++y) {
+        const int x = int(std::round(top.x()));
+        if (tinted(x - 1, y) || tinted(x, y) || tinted(x + 1, y))
+            ++dashes;
+    }
+    check(dashes > (bottom.y() - top.y()) / 4, QStringLiteral("%1 LLoQ line pixels at x %2").arg(dashes).arg(top.x()));
+
+    if (failed)
+        qWarning("the image read is %s", qPrintable(ChartHarness::keep(image, QStringLiteral("rendered-") + tag)));
+    QVERIFY(!failed);
+}
+
+// Curves give their series back with deleteLater: delete them before the
+// next case, as the event loop would.
+void tst_CurveChart::cleanup()
+{
+    // A curve's own deleteLater calls come from its destructor: two rounds.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QUORIN_TEST_SUITE(tst_CurveChart)
+
+#include "tst_curvechart.moc"
