@@ -1052,8 +1052,12 @@ int CurveFit::ConcentrationByOverflowMeasurement(double response, double &conc)
     const qsizetype levels = m_stdNumReps.size();
 
     // The three highest levels, top level first, each at its last entry.
-    QList<double> x;
-    QList<double> y;
+    // Wells above the curve's top take this path one at a time: the two
+    // lists are kept per thread instead of allocated for every well.
+    thread_local QList<double> x;
+    thread_local QList<double> y;
+    x.clear();
+    y.clear();
     qsizetype end = m_stdDEPs.size();
     for (qsizetype k = levels - 1; k >= levels - 3; --k) {
         const int count = m_stdNumReps.at(k);

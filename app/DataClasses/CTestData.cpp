@@ -1,13 +1,24 @@
 #include "CTestData.h"
 
+#include <limits>
+
 namespace {
 
 // Local time pinned to the current offset, so the stamp does not shift when
-// the time zone's rules are applied again later.
+// the time zone's rules are applied again later. Every well's group is an
+// item too, so a plate makes hundreds of stamps in the same millisecond:
+// they share one value instead of asking the time zone for each.
 QDateTime nowWithFixedOffset()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc());
+    thread_local qint64 s_lastMSecs = std::numeric_limits<qint64>::min();
+    thread_local QDateTime s_last;
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    if (msecs != s_lastMSecs) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(msecs);
+        s_last = now.toOffsetFromUtc(now.offsetFromUtc());
+        s_lastMSecs = msecs;
+    }
+    return s_last;
 }
 
 } // namespace

@@ -50,7 +50,13 @@ int CTestDataManager::indexOf(QString name) const
 
 int CTestDataManager::indexOf(int id) const
 {
-    return int(m_ids.indexOf(id));
+    const int hint = m_lastIndex.loadRelaxed();
+    if (hint >= 0 && hint < m_ids.size() && m_ids.at(hint) == id)
+        return hint;
+    const int index = int(m_ids.indexOf(id));
+    if (index >= 0)
+        m_lastIndex.storeRelaxed(index);
+    return index;
 }
 
 int CTestDataManager::idAt(int index) const

@@ -114,6 +114,10 @@ private:
     mutable QHash<QString, int> m_nameCounts;
     mutable bool m_namesCounted = false;
     mutable QHash<QString, int> m_nameHints;
+    // Where the last id looked up sat: a file's well records ask for the
+    // same plate hundreds of times in a row, and a scan per call grows
+    // with the number of plates.
+    mutable QAtomicInt m_lastIndex;
     QUndoStack *m_undoStack = nullptr;
     QAuditTrail *m_auditTrail = nullptr;
     QSharedPointer<SecurityPolicy> m_securityPolicy;

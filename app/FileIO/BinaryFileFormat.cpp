@@ -5,6 +5,8 @@
 #include <QDataStream>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace BinaryFileFormat {
 
 namespace {
@@ -271,27 +273,42 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
     if (count < 0 || qint64(count) > bytesLeft() / MIN_VALUE_BYTES)
         return false;
 
+    // A number's bytes are taken straight from the device: the well records
+    // hold thousands, and a general value read looks up its type each time.
+    const bool plainNumbers = stream.byteOrder() == QDataStream::BigEndian
+        && stream.floatingPointPrecision() == QDataStream::DoublePrecision;
     values.reserve(count);
     for (qint32 i = 0; i < count; ++i) {
-        // Type id, null flag and, for a string list, its count.
-        char head[9];
-        if (device->peek(head, MIN_VALUE_BYTES) != MIN_VALUE_BYTES)
+        // Type id, null flag and, for a string list, its count; for a
+        // double, the whole value.
+        char head[MIN_VALUE_BYTES + 8];
+        const qint64 peeked = device->peek(head, sizeof head);
+        if (peeked < MIN_VALUE_BYTES)
             return false;
         const quint32 type = qFromBigEndian<quint32>(head);
         if (!allowsType(recordId, int(i), values, analyteCount, type))
             return false;
+        if (plainNumbers && type == DoubleType && head[4] == 0 && peeked == qint64(sizeof head)) {
+            const quint64 bits = qFromBigEndian<quint64>(head + MIN_VALUE_BYTES);
+            double number = 0;
+            std::memcpy(&number, &bits, sizeof number);
+            if (stream.skipRawData(int(sizeof head)) != int(sizeof head))
+                return false;
+            values.append(QVariant(number));
+            continue;
+        }
         if (type == ColorType) {
             // The colour-model byte follows the type id and the null flag.
-            if (device->peek(head, MIN_VALUE_BYTES + 1) != MIN_VALUE_BYTES + 1
-                || !isKnownColorModel(qint8(head[MIN_VALUE_BYTES])))
+            if (peeked < MIN_VALUE_BYTES + 1 || !isKnownColorModel(qint8(head[MIN_VALUE_BYTES])))
                 return false;
         }
         if (type == StringListType) {
             // Qt reserves a container's stored count before reading its items.
-            if (device->peek(head, sizeof head) != qint64(sizeof head))
+            constexpr qint64 listHead = MIN_VALUE_BYTES + 4;
+            if (peeked < listHead)
                 return false;
             const quint32 strings = qFromBigEndian<quint32>(head + MIN_VALUE_BYTES);
-            if (qint64(strings) > (bytesLeft() - qint64(sizeof head)) / 4)
+            if (qint64(strings) > (bytesLeft() - listHead) / 4)
                 return false;
         }
         QVariant value;

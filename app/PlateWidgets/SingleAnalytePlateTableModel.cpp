@@ -91,8 +91,9 @@ bool SingleAnalytePlateTableModel::patchRows(const CPlateData &plate)
         return false;
     for (const auto &entry : std::as_const(changed)) {
         updateRowWellData(entry.first, entry.second);
+        const QVariant wellValue = QVariant::fromValue(entry.second);
         for (int column = WellRow; column < WellId; ++column)
-            item(entry.first, column)->setData(QVariant::fromValue(entry.second), CUserRoles::WellDataRole);
+            item(entry.first, column)->setData(wellValue, CUserRoles::WellDataRole);
     }
     return true;
 }
@@ -119,12 +120,22 @@ void SingleAnalytePlateTableModel::fillRows(const CPlateData &plate)
     const QStringList names = analytes->currentNames();
     const QString concentrationStatistic = horizontalHeaderItem(Concentration)->text();
     const QString dilutionStatistic = horizontalHeaderItem(UnknownDilution)->text();
+    // A well's roles are the same in each of its cells: one value each, shared
+    // by the cells, instead of a copy of the well per cell.
+    QList<QVariant> idValues;
+    QList<QVariant> nameValues;
+    for (int i = 0; i < ids.size(); ++i) {
+        idValues.append(ids.at(i));
+        nameValues.append(names.value(i));
+    }
     for (const CWellLocation &location : plate.locations(m_locationType)) {
         const CWellData well = plate.wellAt(location);
         const CGroupData group = well.group();
         if (group.type() == CGroupData::Blank)
             continue;
-        const bool replicate = isReplicate(plate, location);
+        const QVariant replicate(isReplicate(plate, location));
+        const QVariant wellValue = QVariant::fromValue(well);
+        const QVariant locationValue = QVariant::fromValue(location);
         const bool unknown = group.type() == CGroupData::Unknown;
         for (int i = 0; i < ids.size(); ++i) {
             const int id = ids.at(i);
@@ -140,13 +151,12 @@ void SingleAnalytePlateTableModel::fillRows(const CPlateData &plate)
             };
             row.at(Concentration)->setData(RIGHT_ALIGNED, Qt::TextAlignmentRole);
             row.at(UnknownDilution)->setData(RIGHT_ALIGNED, Qt::TextAlignmentRole);
-            for (QStandardItem *item : row) {
-                auto *cell = static_cast<WellDataItem *>(item);
-                cell->setAnalyteId(id);
-                cell->setAnalyteName(names.value(i));
-                cell->setIsReplicate(replicate);
-                cell->setWellData(well);
-                cell->setWellLocation(location);
+            for (QStandardItem *cell : row) {
+                cell->setData(idValues.at(i), CUserRoles::AnalyteIdRole);
+                cell->setData(nameValues.at(i), CUserRoles::AnalyteNameRole);
+                cell->setData(replicate, CUserRoles::ReplicateRole);
+                cell->setData(wellValue, CUserRoles::WellDataRole);
+                cell->setData(locationValue, CUserRoles::WellLocationRole);
             }
             appendRow(row);
         }
@@ -174,8 +184,9 @@ void SingleAnalytePlateTableModel::updateRowWellData(int row, CWellData wellData
     else
         item(row, Concentration)->setData(wellData.expectedConcentration(id), Qt::DisplayRole);
     item(row, GroupName)->setData(wellData.group().name(), Qt::DisplayRole);
+    const QVariant wellValue = QVariant::fromValue(wellData);
     for (int column = WellId; column <= GroupName; ++column)
-        item(row, column)->setData(QVariant::fromValue(wellData), CUserRoles::WellDataRole);
+        item(row, column)->setData(wellValue, CUserRoles::WellDataRole);
 }
 
 void SingleAnalytePlateTableModel::analyteRenamed(int analyteId)

@@ -110,7 +110,9 @@ void PlateExperimentStackedWidget::showEditPlateWindow(QString plateName, CWellL
 
 QWidget *PlateExperimentStackedWidget::buildPlatePage(int plateId, CWellLocation::LocationType locationType)
 {
-    auto *page = new PlateEditorWidget(plateId, m_test, nullptr, locationType);
+    // Made inside the stack: a page moved in afterwards has all its widgets
+    // styled a second time for the window's style sheet.
+    auto *page = new PlateEditorWidget(plateId, m_test, this, locationType);
     auto *options = new QGroupOptionsWidget(page);
     options->setPlateWidget(page);
     page->sidePanelWidget()->addItem(options, QIcon(QStringLiteral(":/resources/Settings-48.png")),

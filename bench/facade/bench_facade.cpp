@@ -167,4 +167,39 @@ static void BM_Estimate384(benchmark::State &state)
 }
 BENCHMARK(BM_Estimate384)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
 
+// The same 384 calls with the lists the program's adapter keeps between
+// wells: the one-entry inputs and the three value lists are refilled, the
+// two flag lists are new for each well (they go out with its estimate).
+static void BM_Estimate384KeptLists(benchmark::State &state)
+{
+    QuantitativeAnalysis &qa = facade();
+    const SCTypes type = static_cast<SCTypes>(state.range(0));
+    const QString id = QStringLiteral("estimate-kept-") + QString::number(type);
+    FitOutputs fitted;
+    if (fitAsProgram(qa, id, type, fitted) != 0) {
+        state.SkipWithError("fitStandardCurve failed");
+        return;
+    }
+    QList<double> const &wells = benchData().wells;
+    QList<double> responses(1);
+    QList<double> expected(1, -1.0);
+    QList<double> blended, xCEs;
+    QList<std::pair<double, double>> intervals;
+    for (auto _ : state) {
+        for (double response : wells) {
+            responses[0] = response;
+            blended.clear();
+            xCEs.clear();
+            intervals.clear();
+            QList<FittedConcFlag> fcFlags;
+            QList<BackCalcFlag> bcFlags;
+            qa.estimateConcentration(id, responses, responses, expected, 0.05, blended, xCEs, intervals, fcFlags,
+                                     bcFlags);
+            benchmark::DoNotOptimize(xCEs.data());
+        }
+    }
+    state.counters["wells"] = static_cast<double>(wells.size());
+}
+BENCHMARK(BM_Estimate384KeptLists)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

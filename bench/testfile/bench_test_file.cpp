@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSharedPointer>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Saving and loading a results test of one 384-well plate with 10 or 20
 // analytes (8 raw signal names per well, 3 standard groups in duplicate,
@@ -153,6 +155,51 @@ Setup &setup()
 }
 
 } // namespace
+
+namespace {
+
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 where there is none.
+double statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
+} // namespace
+
+// Memory of a loaded 384-well plate with 10 analytes: 16 copies of the
+// file's test loaded and kept, the peak resident size's growth divided by
+// 16 (target 1 MiB). Runs first, so the peak is this case's own.
+static void BM_LoadedPlateMemory(benchmark::State &state)
+{
+    constexpr int PLATES = 16;
+    Setup &s = setup();
+    const QByteArray bytes = s.file(10);
+    double peakGrowth = 0;
+    double residentGrowth = 0;
+    for (auto _ : state) {
+        const double peakBefore = statusKiB("VmHWM");
+        const double residentBefore = statusKiB("VmRSS");
+        std::vector<QSharedPointer<CTest>> kept;
+        for (int i = 0; i < PLATES; ++i)
+            kept.push_back(s.load(bytes));
+        peakGrowth = statusKiB("VmHWM") - peakBefore;
+        residentGrowth = statusKiB("VmRSS") - residentBefore;
+    }
+    if (!s.error.isEmpty())
+        state.SkipWithError(qPrintable(s.error));
+    state.counters["peak_KiB_per_plate"] = peakGrowth / PLATES;
+    state.counters["resident_KiB_per_plate"] = residentGrowth / PLATES;
+    state.counters["budget_KiB"] = 1024;
+}
+BENCHMARK(BM_LoadedPlateMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_SaveResultsTest(benchmark::State &state)
 {
