@@ -105,12 +105,18 @@ void MultiAnalyteExperimentResultsModel::prepareRebuild()
 
 int MultiAnalyteExperimentResultsModel::outlierCheckState(const CWellData &well) const
 {
-    const int outliers = well.getOutlierAnalyteCount();
+    // Counted over the test's analytes: a well without raw signal values
+    // (any source but the instrument's raw data) is excluded all the same.
+    QSharedPointer<CTest> owner = test();
+    const QList<int> analytes = owner ? owner->analyteList()->ids() : QList<int>();
+    int outliers = 0;
+    for (int analyteId : analytes) {
+        if (well.isOutlier(analyteId))
+            ++outliers;
+    }
     if (outliers == 0)
         return Qt::Unchecked;
-    QSharedPointer<CTest> owner = test();
-    const int analytes = owner ? owner->analyteList()->size() : 0;
-    return outliers == analytes ? Qt::Checked : Qt::PartiallyChecked;
+    return outliers == analytes.size() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 int MultiAnalyteExperimentResultsModel::outlierCheckState(const QList<CWellData> &wells) const
