@@ -61,8 +61,11 @@ MultiAnalyteCurvePotencyModel::MultiAnalyteCurvePotencyModel(int experimentId, Q
 
 MultiAnalyteCurvePotencyModel::~MultiAnalyteCurvePotencyModel() = default;
 
-Qt::ItemFlags MultiAnalyteCurvePotencyModel::flags(const QModelIndex &) const
+Qt::ItemFlags MultiAnalyteCurvePotencyModel::flags(const QModelIndex &index) const
 {
+    // Read only. The root (invalid index) takes nothing, as the views expect.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 

@@ -52,8 +52,11 @@ QList<QString> SingleAnalyteCurvePotencyModel::defaultTitles()
             QStringLiteral("CI High")};
 }
 
-Qt::ItemFlags SingleAnalyteCurvePotencyModel::flags(const QModelIndex &) const
+Qt::ItemFlags SingleAnalyteCurvePotencyModel::flags(const QModelIndex &index) const
 {
+    // Read only. The root (invalid index) takes nothing, as the views expect.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
