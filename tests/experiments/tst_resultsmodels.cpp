@@ -20,6 +20,7 @@
 #include "QRemoveExperimentCommand.h"
 #include "QSelectOutliersCommand.h"
 #include "RebuildScheduler.h"
+#include "ResultsRebuildSuspender.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsFixture.h"
 #include "SingleAnalyteExperimentResultsModel.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QUndoStack>
 
 #include <memory>
@@ -169,6 +171,7 @@ private slots:
     void editsThroughView();
     void schedulerCoalescesAndSuspends();
     void schedulerOffRebuildsAtOnce();
+    void hiddenPageRebuildsWhenShown();
 
 private:
     std::unique_ptr<TestSupport::TestEnvironment> m_environment;
@@ -1260,6 +1263,40 @@ void tst_ResultsModels::schedulerOffRebuildsAtOnce()
     QCOMPARE(cell(singleRow(*trees.single, QStringLiteral("C1"), QStringLiteral("X")), Single::SampleId).data().toString(),
              QStringLiteral("now"));
     QCOMPARE(ResultsFixture::dump(*trees.single), ResultsFixture::dump(Single(scene.experiment, scene.test)));
+}
+
+// A page's trees coalesce while it is shown and wait while another tab is
+// current; showing it again rebuilds once.
+void tst_ResultsModels::hiddenPageRebuildsWhenShown()
+{
+    const Scene scene = ResultsFixture::make(*m_environment);
+    CTest &test = *scene.test;
+    Trees trees(scene, false);
+    QTabWidget tabs;
+    auto *page = new QWidget;
+    tabs.addTab(page, QStringLiteral("Results"));
+    tabs.addTab(new QWidget, QStringLiteral("Other"));
+    new ResultsRebuildSuspender(page, {trees.single->rebuildScheduler(), trees.multi->rebuildScheduler()});
+    QVERIFY(trees.single->rebuildScheduler()->isCoalescing());
+    QVERIFY(trees.single->rebuildScheduler()->isSuspended());
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!trees.single->rebuildScheduler()->isSuspended());
+
+    tabs.setCurrentIndex(1);
+    QVERIFY(trees.single->rebuildScheduler()->isSuspended());
+    QVERIFY(trees.multi->rebuildScheduler()->isSuspended());
+    QSignalSpy resets(trees.single, &QAbstractItemModel::modelReset);
+    for (const QString &well : {QStringLiteral("C1"), QStringLiteral("E1")})
+        QVERIFY(test.doCommand(new QSelectOutliersCommand(scene.plate, {{CWellLocation(well), true}},
+                                                          test.plateList(), -1)));
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 0);
+    tabs.setCurrentIndex(0);
+    QCOMPARE(resets.count(), 1);
+    QVERIFY(!trees.single->rebuildScheduler()->isSuspended());
+    QCOMPARE(ResultsFixture::dump(*trees.single), ResultsFixture::dump(Single(scene.experiment, scene.test)));
+    QCOMPARE(ResultsFixture::dump(*trees.multi), ResultsFixture::dump(Multi(scene.experiment, scene.test)));
 }
 
 QUORIN_TEST_SUITE(tst_ResultsModels)
