@@ -319,6 +319,16 @@ ConcentrationEstimate AbstractExperimentResultsTreeModel::estimate(int plateId, 
     return result;
 }
 
+AbstractExperimentResultsTreeModel::CustomTreeItem *AbstractExperimentResultsTreeModel::rowItem(
+    const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    CTreeItem *item = itemForIndex(index);
+    // Every node below the root is made as a row record.
+    return item && item != m_root ? static_cast<CustomTreeItem *>(item) : nullptr;
+}
+
 bool AbstractExperimentResultsTreeModel::mayMarkOutliers() const
 {
     QSharedPointer<CTest> owner = test();

@@ -113,6 +113,8 @@ protected:
     // True inside the rebuild's reset: cell changes must not be announced.
     bool isRebuilding() const;
     bool mayMarkOutliers() const;
+    // The row of a valid index; null for the root (which is no row record).
+    CustomTreeItem *rowItem(const QModelIndex &index) const;
     QString analyteName(int analyteId) const;
     static QVariant swatch(const QColor &color);
     // Writes tooltip and icon into a cell; the changed roles (tooltip first).

@@ -405,8 +405,8 @@ Qt::ItemFlags MultiAnalyteExperimentResultsModel::flags(const QModelIndex &index
 bool MultiAnalyteExperimentResultsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     QSharedPointer<CTest> owner = test();
-    auto *item = static_cast<CustomTreeItem *>(itemForIndex(index));
-    if (!index.isValid() || !owner || !item || item == root())
+    CustomTreeItem *item = rowItem(index);
+    if (!owner || !item)
         return false;
     CPlates *plates = owner->plateList();
     if (role == Qt::EditRole && index.column() == SampleId) {

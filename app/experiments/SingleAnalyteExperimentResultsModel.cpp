@@ -408,8 +408,8 @@ QVariant SingleAnalyteExperimentResultsModel::data(const QModelIndex &index, int
 {
     if (role != CUserRoles::ChartPointRole)
         return AbstractExperimentResultsTreeModel::data(index, role);
-    auto *item = static_cast<CustomTreeItem *>(itemForIndex(index));
-    if (!index.isValid() || !item || item == root())
+    CustomTreeItem *item = rowItem(index);
+    if (!item)
         return QVariant();
     const auto number = [item](int column) {
         bool ok = false;
@@ -425,7 +425,7 @@ Qt::ItemFlags SingleAnalyteExperimentResultsModel::flags(const QModelIndex &inde
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    auto *item = static_cast<CustomTreeItem *>(itemForIndex(index));
+    CustomTreeItem *item = rowItem(index);
     if (!item || item == root())
         return result;
     const bool unknown = item->groupData.type() == CGroupData::Unknown;
@@ -458,8 +458,8 @@ Qt::ItemFlags SingleAnalyteExperimentResultsModel::flags(const QModelIndex &inde
 bool SingleAnalyteExperimentResultsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     QSharedPointer<CTest> owner = test();
-    auto *item = static_cast<CustomTreeItem *>(itemForIndex(index));
-    if (!index.isValid() || !owner || !item || item == root())
+    CustomTreeItem *item = rowItem(index);
+    if (!owner || !item)
         return false;
     CPlates *plates = owner->plateList();
     if (role == Qt::CheckStateRole) {
