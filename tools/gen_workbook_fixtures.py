@@ -2,8 +2,9 @@
 """Writes the spreadsheet fixtures of tests/data/xl and the cells each holds,
 and the importer fixtures of tests/data/workbooks with what each must give.
 
-Run by hand (needs python3-openpyxl and python3-xlwt), with "xl",
-"workbooks" or nothing (both); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
+Run by hand (needs python3-openpyxl and python3-xlwt), with "xl", "hostile-xls"
+(the .xls files that attack the .xls library alone), "workbooks" or nothing
+(all); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
 here part by part where a feature must be exact (rich and inline text, cached
 formula values, cells without references, style-only cells) or damaged on
 purpose. expected.json lists, per fixture, the cells a reader must find: the
@@ -256,6 +257,81 @@ def hostile():
     for name, data in cases.items():
         write(os.path.join("hostile", name), data)
 
+
+
+# .xls files that drive the .xls library (freexl 1.0.6) into a crash, a
+# multi-gigabyte allocation and half a minute of CPU. Built from xlwt output
+# with records changed in place, found by walking the BIFF records of the
+# workbook stream (xlwt writes it in one run of sectors).
+def biff_records(data):
+    """(offset, type, size) of each record of the first BIFF8 workbook stream."""
+    # The globals' BOF: BIFF8, workbook globals.
+    pos = data.find(b"\x09\x08\x10\x00\x00\x06\x05\x00")
+    assert pos > 0, "no BIFF8 workbook stream"
+    while pos + 4 <= len(data):
+        kind, size = struct.unpack_from("<HH", data, pos)
+        if kind == 0 and size == 0:
+            break
+        yield pos, kind, size
+        pos += 4 + size
+
+
+def xlwt_bytes(book):
+    buffer = io.BytesIO()
+    book.save(buffer)
+    return bytearray(buffer.getvalue())
+
+
+def hostile_xls():
+    files = {}
+    # The first shared string's flags claim an extended block of 0x7ffffff0
+    # bytes (the length is the string's first four characters). The library
+    # skips that far past its record buffer when the shared-string table
+    # continues in a CONTINUE record (the long second string makes one) and
+    # reads from there: SIGSEGV.
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Text")
+    sheet.write(0, 0, "\xf0\xff\xff\x7f" + "x" * 16)
+    sheet.write(1, 0, "y" * 9000)
+    data = xlwt_bytes(book)
+    sst = [pos for pos, kind, size in biff_records(data) if kind == 0x00FC][0]
+    length, flags = struct.unpack_from("<HB", data, sst + 12)
+    assert (length, flags) == (20, 0), (length, flags)
+    data[sst + 14] = 0x04
+    files["sst_skip_crash.xls"] = bytes(data)
+
+    # Sixteen sheets of one cell whose DIMENSIONS records claim 65,536 rows by
+    # 256 columns: the library allocates the cell table of every sheet, 4 GB.
+    book = xlwt.Workbook()
+    for index in range(16):
+        book.add_sheet("Sheet %d" % (index + 1)).write(0, 0, index + 1)
+    data = xlwt_bytes(book)
+    claimed = 0
+    for pos, kind, size in biff_records(data):
+        if kind == 0x0200 and size == 14:
+            struct.pack_into("<IIHH", data, pos + 4, 0, 65536, 0, 256)
+            claimed += 1
+    assert claimed == 16, claimed
+    files["sixteen_sheets.xls"] = bytes(data)
+
+    # Forty date cells 2.1e9 days after 1900: the library counts each date
+    # out a day at a time, over a second of CPU per cell.
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Dates")
+    style = xlwt.easyxf(num_format_str="yyyy-mm-dd")
+    for row in range(40):
+        sheet.write(row, 0, 2100000000, style)
+    files["huge_dates.xls"] = bytes(xlwt_bytes(book))
+
+    os.makedirs(os.path.join(OUT, "hostile"), exist_ok=True)
+    for name, data in files.items():
+        write(os.path.join("hostile", name), data)
+    # The fuzzers start from the crash and the allocation (the dates would
+    # make every run of them take half a minute).
+    corpus = os.path.join(DATA, "..", "fuzz", "corpus", "xls_reader")
+    for name in ("sst_skip_crash.xls", "sixteen_sheets.xls"):
+        with open(os.path.join(corpus, "hostile_" + name), "wb") as f:
+            f.write(files[name])
 
 # ---------------------------------------------------------------------------
 # Importer workbooks: Bio-Plex multi-analyte exports (.xlsx and the same
@@ -574,9 +650,12 @@ def main():
         by_openpyxl()
         by_xlwt()
         hostile()
+        hostile_xls()
         with open(os.path.join(OUT, "expected.json"), "w", encoding="utf-8") as f:
             json.dump(expected, f, indent=1, ensure_ascii=False)
             f.write("\n")
+    if which == "hostile-xls":
+        hostile_xls()
     if which in ("workbooks", "all"):
         importer_workbooks()
 

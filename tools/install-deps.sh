@@ -21,6 +21,7 @@ packages=(
     libfreexl-dev
     libminizip-dev
     python3-openpyxl
+    python3-xlrd
     libsleef-dev
 )
 

@@ -187,8 +187,10 @@ int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFil
     QList<Unverified> reading;
     QList<Unverified> verifying;
     QFuture<void> running;
-    // The hand-over of the verified records: the future's own ordering lives
-    // in Qt, where ThreadSanitizer cannot see it; this atomic states it.
+    // The hand-overs of the records to the pool and of the verified records
+    // back: the thread pool's and the future's own ordering live in Qt, where
+    // ThreadSanitizer cannot see it; these atomics state it.
+    std::atomic<int> launched{0};
     std::atomic<int> verified{0};
     int verifyingFirst = 0;
     int count = 0;
@@ -197,7 +199,9 @@ int DxdRawDataAnalyzer::countWells(QSharedPointer<CTest> test, CRawDataBinaryFil
         verifying = std::move(reading);
         reading.clear();
         verifyingFirst = count - int(verifying.size());
-        running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [&verified](Unverified &u) {
+        launched.fetch_add(1, std::memory_order_release);
+        running = QtConcurrent::map(QThreadPool::globalInstance(), verifying, [&launched, &verified](Unverified &u) {
+            launched.load(std::memory_order_acquire);
             u.error = CRawDataBinaryFile::verifyBlocks(u.record, u.focusBlock, u.wellScanBlock);
             // Only the outcome is kept.
             u = Unverified{CFileWellResult(), QByteArray(), QByteArray(), u.error};
@@ -354,11 +358,16 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
             // Each finished well wakes the loading thread, which otherwise looks
             // again every few milliseconds for a cancel.
             QSemaphore wellsDone;
-            // Orders the wells' results before their reading here, visibly
-            // to ThreadSanitizer (the future's ordering lives in Qt).
+            // Orders the batch (and the processor set up above) before the
+            // pool's work on it, and the wells' results before their reading
+            // here, visibly to ThreadSanitizer (the thread pool's and the
+            // future's ordering live in Qt).
+            std::atomic<int> started{0};
             std::atomic<int> processed{0};
+            started.store(1, std::memory_order_release);
             QFuture<void> future = QtConcurrent::map(QThreadPool::globalInstance(), batch,
-                                                     [&wellsDone, &processed](DxdResultProcessor &p) {
+                                                     [&wellsDone, &started, &processed](DxdResultProcessor &p) {
+                                                         started.load(std::memory_order_acquire);
                                                          p.processResult();
                                                          processed.fetch_add(1, std::memory_order_release);
                                                          wellsDone.release();

@@ -135,6 +135,11 @@ bool WellDataItem::isOutlier() const
     return data(CUserRoles::OutlierRole).toBool();
 }
 
+WellDataItem *WellDataItem::clone() const
+{
+    return new WellDataItem(*this);
+}
+
 void WellDataItem::alignRight()
 {
     setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);

@@ -29,6 +29,8 @@ public:
     ~WellDataItem() override;
 
     int type() const override;
+    // A copy of every role, as a WellDataItem.
+    WellDataItem *clone() const override;
 
     // An empty statistic is ignored.
     void setStatistic(const QString &statistic);

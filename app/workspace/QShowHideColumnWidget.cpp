@@ -4,6 +4,7 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "ColumnSetting.h"
+#include "StoredColumnLayout.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -244,44 +245,15 @@ void QShowHideColumnWidget::on_m_restoreButton_clicked()
     const QMap<QString, ColumnSetting> columns = m_test->userConfigurationFile()->getHeaderState(m_tableKey);
     if (columns.isEmpty())
         return;
-    // Each column with the place it is to take: its stored place, or its
-    // model position when nothing is stored under its label.
-    struct Placement {
-        int target;
-        int logical;
-        ColumnSetting setting;
-        bool stored;
-    };
-    QList<Placement> placements;
+    QList<QString> titles;
     const int count = columnCount();
-    for (int logical = 0; logical < count; ++logical) {
-        const auto stored = columns.constFind(columnName(logical));
-        if (stored == columns.constEnd()) {
-            placements.append({logical, logical, ColumnSetting(), false});
-            continue;
-        }
-        if (stored->hasSortIndicator())
-            m_currentHeader->setSortIndicator(logical, stored->sortOrder());
-        // A layout kept when the table had more columns may name a place
-        // this table does not have: the column stays where and as it is.
-        const int visual = stored->visualIndex();
-        if (visual >= 0 && visual < count)
-            placements.append({visual, logical, *stored, true});
-    }
-    // Placing from the left, a column taken from the right of its place never
-    // shifts the columns already placed, so a whole stored order comes back
-    // as it was kept. Where a stored place and a model place meet, the
-    // stored column comes second and so takes the place.
-    std::stable_sort(placements.begin(), placements.end(), [](const Placement &a, const Placement &b) {
-        return a.target != b.target ? a.target < b.target : (!a.stored && b.stored);
-    });
-    for (const Placement &placement : std::as_const(placements)) {
-        m_currentHeader->moveSection(m_currentHeader->visualIndex(placement.logical), placement.target);
-        if (!placement.stored)
-            continue;
-        if (QListWidgetItem *item = ui->m_listWidget->item(placement.target))
-            item->setCheckState(placement.setting.hidden() ? Qt::Unchecked : Qt::Checked);
-    }
+    for (int logical = 0; logical < count; ++logical)
+        titles.append(columnName(logical));
+    StoredColumnLayout::apply(m_currentHeader, titles, columns,
+                              [this](int, int visual, const ColumnSetting &setting) {
+                                  if (QListWidgetItem *item = ui->m_listWidget->item(visual))
+                                      item->setCheckState(setting.hidden() ? Qt::Unchecked : Qt::Checked);
+                              });
 }
 
 void QShowHideColumnWidget::on_m_resetButton_clicked()

@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <memory>
 
-// Opening a results file of one 384-well plate with 10 analytes in the main
-// window, from the open call until the test is loaded into its four pages
+// Opening a results file of one 384-well plate with 10 analytes, every well
+// read with three raw signals per analyte, in the main window, from the open call until the test is loaded into its four pages
 // (the import on the pool thread included). Target: at most 300 ms.
 
 namespace {
@@ -43,7 +43,7 @@ struct Setup
             return;
         }
         environment->storeConfigurationLocation();
-        error = TestSupport::CurvePlate::serve(*environment, FILE_URL);
+        error = TestSupport::CurvePlate::serveWithRawSignals(*environment, FILE_URL);
         if (!error.isEmpty())
             return;
         prompts = std::make_unique<TestSupport::ScriptedPrompts>();

@@ -4,6 +4,7 @@
 #include "CExperiments.h"
 #include "CPlates.h"
 #include "CTest.h"
+#include "ExcludedWellsWidget.h"
 #include "ExperimentAnalysisListWidget.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
@@ -11,6 +12,8 @@
 #include "PlateExperimentStackedWidget.h"
 #include "QSelectOutliersCommand.h"
 #include "QExperimentsTreeModel.h"
+#include "QSelectOutliersCommand.h"
+#include "RawDataWidget.h"
 #include "QuorinResources.h"
 #include "RebuildScheduler.h"
 #include "ResultsWidget.h"
@@ -27,6 +30,8 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QPixmap>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QUndoStack>
 
@@ -359,6 +364,112 @@ BENCHMARK(BM_WellEditThreePagesOneShown)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 } // namespace
 
+namespace {
+
+// The raw-data and excluded-wells pages as hidden tabs over the plate with
+// raw signals (384 wells x 10 analytes x 3 names): a well edit costs them at
+// most 1 ms while hidden (the edit's command included); showing the Raw Data
+// tab afterwards, its rebuild and a grab() of the page, at most 150 ms
+// (argument 0: the side-by-side table it starts on, 1: the single table).
+struct HiddenPages
+{
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    QSharedPointer<CTest> test;
+    std::unique_ptr<QTabWidget> tabs;
+    QWidget *other = nullptr;
+    RawDataWidget *rawData = nullptr;
+    ExcludedWellsWidget *excluded = nullptr;
+    int plate = -1;
+    QString error;
+
+    HiddenPages()
+    {
+        environment = std::make_unique<TestSupport::TestEnvironment>();
+        if (!environment->isValid()) {
+            error = environment->error();
+            return;
+        }
+        test = environment->makeTest();
+        plate = TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+        TestSupport::CurvePlate::addRawSignals(*test->plateList(), *test->analyteList(), plate);
+        tabs = std::make_unique<QTabWidget>();
+        tabs->resize(1400, 900);
+        other = new QWidget;
+        tabs->addTab(other, QStringLiteral("Analysis"));
+        rawData = new RawDataWidget(test);
+        tabs->addTab(rawData, QStringLiteral("Raw Data"));
+        excluded = new ExcludedWellsWidget(test);
+        tabs->addTab(excluded, QStringLiteral("Excluded Wells"));
+        tabs->show();
+        QCoreApplication::processEvents();
+    }
+
+    // One audited well edit, alternating so that every run changes the well.
+    void editWell(int run)
+    {
+        test->doCommand(new QSelectOutliersCommand(plate, {{CWellLocation(10, 10), run % 2 == 0}},
+                                                   test->plateList(), test->analyteList()->idAt(0)));
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<HiddenPages> &hiddenPagesHolder()
+{
+    static std::unique_ptr<HiddenPages> instance;
+    return instance;
+}
+
+HiddenPages &hiddenPages()
+{
+    std::unique_ptr<HiddenPages> &holder = hiddenPagesHolder();
+    if (!holder)
+        holder = std::make_unique<HiddenPages>();
+    return *holder;
+}
+
+void BM_RawDataHiddenWellEdit(benchmark::State &state)
+{
+    HiddenPages &s = hiddenPages();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    s.tabs->setCurrentWidget(s.other);
+    QCoreApplication::processEvents();
+    int run = 0;
+    for (auto _ : state)
+        s.editWell(run++);
+}
+BENCHMARK(BM_RawDataHiddenWellEdit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RawDataShowTab(benchmark::State &state)
+{
+    HiddenPages &s = hiddenPages();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    if (state.range(0) == 1)
+        s.rawData->switchToSingleAnalyteView();
+    else
+        s.rawData->switchToMultiAnalyteView();
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.tabs->setCurrentWidget(s.other);
+        QCoreApplication::processEvents();
+        s.editWell(run++);
+        state.ResumeTiming();
+        s.tabs->setCurrentWidget(s.rawData);
+        QCoreApplication::processEvents();
+        const QPixmap shot = s.rawData->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(BM_RawDataShowTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -370,6 +481,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // The windows and environment go before the application.
     measuredSetup().window.reset();
+    hiddenPagesHolder().reset();
     setup().window.reset();
     setup().prompts.reset();
     setup().environment.reset();

@@ -85,8 +85,14 @@ int main(int argc, char **argv)
         return fail(ErrorUsage);
 
     Handle book;
-    // A null handle with success is no workbook either.
-    if (freexl_open(argv[1], &book.handle) != FREEXL_OK || !book.handle)
+    // The library answers a workbook it ran out of memory on (its tables do
+    // not fit under the address-space limit) with success and a null
+    // handle, or with its memory error: a workbook the program cannot read,
+    // not something other than a workbook.
+    const int opened = freexl_open(argv[1], &book.handle);
+    if (opened == FREEXL_INSUFFICIENT_MEMORY || (opened == FREEXL_OK && !book.handle))
+        return fail(ErrorUnreadable);
+    if (opened != FREEXL_OK)
         return fail(ErrorNotWorkbook);
     unsigned int info = 0;
     if (freexl_get_info(book.handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK)

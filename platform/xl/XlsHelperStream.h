@@ -42,6 +42,9 @@ enum ErrorCode : unsigned char {
     ErrorSheet = 4,
     ErrorDamagedSheet = 5,
     ErrorUsage = 6,
+    // The library could not read the workbook (it ran out of memory under
+    // the helper's address-space limit).
+    ErrorUnreadable = 7,
 };
 
 // The limits the program runs the helper under (set in the child before it

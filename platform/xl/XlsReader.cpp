@@ -149,6 +149,7 @@ bool helperError(XlWorkbook *book, quint8 code, quint32 sheet)
     case ErrorDamagedSheet:
         book->setError(QStringLiteral("sheet %1 is damaged").arg(number));
         break;
+    case ErrorUnreadable:
     default:
         book->setError(QStringLiteral("the workbook could not be read"));
         break;
@@ -331,20 +332,26 @@ bool readXls(XlWorkbook *book, const QByteArray &bytes)
     QElapsedTimer timer;
     timer.start();
     QString stopped;
+    bool limitReached = false;
     while (helper.state() != QProcess::NotRunning) {
         helper.waitForReadyRead(POLL_MS);
         output += helper.readAllStandardOutput();
-        if (book->cancelRequested())
+        if (book->cancelRequested()) {
             stopped = QStringLiteral("the read was cancelled");
-        else if (output.size() > XlWorkbook::MAX_INFLATED_BYTES)
+        } else if (output.size() > XlWorkbook::MAX_INFLATED_BYTES) {
             stopped = QStringLiteral("the workbook holds more than the reader takes");
-        else if (timer.elapsed() > WALL_LIMIT_MS)
+            limitReached = true;
+        } else if (timer.elapsed() > WALL_LIMIT_MS) {
             stopped = QStringLiteral("the workbook takes too long to read");
+            limitReached = true;
+        }
         if (!stopped.isEmpty()) {
             helper.kill();
             helper.waitForFinished();
             qWarning().noquote() << QStringLiteral("The .xls reader was stopped: ") + stopped;
-            book->setError(stopped);
+            // A limit reached is a workbook the reader cannot take, as when
+            // the system stops the helper; the log keeps which limit it was.
+            book->setError(limitReached ? QStringLiteral("the workbook could not be read") : stopped);
             return false;
         }
     }

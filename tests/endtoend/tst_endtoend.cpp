@@ -2,7 +2,6 @@
 
 #include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
-#include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "StandardCurve.h"
 #include "CExperiments.h"
@@ -11,18 +10,29 @@
 #include "CUserConfigurationFile.h"
 #include "DocumentDump.h"
 #include "EditReplicatesDialog.h"
+#include "CUserRoles.h"
+#include "ExcludedWellsWidget.h"
 #include "ExperimentAnalysisListWidget.h"
 #include "PlateAnalysisListWidget.h"
 #include "PlateEditorWidget.h"
 #include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
 #include "QWellPlateWidget.h"
+#include "RawDataWidget.h"
+#include "SingleAnalyteExcludedWellsModel.h"
+#include "SingleAnalyteRawDataTableModel.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsWidget.h"
 #include "TestDocuments.h"
 #include "ViewInput.h"
 #include "NumberFormatter.h"
 #include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTabWidget>
 
 #include <QRegularExpression>
 #include <QAbstractItemModelTester>
@@ -62,6 +72,7 @@ private slots:
     void layOutTemplatePlate();
     void curveFromPlateListOptimised();
     void experimentTreesShowGeneratedNumbers();
+    void rawDataAndExcludedWells();
 
 private:
     void removeSettingsFiles();
@@ -671,6 +682,109 @@ void tst_EndToEnd::curveFromPlateListOptimised()
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
     QCOMPARE(experiments->model()->rowCount(), TestSupport::CurvePlate::QUANTITATIVE_EXPERIMENTS + 1);
     QVERIFY(!window->isWindowModified());
+}
+
+void tst_EndToEnd::rawDataAndExcludedWells()
+{
+    // An instrument export opened in the window: the Raw Data tab lists every
+    // well and analyte with the file's medians and counts (read independently
+    // by Python's csv module into expected.json); a well excluded by its box
+    // shows on the Excluded Wells tab, "Restore All" empties it, and two
+    // Ctrl+Z give the opened document back.
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QFile json(folder + QStringLiteral("expected.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
+    QVERIFY(!expected.isEmpty());
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/allotropy_example01.csv"));
+    m_fixture->policy()->setFile(url, csv.readAll());
+
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    const QString opened = TestSupport::testText(*test);
+
+    window->findChild<QAction *>(QStringLiteral("actionRaw_Data"))->trigger();
+    auto *rawData = qobject_cast<RawDataWidget *>(window->currentTab());
+    QVERIFY(rawData);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    SingleAnalyteRawDataTableModel *model = rawData->singleAnalyteModel();
+    QAbstractItemModelTester tester(rawData->singleAnalyteView()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QJsonArray analytes = expected.value(QStringLiteral("analytes")).toArray();
+    const QJsonArray wells = expected.value(QStringLiteral("wells")).toArray();
+    QCOMPARE(analytes.size(), 21);
+    QCOMPARE(wells.size(), 96);
+    QCOMPARE(test->analyteList()->size(), 21);
+    QCOMPARE(model->rowCount(), 96 * 21);
+    int mfi = -1;
+    int count = -1;
+    int location = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        mfi = title == QStringLiteral("MFI") ? column : mfi;
+        count = title == QStringLiteral("Count") ? column : count;
+        location = title == QStringLiteral("Location") ? column : location;
+    }
+    QVERIFY(mfi >= 0 && count >= 0 && location >= 0);
+    QHash<QString, QJsonObject> wellByName;
+    for (const QJsonValue &well : wells)
+        wellByName.insert(well.toObject().value(QStringLiteral("well")).toString(), well.toObject());
+    QSet<QString> seen;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, location).data().toString();
+        const QJsonObject well = wellByName.value(name);
+        QVERIFY2(!well.isEmpty(), qPrintable(name));
+        const QString analyte = model->index(row, 0).data(CUserRoles::AnalyteNameRole).toString();
+        const int a = test->analyteList()->currentNames().indexOf(analyte);
+        QVERIFY2(a >= 0, qPrintable(analyte));
+        QCOMPARE(model->index(row, mfi).data().toDouble(),
+                 well.value(QStringLiteral("median")).toArray().at(a).toString().toDouble());
+        QCOMPARE(model->index(row, count).data().toDouble(),
+                 well.value(QStringLiteral("count")).toArray().at(a).toString().toDouble());
+        seen.insert(name + QLatin1Char('/') + analyte);
+    }
+    QCOMPARE(seen.size(), 96 * 21);
+
+    // The table shown (one analyte, the window's single-analyte mode): tick
+    // the first row's box.
+    QTableView *view = rawData->singleAnalyteView();
+    const QModelIndex box = view->model()->index(0, model->outlierColumn());
+    const QString excludedWell = view->model()->index(0, location).data().toString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, TestSupport::checkBoxCenter(view, box));
+    QApplication::processEvents();
+    QCOMPARE(test->undoStack()->count(), 1);
+
+    window->findChild<QAction *>(QStringLiteral("actionQC"))->trigger();
+    auto *excluded = qobject_cast<ExcludedWellsWidget *>(window->currentTab());
+    QVERIFY(excluded);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView *shown = excluded->isSingleAnalyteMode() ? excluded->singleAnalyteView() : excluded->multiAnalyteView();
+    QVERIFY(shown->isVisible());
+    QAbstractItemModelTester excludedTester(shown->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(shown->model()->rowCount() >= 1);
+    QCOMPARE(shown->model()->index(0, 1).data().toString(), excludedWell);
+    excluded->findChild<QAction *>(QStringLiteral("actionRestore_All"))->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QCOMPARE(shown->model()->rowCount(), 0);
+    QCOMPARE(test->undoStack()->count(), 2);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(test->undoStack()->index(), 0);
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
 }
 
 namespace {

@@ -24,14 +24,39 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QRunnable>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+// An import run as a pool task. The pool takes a task through its own queue
+// and reports its end through Qt, both out of ThreadSanitizer's sight, so
+// the task is a static that the pool never deletes, and what it reads and
+// writes is handed over through the two atomics (constant-initialised, so
+// no thread writes them before the hand-over).
+std::atomic<bool> s_poolImportHandedOver{false};
+std::atomic<bool> s_poolImportDone{false};
+
+class PoolImport : public QRunnable
+{
+public:
+    PoolImport() { setAutoDelete(false); }
+    void run() override
+    {
+        s_poolImportHandedOver.load(std::memory_order_acquire);
+        importer->extractResults(QUrl::fromLocalFile(path));
+        s_poolImportDone.store(true, std::memory_order_release);
+    }
+
+    VordaneFactory *importer = nullptr;
+    QString path;
+};
+PoolImport s_poolImport;
 
 using TestSupport::SyntheticRunSpec;
 
@@ -540,9 +565,13 @@ void tst_RawImport::onePoolThread()
     // The import itself occupies the only pool thread.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     VordaneFactory *importer = factory();
-    QFuture<void> task = QtConcurrent::run(QThreadPool::globalInstance(),
-                                           [importer, path] { importer->extractResults(QUrl::fromLocalFile(path)); });
-    QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 120000);
+    s_poolImport.importer = importer;
+    s_poolImport.path = path;
+    s_poolImportDone.store(false, std::memory_order_relaxed);
+    s_poolImportHandedOver.store(true, std::memory_order_release);
+    QThreadPool::globalInstance()->start(&s_poolImport);
+    QTRY_VERIFY_WITH_TIMEOUT(s_poolImportDone.load(std::memory_order_acquire), 120000);
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(importer->result());
     QVERIFY(importer->lastError().isEmpty());
     const int analyte = expected->analyteList()->idAt(0);

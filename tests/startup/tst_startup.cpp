@@ -22,8 +22,6 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 namespace {
 
 // A policy whose account changes with every login: each login takes the
@@ -447,23 +445,23 @@ void tst_Startup::unwritableLogFolder_data()
 void tst_Startup::unwritableLogFolder()
 {
     QFETCH(bool, readOnly);
-    if (readOnly && ::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray savedHome = qgetenv("HOME");
-    QString readOnlyFolder;
     const auto restore = qScopeGuard([&]() {
-        if (!readOnlyFolder.isEmpty())
-            QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("HOME", savedHome);
         setupLogDirectory();
     });
     if (readOnly) {
+        // The folder exists and nothing can be made in it, by root either
+        // (the test runs as root in CI, where permissions do not stop it):
+        // the log folder is a link to a process folder of /proc.
         qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
-        readOnlyFolder = ProgramLog::logDirectory();
-        QVERIFY(QDir().mkpath(readOnlyFolder));
-        QVERIFY(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString link = ProgramLog::logDirectory();
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self"), link));
+        QVERIFY(QFileInfo(link).isDir());
+        QVERIFY(!QFile(link + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
     } else {
         // The home folder lies below a plain file: nothing can be made there.
         QFile blocker(dir.filePath(QStringLiteral("file")));

@@ -206,6 +206,47 @@ int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfW
     return plate;
 }
 
+QStringList CurvePlate::rawSignalNames()
+{
+    return {QStringLiteral("Count"), QStringLiteral("Defect Score"), QStringLiteral("MFI")};
+}
+
+CWellLocation CurvePlate::rawGapWell()
+{
+    return CWellLocation(9, 17);
+}
+
+void CurvePlate::addRawSignals(CPlates &plates, const CAnalytes &analytes, int plate)
+{
+    const CPlateData *item = plates.plate(plate);
+    const QList<int> ids = analytes.ids();
+    for (const CWellLocation &location : plates.wellLocations(plate)) {
+        plates.setRunStatus(plate, location, CWellData::RunWithResults);
+        const int seed = location.row() * 24 + location.col();
+        for (int a = 0; a < ids.size(); ++a) {
+            QMap<QString, double> values;
+            values.insert(QStringLiteral("Count"), 40 + (seed + 7 * a) % 60);
+            if (!(location == rawGapWell()))
+                values.insert(QStringLiteral("Defect Score"), 0.01 * ((seed * 13 + a) % 100));
+            values.insert(QStringLiteral("MFI"), item->wellAt(location).response(ids.at(a)));
+            plates.setRawSignalValues(plate, location, values, ids.at(a));
+        }
+    }
+}
+
+QString CurvePlate::serveWithRawSignals(const TestEnvironment &environment, const QUrl &url)
+{
+    const QSharedPointer<CTest> test = environment.makeTest();
+    const int plate = build(*test->plateList(), *test->analyteList());
+    addRawSignals(*test->plateList(), *test->analyteList(), plate);
+    bool ok = false;
+    const QByteArray bytes = writeTest(test.data(), true, &ok);
+    if (!ok)
+        return QStringLiteral("the plate could not be written");
+    environment.policy()->setFile(url, bytes);
+    return QString();
+}
+
 QByteArray writeTest(CTest *test, bool results, bool *ok)
 {
     QByteArray bytes;

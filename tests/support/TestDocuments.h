@@ -80,6 +80,14 @@ struct CurvePlate
     // know the analytes), groups and fills it. The plate's id; groupOfWell
     // receives, in the plate's well order, the curve each well is read on.
     static int build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell = nullptr);
+    // On request, what the raw-data views list: every well read (run status
+    // "run with results") and carrying, per analyte, the raw signals of
+    // rawSignalNames(): "Count", "Defect Score" and "MFI" (the response);
+    // the one well rawGapWell() lacks "Defect Score" (a failed scan).
+    // Without the call the plate is as build() leaves it.
+    static QStringList rawSignalNames();
+    static CWellLocation rawGapWell();
+    static void addRawSignals(CPlates &plates, const CAnalytes &analytes, int plate);
 
     // The experiments of the plate, on request: "Quantitative 1" to
     // "Quantitative 3", each with the three standards as curves (each
@@ -101,6 +109,8 @@ struct CurvePlate
     static void markRun(CPlates &plates, int plate);
     // serve() with experiments, every well marked read with results.
     static QString serveMeasured(const TestEnvironment &environment, const QUrl &url);
+    // As serve(), the plate carrying its raw signals (addRawSignals).
+    static QString serveWithRawSignals(const TestEnvironment &environment, const QUrl &url);
 };
 
 // An audit record of a fixed reviewer, host and time.

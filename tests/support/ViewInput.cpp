@@ -1,5 +1,7 @@
 #include "ViewInput.h"
 
+#include "CheckBoxDelegate.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMenu>
@@ -51,6 +53,9 @@ QModelIndex indexAtPath(const QAbstractItemModel &model, const QString &path)
 
 QPoint checkBoxCenter(const QAbstractItemView *view, const QModelIndex &index)
 {
+    // The check-box delegate draws its box in the middle of the cell.
+    if (qobject_cast<CheckBoxDelegate *>(view->itemDelegateForIndex(index)))
+        return view->visualRect(index).center();
     QStyleOptionViewItem option;
     option.initFrom(view->viewport());
     option.rect = view->visualRect(index);

@@ -12,7 +12,8 @@ class QModelIndex;
 namespace TestSupport {
 
 // Where a click toggles the check box of an item, in the view's viewport
-// coordinates (the style's place for the indicator in the item's rectangle).
+// coordinates (the style's place for the indicator in the item's rectangle,
+// or the middle of the cell under a CheckBoxDelegate, which centres its box).
 QPoint checkBoxCenter(const QAbstractItemView *view, const QModelIndex &index);
 
 // Every row of a tree as its path of display texts ("A/B"), depth first.

@@ -3,12 +3,16 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -21,6 +25,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +105,31 @@ bool resetPeakResident()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// Process ids of this process's children whose command name is the given
+// one (as /proc shows it, cut to 15 characters).
+QList<pid_t> childrenNamed(const QByteArray &name)
+{
+    QList<pid_t> children;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the last
+        // parenthesis ends it.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self && stat.mid(open + 1, close - open - 1) == name.left(15))
+            children.append(pid_t(pid));
+    }
+    return children;
+}
+
 } // namespace
 
 class tst_Xl : public QObject
@@ -109,6 +139,8 @@ class tst_Xl : public QObject
 private slots:
     void readsFixtures_data();
     void readsFixtures();
+    void readsXlsAsXlrdDoes_data();
+    void readsXlsAsXlrdDoes();
     void dateUnpack_data();
     void dateUnpack();
     void refusesHostileInput_data();
@@ -126,6 +158,7 @@ private slots:
     void helperFailuresAreReadErrors();
     void helperRunsUnderLimits();
     void cancelKillsHelper();
+    void cancelKillsBusyHelper();
     void hostileXlsStaysInHelper_data();
     void hostileXlsStaysInHelper();
 
@@ -220,6 +253,85 @@ void tst_Xl::readsFixtures()
                 QVERIFY(sheet->cellType(row, col) == xl::CELLTYPE_EMPTY
                         || sheet->cellType(row, col) == xl::CELLTYPE_BLANK);
             }
+        }
+    }
+}
+
+void tst_Xl::readsXlsAsXlrdDoes_data()
+{
+    QTest::addColumn<QString>("path");
+    // Every workbook of the test data and every seed of the .xls fuzzer but
+    // the hostile ones (xlrd would build the tables they claim).
+    const QDir data(TestSupport::testDataPath(QString()));
+    QDirIterator files(data.absolutePath(), {QStringLiteral("*.xls")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.contains(QStringLiteral("/hostile/")))
+            paths.append(path);
+    }
+    const QDir seeds(QStringLiteral(XLS_FUZZ_CORPUS));
+    for (const QString &name : seeds.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
+        if (!name.startsWith(QStringLiteral("hostile_")))
+            paths.append(seeds.filePath(name));
+    }
+    paths.sort();
+    QVERIFY(paths.size() >= 18);
+    for (const QString &path : std::as_const(paths))
+        QTest::newRow(qPrintable(QFileInfo(path).dir().dirName() + QLatin1Char('/') + QFileInfo(path).fileName()))
+            << path;
+}
+
+// What the helper hands over is what an independent reader, Python's xlrd,
+// finds in the same file: the sheets by name, and every number (dates as
+// their serial, booleans as 0 or 1) and text at its place, nothing more.
+void tst_Xl::readsXlsAsXlrdDoes()
+{
+    QFETCH(QString, path);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XLS_REFERENCE_SCRIPT), path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray want = QJsonDocument::fromJson(python.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray();
+
+    const QByteArray bytes = readFile(path);
+    BookPtr book = newBook(false);
+    QVERIFY2(book->loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book->errorMessage()));
+    QCOMPARE(book->sheetCount(), want.size());
+    for (int s = 0; s < want.size(); ++s) {
+        const xl::Sheet *sheet = book->getSheet(s);
+        QCOMPARE(sheet->name(), want.at(s)[QStringLiteral("name")].toString());
+        QMap<QPair<int, int>, QVariant> expected;
+        for (const QJsonValue &value : want.at(s)[QStringLiteral("cells")].toArray()) {
+            const QJsonObject cell = value.toObject();
+            const QPair<int, int> at{cell[QStringLiteral("row")].toInt(), cell[QStringLiteral("col")].toInt()};
+            expected.insert(at, cell[QStringLiteral("type")].toString() == QStringLiteral("number")
+                                    ? QVariant(cell[QStringLiteral("value")].toDouble())
+                                    : QVariant(cell[QStringLiteral("value")].toString()));
+        }
+        QMap<QPair<int, int>, QVariant> read;
+        for (int row = sheet->firstRow(); row < sheet->lastRow(); ++row) {
+            for (int col = 0; col < sheet->lastCol(); ++col) {
+                const xl::CellType type = sheet->cellType(row, col);
+                if (type == xl::CELLTYPE_NUMBER)
+                    read.insert({row, col}, sheet->readNum(row, col));
+                else if (type == xl::CELLTYPE_STRING)
+                    read.insert({row, col}, sheet->readStr(row, col));
+            }
+        }
+        QCOMPARE(read.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QByteArray where =
+                QStringLiteral("%1 (%2, %3)").arg(sheet->name()).arg(it.key().first).arg(it.key().second).toUtf8();
+            const QVariant got = read.value(it.key());
+            QVERIFY2(got.typeId() == it.value().typeId(), where.constData());
+            if (it.value().typeId() == QMetaType::Double)
+                QVERIFY2(qFuzzyCompare(got.toDouble(), it.value().toDouble())
+                             || (got.toDouble() == 0 && it.value().toDouble() == 0),
+                         qPrintable(where + ": " + QByteArray::number(got.toDouble(), 'g', 17) + " != "
+                                    + QByteArray::number(it.value().toDouble(), 'g', 17)));
+            else
+                QVERIFY2(got.toString() == it.value().toString(), where.constData());
         }
     }
 }
@@ -550,17 +662,65 @@ void tst_Xl::cancelKillsHelper()
     QCOMPARE(book->sheetCount(), 0);
 }
 
+// The real helper, busy inside the library on a file that would keep it
+// there for a minute, is killed within a second of the cancel.
+void tst_Xl::cancelKillsBusyHelper()
+{
+    const QByteArray bytes = readFile(DATA + QStringLiteral("hostile/huge_dates.xls"));
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> loaded{true};
+    BookPtr book = newBook(false);
+    book->setCancelFlag(&cancelled);
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        loaded = book->loadRaw(bytes.constData(), unsigned(bytes.size()));
+    }));
+    reader->start();
+    const auto stop = qScopeGuard([&] {
+        cancelled = true;
+        reader->wait();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(childrenNamed("quorin-xls-reader").size(), 1, 10000);
+    const pid_t pid = childrenNamed("quorin-xls-reader").value(0);
+    QVERIFY(pid > 0);
+    // Well into the dates, not still starting.
+    QTest::qWait(1500);
+    QVERIFY(reader->isRunning());
+    QElapsedTimer timer;
+    timer.start();
+    cancelled = true;
+    QVERIFY(reader->wait(1000));
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+    QVERIFY(!loaded);
+    QCOMPARE(book->errorMessage(), QStringLiteral("the read was cancelled"));
+    QCOMPARE(::kill(pid, 0), -1);
+    QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+}
+
 void tst_Xl::hostileXlsStaysInHelper_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sheets"); // -1: refused
+    QTest::addColumn<QString>("error"); // the reader's reason where it is known
+    // Files that crash the library (SIGSEGV), make it allocate 4 GB or spend
+    // a minute of CPU (tools/gen_workbook_fixtures.py): the helper crashes or
+    // is stopped by its limits, which is a workbook that cannot be read.
+    const QString unreadable = QStringLiteral("the workbook could not be read");
+    const QHash<QString, QString> known{{QStringLiteral("sst_skip_crash.xls"), unreadable},
+                                       {QStringLiteral("sixteen_sheets.xls"), unreadable},
+                                       {QStringLiteral("huge_dates.xls"), unreadable}};
     QDir hostile(DATA + QStringLiteral("hostile"));
-    for (const QString &name : hostile.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
+    const QStringList names = hostile.entryList({QStringLiteral("*.xls")}, QDir::Files);
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        QVERIFY2(names.contains(it.key()), qPrintable(it.key()));
+    for (const QString &name : names) {
         // Its cells are xlwt.xls's: only its claimed size is hostile. The
         // helper has room for the tables that claim makes the library build,
         // but scanning them may reach its time limits on a busy machine:
         // read whole or refused, never in this process's memory.
-        QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1);
+        QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1)
+                                        << known.value(name);
     }
 }
 
@@ -571,7 +731,9 @@ void tst_Xl::hostileXlsStaysInHelper()
 {
     QFETCH(QString, file);
     QFETCH(int, sheets);
+    QFETCH(QString, error);
     const QByteArray bytes = readFile(DATA + QStringLiteral("hostile/") + file);
+    QVERIFY(!bytes.isEmpty() || file == QLatin1String("empty.xls"));
     QVERIFY(resetPeakResident());
     const qint64 before = statusKb("VmRSS");
     QElapsedTimer timer;
@@ -582,6 +744,8 @@ void tst_Xl::hostileXlsStaysInHelper()
         QVERIFY(!loaded);
     QCOMPARE(book->sheetCount(), loaded ? sheets : 0);
     QCOMPARE(book->errorMessage().isEmpty(), loaded);
+    if (!error.isEmpty())
+        QCOMPARE(book->errorMessage(), error);
     QVERIFY2(timer.elapsed() < 35000, QByteArray::number(timer.elapsed()));
     const qint64 growth = statusKb("VmHWM") - before;
     QVERIFY2(before > 0 && growth < 200 * 1024, QByteArray::number(growth));

@@ -20,6 +20,8 @@
 #include "OptimizeOptionsDialog.h"
 #include "QExperimentsTreeModel.h"
 #include "EditReplicatesDialog.h"
+#include "CUserConfigurationFile.h"
+#include "FlagDataRule.h"
 #include "PlateAnalysisListWidget.h"
 #include "PlateEditorWidget.h"
 #include "PlateExperimentStackedWidget.h"
@@ -391,6 +393,37 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
     window.setWindowModified(false);
 }
 
+// The raw-data and excluded-wells pages on the open test, single and
+// side-by-side tables, with a flag rule on every raw signal (above 100) so
+// that flagged cells show; the test's excluded wells show struck out. The
+// user's flag rules are put back afterwards.
+void rawDataAndExcludedPages(MainWorkspace &window, const QDir &out, QStringList *written)
+{
+    const QSharedPointer<CTest> test = window.test();
+    if (!test || !test->userConfigurationFile())
+        return;
+    const QList<QString> names = test->rawDataColumnNames();
+    const auto rules = test->userConfigurationFile()->autoFlagRules();
+    if (!names.isEmpty()) {
+        QList<FlagDataRule> above;
+        for (const QString &name : names)
+            above << FlagDataRule(name, FlagDataRule::GreaterThan, 100.0);
+        auto flagged = rules;
+        flagged.insert(test->dataSourceName(), above);
+        test->userConfigurationFile()->setAutoFlagRules(flagged);
+    }
+    trigger(window, "actionRaw_Data");
+    trigger(window, "actionSwitch_to_Single_Analyte");
+    writeGrab(&window, out, QStringLiteral("05d-raw-data-single-flagged"), written);
+    trigger(window, "actionSwitch_to_Multi_Analyte");
+    writeGrab(&window, out, QStringLiteral("05e-raw-data-multi-flagged"), written);
+    trigger(window, "actionQC");
+    writeGrab(&window, out, QStringLiteral("06b-excluded-wells-multi"), written);
+    trigger(window, "actionSwitch_to_Single_Analyte");
+    writeGrab(&window, out, QStringLiteral("06c-excluded-wells-single"), written);
+    test->userConfigurationFile()->setAutoFlagRules(rules);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -495,6 +528,7 @@ int main(int argc, char **argv)
         }
         trigger(window, "actionQC");
         writeGrab(&window, out, QStringLiteral("06-excluded-wells-tab"), &written);
+        rawDataAndExcludedPages(window, out, &written);
         trigger(window, "actionTest_Info");
         writeGrab(&window, out, QStringLiteral("07-test-info-tab"), &written);
         if (auto *options = window.findChild<QListWidget *>(QStringLiteral("m_testInfoOptions"))) {
