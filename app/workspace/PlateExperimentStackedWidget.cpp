@@ -15,6 +15,8 @@
 #include "QShowHideColumnWidget.h"
 #include "QStandardCurveTableWidget.h"
 #include "QStandardCurveTreeModel.h"
+#include "RebuildScheduler.h"
+#include "ResultsRebuildSuspender.h"
 #include "SingleAnalyteCurvePotencyModel.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 
@@ -153,6 +155,7 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
 
     AnalyteFilterProxyModel *single = nullptr;
     AnalyteFilterProxyModel *multi = nullptr;
+    QList<RebuildScheduler *> schedulers;
     QString columnKey;
     if (experiment && experiment->type() == CExperimentData::RelativePotency) {
         auto *singleSource = new SingleAnalyteCurvePotencyModel(experimentId, m_test, nullptr);
@@ -161,10 +164,14 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
         multi = chain(m_test, multiSource);
         singleSource->setControlCurveIndex(0);
         multiSource->setControlCurveIndex(0);
+        schedulers = {singleSource->rebuildScheduler(), multiSource->rebuildScheduler()};
         columnKey = QStringLiteral("RelativePotency");
     } else {
-        single = chain(m_test, new SingleAnalyteExperimentResultsModel(experimentId, m_test, nullptr));
-        multi = chain(m_test, new MultiAnalyteExperimentResultsModel(experimentId, m_test, nullptr));
+        auto *singleSource = new SingleAnalyteExperimentResultsModel(experimentId, m_test, nullptr);
+        auto *multiSource = new MultiAnalyteExperimentResultsModel(experimentId, m_test, nullptr);
+        single = chain(m_test, singleSource);
+        multi = chain(m_test, multiSource);
+        schedulers = {singleSource->rebuildScheduler(), multiSource->rebuildScheduler()};
         // The sort is stable: the last column decides, ties fall back to
         // the earlier ones from the last backwards.
         for (AnalyteFilterProxyModel *proxy : {single, multi}) {
@@ -175,6 +182,9 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
     }
 
     auto *page = new AnalyzeExperimentWidget(experimentId, m_test, curveModel, single, multi, nullptr);
+    // One edit announces itself with several signals: the results rebuild
+    // once per turn, and only while their page is shown.
+    new ResultsRebuildSuspender(page, schedulers);
     auto *curves = new QStandardCurveTableWidget(experimentId, m_test, curveModel, page);
     page->sidePanelWidget()->addItem(curves, QIcon(QStringLiteral(":/resources/std-curve-plot.png")),
                                      tr("Curve Editor"));

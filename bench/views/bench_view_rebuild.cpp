@@ -1,3 +1,5 @@
+#include "AnalyteFilterProxyModel.h"
+#include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CPlates.h"
@@ -6,18 +8,25 @@
 #include "ExperimentAnalysisListWidget.h"
 #include "MainWorkspace.h"
 #include "MetaTypes.h"
+#include "MultiAnalyteExperimentResultsModel.h"
+#include "PlateExperimentStackedWidget.h"
+#include "QSelectOutliersCommand.h"
 #include "QExperimentsTreeModel.h"
 #include "QSelectOutliersCommand.h"
 #include "RawDataWidget.h"
 #include "QuorinResources.h"
+#include "RebuildScheduler.h"
 #include "ResultsWidget.h"
 #include "ScriptedPrompts.h"
+#include "SingleAnalyteExperimentResultsModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractProxyModel>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -183,6 +192,176 @@ void BM_DropStandardOnExperiment(benchmark::State &state)
 }
 BENCHMARK(BM_DropStandardOnExperiment)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The results of a quantitative page on the measured plate (every well read
+// with results): the first build of its two trees, at most 500 ms; a well
+// edit (a standard replicate excluded for one analyte) with three pages
+// open and one shown: the command, then the rebuilds it sets off (the shown
+// page's at most 100 ms, the hidden pages' at most 1 ms: they only mark
+// themselves dirty).
+
+const QUrl MEASURED_URL = QUrl::fromLocalFile(QStringLiteral("/bench/measured384.quorin"));
+
+struct MeasuredSetup
+{
+    std::unique_ptr<MainWorkspace> window;
+    QList<AnalyzeExperimentWidget *> pages;
+    QString error;
+
+    MeasuredSetup()
+    {
+        Setup &s = setup();
+        if (!s.error.isEmpty()) {
+            error = s.error;
+            return;
+        }
+        error = TestSupport::CurvePlate::serveMeasured(*s.environment, MEASURED_URL);
+        if (!error.isEmpty())
+            return;
+        window = std::make_unique<MainWorkspace>(s.environment->policy(), QString());
+        window->resize(1400, 900);
+        window->show();
+        if (!window->openFile(MEASURED_URL) || !window->test()) {
+            error = QStringLiteral("the measured file did not load");
+            return;
+        }
+        auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+        if (!area) {
+            error = QStringLiteral("no analysis area");
+            return;
+        }
+        // The third page opened stays shown.
+        for (int e = 0; e < TestSupport::CurvePlate::QUANTITATIVE_EXPERIMENTS; ++e) {
+            area->stack()->showExperimentResults(TestSupport::CurvePlate::experimentName(e), QString(), QString());
+            pages << qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+            QCoreApplication::processEvents();
+        }
+        if (pages.contains(nullptr))
+            error = QStringLiteral("an experiment page is missing");
+    }
+};
+
+MeasuredSetup &measuredSetup()
+{
+    static MeasuredSetup instance;
+    return instance;
+}
+
+QAbstractItemModel *sourceOf(AnalyteFilterProxyModel *filter)
+{
+    auto *format = qobject_cast<QAbstractProxyModel *>(filter->sourceModel());
+    return format ? format->sourceModel() : nullptr;
+}
+
+QStringList cells(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        for (int column = 0; column < model.columnCount(parent); ++column) {
+            const QModelIndex index = model.index(row, column, parent);
+            lines << index.data().toString() + QLatin1Char('|') + index.data(Qt::CheckStateRole).toString() +
+                         QLatin1Char('|') + index.data(Qt::ToolTipRole).toString();
+        }
+        lines += cells(model, model.index(row, 0, parent));
+    }
+    return lines;
+}
+
+void BM_ResultsModelsFirstBuild(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = s.environment->makeTest();
+    const int plate = TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+    TestSupport::CurvePlate::markRun(*test->plateList(), plate);
+    TestSupport::CurvePlate::addExperiments(*test->experimentList(), *test->analyteList());
+    const int experiment = test->experimentList()->idAt(0);
+    // The curves are fitted once for the test, as a page opened second finds them.
+    { SingleAnalyteExperimentResultsModel warm(experiment, test); }
+    int rows = 0;
+    for (auto _ : state) {
+        SingleAnalyteExperimentResultsModel single(experiment, test);
+        MultiAnalyteExperimentResultsModel multi(experiment, test);
+        rows = single.rowCount() + multi.rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ResultsModelsFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Arg 0: doCommand alone; 1: the rebuilds it sets off, events processed
+// until no model waits (the shown page's, the hidden ones only mark).
+void BM_WellEditThreePagesOneShown(benchmark::State &state)
+{
+    MeasuredSetup &m = measuredSetup();
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(qPrintable(m.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = m.window->test();
+    CPlates *plates = test->plateList();
+    const int plate = plates->idAt(0);
+    const int analyte = test->analyteList()->idAt(0);
+    QList<RebuildScheduler *> shown;
+    QList<RebuildScheduler *> hidden;
+    int hiddenRebuilds = 0;
+    for (AnalyzeExperimentWidget *page : std::as_const(m.pages)) {
+        for (AnalyteFilterProxyModel *chain : {page->singleAnalyteModel(), page->multiAnalyteModel()}) {
+            auto *source = dynamic_cast<AbstractExperimentResultsTreeModel *>(sourceOf(chain));
+            if (!source) {
+                state.SkipWithError("a page has no results tree");
+                return;
+            }
+            (page->isVisible() ? shown : hidden) << source->rebuildScheduler();
+            if (!page->isVisible())
+                QObject::connect(source->rebuildScheduler(), &RebuildScheduler::rebuilt, [&hiddenRebuilds] {
+                    ++hiddenRebuilds;
+                });
+        }
+    }
+    if (shown.size() != 2 || hidden.size() != 4) {
+        state.SkipWithError("not one page shown of three");
+        return;
+    }
+    const auto settle = [&shown] {
+        do
+            QCoreApplication::processEvents();
+        while (std::any_of(shown.cbegin(), shown.cend(), [](RebuildScheduler *r) { return r->isDirty(); }));
+    };
+    const QMap<CWellLocation, bool> marks{{CWellLocation(QStringLiteral("A2")), true}};
+    for (auto _ : state) {
+        if (state.range(0) == 1)
+            state.PauseTiming();
+        test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+        if (state.range(0) == 1)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        settle();
+        if (state.range(0) == 1)
+            state.PauseTiming();
+        test->undoStack()->undo();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["hiddenRebuilds"] = hiddenRebuilds;
+    // The shown page's trees equal fresh ones.
+    test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+    settle();
+    AnalyzeExperimentWidget *page = m.pages.last();
+    const int experiment = static_cast<AbstractExperimentResultsTreeModel *>(sourceOf(page->singleAnalyteModel()))
+                               ->experimentId();
+    SingleAnalyteExperimentResultsModel freshSingle(experiment, test);
+    MultiAnalyteExperimentResultsModel freshMulti(experiment, test);
+    if (cells(*sourceOf(page->singleAnalyteModel())) != cells(freshSingle) ||
+        cells(*sourceOf(page->multiAnalyteModel())) != cells(freshMulti))
+        state.SkipWithError("a rebuilt tree differs from a fresh one");
+    test->undoStack()->undo();
+    settle();
+}
+BENCHMARK(BM_WellEditThreePagesOneShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 } // namespace
 
 namespace {
@@ -300,7 +479,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The window and environment go before the application.
+    // The windows and environment go before the application.
+    measuredSetup().window.reset();
     hiddenPagesHolder().reset();
     setup().window.reset();
     setup().prompts.reset();

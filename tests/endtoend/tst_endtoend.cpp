@@ -1,6 +1,9 @@
 #include "MainWindowFixture.h"
 
+#include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
+#include "CurveFittingApi.h"
+#include "StandardCurve.h"
 #include "CExperiments.h"
 #include "CPlates.h"
 #include "CTest.h"
@@ -22,6 +25,7 @@
 #include "ResultsWidget.h"
 #include "TestDocuments.h"
 #include "ViewInput.h"
+#include "NumberFormatter.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -67,6 +71,7 @@ private slots:
     void newTemplateSaveCancelledStaysOpen();
     void layOutTemplatePlate();
     void curveFromPlateListOptimised();
+    void experimentTreesShowGeneratedNumbers();
     void rawDataAndExcludedWells();
 
 private:
@@ -780,6 +785,121 @@ void tst_EndToEnd::rawDataAndExcludedWells()
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test->undoStack()->index(), 0);
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
+}
+
+namespace {
+
+// The top-level row of a results view whose first well and analyte are
+// given, on the standard.
+QModelIndex resultsRow(const QAbstractItemModel &model, const QString &well, const QString &analyte,
+                       const QString &standard)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex top = model.index(row, 0);
+        if (model.index(0, 2, top).data().toString() == well && model.index(row, 4).data().toString() == analyte &&
+            model.index(row, 8).data().toString() == standard)
+            return top;
+    }
+    return QModelIndex();
+}
+
+} // namespace
+
+void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
+{
+    // The measured plate of curves with its experiments: the first page's
+    // trees read an unknown back at the concentration it was generated at;
+    // a standard replicate excluded through the tree changes the numbers as
+    // the adapter says, and Ctrl+Z brings them back.
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/MeasuredCurves.quorin"));
+    const QString served = TestSupport::CurvePlate::serveMeasured(m_fixture->environment(), url);
+    QVERIFY2(served.isEmpty(), qPrintable(served));
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->resize(1600, 1000);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("Results View: ") + TestSupport::CurvePlate::experimentName(0));
+    auto *view = qobject_cast<QTreeView *>(page->singleAnalyteTreeView());
+    QVERIFY(view && view->isVisible());
+    QAbstractItemModel &single = *view->model();
+    QAbstractItemModel &multi = *page->multiAnalyteTreeView()->model();
+    QAbstractItemModelTester singleTester(&single, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester multiTester(&multi, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // I4 is a "Samples" well read on curve 0 (its column 3 modulo 3), the
+    // curve this experiment pairs the samples with; it was generated at
+    // 0.3 * 1.6^((8 + 3) mod 16).
+    const QString well = QStringLiteral("I4");
+    const QString standard = TestSupport::CurvePlate::groupName(0);
+    const double generated = 0.3 * std::pow(1.6, 11);
+    const QList<int> analytes = test->analyteList()->ids();
+    const QString analyte = test->analyteList()->at(0)->name();
+    QModelIndex sample = resultsRow(single, well, analyte, standard);
+    QVERIFY(sample.isValid());
+    // The library's 4PL of these eight levels without a blank misses the
+    // generating curve by up to 10 % over the samples' range (7.6 % here);
+    // the exact check is against the adapter below.
+    const double tolerance = 0.1;
+    QString message;
+    QVERIFY2(TestSupport::fuzzyCompare(sample.siblingAtColumn(10).data().toDouble(), generated, tolerance, 0, &message),
+             qPrintable(message));
+    // The multi tree's "Result" row of the same well, every analyte.
+    QModelIndex multiResult;
+    for (int row = 0; row < multi.rowCount(); ++row) {
+        const QModelIndex top = multi.index(row, 0);
+        if (multi.index(0, 2, top).data().toString() == well && top.data(CUserRoles::StatisticRole) == "Result")
+            multiResult = top;
+    }
+    QVERIFY(multiResult.isValid());
+    for (int a = 0; a < analytes.size(); ++a)
+        QVERIFY2(TestSupport::fuzzyCompare(multiResult.siblingAtColumn(6 + a).data().toDouble(), generated, tolerance, 0,
+                                           &message),
+                 qPrintable(message));
+
+    // What the adapter says of I4 on the experiment's curve now.
+    CPlates *plates = test->plateList();
+    const int plateId = plates->idAt(0);
+    const CCurveFitMap fit = test->experimentList()->at(0)->orderedStandards().first().fit();
+    const auto adapterText = [&]() {
+        const QString curveId = plates->standardCurve(standard, fit.curveFit(analytes.first()), analytes.first()).curveId();
+        const ConcentrationEstimate estimate = test->signalProcessor()->estimateConcentration(
+            plates->find(plateId)->wellAt(CWellLocation(well)), curveId, analytes.first(), true);
+        return test->numberFormatter()
+            .formatRuleForColumn(QStringLiteral("Result"), analytes.first())
+            .formatAsString(estimate.value);
+    };
+    const QString before = sample.siblingAtColumn(10).data().toString();
+    QCOMPARE(before, adapterText());
+
+    // Exclude the first replicate of the second level of the standard.
+    QModelIndex level = resultsRow(single, QStringLiteral("A2"), analyte, standard);
+    QVERIFY(level.isValid());
+    QCOMPARE(level.siblingAtColumn(18).data().toLongLong(), 2);
+    view->expand(level);
+    const QModelIndex box = single.index(0, 19, level);
+    view->scrollTo(box);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, TestSupport::checkBoxCenter(view, box));
+    QTRY_VERIFY(plates->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).isOutlier(analytes.first()));
+    QCOMPARE(test->undoStack()->text(test->undoStack()->count() - 1), QStringLiteral("Modify Outliers"));
+    QTRY_COMPARE(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 1);
+    sample = resultsRow(single, well, analyte, standard);
+    const QString excluded = adapterText();
+    QCOMPARE(sample.siblingAtColumn(10).data().toString(), excluded);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 2);
+    QVERIFY(!plates->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).isOutlier(analytes.first()));
+    QCOMPARE(resultsRow(single, well, analyte, standard).siblingAtColumn(10).data().toString(), before);
+    QCOMPARE(adapterText(), before);
+    QCOMPARE(prompts.messageTitles(), QStringList());
 }
 
 #include "tst_endtoend.moc"

@@ -482,7 +482,7 @@ void tst_AnalysisArea::experimentPagesByType()
     QVERIFY(qobject_cast<SingleAnalyteExperimentResultsModel *>(sourceOf(quantitative->singleAnalyteModel())));
     QVERIFY(qobject_cast<MultiAnalyteExperimentResultsModel *>(sourceOf(quantitative->multiAnalyteModel())));
     auto *single = qobject_cast<SingleAnalyteCurvePotencyModel *>(sourceOf(potency->singleAnalyteModel()));
-    auto *multi = qobject_cast<MultiAnalyteCurvePotencyModel *>(sourceOf(potency->multiAnalyteModel()));
+    auto *multi = dynamic_cast<MultiAnalyteCurvePotencyModel *>(sourceOf(potency->multiAnalyteModel()));
     QVERIFY(single && multi);
     QCOMPARE(single->controlCurveIndex(), 0);
     QCOMPARE(multi->controlCurveIndex(), 0);

@@ -150,6 +150,25 @@ QString CurvePlate::serve(const TestEnvironment &environment, const QUrl &url, b
     return QString();
 }
 
+void CurvePlate::markRun(CPlates &plates, int plate)
+{
+    for (const CWellLocation &location : plates.wellLocations(plate))
+        plates.setRunStatus(plate, location, CWellData::RunWithResults);
+}
+
+QString CurvePlate::serveMeasured(const TestEnvironment &environment, const QUrl &url)
+{
+    const QSharedPointer<CTest> test = environment.makeTest();
+    markRun(*test->plateList(), build(*test->plateList(), *test->analyteList()));
+    addExperiments(*test->experimentList(), *test->analyteList());
+    bool ok = false;
+    const QByteArray bytes = writeTest(test.data(), true, &ok);
+    if (!ok)
+        return QStringLiteral("the plate could not be written");
+    environment.policy()->setFile(url, bytes);
+    return QString();
+}
+
 int CurvePlate::build(CPlates &plates, CAnalytes &analytes, QList<int> *groupOfWell)
 {
     return build(plates, analytes, GROUPS, groupOfWell);

@@ -108,6 +108,12 @@ struct CurvePlate
     // written and handed to the environment's policy as the file at url,
     // for a window to open. An empty text, or what went wrong.
     static QString serve(const TestEnvironment &environment, const QUrl &url, bool withExperiments = false);
+
+    // Every well of the plate marked read with results, as the instrument
+    // leaves a measured plate (the results views list only wells that ran).
+    static void markRun(CPlates &plates, int plate);
+    // serve() with experiments, every well marked read with results.
+    static QString serveMeasured(const TestEnvironment &environment, const QUrl &url);
     // As serve(), the plate carrying its raw signals (addRawSignals).
     static QString serveWithRawSignals(const TestEnvironment &environment, const QUrl &url);
 };

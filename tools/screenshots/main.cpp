@@ -4,6 +4,7 @@
 // workbook is opened as each kind its importers read; a damaged copy of the
 // file shows the refusal and the window it leaves as it was.
 
+#include "AnalyzeExperimentWidget.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperimentData.h"
@@ -32,6 +33,7 @@
 #include "PlateAnalysisListWidget.h"
 #include "PlateEditorWidget.h"
 #include "PlateExperimentStackedWidget.h"
+#include "QSelectOutliersCommand.h"
 #include "QWellPlateWidget.h"
 #include "ResultsWidget.h"
 #include "QuorinResources.h"
@@ -69,6 +71,12 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QUndoStack>
+#include <QTreeView>
+#include <QUndoStack>
 #include <QToolBox>
 
 #include <cstdio>
@@ -305,6 +313,96 @@ void experimentPanel(MainWorkspace &window, const QDir &out, QStringList *writte
     writeGrab(&options, out, QStringLiteral("34-optimize-options"), written);
     options.hide();
 }
+// The results of a measured plate of curves (every well read): both trees
+// of its first quantitative page, with a standard replicate excluded so that
+// struck-out rows show, and the tables of its relative-potency page.
+void experimentResults(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
+                       const QDir &out, QStringList *written)
+{
+    const QSharedPointer<CTest> fixture = environment.makeTest();
+    const int plateId = TestSupport::CurvePlate::build(*fixture->plateList(), *fixture->analyteList());
+    TestSupport::CurvePlate::markRun(*fixture->plateList(), plateId);
+    TestSupport::CurvePlate::addExperiments(*fixture->experimentList(), *fixture->analyteList());
+    bool ok = false;
+    const QByteArray bytes = TestSupport::writeTest(fixture.data(), true, &ok);
+    const QString path = QDir(environment.folder()).filePath(QStringLiteral("Measured curves.quorin"));
+    QFile file(path);
+    if (!ok || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return;
+    file.close();
+
+    MainWorkspace window(policy, QString());
+    window.resize(1600, 900);
+    window.show();
+    if (!window.openFile(QUrl::fromLocalFile(path)) || !window.test())
+        return;
+    const QSharedPointer<CTest> test = window.test();
+    auto *area = qobject_cast<ResultsWidget *>(window.currentTab());
+    if (!area)
+        return;
+    // Std 1's second level, first replicate, excluded for the first analyte.
+    CPlates *plates = test->plateList();
+    test->doCommand(new QSelectOutliersCommand(plates->idAt(0), {{CWellLocation(QStringLiteral("A2")), true}},
+                                               plates, test->analyteList()->idAt(0)));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    if (!page)
+        return;
+    // The page's stacked views, shown in turn as its view switch does.
+    const auto showView = [](AnalyzeExperimentWidget *shown, QAbstractItemView *view) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(view->parentWidget()))
+            stack->setCurrentWidget(view);
+        (void)shown;
+        QApplication::processEvents();
+    };
+    // The replicate set with the excluded well open, scrolled into view.
+    const auto openExcluded = [](QAbstractItemView *view, int locationColumn) {
+        auto *tree = qobject_cast<QTreeView *>(view);
+        if (!tree)
+            return;
+        QAbstractItemModel *model = tree->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, 0);
+            if (model->index(0, locationColumn, top).data().toString() == QLatin1String("A2")) {
+                tree->expand(top);
+                tree->scrollTo(top, QAbstractItemView::PositionAtTop);
+                return;
+            }
+        }
+    };
+    QAbstractItemView *single = page->singleAnalyteTreeView();
+    QAbstractItemView *multi = page->multiAnalyteTreeView();
+    showView(page, single);
+    openExcluded(single, 2);
+    writeGrab(&window, out, QStringLiteral("40-quantitative-single-analyte"), written);
+    // Its statistics, flags and exclusions, further right.
+    single->horizontalScrollBar()->setValue(single->horizontalScrollBar()->maximum());
+    writeGrab(&window, out, QStringLiteral("40b-quantitative-single-analyte-right"), written);
+    showView(page, multi);
+    openExcluded(multi, 2);
+    writeGrab(&window, out, QStringLiteral("41-quantitative-multi-analyte"), written);
+    multi->horizontalScrollBar()->setValue(multi->horizontalScrollBar()->maximum());
+    writeGrab(&window, out, QStringLiteral("41b-quantitative-multi-analyte-right"), written);
+    showView(page, single);
+
+    area->stack()->showExperimentResults(TestSupport::CurvePlate::potencyExperimentName(), QString(), QString());
+    QApplication::processEvents();
+    if (auto *potency = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget())) {
+        for (QAbstractItemView *view : {potency->singleAnalyteTreeView(), potency->multiAnalyteTreeView()}) {
+            if (auto *tree = qobject_cast<QTreeView *>(view))
+                tree->header()->resizeSections(QHeaderView::ResizeToContents);
+        }
+        showView(potency, potency->singleAnalyteTreeView());
+        writeGrab(&window, out, QStringLiteral("42-relative-potency-single-analyte"), written);
+        showView(potency, potency->multiAnalyteTreeView());
+        writeGrab(&window, out, QStringLiteral("43-relative-potency-multi-analyte"), written);
+        showView(potency, potency->singleAnalyteTreeView());
+    }
+    window.test()->undoStack()->clear();
+    window.setWindowModified(false);
+}
+
 // The raw-data and excluded-wells pages on the open test, single and
 // side-by-side tables, with a flag rule on every raw signal (above 100) so
 // that flagged cells show; the test's excluded wells show struck out. The
@@ -467,6 +565,7 @@ int main(int argc, char **argv)
         // Noise-free standards of known logistics, with controls and unknowns.
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);
+        experimentResults(environment, policy, out, &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
         if (!damaged.isEmpty()) {

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "CCurveFit.h"
+#include "CCurveFitMap.h"
+#include "CCurveInfo.h"
+#include "CGroupData.h"
+#include "CTreeItem.h"
+#include "CWellLocation.h"
+#include "ConcentrationEstimate.h"
+#include "QAbstractExperimentItemModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QMap>
+#include <QString>
+
+class CPlateData;
+class CWellData;
+class RebuildScheduler;
+
+// Base of the two results trees of one experiment. Owns the tree of rows and
+// rebuilds it in two passes (the rows, then their values) whenever the test
+// reports a change the rows depend on, through a RebuildScheduler (at once
+// unless the page showing the model asks for coalescing or suspends it; a
+// dirty model keeps answering from its last rows, which are copies). Keeps
+// the curve identifiers of the experiment's fitted curves for one rebuild
+// and turns the flags of an estimate into a cell decoration. Owned by its Qt
+// parent.
+class AbstractExperimentResultsTreeModel : public QAbstractExperimentItemModel
+{
+    Q_OBJECT
+
+public:
+    // One row of a results tree: the cells live in the CTreeItem part, these
+    // fields say which well or replicate group the row stands for.
+    class CustomTreeItem : public CTreeItem
+    {
+    public:
+        CustomTreeItem(const QMap<int, QList<QVariant>> &roleData, CTreeItem *parent);
+        ~CustomTreeItem() override;
+
+        int plateId = -1;
+        CWellLocation location;
+        QString standardName;
+        CCurveFitMap multiAnalyteFit;
+        CCurveFit::FitOption singleAnalyteFit = CCurveFit::FourPL;
+        CGroupData groupData{CGroupData::Blank};
+        int analyteId = -1;
+        QColor curveColor;
+        QString statistic;
+    };
+
+    AbstractExperimentResultsTreeModel(int experimentId, QSharedPointer<CTest> test, QObject *parent = nullptr);
+    ~AbstractExperimentResultsTreeModel() override;
+
+    CTreeItem *root() const override;
+    // Owned by the model; off (rebuild at once) until a page says otherwise.
+    RebuildScheduler *rebuildScheduler() const;
+
+    // "A1 A2 B1": whole-plate texts joined by single blanks.
+    static QString replicateString(const QList<CWellLocation> &locations);
+    // 0 when no well is an outlier for the analyte, 2 when all are, else 1.
+    static int outlierCheckState(const QList<CWellData> &wells, int analyteId);
+    // Icon (a QIcon, or invalid), tooltip and short text of an estimate's flags.
+    void getWarningDecorations(const QList<FittedConcFlag> &fittedFlags, const QList<BackCalcFlag> &backCalcFlags,
+                               CGroupData::GroupType type, QVariant &icon, QVariant &tooltip,
+                               QVariant &text) const;
+
+    virtual void setUnits(const QString &units);
+    QString units() const;
+
+    // The defect thresholds the single-analyte rows test against.
+    int defectBinLimit() const { return m_defectBinLimit; }
+    double lowerDefectScoreLimit() const { return m_lowerDefectScoreLimit; }
+    double upperDefectScoreLimit() const { return m_upperDefectScoreLimit; }
+    double defectsPerEventLimit() const { return m_defectsPerEventLimit; }
+
+public slots:
+    // Asks the scheduler for a full rebuild.
+    void updateCachedData() override;
+    // Recomputes every row's values, keeping the rows.
+    void populateTreeWithData();
+    void showResultsBelowLodChanged();
+    void listenToTest() override;
+    void unlistenToTest() override;
+
+protected:
+    virtual void populateIndividualWellNode(const CPlateData &plate, const CWellData &well,
+                                            CustomTreeItem *item) = 0;
+    virtual void populateRollupNode(const CPlateData &plate, const QList<CWellLocation> &locations,
+                                    const QList<CWellData> &wells, CustomTreeItem *item) = 0;
+    virtual void autoFlagRulesChanged() = 0;
+    virtual void createTreeStructure() = 0;
+    virtual void createRootNode();
+    virtual void setAlignment(CTreeItem *item) = 0;
+    // Called inside the rebuild's reset before the rows are made.
+    virtual void prepareRebuild() {}
+    // An analyte was renamed (before the rebuild it requests).
+    virtual void analyteRenamed() {}
+
+    // Installs a new root. Inside a rebuild the old root lives until the
+    // reset has ended, so that no view meets a deleted row.
+    void replaceRoot(CTreeItem *root);
+    void refreshCurveMap();
+    // The adapter's identifier of a curve key; empty when the map lacks it.
+    QString curveIdFor(const QString &standardName, CCurveFit::FitOption fit, int analyteId) const;
+    // The adapter's estimate of the well at (plate, location); one call per
+    // well, curve and analyte within one pass over the rows.
+    ConcentrationEstimate estimate(int plateId, const CWellLocation &location, const CWellData &well,
+                                   const QString &curveId, int analyteId, bool unknown);
+    // True inside the rebuild's reset: cell changes must not be announced.
+    bool isRebuilding() const;
+    bool mayMarkOutliers() const;
+    // The row of a valid index; null for the root (which is no row record).
+    CustomTreeItem *rowItem(const QModelIndex &index) const;
+    QString analyteName(int analyteId) const;
+    static QVariant swatch(const QColor &color);
+    // Writes tooltip and icon into a cell; the changed roles (tooltip first).
+    QList<int> writeFlag(CTreeItem *item, int column, const QVariant &tooltip, const QVariant &icon);
+
+    QIcon m_ndIcon;
+    QIcon m_extOverIcon;
+    QIcon m_extUnderIcon;
+    QIcon m_warningIcon;
+    QFont m_rollupFont;
+    QFont m_wellFont;
+
+private:
+    void rebuild();
+    void onAnalyteNameChanged(int analyteId);
+
+    int m_defectBinLimit = 10000;
+    double m_lowerDefectScoreLimit = 2.0;
+    double m_upperDefectScoreLimit = 4.0;
+    double m_defectsPerEventLimit = 0.01;
+    CTreeItem *m_root = nullptr;
+    CTreeItem *m_retiredRoot = nullptr;
+    QString m_units;
+    QMap<CCurveInfo, QString> m_curveMap;
+    RebuildScheduler *m_scheduler = nullptr;
+    bool m_rebuilding = false;
+    bool m_memoising = false;
+    QHash<QString, ConcentrationEstimate> m_estimates;
+};

@@ -1,0 +1,434 @@
+#include "MultiAnalyteExperimentResultsModel.h"
+
+#include "CAnalytes.h"
+#include "CExperimentData.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserRoles.h"
+#include "CurveFittingApi.h"
+#include "FlagDataRule.h"
+#include "QSelectOutliersCommand.h"
+#include "QSetSampleIdCommand.h"
+
+#include <QIcon>
+
+#include <cmath>
+
+namespace {
+
+enum LeadingColumn { Plate = 0, Group, Location, WellId, SampleId, Standard };
+
+const QString EXPECTED = QStringLiteral("Expected");
+const QString RESULT = QStringLiteral("Result");
+const QString RECOVERY = QStringLiteral("Recovery");
+const QString RESULT_CV = QStringLiteral("Result CV");
+const QString RESULT_SD = QStringLiteral("Result SD");
+
+QVariant numberOrEmpty(double value)
+{
+    return std::isfinite(value) ? QVariant(value) : QVariant(QString());
+}
+
+} // namespace
+
+MultiAnalyteExperimentResultsModel::MultiAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test,
+                                                                       QObject *parent)
+    : AbstractExperimentResultsTreeModel(experimentId, test, parent)
+    , m_leadingHeaders({tr("Plate"), tr("Group"), tr("Location"), tr("Well ID"), tr("Sample ID"), tr("Standard")})
+    , m_trailingHeaders({tr("Exclude")})
+    , m_flagIcon(QVariant::fromValue(QIcon(FlagDataRule::FLAG_ICON_PATH)))
+{
+    createRootNode();
+    updateCachedData();
+}
+
+MultiAnalyteExperimentResultsModel::~MultiAnalyteExperimentResultsModel() = default;
+
+QStringList MultiAnalyteExperimentResultsModel::statistics() const
+{
+    QSharedPointer<CTest> owner = test();
+    const QString response = owner ? owner->responseLabel() : QStringLiteral("Response");
+    return {EXPECTED, RESULT, RECOVERY, response, response + QStringLiteral(" CV"), response + QStringLiteral(" SD"),
+            RESULT_CV, RESULT_SD};
+}
+
+QList<int> MultiAnalyteExperimentResultsModel::columnAnalyteIds() const
+{
+    return m_columnAnalyteIds;
+}
+
+int MultiAnalyteExperimentResultsModel::excludeColumn() const
+{
+    return LEADING_COLUMNS + m_columnAnalyteIds.size();
+}
+
+QString MultiAnalyteExperimentResultsModel::header(int column) const
+{
+    return root() ? root()->data(column, Qt::DisplayRole).toString() : QString();
+}
+
+void MultiAnalyteExperimentResultsModel::createRootNode()
+{
+    QSharedPointer<CTest> owner = test();
+    m_columnAnalyteIds = owner ? owner->analyteList()->ids() : QList<int>();
+    auto *node = new CTreeItem(nullptr);
+    int column = 0;
+    for (const QVariant &header : m_leadingHeaders)
+        node->setData(column++, header, Qt::DisplayRole);
+    for (int analyteId : m_columnAnalyteIds)
+        node->setData(column++, analyteName(analyteId), Qt::DisplayRole);
+    for (const QVariant &header : m_trailingHeaders)
+        node->setData(column++, header, Qt::DisplayRole);
+    replaceRoot(node);
+    setAlignment(node);
+    m_headersStale = false;
+}
+
+void MultiAnalyteExperimentResultsModel::setAlignment(CTreeItem *item)
+{
+    for (int column = LEADING_COLUMNS; column < excludeColumn(); ++column)
+        item->setData(column, int(Qt::AlignRight), Qt::TextAlignmentRole);
+}
+
+void MultiAnalyteExperimentResultsModel::analyteRenamed()
+{
+    m_headersStale = true;
+}
+
+void MultiAnalyteExperimentResultsModel::prepareRebuild()
+{
+    // New headers go in inside the rebuild's reset, never in a reset of their own.
+    if (m_headersStale)
+        createRootNode();
+}
+
+int MultiAnalyteExperimentResultsModel::outlierCheckState(const CWellData &well) const
+{
+    // Counted over the test's analytes: a well without raw signal values
+    // (any source but the instrument's raw data) is excluded all the same.
+    QSharedPointer<CTest> owner = test();
+    const QList<int> analytes = owner ? owner->analyteList()->ids() : QList<int>();
+    int outliers = 0;
+    for (int analyteId : analytes) {
+        if (well.isOutlier(analyteId))
+            ++outliers;
+    }
+    if (outliers == 0)
+        return Qt::Unchecked;
+    return outliers == analytes.size() ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+int MultiAnalyteExperimentResultsModel::outlierCheckState(const QList<CWellData> &wells) const
+{
+    if (wells.isEmpty())
+        return Qt::PartiallyChecked;
+    bool allUnchecked = true;
+    bool allChecked = true;
+    for (const CWellData &well : wells) {
+        const int state = outlierCheckState(well);
+        allUnchecked = allUnchecked && state == Qt::Unchecked;
+        allChecked = allChecked && state == Qt::Checked;
+    }
+    if (allUnchecked)
+        return Qt::Unchecked;
+    return allChecked ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+void MultiAnalyteExperimentResultsModel::createTreeStructure()
+{
+    CTreeItem *top = root();
+    top->removeAllChildren();
+    const CExperimentData *experimentData = experiment();
+    QSharedPointer<CTest> owner = test();
+    if (!experimentData || !owner)
+        return;
+    CPlates *plates = owner->plateList();
+    const QStringList rowStatistics = statistics();
+    const QList<CExperimentCurveItem> curves = experimentData->orderedStandards();
+    for (int c = 0; c < curves.size(); ++c) {
+        const CExperimentCurveItem &curve = curves.at(c);
+        const QList<QString> sampleGroups = experimentData->sampleGroups(c);
+        const QColor color = experimentData->colorForStandardCurve(c);
+        for (int i = 0; i < plates->size(); ++i) {
+            const CPlateData *plate = plates->at(i);
+            const int plateId = plates->idAt(i);
+            QList<CWellLocation> handled;
+            for (const CWellLocation &location : plate->locations()) {
+                const CWellData well = plate->wellAt(location);
+                if (well.getRunStatus() == 0 || !sampleGroups.contains(well.group().name()) ||
+                    handled.contains(location))
+                    continue;
+                QList<CWellLocation> members{location};
+                members += plate->replicatesForWell(location);
+                QList<std::pair<CWellLocation, CGroupData>> running;
+                for (const CWellLocation &member : members) {
+                    const CWellData memberWell = plate->wellAt(member);
+                    if (memberWell.getRunStatus() != 0)
+                        running.push_back({member, memberWell.group()});
+                }
+                const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, const QString &statistic,
+                                         CTreeItem *parent) {
+                    auto *row = new CustomTreeItem({}, parent);
+                    row->plateId = plateId;
+                    row->location = at;
+                    row->standardName = curve.standardName();
+                    row->multiAnalyteFit = curve.fit();
+                    row->groupData = group;
+                    row->curveColor = color;
+                    row->statistic = statistic;
+                    return row;
+                };
+                for (const QString &statistic : rowStatistics) {
+                    CustomTreeItem *rollup = makeRow(location, well.group(), statistic, top);
+                    for (const auto &[member, group] : running) {
+                        rollup->appendChild(makeRow(member, group, statistic, rollup));
+                        if (!handled.contains(member))
+                            handled << member;
+                    }
+                    top->appendChild(rollup);
+                }
+            }
+        }
+    }
+}
+
+void MultiAnalyteExperimentResultsModel::setFonts(CTreeItem *item, bool rollup, bool struckOut)
+{
+    QFont font = rollup ? m_rollupFont : m_wellFont;
+    font.setItalic(!rollup && item->parentItem() != root());
+    QFont struck = font;
+    struck.setStrikeOut(true);
+    const int exclude = excludeColumn();
+    for (int column = 0; column <= exclude; ++column)
+        item->setData(column, struckOut && column != exclude ? struck : font, Qt::FontRole);
+}
+
+void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlateData &plate, const CWellData &well,
+                                                                    CustomTreeItem *item)
+{
+    QSharedPointer<CTest> owner = test();
+    CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
+    const int exclude = excludeColumn();
+    for (int column = 0; column <= exclude; ++column) {
+        item->setData(column, QString(), Qt::DisplayRole);
+        item->setData(column, QVariant(), Qt::EditRole);
+    }
+    const QString &statistic = item->statistic;
+    item->setData(Plate, plate.name(), Qt::DisplayRole);
+    item->setData(Plate, statistic, CUserRoles::StatisticRole);
+    item->setData(Plate, QVariant::fromValue(item->groupData), CUserRoles::GroupDataRole);
+    item->setData(Group, well.group().name(), Qt::DisplayRole);
+    item->setData(Group, QVariant::fromValue(item->groupData.icon()), Qt::DecorationRole);
+    item->setData(Location, item->location.toString(CWellLocation::WholePlate), Qt::DisplayRole);
+    item->setData(WellId, well.replicateGroup(), Qt::DisplayRole);
+    item->setData(SampleId, well.sampleID(), Qt::DisplayRole);
+    item->setData(SampleId, well.sampleID(), Qt::EditRole);
+    item->setData(SampleId, QStringLiteral("Sample ID"), CUserRoles::StatisticRole);
+    item->setData(Standard, item->standardName, Qt::DisplayRole);
+    item->setData(Standard, swatch(item->curveColor), Qt::DecorationRole);
+
+    const bool unknownRow = item->groupData.type() == CGroupData::Unknown;
+    const QString response = owner ? owner->responseLabel() : QString();
+    for (int position = 0; position < m_columnAnalyteIds.size(); ++position) {
+        const int column = LEADING_COLUMNS + position;
+        const int analyteId = m_columnAnalyteIds.at(position);
+        const QString curveId = curveIdFor(item->standardName, item->multiAnalyteFit.curveFit(analyteId), analyteId);
+        if (statistic == EXPECTED) {
+            if (!unknownRow) {
+                const double expected = well.expectedConcentration(analyteId);
+                item->setData(column, expected, Qt::DisplayRole);
+                item->setData(column, expected, Qt::EditRole);
+                item->setData(column, analyteId, CUserRoles::AnalyteIdRole);
+            }
+        } else if (statistic == RESULT) {
+            const ConcentrationEstimate result = estimate(item->plateId, item->location, well, curveId, analyteId,
+                                                          well.group().type() == CGroupData::Unknown);
+            if (result.valid) {
+                item->setData(column, result.value, Qt::DisplayRole);
+                item->setData(column, analyteId, CUserRoles::AnalyteIdRole);
+            } else {
+                item->setData(column, QStringLiteral("-"), Qt::DisplayRole);
+            }
+            QVariant icon;
+            QVariant tooltip;
+            QVariant text;
+            getWarningDecorations(result.fittedConcFlags, result.backCalcFlags, item->groupData.type(), icon, tooltip,
+                                  text);
+            item->setData(column, icon, Qt::DecorationRole);
+            item->setData(column, tooltip, Qt::ToolTipRole);
+            item->setData(column, text.isValid() ? text : QVariant(QString()), CUserRoles::FlagTextRole);
+        } else if (statistic == RECOVERY) {
+            if (unknownRow) {
+                item->setData(column, QStringLiteral("-"), Qt::DisplayRole);
+            } else if (adapter) {
+                const ConcentrationEstimate recovery = adapter->recovery(well, curveId, analyteId);
+                if (recovery.valid)
+                    item->setData(column, recovery.value, Qt::DisplayRole);
+            }
+        } else if (statistic == response) {
+            item->setData(column, numberOrEmpty(well.response(analyteId)), Qt::DisplayRole);
+        }
+        item->setData(column, statistic, CUserRoles::StatisticRole);
+    }
+    setAlignment(item);
+    const int state = outlierCheckState(well);
+    item->setData(exclude, state, Qt::CheckStateRole);
+    setFonts(item, false, state == Qt::Checked);
+}
+
+void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &plate,
+                                                            const QList<CWellLocation> &locations,
+                                                            const QList<CWellData> &wells, CustomTreeItem *item)
+{
+    if (wells.isEmpty())
+        return;
+    QSharedPointer<CTest> owner = test();
+    CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
+    populateIndividualWellNode(plate, wells.first(), item);
+    item->setData(Location, replicateString(locations), Qt::DisplayRole);
+
+    const QString &statistic = item->statistic;
+    const QString response = owner ? owner->responseLabel() : QString();
+    const bool unknownRow = item->groupData.type() == CGroupData::Unknown;
+    const auto shown = [](const ConcentrationEstimate &value) {
+        return value.valid ? QVariant(value.value) : QVariant(QStringLiteral("-"));
+    };
+    for (int position = 0; adapter && position < m_columnAnalyteIds.size(); ++position) {
+        const int column = LEADING_COLUMNS + position;
+        const int analyteId = m_columnAnalyteIds.at(position);
+        const QString curveId = curveIdFor(item->standardName, item->multiAnalyteFit.curveFit(analyteId), analyteId);
+        if (statistic == RESULT) {
+            const ConcentrationEstimate mean = adapter->averageInterpolatedConcentration(wells, curveId, analyteId);
+            item->setData(column, shown(mean), Qt::DisplayRole);
+            item->setData(column, mean.valid ? QVariant(analyteId) : QVariant(), CUserRoles::AnalyteIdRole);
+            QVariant icon;
+            QVariant tooltip;
+            for (int c = 0; c < item->childCount(); ++c) {
+                CTreeItem *child = item->child(c);
+                if (child->data(excludeColumn(), Qt::CheckStateRole).toInt() != Qt::Checked &&
+                    child->data(column, Qt::DecorationRole).isValid()) {
+                    icon = QVariant::fromValue(m_warningIcon);
+                    tooltip = tr("One or more replicates are flagged");
+                }
+            }
+            item->setData(column, icon, Qt::DecorationRole);
+            item->setData(column, tooltip, Qt::ToolTipRole);
+        } else if (statistic == RECOVERY) {
+            const ConcentrationEstimate recovery = adapter->averageRecovery(wells, curveId, analyteId);
+            item->setData(column, recovery.valid && !unknownRow ? QVariant(recovery.value) : QVariant(QStringLiteral("-")),
+                          Qt::DisplayRole);
+        } else if (statistic == response) {
+            item->setData(column, adapter->averageResponse(wells, analyteId), Qt::DisplayRole);
+        } else if (statistic == RESULT_CV) {
+            item->setData(column, shown(adapter->coeffVariancePercentConcentration(wells, curveId, analyteId)),
+                          Qt::DisplayRole);
+        } else if (statistic == response + QStringLiteral(" CV")) {
+            item->setData(column, adapter->coeffVariancePercentResponse(wells, analyteId), Qt::DisplayRole);
+        } else if (statistic == RESULT_SD) {
+            item->setData(column, shown(adapter->stdDevConcentration(wells, curveId, analyteId)), Qt::DisplayRole);
+        } else if (statistic == response + QStringLiteral(" SD")) {
+            item->setData(column, adapter->stdDevResponse(wells, analyteId), Qt::DisplayRole);
+        }
+        item->setData(column, statistic, CUserRoles::StatisticRole);
+    }
+
+    const int exclude = excludeColumn();
+    QList<CWellLocation> excluded;
+    for (int i = 0; i < locations.size() && i < wells.size(); ++i) {
+        if (outlierCheckState(wells.at(i)) == Qt::Checked)
+            excluded << locations.at(i);
+    }
+    item->setData(exclude, replicateString(excluded), Qt::DisplayRole);
+    const int state = outlierCheckState(wells);
+    item->setData(exclude, state, Qt::CheckStateRole);
+    setFonts(item, true, state == Qt::Checked);
+}
+
+void MultiAnalyteExperimentResultsModel::autoFlagRulesChanged()
+{
+    checkAutoFlagRule(QModelIndex());
+}
+
+void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent)
+{
+    QSharedPointer<CTest> owner = test();
+    CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
+    if (!owner || !parentItem)
+        return;
+    const int rows = parentItem->childCount();
+    const int columns = excludeColumn() + 1;
+    for (int row = 0; row < rows; ++row) {
+        auto *item = static_cast<CustomTreeItem *>(parentItem->child(row));
+        // "Result" cells carry the estimate's warnings instead.
+        if (item->statistic != RESULT) {
+            const bool ruled = owner->isColumnInFlagRules(item->statistic);
+            for (int column = LEADING_COLUMNS; column < columns; ++column) {
+                QVariant icon;
+                QVariant tooltip;
+                if (ruled) {
+                    const QVariant shown = item->data(column, Qt::DisplayRole);
+                    bool isNumber = false;
+                    const double value = shown.toString().isEmpty() ? 0.0 : shown.toDouble(&isNumber);
+                    if (isNumber) {
+                        const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(value, item->statistic);
+                        if (verdict.first) {
+                            icon = m_flagIcon;
+                            tooltip = verdict.second;
+                        }
+                    }
+                }
+                const QList<int> changed = writeFlag(item, column, tooltip, icon);
+                if (!changed.isEmpty() && !isRebuilding()) {
+                    const QModelIndex cell = index(row, column, parent);
+                    emit dataChanged(cell, cell, changed);
+                }
+            }
+        }
+        if (item->childCount() > 0)
+            checkAutoFlagRule(index(row, 0, parent));
+    }
+}
+
+Qt::ItemFlags MultiAnalyteExperimentResultsModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = AbstractExperimentResultsTreeModel::flags(index);
+    if (!index.isValid())
+        return result;
+    if (index.column() == excludeColumn() && header(index.column()) == QLatin1String("Exclude") && mayMarkOutliers())
+        result |= Qt::ItemIsUserCheckable;
+    else if (index.column() == SampleId)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool MultiAnalyteExperimentResultsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    QSharedPointer<CTest> owner = test();
+    CustomTreeItem *item = rowItem(index);
+    if (!owner || !item)
+        return false;
+    CPlates *plates = owner->plateList();
+    if (role == Qt::EditRole && index.column() == SampleId) {
+        if (data(index, role) == value || data(index, role).toString() == value.toString())
+            return false;
+        owner->doCommand(new QSetSampleIdCommand(item->plateId, value.toString(), item->location, plates));
+        return true;
+    }
+    if (role == Qt::CheckStateRole && index.column() == excludeColumn()) {
+        if (!mayMarkOutliers() || data(index, role).toInt() == value.toInt())
+            return false;
+        const bool excluded = value.toInt() == Qt::Checked;
+        QMap<CWellLocation, bool> marks;
+        marks.insert(item->location, excluded);
+        if (item->parentItem() == root()) {
+            if (const CPlateData *plate = plates->find(item->plateId)) {
+                for (const CWellLocation &member : plate->replicatesForWell(item->location))
+                    marks.insert(member, excluded);
+            }
+        }
+        owner->doCommand(new QSelectOutliersCommand(item->plateId, marks, plates, -1));
+        return true;
+    }
+    return false;
+}
