@@ -7,8 +7,7 @@
 #include "CTest.h"
 #include "CTreeItem.h"
 #include "CUserRoles.h"
-#include "QSelectOutliersCommand.h"
-#include "QSetOutlierReasonCommand.h"
+#include "OutlierCellEdits.h"
 
 namespace {
 const int LEADING_COLUMNS = 5;
@@ -123,19 +122,11 @@ bool MultiAnalyteExcludedWellsModel::setData(const QModelIndex &index, const QVa
     const int plateId = plateIdOf(index);
     const CWellLocation location = locationOf(index);
     const int analyteId = index.data(CUserRoles::AnalyteIdRole).toInt();
-    if (role == Qt::CheckStateRole && statistic == EXCLUDE) {
-        // A partly checked box written by a view counts as not excluded.
-        const bool exclude = value.toInt() == Qt::Checked;
-        if (exclude == (index.data(role).toInt() == Qt::Checked))
-            return false;
-        QMap<CWellLocation, bool> marks;
-        marks.insert(location, exclude);
-        return runCommand(new QSelectOutliersCommand(plateId, marks, m_test->plateList(), analyteId));
-    }
-    if (role == Qt::EditRole && statistic == REASON)
-        return runCommand(
-            new QSetOutlierReasonCommand(plateId, location, value.toString(), m_test->plateList(), analyteId));
-    return false;
+    using OutlierCellEdits::Cell;
+    const Cell cell = statistic == EXCLUDE ? Cell::Exclude : statistic == REASON ? Cell::Reason : Cell::Other;
+    QUndoCommand *command = OutlierCellEdits::commandFor(cell, role, value, index.data(role), plateId, location,
+                                                         analyteId, m_test->plateList());
+    return command && runCommand(command);
 }
 
 int MultiAnalyteExcludedWellsModel::clearedAnalyte(const QModelIndex &index) const

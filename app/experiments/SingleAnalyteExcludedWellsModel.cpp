@@ -7,8 +7,7 @@
 #include "CTest.h"
 #include "CTreeItem.h"
 #include "CUserRoles.h"
-#include "QSelectOutliersCommand.h"
-#include "QSetOutlierReasonCommand.h"
+#include "OutlierCellEdits.h"
 
 SingleAnalyteExcludedWellsModel::SingleAnalyteExcludedWellsModel(QSharedPointer<CTest> test, QObject *parent)
     : AbstractExcludedWellsModel(std::move(test),
@@ -74,19 +73,11 @@ bool SingleAnalyteExcludedWellsModel::setData(const QModelIndex &index, const QV
     const int plateId = plateIdOf(index);
     const CWellLocation location = locationOf(index);
     const int analyteId = index.siblingAtColumn(0).data(CUserRoles::AnalyteIdRole).toInt();
-    if (role == Qt::CheckStateRole && index.column() == Exclude) {
-        // A partly checked box written by a view counts as not excluded.
-        const bool exclude = value.toInt() == Qt::Checked;
-        if (exclude == (index.data(role).toInt() == Qt::Checked))
-            return false;
-        QMap<CWellLocation, bool> marks;
-        marks.insert(location, exclude);
-        return runCommand(new QSelectOutliersCommand(plateId, marks, m_test->plateList(), analyteId));
-    }
-    if (role == Qt::EditRole && index.column() == Reason)
-        return runCommand(
-            new QSetOutlierReasonCommand(plateId, location, value.toString(), m_test->plateList(), analyteId));
-    return false;
+    using OutlierCellEdits::Cell;
+    const Cell cell = index.column() == Exclude ? Cell::Exclude : index.column() == Reason ? Cell::Reason : Cell::Other;
+    QUndoCommand *command = OutlierCellEdits::commandFor(cell, role, value, index.data(role), plateId, location,
+                                                         analyteId, m_test->plateList());
+    return command && runCommand(command);
 }
 
 bool SingleAnalyteExcludedWellsModel::isOutlier(int row) const

@@ -6,8 +6,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
-#include "QSelectOutliersCommand.h"
-#include "QSetOutlierReasonCommand.h"
+#include "OutlierCellEdits.h"
 #include "WellDataItem.h"
 
 #include <QBrush>
@@ -179,19 +178,13 @@ bool SingleAnalyteRawDataTableModel::setData(const QModelIndex &index, const QVa
     const int plateId = index.data(CUserRoles::PlateIdRole).toInt();
     const int analyteId = index.data(CUserRoles::AnalyteIdRole).toInt();
     const CWellLocation location = index.data(CUserRoles::WellLocationRole).value<CWellLocation>();
-    if (role == Qt::CheckStateRole && index.column() == m_outlierColumn) {
-        // A partly checked box written by a view counts as not excluded.
-        const bool exclude = value.toInt() == Qt::Checked;
-        if (exclude == (index.data(role).toInt() == Qt::Checked))
-            return false;
-        QMap<CWellLocation, bool> marks;
-        marks.insert(location, exclude);
-        return runCommand(new QSelectOutliersCommand(plateId, marks, m_test->plateList(), analyteId));
-    }
-    if (role == Qt::EditRole && index.column() == m_reasonColumn)
-        return runCommand(
-            new QSetOutlierReasonCommand(plateId, location, value.toString(), m_test->plateList(), analyteId));
-    return false;
+    using OutlierCellEdits::Cell;
+    const Cell cell = index.column() == m_outlierColumn ? Cell::Exclude
+                      : index.column() == m_reasonColumn ? Cell::Reason
+                                                         : Cell::Other;
+    QUndoCommand *command = OutlierCellEdits::commandFor(cell, role, value, index.data(role), plateId, location,
+                                                         analyteId, m_test->plateList());
+    return command && runCommand(command);
 }
 
 void SingleAnalyteRawDataTableModel::removeFlagged(const QString &analyteName)
