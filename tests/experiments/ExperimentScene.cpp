@@ -13,6 +13,8 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMimeData>
@@ -146,6 +148,17 @@ bool showsIcon(const QModelIndex &index, const QIcon &icon)
     const QIcon shown = index.data(Qt::DecorationRole).value<QIcon>();
     const QImage expected = icon.pixmap(32).toImage();
     return !shown.isNull() && !expected.isNull() && shown.pixmap(32).toImage() == expected;
+}
+
+std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model)
+{
+    return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 } // namespace ExperimentScene

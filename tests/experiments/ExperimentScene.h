@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CTest;
+class QAbstractItemModel;
+class QAbstractItemModelTester;
 class QIcon;
 class QMimeData;
 class QModelIndex;
@@ -53,5 +57,11 @@ QMimeData *groupDrag(const QByteArray &payload);
 
 // Whether the item's decoration draws as the icon does.
 bool showsIcon(const QModelIndex &index, const QIcon &icon);
+
+// A model tester that fails the running test on the first broken rule.
+std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model);
+
+// Two event-loop turns: a queued rebuild runs, then what it posted.
+void settle();
 
 } // namespace ExperimentScene

@@ -37,6 +37,8 @@
 
 using ExperimentScene::snapshot;
 using ExperimentScene::Snapshot;
+using ExperimentScene::settle;
+using ExperimentScene::watch;
 using RawDataScene::at;
 using RawDataScene::column;
 using RawDataScene::rowsOf;
@@ -45,17 +47,6 @@ namespace {
 
 const int MARK_OUTLIERS = 102;
 using Tester = QAbstractItemModelTester;
-
-std::unique_ptr<Tester> watch(QAbstractItemModel *model)
-{
-    return std::make_unique<Tester>(model, Tester::FailureReportingMode::QtTest);
-}
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
 
 // The small document with a third analyte "IFN" and, set as an import
 // would, these exclusions: A1 for IL6 ("hemolysed") and TNF ("bubble"), A6

@@ -47,6 +47,7 @@
 
 using ExperimentScene::Scene;
 using ExperimentScene::Snapshot;
+using ExperimentScene::watch;
 using TestSupport::activeMenu;
 using TestSupport::choose;
 using TestSupport::indexAtPath;
@@ -59,11 +60,6 @@ const int EDIT_PLATES = 104;
 const int MARK_OUTLIERS = 102;
 
 using Tester = QAbstractItemModelTester;
-
-std::unique_ptr<Tester> watch(QAbstractItemModel *model)
-{
-    return std::make_unique<Tester>(model, Tester::FailureReportingMode::QtTest);
-}
 
 int experimentId(const CTest &test, const QString &name)
 {

@@ -47,6 +47,8 @@
 
 using ExperimentScene::snapshot;
 using ExperimentScene::Snapshot;
+using ExperimentScene::settle;
+using ExperimentScene::watch;
 using RawDataScene::at;
 using RawDataScene::column;
 using RawDataScene::rowsOf;
@@ -56,11 +58,6 @@ namespace {
 const int MARK_OUTLIERS = 102;
 using Tester = QAbstractItemModelTester;
 using Rows = AbstractRawDataModel::Rows;
-
-std::unique_ptr<Tester> watch(QAbstractItemModel *model)
-{
-    return std::make_unique<Tester>(model, Tester::FailureReportingMode::QtTest);
-}
 
 QString cellText(const QAbstractItemModel &model, int row, const QString &title)
 {
@@ -124,12 +121,6 @@ struct Models
     std::unique_ptr<Tester> singleTester;
     std::unique_ptr<Tester> multiTester;
 };
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 
