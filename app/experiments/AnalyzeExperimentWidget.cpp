@@ -83,7 +83,6 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         tree->setAlternatingRowColors(false);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        tree->setSortingEnabled(true);
         tree->header()->setStretchLastSection(false);
     }
 
@@ -247,11 +246,14 @@ bool AnalyzeExperimentWidget::userHasOutlierPermission() const
 
 void AnalyzeExperimentWidget::setupResultsTable()
 {
-    m_table->setModel(m_singleAnalyteModel);
-    m_multiTable->setModel(m_multiAnalyteModel);
+    // The proxies come sorted on several columns in turn: a tree that sorts
+    // on being given its model would keep only its indicator's column. The
+    // indicator shows the proxy's sort before sorting is switched on.
     for (auto [tree, proxy] : {std::pair{m_table, m_singleAnalyteModel}, std::pair{m_multiTable, m_multiAnalyteModel}}) {
+        tree->setModel(proxy);
         if (proxy)
             tree->header()->setSortIndicator(proxy->sortColumn(), proxy->sortOrder());
+        tree->setSortingEnabled(true);
     }
     setShowUnitsInResults(m_test && m_test->userConfigurationFile()
                           && m_test->userConfigurationFile()->getShowUnitsInResultsTable());

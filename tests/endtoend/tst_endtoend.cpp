@@ -143,7 +143,14 @@ void tst_EndToEnd::openEditSaveCloseReopen()
              (QStringList{url.toLocalFile(), QStringLiteral("-"), QStringLiteral("Clear List")}));
     QMenu *edit = menu(*window, "menuEdit");
     QUndoStack *stack = test->undoStack();
-    QCOMPARE(edit->actions(), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    // Undo and Redo, then what the current analysis page adds (the opened
+    // experiment's page: Toggle Exclude).
+    QCOMPARE(edit->actions().mid(0, 2), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    QStringList pageItems;
+    for (const QAction *item : edit->actions().mid(2))
+        pageItems << (item->isSeparator() ? QStringLiteral("|") : item->text());
+    QVERIFY2(pageItems.isEmpty() || pageItems == (QStringList{QStringLiteral("|"), QStringLiteral("Toggle Exclude")}),
+             qPrintable(pageItems.join(QLatin1Char(','))));
     QVERIFY(!window->undoAction()->isEnabled());
 
     // A real command: the title is marked and Edit names it.
