@@ -12,6 +12,8 @@
 #include "CUserRoles.h"
 #include "DecimalNumberDelegate.h"
 #include "ExperimentScene.h"
+#include "ImportStandardCurveDialog.h"
+#include "TestDocuments.h"
 #include "FakeSecurityPolicy.h"
 #include "MultiAnalyteCurveWidget.h"
 #include "PlateExperimentStackedWidget.h"
@@ -34,7 +36,11 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -199,6 +205,7 @@ private slots:
     void toggleExcludeExternalOnly();
     void toggleExcludeNeedsPermission();
     void resultsRowSelectsMarker();
+    void importExternalCurves();
     void dropAreasAddCurve_data();
     void dropAreasAddCurve();
 
@@ -596,6 +603,65 @@ void tst_AnalysisPage::resultsRowSelectsMarker()
     for (const QPointF &point : page->chart()->selectedPoints())
         matched = matched || (qFuzzyCompare(point.x(), expected.x()) && qFuzzyCompare(point.y(), expected.y()));
     QVERIFY2(matched, qPrintable(QStringLiteral("(%1, %2)").arg(expected.x()).arg(expected.y())));
+}
+
+void tst_AnalysisPage::importExternalCurves()
+{
+    Area area;
+    // Another results file of the same markers, with two standards.
+    const QSharedPointer<CTest> other = area.environment.makeTest();
+    for (int marker = 21; marker <= 22; ++marker)
+        other->analyteList()->setMarkerNumber(other->analyteList()->add(), marker);
+    const int plate = other->plateList()->add(QStringLiteral("Q"));
+    other->plateList()->changePlateSize(plate, CPlateData::Plate96);
+    TestSupport::addStandard(*other, plate, 0, QStringLiteral("Far"), 0.9);
+    TestSupport::addStandard(*other, plate, 3, QStringLiteral("Near"), 1.1);
+    bool written = false;
+    const QByteArray bytes = TestSupport::writeTest(other.data(), true, &written);
+    QVERIFY(written);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/lab/other run.quorin"));
+    area.scene.policy->setFile(url, bytes);
+    area.scene.policy->setOpenFileAnswer(url);
+
+    AnalyzeExperimentWidget *page = area.open(QStringLiteral("E1"));
+    const int curvesBefore = int(area.scene.test->experimentList()->find(page->experimentId())->standards().size());
+    TestSupport::ScriptedPrompts prompts;
+    // Cancelled: nothing changes.
+    prompts.answerExec(QDialog::Rejected);
+    action(page, "actionImport_External_Curve")->trigger();
+    QCOMPARE(area.scene.test->undoStack()->count(), 0);
+
+    prompts.answerExec([](QDialog *shown) {
+        QVERIFY(qobject_cast<ImportStandardCurveDialog *>(shown));
+        shown->findChild<QPushButton *>(QStringLiteral("m_openRawDataFileBtn"))->click();
+        auto *groups = qobject_cast<QStandardItemModel *>(
+            shown->findChild<QTreeView *>(QStringLiteral("treeView"))->model());
+        QVERIFY(groups);
+        for (const QString &name : {QStringLiteral("Near"), QStringLiteral("Far")}) {
+            const QList<QStandardItem *> found = groups->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            found.first()->setCheckState(Qt::Checked);
+        }
+        shown->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    });
+    action(page, "actionImport_External_Curve")->trigger();
+    const CExperimentData *experiment = area.scene.test->experimentList()->find(page->experimentId());
+    QCOMPARE(int(experiment->standards().size()), curvesBefore + 2);
+    QStringList added;
+    for (const CExperimentCurveItem &curve : experiment->orderedStandards().mid(curvesBefore))
+        added << curve.standardName();
+    QCOMPARE(added, (QStringList{QStringLiteral("Ext: Far"), QStringLiteral("Ext: Near")}));
+    // One undo step per curve; the standards themselves came without one.
+    QUndoStack *stack = area.scene.test->undoStack();
+    QCOMPARE(stack->count(), 2);
+    stack->undo();
+    stack->undo();
+    QCOMPARE(int(experiment->standards().size()), curvesBefore);
+    QVERIFY(area.scene.test->plateList()->standardGroupNames().contains(QStringLiteral("Ext: Far")));
+    settle();
+    stack->redo();
+    settle();
+    QCOMPARE(page->chart()->curves().size(), curvesBefore + 1);
 }
 
 void tst_AnalysisPage::dropAreasAddCurve_data()
