@@ -3,7 +3,14 @@
 #include "AbstractExperimentResultsTreeModel.h"
 #include "RebuildScheduler.h"
 #include <QAbstractProxyModel>
+#include "CAnalyteData.h"
 #include "CAnalytes.h"
+#include "CCurveInfo.h"
+#include "ConcentrationEstimate.h"
+#include "CurveFittingApi.h"
+#include "NumberFormatter.h"
+#include "StandardCurve.h"
+#include "SuitabilityTesting.h"
 #include "CExperiments.h"
 #include "CPlateData.h"
 #include "CPlates.h"
@@ -31,6 +38,9 @@
 #include "WellSeries.h"
 
 #include <QAbstractItemModelTester>
+#include <QLineSeries>
+
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -200,6 +210,8 @@ private slots:
     void renameRenamesPage();
     void unitsSettingReplacesDelegates();
     void modelsUnderTester();
+    void numbersOnScreen();
+    void potencyOnScreen();
 
     void toggleExcludeTwoCurves();
     void toggleExcludeExternalOnly();
@@ -474,6 +486,103 @@ void tst_AnalysisPage::modelsUnderTester()
     page->filterValueChanged(area.scene.test->analyteList()->at(1)->name());
     settle();
     QVERIFY(page->singleAnalyteModel()->rowCount() > 0);
+}
+
+int columnTitled(const QAbstractItemModel &model, const QString &title)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal).toString() == title)
+            return column;
+    }
+    return -1;
+}
+
+void tst_AnalysisPage::numbersOnScreen()
+{
+    // What the tree shows of the unknowns is the adapter's estimate, in the
+    // test's display format; the plot's line is the library's curve and the
+    // unknowns' markers sit at their responses.
+    Area area;
+    AnalyzeExperimentWidget *page = area.open(QStringLiteral("E1"));
+    CTest &test = *area.scene.test;
+    const QAbstractItemModel &shown = *page->singleAnalyteTreeView()->model();
+    const int location = columnTitled(shown, QStringLiteral("Location"));
+    const int group = columnTitled(shown, QStringLiteral("Group"));
+    const int analyteColumn = columnTitled(shown, QStringLiteral("Analyte"));
+    const int result = columnTitled(shown, QStringLiteral("Result"));
+    QVERIFY(location >= 0 && group >= 0 && analyteColumn >= 0 && result >= 0);
+    CPlates *plates = test.plateList();
+    const CPlateData *plate = plates->at(0);
+    const QSharedPointer<CurveFittingApi> adapter = test.signalProcessor();
+    int checked = 0;
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        const QModelIndex top = shown.index(row, 0);
+        if (top.siblingAtColumn(group).data().toString() != QLatin1String("Unk"))
+            continue;
+        const int analyte =
+            test.analyteList()->idAt(test.analyteList()->indexOf(top.siblingAtColumn(analyteColumn).data().toString()));
+        const StandardCurve curve = plates->standardCurve(QStringLiteral("Std A"), CCurveFit::FourPL, analyte);
+        for (int child = 0; child < shown.rowCount(top); ++child) {
+            const QModelIndex well = shown.index(child, 0, top);
+            const CWellData data = plate->wellAt(CWellLocation(well.siblingAtColumn(location).data().toString()));
+            const ConcentrationEstimate estimate = adapter->estimateConcentration(data, curve.curveId(), analyte, true);
+            const QString expected = estimate.valid ? test.numberFormatter()
+                                                          .formatRuleForColumn(QStringLiteral("Result"), analyte)
+                                                          .formatAsString(estimate.value)
+                                                    : QStringLiteral("-");
+            QCOMPARE(well.siblingAtColumn(result).data().toString(), expected);
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, 4 * test.analyteList()->size());
+
+    const int analyte = page->curveModel()->analyteId();
+    const QSharedPointer<QStandardCurveSeries> line = page->chart()->curves().first();
+    QCOMPARE(line->curveLine()->points(),
+             plates->standardCurve(QStringLiteral("Std A"), CCurveFit::FourPL, analyte).curvePoints());
+    SampleGroupSeries *unknowns = nullptr;
+    for (SampleGroupSeries *series : line->sampleGroupSeries()) {
+        if (series->name() == QLatin1String("Unk"))
+            unknowns = series;
+    }
+    QVERIFY(unknowns);
+    QList<double> responses;
+    for (const QPointF &point : unknowns->normalSeries()->points())
+        responses << point.y();
+    QList<double> wells;
+    for (const QString &name : {"G1", "G2", "G3", "G4"})
+        wells << plate->wellAt(CWellLocation(name)).response(analyte);
+    std::sort(responses.begin(), responses.end());
+    std::sort(wells.begin(), wells.end());
+    QCOMPARE(responses, wells);
+}
+
+void tst_AnalysisPage::potencyOnScreen()
+{
+    Area area;
+    AnalyzeExperimentWidget *page = area.open(QStringLiteral("E2"));
+    CTest &test = *area.scene.test;
+    const QAbstractItemModel &shown = *page->singleAnalyteTreeView()->model();
+    const int potency = columnTitled(shown, QStringLiteral("Relative Potency"));
+    const int parallelism = columnTitled(shown, QStringLiteral("Parallelism"));
+    QVERIFY(potency >= 0 && parallelism >= 0);
+    QCOMPARE(shown.rowCount(), test.analyteList()->size());
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        const QModelIndex index = shown.index(row, potency);
+        const int analyte = test.analyteList()->idAt(test.analyteList()->indexOf(
+            shown.index(row, 0).data(CUserRoles::AnalyteNameRole).toString()));
+        QVERIFY(analyte >= 0);
+        const SuitabilityTesting figures =
+            test.plateList()->relativePotency(CCurveInfo(QStringLiteral("Std A"), CCurveFit::FourPL, analyte),
+                                              CCurveInfo(QStringLiteral("Std B"), CCurveFit::FourPL, analyte));
+        const NumberFormatter formatter = test.numberFormatter();
+        const QString expected = figures.suitable ? formatter.formatRuleForColumn(QStringLiteral("Relative Potency"), analyte)
+                                                        .formatAsString(figures.relativePotency)
+                                                  : QStringLiteral("N/A");
+        QCOMPARE(index.data().toString(), expected);
+        QCOMPARE(shown.index(row, parallelism).data().toString(),
+                 formatter.formatRuleForColumn(QStringLiteral("Parallelism"), analyte).formatAsString(figures.parallelism));
+    }
 }
 
 void tst_AnalysisPage::toggleExcludeTwoCurves()
