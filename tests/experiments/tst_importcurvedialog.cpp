@@ -15,6 +15,7 @@
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +216,8 @@ void tst_ImportCurveDialog::listsPlatesAndGroups()
     QCOMPARE(requests.first().chooser, TestSupport::FakeSecurityPolicy::Chooser::Open);
 
     QCOMPARE(parts.field->text(), QStringLiteral("source run.quorin"));
+    // The wait cursor of the read is gone again.
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(scene.environment.userSettings()->lastUsedSaveUrl(),
              QUrl::fromLocalFile(QStringLiteral("/lab/run 7/")));
     QCOMPARE(parts.listing(), (QStringList{QStringLiteral("P1: S1, S2"), QStringLiteral("P2: ")}));
@@ -375,6 +378,7 @@ void tst_ImportCurveDialog::unreadableFile()
     QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Error loading file")});
     QCOMPARE(prompts.messageTexts(), QStringList{expectedError});
     QCOMPARE(prompts.requests().first().icon, QMessageBox::Warning);
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(parts.field->text(), fieldBefore);
     QCOMPARE(parts.tree->model(), treeBefore);
     QCOMPARE(parts.ok->isEnabled(), okBefore);
