@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -237,6 +238,7 @@ void tst_ImportCurveDialog::nothingTickedAddsNothing()
     scene.environment.policy()->setOpenFileAnswer(GOOD_URL);
     const QList<QString> groupsBefore = scene.test->plateList()->allGroupNames();
     ImportStandardCurveDialog dialog(scene.test);
+    QSignalSpy finished(&dialog, &QDialog::finished);
     TestSupport::ScriptedPrompts prompts;
     prompts.answerExec([](QDialog *shown) {
         const DialogParts parts(*qobject_cast<ImportStandardCurveDialog *>(shown));
@@ -245,6 +247,7 @@ void tst_ImportCurveDialog::nothingTickedAddsNothing()
     });
     QCOMPARE(UserPrompts::instance()->exec(&dialog), int(QDialog::Accepted));
     QVERIFY(dialog.getAddedExternalNames().isEmpty());
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(scene.test->plateList()->allGroupNames(), groupsBefore);
 }
 
