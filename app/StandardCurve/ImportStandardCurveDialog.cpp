@@ -148,7 +148,10 @@ void ImportStandardCurveDialog::on_buttonBox_accepted()
                                                                      markerToAnalyte);
         }
     }
-    accept();
+    // The button box's own connection has normally accepted already; a
+    // second accept would announce the end twice.
+    if (result() != QDialog::Accepted)
+        accept();
 }
 
 QStandardItemModel *ImportStandardCurveDialog::buildGroupTree(const CTest &imported)

@@ -4,6 +4,7 @@
 #include "CAnalytes.h"
 #include "CPlates.h"
 #include "CTest.h"
+#include "CUserConfigurationFile.h"
 #include "CurveCharts.h"
 #include "MultiAnalyteCurveWidget.h"
 #include "TestEnvironment.h"
@@ -33,9 +34,9 @@ struct GridScene
     QSharedPointer<CTest> test;
     QList<int> analytes;
 
-    GridScene()
+    explicit GridScene(QSharedPointer<CUserConfigurationFile> settings = {})
     {
-        test = environment.makeTest();
+        test = settings ? environment.makeTest(settings) : environment.makeTest();
         test->setResponseLabel(QStringLiteral("MFI"));
         CAnalytes *list = test->analyteList();
         for (const char *name : {"A", "B", "C", "D"})
@@ -113,6 +114,7 @@ private slots:
     void boundsWithoutPositivePoints();
     void clearKeepsCharts();
     void updateWithoutChart();
+    void darkPalette();
 };
 
 // Two charts a row, in the order analytes first get a curve; a second
@@ -354,6 +356,37 @@ void tst_CurveGrid::updateWithoutChart()
     QCOMPARE(view->chart()->series().size(), 0);
     widget.addCurve(QStringLiteral("Std"), CCurveFit::FourPL, Qt::red, a.at(2));
     QCOMPARE(viewAt(widget, 0, 1)->chart()->title(), QStringLiteral("C"));
+}
+
+// With the dark palette in effect the charts take the dark theme, and
+// each line keeps its curve's colour.
+void tst_CurveGrid::darkPalette()
+{
+    QSharedPointer<CUserConfigurationFile> settings;
+    {
+        // The palette is read at start-up: stored, then read by new settings.
+        TestSupport::TestEnvironment storing;
+        CUserConfigurationFile writer;
+        writer.readSettings();
+        writer.setPendingDarkMode(true);
+        writer.writeSettingsNeedingRestart();
+        writer.writeSettings(QString());
+        settings = QSharedPointer<CUserConfigurationFile>::create();
+        settings->readSettings();
+    }
+    QVERIFY(settings->darkMode());
+    GridScene scene(settings);
+    MultiAnalyteCurveWidget widget(0, scene.test);
+    widget.addCurve(QStringLiteral("Std"), CCurveFit::FourPL, QColor(250, 200, 20), scene.analytes.at(0));
+    QChart *chart = chartTitled(widget, QStringLiteral("A"));
+    QVERIFY(chart);
+    QCOMPARE(chart->theme(), QChart::ChartThemeDark);
+    QCOMPARE(qobject_cast<QLineSeries *>(chart->series().value(0))->color(), QColor(250, 200, 20));
+
+    GridScene light;
+    MultiAnalyteCurveWidget lightWidget(0, light.test);
+    lightWidget.addCurve(QStringLiteral("Std"), CCurveFit::FourPL, Qt::red, light.analytes.at(0));
+    QCOMPARE(chartTitled(lightWidget, QStringLiteral("A"))->theme(), QChart::ChartThemeLight);
 }
 
 QUORIN_TEST_SUITE(tst_CurveGrid)

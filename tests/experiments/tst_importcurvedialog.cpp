@@ -15,10 +15,12 @@
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -215,6 +217,8 @@ void tst_ImportCurveDialog::listsPlatesAndGroups()
     QCOMPARE(requests.first().chooser, TestSupport::FakeSecurityPolicy::Chooser::Open);
 
     QCOMPARE(parts.field->text(), QStringLiteral("source run.quorin"));
+    // The wait cursor of the read is gone again.
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(scene.environment.userSettings()->lastUsedSaveUrl(),
              QUrl::fromLocalFile(QStringLiteral("/lab/run 7/")));
     QCOMPARE(parts.listing(), (QStringList{QStringLiteral("P1: S1, S2"), QStringLiteral("P2: ")}));
@@ -234,6 +238,7 @@ void tst_ImportCurveDialog::nothingTickedAddsNothing()
     scene.environment.policy()->setOpenFileAnswer(GOOD_URL);
     const QList<QString> groupsBefore = scene.test->plateList()->allGroupNames();
     ImportStandardCurveDialog dialog(scene.test);
+    QSignalSpy finished(&dialog, &QDialog::finished);
     TestSupport::ScriptedPrompts prompts;
     prompts.answerExec([](QDialog *shown) {
         const DialogParts parts(*qobject_cast<ImportStandardCurveDialog *>(shown));
@@ -242,6 +247,7 @@ void tst_ImportCurveDialog::nothingTickedAddsNothing()
     });
     QCOMPARE(UserPrompts::instance()->exec(&dialog), int(QDialog::Accepted));
     QVERIFY(dialog.getAddedExternalNames().isEmpty());
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(scene.test->plateList()->allGroupNames(), groupsBefore);
 }
 
@@ -375,6 +381,7 @@ void tst_ImportCurveDialog::unreadableFile()
     QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Error loading file")});
     QCOMPARE(prompts.messageTexts(), QStringList{expectedError});
     QCOMPARE(prompts.requests().first().icon, QMessageBox::Warning);
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(parts.field->text(), fieldBefore);
     QCOMPARE(parts.tree->model(), treeBefore);
     QCOMPARE(parts.ok->isEnabled(), okBefore);
