@@ -12,6 +12,7 @@ packages=(
     qt6-base-dev
     qt6-base-dev-tools
     qt6-charts-dev
+    qt6-svg-dev
     libqt6opengl6-dev
     zlib1g-dev
     libgl-dev

@@ -13,9 +13,18 @@ ResultsRebuildSuspender::ResultsRebuildSuspender(QWidget *page, const QList<Rebu
         if (!scheduler)
             continue;
         scheduler->setCoalescing(true);
-        m_schedulers << scheduler;
+        m_schedulers.append(Watched{scheduler, {}});
     }
     page->installEventFilter(this);
+    update();
+}
+
+void ResultsRebuildSuspender::addScheduler(RebuildScheduler *scheduler, std::function<bool()> wanted)
+{
+    if (!scheduler)
+        return;
+    scheduler->setCoalescing(true);
+    m_schedulers.append(Watched{scheduler, std::move(wanted)});
     update();
 }
 
@@ -31,8 +40,8 @@ bool ResultsRebuildSuspender::eventFilter(QObject *watched, QEvent *event)
 void ResultsRebuildSuspender::update()
 {
     const bool hidden = !m_page->isVisible();
-    for (const QPointer<RebuildScheduler> &scheduler : m_schedulers) {
-        if (scheduler)
-            scheduler->setSuspended(hidden);
+    for (const Watched &watched : std::as_const(m_schedulers)) {
+        if (watched.scheduler)
+            watched.scheduler->setSuspended(hidden || (watched.wanted && !watched.wanted()));
     }
 }

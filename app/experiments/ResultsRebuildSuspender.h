@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 class RebuildScheduler;
 
@@ -17,11 +19,18 @@ public:
     ResultsRebuildSuspender(QWidget *page, const QList<RebuildScheduler *> &schedulers);
     ~ResultsRebuildSuspender() override;
 
+    void addScheduler(RebuildScheduler *scheduler, std::function<bool()> wanted = {});
+    void update();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void update();
+    struct Watched
+    {
+        QPointer<RebuildScheduler> scheduler;
+        std::function<bool()> wanted;
+    };
 
     QWidget *m_page;
-    QList<QPointer<RebuildScheduler>> m_schedulers;
+    QList<Watched> m_schedulers;
 };

@@ -16,7 +16,6 @@
 #include "QStandardCurveTableWidget.h"
 #include "QStandardCurveTreeModel.h"
 #include "RebuildScheduler.h"
-#include "ResultsRebuildSuspender.h"
 #include "SingleAnalyteCurvePotencyModel.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 
@@ -183,8 +182,8 @@ QWidget *PlateExperimentStackedWidget::buildExperimentPage(int experimentId)
 
     auto *page = new AnalyzeExperimentWidget(experimentId, m_test, curveModel, single, multi, nullptr);
     // One edit announces itself with several signals: the results rebuild
-    // once per turn, and only while their page is shown.
-    new ResultsRebuildSuspender(page, schedulers);
+    // once per turn, and only while their page and their tree are shown.
+    page->setResultsRebuildSchedulers(schedulers.value(0), schedulers.value(1));
     auto *curves = new QStandardCurveTableWidget(experimentId, m_test, curveModel, page);
     page->sidePanelWidget()->addItem(curves, QIcon(QStringLiteral(":/resources/std-curve-plot.png")),
                                      tr("Curve Editor"));

@@ -1,6 +1,7 @@
 #include "AnalyteFilterProxyModel.h"
 #include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
+#include "CExperimentData.h"
 #include "CExperiments.h"
 #include "CPlates.h"
 #include "CTest.h"
@@ -196,8 +197,8 @@ BENCHMARK(BM_DropStandardOnExperiment)->Unit(benchmark::kMillisecond)->MinTime(1
 // with results): the first build of its two trees, at most 500 ms; a well
 // edit (a standard replicate excluded for one analyte) with three pages
 // open and one shown: the command, then the rebuilds it sets off (the shown
-// page's at most 100 ms, the hidden pages' at most 1 ms: they only mark
-// themselves dirty).
+// page's at most 100 ms, the hidden pages' and the tree of the view not
+// shown at most 1 ms: they only mark themselves dirty).
 
 const QUrl MEASURED_URL = QUrl::fromLocalFile(QStringLiteral("/bench/measured384.quorin"));
 
@@ -313,14 +314,17 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
                 state.SkipWithError("a page has no results tree");
                 return;
             }
-            (page->isVisible() ? shown : hidden) << source->rebuildScheduler();
-            if (!page->isVisible())
+            // Only the tree of the view shown rebuilds; the other waits like
+            // a hidden page's.
+            const bool treeShown = page->isVisible() && (chain == page->singleAnalyteModel()) == page->isSingleAnalyteView();
+            (treeShown ? shown : hidden) << source->rebuildScheduler();
+            if (!treeShown)
                 QObject::connect(source->rebuildScheduler(), &RebuildScheduler::rebuilt, [&hiddenRebuilds] {
                     ++hiddenRebuilds;
                 });
         }
     }
-    if (shown.size() != 2 || hidden.size() != 4) {
+    if (shown.size() != 1 || hidden.size() != 5) {
         state.SkipWithError("not one page shown of three");
         return;
     }
@@ -354,6 +358,7 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
                                ->experimentId();
     SingleAnalyteExperimentResultsModel freshSingle(experiment, test);
     MultiAnalyteExperimentResultsModel freshMulti(experiment, test);
+    static_cast<AbstractExperimentResultsTreeModel *>(sourceOf(page->multiAnalyteModel()))->rebuildScheduler()->flush();
     if (cells(*sourceOf(page->singleAnalyteModel())) != cells(freshSingle) ||
         cells(*sourceOf(page->multiAnalyteModel())) != cells(freshMulti))
         state.SkipWithError("a rebuilt tree differs from a fresh one");
@@ -361,6 +366,117 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
     settle();
 }
 BENCHMARK(BM_WellEditThreePagesOneShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The analysis page as the user meets it on the measured plate: its first
+// show (built, shown, painted with grab()) at most 1 s; a well edit on the
+// shown page, its rebuilds and the repaint at most 150 ms; showing a page
+// the edit left dirty, its rebuilds and the repaint at most 150 ms. Every
+// figure is wall time on the GUI thread, events processed until no shown
+// tree, plot or grid waits.
+
+ResultsWidget *measuredArea()
+{
+    MeasuredSetup &m = measuredSetup();
+    return m.window ? qobject_cast<ResultsWidget *>(m.window->currentTab()) : nullptr;
+}
+
+void settleShownPage(AnalyzeExperimentWidget *page)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *source = dynamic_cast<AbstractExperimentResultsTreeModel *>(sourceOf(page->singleAnalyteModel()));
+    while (source && source->rebuildScheduler()->isDirty())
+        QCoreApplication::processEvents();
+    page->grab();
+}
+
+void BM_AnalysisPageFirstShow(benchmark::State &state)
+{
+    MeasuredSetup &m = measuredSetup();
+    ResultsWidget *area = measuredArea();
+    if (!m.error.isEmpty() || !area) {
+        state.SkipWithError(m.error.isEmpty() ? "no analysis area" : qPrintable(m.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = m.window->test();
+    CExperiments *experiments = test->experimentList();
+    const CExperimentData model = *experiments->find(experiments->idAt(0));
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new experiment like the first, so that each round builds a page.
+        const QString name = QStringLiteral("First show %1").arg(++made);
+        const int id = experiments->add(name);
+        const QList<CExperimentCurveItem> curves = model.orderedStandards();
+        for (int i = 0; i < curves.size(); ++i) {
+            experiments->addStandardCurve(id, curves.at(i).standardName(), curves.at(i).fit(), curves.at(i).color(),
+                                          true);
+            for (const QString &group : model.sampleGroups(i))
+                experiments->addSampleGroupToCurve(id, i, group, QColor(Qt::gray));
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        area->stack()->showExperimentResults(name, QString(), QString());
+        auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+        settleShownPage(page);
+        state.PauseTiming();
+        experiments->remove(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AnalysisPageFirstShow)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Arg 0: a well edit on the shown page; 1: showing another page the edit
+// left dirty.
+void BM_AnalysisPageEditRepaint(benchmark::State &state)
+{
+    MeasuredSetup &m = measuredSetup();
+    ResultsWidget *area = measuredArea();
+    if (!m.error.isEmpty() || !area) {
+        state.SkipWithError(m.error.isEmpty() ? "no analysis area" : qPrintable(m.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = m.window->test();
+    CPlates *plates = test->plateList();
+    const int plate = plates->idAt(0);
+    const int analyte = test->analyteList()->idAt(0);
+    const QString shownName = TestSupport::CurvePlate::experimentName(0);
+    const QString otherName = TestSupport::CurvePlate::experimentName(1);
+    const auto show = [area](const QString &name) {
+        area->stack()->showExperimentResults(name, QString(), QString());
+        auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+        settleShownPage(page);
+        return page;
+    };
+    const QMap<CWellLocation, bool> marks{{CWellLocation(QStringLiteral("A2")), true}};
+    show(otherName);
+    AnalyzeExperimentWidget *page = show(shownName);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+            settleShownPage(page);
+            state.PauseTiming();
+            test->undoStack()->undo();
+            settleShownPage(page);
+            state.ResumeTiming();
+        } else {
+            state.PauseTiming();
+            test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+            settleShownPage(page);
+            state.ResumeTiming();
+            show(otherName);
+            state.PauseTiming();
+            test->undoStack()->undo();
+            show(shownName);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_AnalysisPageEditRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

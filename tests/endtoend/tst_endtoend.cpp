@@ -1,6 +1,13 @@
 #include "MainWindowFixture.h"
 
 #include "AnalyzeExperimentWidget.h"
+#include "MultiAnalyteCurveWidget.h"
+#include "QStandardCurveChart.h"
+#include "QStandardCurveChartView.h"
+#include "QStandardCurveTreeModel.h"
+#include "QStandardCurveSeries.h"
+#include "SampleGroupSeries.h"
+#include "WellSeries.h"
 #include "CAnalytes.h"
 #include "CurveFittingApi.h"
 #include "StandardCurve.h"
@@ -28,7 +35,13 @@
 #include "NumberFormatter.h"
 #include "testsupport.h"
 
+#include <QChartView>
+#include <QImage>
+#include <QLineSeries>
+#include <QTemporaryDir>
 #include <QJsonArray>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -73,6 +86,8 @@ private slots:
     void curveFromPlateListOptimised();
     void experimentTreesShowGeneratedNumbers();
     void rawDataAndExcludedWells();
+    void analysisPagePlotAndExclusions();
+    void analysisPageWithoutCurves();
 
 private:
     void removeSettingsFiles();
@@ -143,7 +158,14 @@ void tst_EndToEnd::openEditSaveCloseReopen()
              (QStringList{url.toLocalFile(), QStringLiteral("-"), QStringLiteral("Clear List")}));
     QMenu *edit = menu(*window, "menuEdit");
     QUndoStack *stack = test->undoStack();
-    QCOMPARE(edit->actions(), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    // Undo and Redo, then what the current analysis page adds (the opened
+    // experiment's page: Toggle Exclude).
+    QCOMPARE(edit->actions().mid(0, 2), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    QStringList pageItems;
+    for (const QAction *item : edit->actions().mid(2))
+        pageItems << (item->isSeparator() ? QStringLiteral("|") : item->text());
+    QVERIFY2(pageItems.isEmpty() || pageItems == (QStringList{QStringLiteral("|"), QStringLiteral("Toggle Exclude")}),
+             qPrintable(pageItems.join(QLatin1Char(','))));
     QVERIFY(!window->undoAction()->isEnabled());
 
     // A real command: the title is marked and Edit names it.
@@ -902,3 +924,142 @@ void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
 }
 
 #include "tst_endtoend.moc"
+
+void tst_EndToEnd::analysisPagePlotAndExclusions()
+{
+    // The measured plate with its experiments: the first page plots a line
+    // per curve; the multi-analyte view shows one plot per analyte; two
+    // standard markers picked and O pressed exclude those wells, and the
+    // fitted curve and results follow the adapter; the plot is saved as a
+    // 300-dpi PNG; Ctrl+Z gives the opened document back.
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/PlottedCurves.quorin"));
+    const QString served = TestSupport::CurvePlate::serveMeasured(m_fixture->environment(), url);
+    QVERIFY2(served.isEmpty(), qPrintable(served));
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->resize(1600, 1000);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    const QString opened = TestSupport::testText(*test);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QVERIFY(page->chartView()->isVisible());
+
+    const CExperimentData *experiment = test->experimentList()->find(page->experimentId());
+    const QList<QSharedPointer<QStandardCurveSeries>> curves = page->chart()->curves();
+    QCOMPARE(curves.size(), experiment->orderedStandards().size());
+    const int analyte = page->curveModel()->analyteId();
+    for (const QSharedPointer<QStandardCurveSeries> &curve : curves) {
+        // The line is the library's curve points.
+        const StandardCurve fitted = test->plateList()->standardCurve(curve->standardGroupName(), curve->fit(), analyte);
+        QVERIFY(!fitted.curvePoints().isEmpty());
+        QCOMPARE(curve->curveLine()->points(), fitted.curvePoints());
+    }
+
+    page->switchToMultiAnalyteView();
+    QApplication::processEvents();
+    QVERIFY(page->multiAnalyteCurveWidget()->isVisible());
+    QCOMPARE(page->multiAnalyteCurveWidget()->findChildren<QChartView *>().size(),
+             TestSupport::CurvePlate::ANALYTES);
+    page->switchToSingleAnalyteView();
+    QApplication::processEvents();
+
+    // Two standard markers of the last curve (drawn on top), picked on the plot.
+    WellSeries *markers = curves.last()->sampleGroupSeries().first()->normalSeries();
+    QVERIFY(markers->count() > 4);
+    const auto pixel = [page](const QPointF &value, QAbstractSeries *series) {
+        return page->chartView()->mapFromScene(page->chart()->mapToScene(page->chart()->mapToPosition(value, series)));
+    };
+    // Markers of the last curve (drawn on top) clicked in turn (Ctrl adds) until two of
+    // its wells are picked; a marker covered by another curve's is passed.
+    QWidget *viewport = page->chartView()->viewport();
+    for (int i = 0; i < markers->count() && curves.last()->selectedWells().size() < 2; ++i) {
+        const int had = int(curves.last()->selectedWells().size());
+        QTest::mouseClick(viewport, Qt::LeftButton, had == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                          pixel(markers->at(i), markers));
+        QTest::qWait(20);
+        if (curves.last()->selectedWells().size() == had && had == 0)
+            page->chart()->clearSelection();
+    }
+    QTRY_COMPARE(curves.last()->selectedWells().size(), 2);
+    const QList<CWellLocation> picked = curves.last()->selectedWells();
+    const QString standard = curves.last()->standardGroupName();
+    const CCurveFit::FitOption fit = curves.last()->fit();
+    const QList<QPointF> before = test->plateList()->standardCurve(standard, fit, analyte).curvePoints();
+    QTest::keyClick(page->chartView(), Qt::Key_O);
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->command(0)->text(), QStringLiteral("Modify Outliers"));
+    const CPlateData *plate = test->plateList()->find(test->plateList()->findPlateIdForGroup(standard));
+    for (const CWellLocation &well : picked)
+        QVERIFY(plate->wellAt(well).isOutlier(analyte));
+    // The refit leaves the two wells out: the library's fit of the
+    // remaining standards is what the plot now draws.
+    // (Noise-free standards may refit to the same curve.)
+    const QList<QPointF> after = test->plateList()->standardCurve(standard, fit, analyte).curvePoints();
+    QVERIFY(!after.isEmpty());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QSharedPointer<QStandardCurveSeries> redrawn = page->chart()->curves().last();
+    QCOMPARE(redrawn->curveLine()->points(), after);
+
+    QTemporaryDir folder;
+    prompts.answerSaveFileName(folder.filePath(QStringLiteral("plot")));
+    const QList<QAction *> plotActions = page->findChildren<QAction *>(QStringLiteral("actionSave_Curve_Plot"));
+    QCOMPARE(plotActions.size(), 1);
+    plotActions.first()->trigger();
+    QImage saved;
+    QVERIFY(saved.load(folder.filePath(QStringLiteral("plot.png")), "PNG"));
+    QCOMPARE(saved.dotsPerMeterX(), 11811);
+    QCOMPARE(qMin(saved.width(), saved.height()), 3600);
+
+    QTest::keySequence(window.get(), QKeySequence::Undo);
+    QCOMPARE(TestSupport::testText(*test), opened);
+    QCOMPARE(test->plateList()->standardCurve(standard, fit, analyte).curvePoints(), before);
+    window->setWindowModified(false);
+}
+
+void tst_EndToEnd::analysisPageWithoutCurves()
+{
+    // An instrument export of unknowns only: its experiment page says what
+    // is missing and offers no zoom, exclusion or replicate actions.
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/unknowns only.csv"));
+    m_fixture->policy()->setFile(url, csv.readAll());
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    CExperiments *experiments = test->experimentList();
+    if (experiments->size() == 0)
+        experiments->add(QStringLiteral("Unknowns"));
+    area->stack()->showExperimentResults(experiments->at(0)->name(), QString(), QString());
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    QApplication::processEvents();
+    const auto shownPage = [page](const char *stack) {
+        return page->findChild<QStackedWidget *>(QLatin1String(stack))->currentWidget()->objectName();
+    };
+    QCOMPARE(shownPage("m_chartStackedWidget"), QStringLiteral("m_chartMsgPage"));
+    QCOMPARE(shownPage("m_tableStackedWidget"), QStringLiteral("m_tableMsgPage"));
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("m_chartMsgLabel"))->isVisible());
+    for (const char *name : {"actionZoom_In", "actionZoom_Out", "actionFlag_Wells", "actionShow_Replicates",
+                             "actionHide_Replicates", "actionExport_to_CSV", "actionExport_to_PDF"})
+        QVERIFY2(!page->findChild<QAction *>(QLatin1String(name))->isEnabled(), name);
+    window->setWindowModified(false);
+}

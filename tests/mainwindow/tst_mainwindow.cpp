@@ -1392,8 +1392,13 @@ void tst_MainWindow::pageMenusAndToolBar()
     QMenu *exportMenu = menu(*window, "menuExport");
     auto *bar = child<QToolBar>(*window, "m_actionsToolbar");
 
-    // After the load Edit holds exactly the stack's undo and redo.
-    QCOMPARE(edit->actions(), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    // After the load Edit holds the stack's undo and redo, then what the
+    // experiment page shown adds (Toggle Exclude).
+    QCOMPARE(edit->actions().mid(0, 2), (QList<QAction *>{window->undoAction(), window->redoAction()}));
+    QStringList added;
+    for (const QAction *item : edit->actions().mid(2))
+        added << item->text();
+    QCOMPARE(added, (QStringList{QString(), QStringLiteral("Toggle Exclude")}));
     QCOMPARE(window->undoAction()->shortcut(), QKeySequence(QKeySequence::Undo));
     QCOMPARE(window->redoAction()->shortcut(), QKeySequence(QKeySequence::Redo));
     QVERIFY(!window->undoAction()->isEnabled());
@@ -1472,7 +1477,10 @@ void tst_MainWindow::resultsTabPagesConfigureTheWindow()
     QVERIFY(area->stack()->currentWidget()->objectName().startsWith(QStringLiteral("Results View: ")));
     QVERIFY(!texts(bar->actions()).contains(QStringLiteral("Group As Standard...")));
     QVERIFY(!texts(menu(*window, "menuEdit")->actions()).contains(QStringLiteral("Clear Wells")));
-    QVERIFY(!texts(view->actions()).contains(QStringLiteral("Show Replicates")));
+    // Show Replicates once more: the experiment page's own, not the editor's.
+    QCOMPARE(texts(view->actions()).count(QStringLiteral("Show Replicates")), 1);
+    QWidget *experimentPage = area->stack()->currentWidget();
+    QVERIFY(view->actions().contains(experimentPage->findChild<QAction *>(QStringLiteral("actionShow_Replicates"))));
     QCOMPARE(texts(view->actions()).count(QStringLiteral("Toggle Left Panel")), 1);
 }
 

@@ -319,6 +319,20 @@ void experimentPanel(MainWorkspace &window, const QDir &out, QStringList *writte
 // The results of a measured plate of curves (every well read): both trees
 // of its first quantitative page, with a standard replicate excluded so that
 // struck-out rows show, and the tables of its relative-potency page.
+// The page of an experiment without standard curves: both messages.
+void experimentWithoutCurve(MainWorkspace &window, ResultsWidget *area, const QDir &out, QStringList *written)
+{
+    CExperiments *experiments = window.test()->experimentList();
+    const QString name = QStringLiteral("No Curves Yet");
+    const int id = experiments->add(name);
+    area->stack()->showExperimentResults(name, QString(), QString());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    writeGrab(&window, out, QStringLiteral("44-experiment-without-curve"), written);
+    experiments->remove(id);
+    QApplication::processEvents();
+}
+
 void experimentResults(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
                        const QDir &out, QStringList *written)
 {
@@ -354,9 +368,11 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
         return;
     // The page's stacked views, shown in turn as its view switch does.
     const auto showView = [](AnalyzeExperimentWidget *shown, QAbstractItemView *view) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(view->parentWidget()))
-            stack->setCurrentWidget(view);
-        (void)shown;
+        if (view == shown->multiAnalyteTreeView())
+            shown->switchToMultiAnalyteView();
+        else
+            shown->switchToSingleAnalyteView();
+        QApplication::processEvents();
         QApplication::processEvents();
     };
     // The replicate set with the excluded well open, scrolled into view.
@@ -402,6 +418,7 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
         writeGrab(&window, out, QStringLiteral("43-relative-potency-multi-analyte"), written);
         showView(potency, potency->singleAnalyteTreeView());
     }
+    experimentWithoutCurve(window, area, out, written);
     window.test()->undoStack()->clear();
     window.setWindowModified(false);
 }

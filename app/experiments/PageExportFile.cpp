@@ -1,0 +1,87 @@
+#include "PageExportFile.h"
+
+#include "CUserConfigurationFile.h"
+#include "UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace PageExportFile {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("PageExportFile", text);
+}
+
+} // namespace
+
+Format csv()
+{
+    return {QStringLiteral(".csv"), QStringLiteral(".csv"), tr("CSV (Comma delimited) (*.csv)")};
+}
+
+Format txt()
+{
+    return {QStringLiteral(".txt"), QStringLiteral(".txt"), tr("Text File (*.txt)")};
+}
+
+Format excel()
+{
+    return {QStringLiteral(".xlsx"), QStringLiteral(".xlsx"), tr("Excel Workbook Files (*.xlsx)")};
+}
+
+Format pdf()
+{
+    return {QStringLiteral(".pdf"), QStringLiteral(".pdf"), tr("PDF files (*.pdf)")};
+}
+
+Format png()
+{
+    return {QStringLiteral(" Curve Plot.png"), QStringLiteral(".png"), tr("PNG files (*.png)")};
+}
+
+Format svg()
+{
+    return {QStringLiteral(" Curve Plot.svg"), QStringLiteral(".svg"), tr("SVG files (*.svg)")};
+}
+
+QString proposedName(const QString &baseName, const Format &format)
+{
+    QString name = baseName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return name + format.nameSuffix;
+}
+
+QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString &baseName, const Format &format)
+{
+    const QString folder = settings ? settings->lastUsedSaveUrl().toLocalFile() : QString();
+    const QString proposed = proposedName(baseName, format);
+    const QString start = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
+    QString fileName = UserPrompts::instance()->saveFileName(parent, tr("Save As"), start, format.filter);
+    if (fileName.isEmpty())
+        return QString();
+    if (!fileName.endsWith(format.extension))
+        fileName += format.extension;
+    if (settings)
+        settings->setLastUsedSaveUrl(QUrl::fromLocalFile(fileName).adjusted(QUrl::RemoveFilename));
+    return fileName;
+}
+
+void warnSaveFailed(QWidget *parent)
+{
+    UserPrompts::instance()->warning(parent, tr("Problem Saving File"),
+                                     tr("There was a problem saving the file. Please select a new file name, or "
+                                        "close the open file and try again."));
+}
+
+void openWithDesktop(const QString &fileName)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+} // namespace PageExportFile

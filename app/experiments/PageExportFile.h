@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class CUserConfigurationFile;
+class QWidget;
+
+// How a page's export picks its file: the name it proposes, the save dialog,
+// the extension the answer must end with, the remembered folder, the warning
+// when the file cannot be written and opening the written file. One place so
+// that every export of the analysis and raw-data pages behaves alike.
+namespace PageExportFile {
+
+struct Format
+{
+    QString nameSuffix; // after the proposed base name, e.g. " Curve Plot.png"
+    QString extension;  // appended when the chosen name lacks it, e.g. ".png"
+    QString filter;     // the save dialog's filter
+};
+
+Format csv();
+Format txt();
+Format excel();
+Format pdf();
+Format png();
+Format svg();
+
+// The name proposed for an export of something the user named: a path
+// separator in that name must not send the file into another folder.
+QString proposedName(const QString &baseName, const Format &format);
+
+// Asks for the file in the remembered folder; empty when the user cancelled.
+// The extension is appended when the answer does not end with it (compared
+// case-sensitively) and the answer's folder is remembered in settings.
+QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString &baseName, const Format &format);
+
+// "Problem Saving File".
+void warnSaveFailed(QWidget *parent);
+
+// Opens a written report with the desktop's default application.
+void openWithDesktop(const QString &fileName);
+
+} // namespace PageExportFile
