@@ -40,6 +40,7 @@ protected:
     void createTreeStructure() override;
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
+    QVariant rowFont(const CustomTreeItem *row, int column) const override;
     void prepareRebuild() override;
     void analyteRenamed() override;
 
@@ -47,7 +48,6 @@ private:
     void checkAutoFlagRule(const QModelIndex &parent);
     int excludeColumn() const;
     QString header(int column) const;
-    void setFonts(CTreeItem *item, bool rollup, bool struckOut);
 
     QList<QVariant> m_leadingHeaders;
     QList<QVariant> m_trailingHeaders;

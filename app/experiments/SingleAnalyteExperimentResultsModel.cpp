@@ -115,7 +115,7 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
                     QList<CWellLocation> replicates{location};
                     replicates += plate->replicatesForWell(location);
                     const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, CTreeItem *parent) {
-                        auto *row = new CustomTreeItem({}, parent);
+                        CustomTreeItem *row = newRow(parent);
                         row->plateId = plateId;
                         row->location = at;
                         row->standardName = curve.standardName();
@@ -218,15 +218,17 @@ void SingleAnalyteExperimentResultsModel::setRollupWarningFlag(CustomTreeItem *i
     }
 }
 
-void SingleAnalyteExperimentResultsModel::setFonts(CustomTreeItem *item, bool rollup, bool struckOut)
+QVariant SingleAnalyteExperimentResultsModel::rowFont(const CustomTreeItem *row, int column) const
 {
-    QFont font = rollup ? m_rollupFont : m_wellFont;
-    font.setItalic(!rollup && item->parentItem() != root());
-    QFont struck = font;
-    struck.setStrikeOut(true);
+    if (column < 0 || column >= COLUMN_COUNT)
+        return QVariant();
+    // A roll-up is struck out when all its replicates are excluded, a well
+    // row when its well is; the count and exclusion columns never are.
+    const bool rollup = row->childCount() > 0;
+    const bool excluded = row->data(Exclude, Qt::CheckStateRole).toInt() == Qt::Checked;
     const int lastStruck = rollup ? Recovery : Count;
-    for (int column = 0; column < COLUMN_COUNT; ++column)
-        item->setData(column, struckOut && column <= lastStruck ? struck : font, Qt::FontRole);
+    const bool child = row->parentItem() != root();
+    return font(rollup, !rollup && child, excluded && column <= lastStruck);
 }
 
 void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlateData &plate, const CWellData &well,
@@ -290,12 +292,10 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
     item->setData(ExcludeReason, reason, Qt::EditRole);
     item->setData(ExcludeReason, header(ExcludeReason), CUserRoles::StatisticRole);
 
-    setAlignment(item);
     const bool outlier = well.isOutlier(analyteId);
     item->setData(Exclude, int(outlier ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
     item->setData(Group, QVariant::fromValue(item->groupData.icon()), Qt::DecorationRole);
     item->setData(Standard, swatch(item->curveColor), Qt::DecorationRole);
-    setFonts(item, false, outlier);
 
     if (shouldSetDefectFlag(well, analyteId))
         setDefectFlag(item);
@@ -353,7 +353,6 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     }
     item->setData(Count, qint64(locations.size() - excluded.size()), Qt::DisplayRole);
     item->setData(Exclude, replicateString(excluded), Qt::DisplayRole);
-    setFonts(item, true, state == Qt::Checked);
     setRollupWarningFlag(item);
 }
 
@@ -380,11 +379,8 @@ void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &p
             QVariant icon;
             QVariant tooltip;
             if (ruled) {
-                bool isNumber = false;
-                const QVariant shown = item->data(column, Qt::DisplayRole);
-                const double value = shown.toString().isEmpty() ? 0.0 : shown.toDouble(&isNumber);
-                if (isNumber) {
-                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(value, columnName);
+                if (const std::optional<double> value = shownNumber(item->data(column, Qt::DisplayRole))) {
+                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(*value, columnName);
                     if (verdict.first) {
                         icon = m_flagRuleIcon;
                         tooltip = verdict.second;

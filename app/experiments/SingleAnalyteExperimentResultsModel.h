@@ -59,6 +59,7 @@ protected:
     void createTreeStructure() override;
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
+    QVariant rowFont(const CustomTreeItem *row, int column) const override;
 
 private:
     void resetNode(CustomTreeItem *item) const;
@@ -67,7 +68,6 @@ private:
                           CustomTreeItem *item);
     void setDefectFlag(CustomTreeItem *item);
     void setRollupWarningFlag(CustomTreeItem *item);
-    void setFonts(CustomTreeItem *item, bool rollup, bool struckOut);
     void checkAutoFlagRule(const QModelIndex &parent);
     QString header(int column) const;
 
