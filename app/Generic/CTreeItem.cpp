@@ -107,6 +107,24 @@ bool CTreeItem::setData(int column, const QList<QVariant> &values, const QList<i
     return changed;
 }
 
+void CTreeItem::fillData(int role, int count, const QVariant &value)
+{
+    if (count <= 0)
+        return;
+    QList<QVariant> &values = m_roleData[role];
+    if (values.size() < count)
+        values.resize(count);
+    for (int column = 0; column < count; ++column)
+        values[column] = value;
+}
+
+void CTreeItem::clearData(int role)
+{
+    const auto it = m_roleData.find(role);
+    if (it != m_roleData.end())
+        it->clear();
+}
+
 bool CTreeItem::removeColumns(int position, int count)
 {
     bool shortened = false;

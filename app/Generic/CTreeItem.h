@@ -41,6 +41,10 @@ public:
     bool setData(int column, const QVariant &value, int role);
     // Pairs values[i] with roles[i]; true when any store changed a value.
     bool setData(int column, const QList<QVariant> &values, const QList<int> &roles);
+    // Sets columns 0 to count - 1 of the role to the value.
+    void fillData(int role, int count, const QVariant &value);
+    // Empties the role's values (keeping their room).
+    void clearData(int role);
     // Removes the columns from every role list long enough to hold them all;
     // true when any list became shorter.
     bool removeColumns(int position, int count);

@@ -363,7 +363,9 @@ bool AbstractExperimentResultsTreeModel::EstimateKey::operator==(const EstimateK
 
 size_t qHash(const AbstractExperimentResultsTreeModel::EstimateKey &key, size_t seed)
 {
-    return qHashMulti(seed, key.plateId, key.location, key.curveId, key.analyteId, key.unknown);
+    // The location by its numbers: its own hash goes through its text.
+    return qHashMulti(seed, key.plateId, key.location.row(), key.location.col(), key.curveId, key.analyteId,
+                      key.unknown);
 }
 
 ConcentrationEstimate AbstractExperimentResultsTreeModel::estimate(int plateId, const CWellLocation &location,

@@ -212,10 +212,8 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     QSharedPointer<CTest> owner = test();
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     const int exclude = excludeColumn();
-    for (int column = 0; column <= exclude; ++column) {
-        item->setData(column, QString(), Qt::DisplayRole);
-        item->setData(column, QVariant(), Qt::EditRole);
-    }
+    item->fillData(Qt::DisplayRole, exclude + 1, QString());
+    item->clearData(Qt::EditRole);
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(Plate, statistic, CUserRoles::StatisticRole);
@@ -348,7 +346,7 @@ void MultiAnalyteExperimentResultsModel::autoFlagRulesChanged()
     checkAutoFlagRule(QModelIndex());
 }
 
-void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent)
+void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent, QHash<QString, bool> *ruled)
 {
     QSharedPointer<CTest> owner = test();
     CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
@@ -356,15 +354,22 @@ void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &pa
         return;
     const int rows = parentItem->childCount();
     const int columns = excludeColumn() + 1;
+    QHash<QString, bool> ownRuled;
+    QHash<QString, bool> &ruledStatistics = ruled ? *ruled : ownRuled;
     for (int row = 0; row < rows; ++row) {
         auto *item = static_cast<CustomTreeItem *>(parentItem->child(row));
-        // "Result" cells carry the estimate's warnings instead.
-        if (item->statistic != RESULT) {
-            const bool ruled = owner->isColumnInFlagRules(item->statistic);
+        auto ruledAt = ruledStatistics.constFind(item->statistic);
+        if (ruledAt == ruledStatistics.constEnd())
+            ruledAt = ruledStatistics.insert(item->statistic, owner->isColumnInFlagRules(item->statistic));
+        const bool statisticRuled = *ruledAt;
+        // "Result" cells carry the estimate's warnings instead; rows just
+        // rebuilt carry no marks, so only a statistic a rule names can gain
+        // one.
+        if (item->statistic != RESULT && (statisticRuled || !isRebuilding())) {
             for (int column = LEADING_COLUMNS; column < columns; ++column) {
                 QVariant icon;
                 QVariant tooltip;
-                if (ruled) {
+                if (statisticRuled) {
                     if (const std::optional<double> value = shownNumber(item->data(column, Qt::DisplayRole))) {
                         const QPair<bool, QString> verdict =
                             owner->checkValueAgainstFlagRules(*value, item->statistic);
@@ -382,7 +387,7 @@ void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &pa
             }
         }
         if (item->childCount() > 0)
-            checkAutoFlagRule(index(row, 0, parent));
+            checkAutoFlagRule(index(row, 0, parent), &ruledStatistics);
     }
 }
 

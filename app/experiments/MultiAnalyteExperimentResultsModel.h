@@ -2,6 +2,7 @@
 
 #include "AbstractExperimentResultsTreeModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -45,7 +46,8 @@ protected:
     void analyteRenamed() override;
 
 private:
-    void checkAutoFlagRule(const QModelIndex &parent);
+    // ruled: whether a rule names a statistic, asked once per walk.
+    void checkAutoFlagRule(const QModelIndex &parent, QHash<QString, bool> *ruled = nullptr);
     int excludeColumn() const;
     QString header(int column) const;
 

@@ -142,12 +142,14 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
 
 void SingleAnalyteExperimentResultsModel::resetNode(CustomTreeItem *item) const
 {
-    const bool rollup = item->childCount() > 0;
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        const bool placeholder =
-            column == Result || column == Recovery || (rollup && (column == ResultSd || column == ResultCv));
-        item->setData(column, placeholder ? QVariant(m_placeholder) : QVariant(QString()), Qt::DisplayRole);
-        item->setData(column, QVariant(), Qt::EditRole);
+    item->fillData(Qt::DisplayRole, COLUMN_COUNT, QString());
+    item->clearData(Qt::EditRole);
+    const QVariant placeholder(m_placeholder);
+    item->setData(Result, placeholder, Qt::DisplayRole);
+    item->setData(Recovery, placeholder, Qt::DisplayRole);
+    if (item->childCount() > 0) {
+        item->setData(ResultSd, placeholder, Qt::DisplayRole);
+        item->setData(ResultCv, placeholder, Qt::DisplayRole);
     }
 }
 
@@ -364,23 +366,41 @@ void SingleAnalyteExperimentResultsModel::autoFlagRulesChanged()
 void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent)
 {
     QSharedPointer<CTest> owner = test();
-    CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
-    if (!owner || !parentItem)
+    if (!owner)
         return;
     static const QList<int> skipped = {Group, WellId, Analyte, Standard, Message, Exclude, ExcludeReason};
-    const int rows = parentItem->childCount();
+    // Asked once per walk, not once per row.
+    QList<RuledColumn> columns;
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         if (skipped.contains(column))
             continue;
-        const QString columnName = header(column);
-        const bool ruled = owner->isColumnInFlagRules(columnName);
+        const QString name = header(column);
+        columns.append({column, name, owner->isColumnInFlagRules(name)});
+    }
+    checkAutoFlagRule(parent, columns);
+}
+
+void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent,
+                                                            const QList<RuledColumn> &columns)
+{
+    QSharedPointer<CTest> owner = test();
+    CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
+    if (!owner || !parentItem)
+        return;
+    const int rows = parentItem->childCount();
+    for (const RuledColumn &examined : columns) {
+        // Rows just rebuilt carry no marks: only a column a rule names can
+        // gain one.
+        if (!examined.ruled && isRebuilding())
+            continue;
+        const int column = examined.column;
         for (int row = 0; row < rows; ++row) {
             CTreeItem *item = parentItem->child(row);
             QVariant icon;
             QVariant tooltip;
-            if (ruled) {
+            if (examined.ruled) {
                 if (const std::optional<double> value = shownNumber(item->data(column, Qt::DisplayRole))) {
-                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(*value, columnName);
+                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(*value, examined.name);
                     if (verdict.first) {
                         icon = m_flagRuleIcon;
                         tooltip = verdict.second;
@@ -396,7 +416,7 @@ void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &p
     }
     for (int row = 0; row < rows; ++row) {
         if (parentItem->child(row)->childCount() > 0)
-            checkAutoFlagRule(index(row, 0, parent));
+            checkAutoFlagRule(index(row, 0, parent), columns);
     }
 }
 

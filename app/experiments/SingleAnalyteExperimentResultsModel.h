@@ -69,6 +69,14 @@ private:
     void setDefectFlag(CustomTreeItem *item);
     void setRollupWarningFlag(CustomTreeItem *item);
     void checkAutoFlagRule(const QModelIndex &parent);
+    // A column the flag rules examine: its header and whether a rule names it.
+    struct RuledColumn
+    {
+        int column;
+        QString name;
+        bool ruled;
+    };
+    void checkAutoFlagRule(const QModelIndex &parent, const QList<RuledColumn> &columns);
     QString header(int column) const;
 
     QString m_placeholder;
