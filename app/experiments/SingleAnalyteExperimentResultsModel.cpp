@@ -313,7 +313,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     const QString curveId = curveIdFor(item->standardName, item->singleAnalyteFit, item->analyteId);
     const int analyteId = item->analyteId;
-    resetNode(item);
+    // Filled as a well row first (which resets the row), then overwritten.
     populateIndividualWellNode(plate, wells.first(), item);
     item->setData(Result, m_placeholder, Qt::DisplayRole);
     item->setData(Recovery, m_placeholder, Qt::DisplayRole);

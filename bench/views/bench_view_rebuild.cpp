@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QElapsedTimer>
@@ -291,7 +292,9 @@ void BM_ResultsModelsFirstBuild(benchmark::State &state)
 BENCHMARK(BM_ResultsModelsFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Arg 0: doCommand alone; 1: the rebuilds it sets off, events processed
-// until no model waits (the shown page's, the hidden ones only mark).
+// until no model waits (the shown page's, the hidden ones only mark); 2: as
+// 1 with the tree the shown page does not show suspended, as a page that
+// rebuilds only its shown tree has it.
 void BM_WellEditThreePagesOneShown(benchmark::State &state)
 {
     MeasuredSetup &m = measuredSetup();
@@ -304,16 +307,22 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
     const int plate = plates->idAt(0);
     const int analyte = test->analyteList()->idAt(0);
     QList<RebuildScheduler *> shown;
+    QList<RebuildScheduler *> unshownTrees;
     QList<RebuildScheduler *> hidden;
     int hiddenRebuilds = 0;
     for (AnalyzeExperimentWidget *page : std::as_const(m.pages)) {
-        for (AnalyteFilterProxyModel *chain : {page->singleAnalyteModel(), page->multiAnalyteModel()}) {
+        const std::pair<AnalyteFilterProxyModel *, QAbstractItemView *> trees[] = {
+            {page->singleAnalyteModel(), page->singleAnalyteTreeView()},
+            {page->multiAnalyteModel(), page->multiAnalyteTreeView()}};
+        for (const auto &[chain, view] : trees) {
             auto *source = dynamic_cast<AbstractExperimentResultsTreeModel *>(sourceOf(chain));
             if (!source) {
                 state.SkipWithError("a page has no results tree");
                 return;
             }
             (page->isVisible() ? shown : hidden) << source->rebuildScheduler();
+            if (page->isVisible() && !view->isVisible())
+                unshownTrees << source->rebuildScheduler();
             if (!page->isVisible())
                 QObject::connect(source->rebuildScheduler(), &RebuildScheduler::rebuilt, [&hiddenRebuilds] {
                     ++hiddenRebuilds;
@@ -324,28 +333,37 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
         state.SkipWithError("not one page shown of three");
         return;
     }
+    const bool suspendUnshown = state.range(0) == 2;
+    for (RebuildScheduler *scheduler : std::as_const(unshownTrees))
+        scheduler->setSuspended(suspendUnshown);
+    // A suspended tree waits for its show.
     const auto settle = [&shown] {
         do
             QCoreApplication::processEvents();
-        while (std::any_of(shown.cbegin(), shown.cend(), [](RebuildScheduler *r) { return r->isDirty(); }));
+        while (std::any_of(shown.cbegin(), shown.cend(),
+                           [](RebuildScheduler *r) { return r->isDirty() && !r->isSuspended(); }));
     };
+    const bool rebuilds = state.range(0) != 0;
     const QMap<CWellLocation, bool> marks{{CWellLocation(QStringLiteral("A2")), true}};
     for (auto _ : state) {
-        if (state.range(0) == 1)
+        if (rebuilds)
             state.PauseTiming();
         test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
-        if (state.range(0) == 1)
+        if (rebuilds)
             state.ResumeTiming();
         else
             state.PauseTiming();
         settle();
-        if (state.range(0) == 1)
+        if (rebuilds)
             state.PauseTiming();
         test->undoStack()->undo();
         settle();
         state.ResumeTiming();
     }
     state.counters["hiddenRebuilds"] = hiddenRebuilds;
+    state.counters["shownTrees"] = double(shown.size() - (suspendUnshown ? unshownTrees.size() : 0));
+    for (RebuildScheduler *scheduler : std::as_const(unshownTrees))
+        scheduler->setSuspended(false);
     // The shown page's trees equal fresh ones.
     test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
     settle();
@@ -360,7 +378,7 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
     test->undoStack()->undo();
     settle();
 }
-BENCHMARK(BM_WellEditThreePagesOneShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WellEditThreePagesOneShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
