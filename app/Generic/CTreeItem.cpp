@@ -46,6 +46,11 @@ void CTreeItem::removeAllChildren()
     qDeleteAll(children);
 }
 
+QList<CTreeItem *> CTreeItem::takeChildren()
+{
+    return std::exchange(m_children, {});
+}
+
 CTreeItem *CTreeItem::child(int position) const
 {
     if (position < 0 || position >= m_children.size())
@@ -77,8 +82,16 @@ bool CTreeItem::setData(int column, const QVariant &value, int role)
     if (column < 0)
         return false;
     QList<QVariant> &values = m_roleData[role];
-    while (values.size() <= column)
-        values.append(QVariant());
+    // One allocation for the padding, not one append each.
+    if (values.size() <= column)
+        values.resize(column + 1);
+    // An empty slot needs no comparison (and no conversion attempt).
+    if (!values.at(column).isValid()) {
+        if (!value.isValid())
+            return false;
+        values[column] = value;
+        return true;
+    }
     if (values.at(column) == value)
         return false;
     values[column] = value;
@@ -94,6 +107,24 @@ bool CTreeItem::setData(int column, const QList<QVariant> &values, const QList<i
     return changed;
 }
 
+void CTreeItem::fillData(int role, int count, const QVariant &value)
+{
+    if (count <= 0)
+        return;
+    QList<QVariant> &values = m_roleData[role];
+    if (values.size() < count)
+        values.resize(count);
+    for (int column = 0; column < count; ++column)
+        values[column] = value;
+}
+
+void CTreeItem::clearData(int role)
+{
+    const auto it = m_roleData.find(role);
+    if (it != m_roleData.end())
+        it->clear();
+}
+
 bool CTreeItem::removeColumns(int position, int count)
 {
     bool shortened = false;
@@ -106,9 +137,22 @@ bool CTreeItem::removeColumns(int position, int count)
     return shortened;
 }
 
-CTreeItem *CTreeItem::parentItem()
+void CTreeItem::clearData()
+{
+    // clear() keeps an unshared list's capacity; a role left empty is absent
+    // to data() and columnCount() alike.
+    for (auto it = m_roleData.begin(); it != m_roleData.end(); ++it)
+        it->clear();
+}
+
+CTreeItem *CTreeItem::parentItem() const
 {
     return m_parent;
+}
+
+void CTreeItem::setParentItem(CTreeItem *parent)
+{
+    m_parent = parent;
 }
 
 int CTreeItem::row() const

@@ -28,6 +28,8 @@ public:
     // Deletes the child and its subtree; the position must name a child.
     void removeChild(int position);
     void removeAllChildren();
+    // Detaches every child without deleting it; the caller owns them.
+    QList<CTreeItem *> takeChildren();
     // Null outside 0 to childCount() - 1.
     CTreeItem *child(int position) const;
     int childCount() const;
@@ -39,11 +41,22 @@ public:
     bool setData(int column, const QVariant &value, int role);
     // Pairs values[i] with roles[i]; true when any store changed a value.
     bool setData(int column, const QList<QVariant> &values, const QList<int> &roles);
+    // Sets columns 0 to count - 1 of the role to the value.
+    void fillData(int role, int count, const QVariant &value);
+    // Empties the role's values (keeping their room).
+    void clearData(int role);
     // Removes the columns from every role list long enough to hold them all;
     // true when any list became shorter.
     bool removeColumns(int position, int count);
 
-    CTreeItem *parentItem();
+    // Empties every role's values, as in a node just made, but keeps the
+    // room they took: a model that refills the same shape of rows again and
+    // again reuses its nodes instead of reallocating every list.
+    void clearData();
+
+    CTreeItem *parentItem() const;
+    // For a detached node about to be appended or inserted elsewhere.
+    void setParentItem(CTreeItem *parent);
     // Position among the parent's children: 0 without a parent, -1 when the
     // parent does not hold this node.
     int row() const;

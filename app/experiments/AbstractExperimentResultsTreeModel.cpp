@@ -35,6 +35,12 @@ AbstractExperimentResultsTreeModel::AbstractExperimentResultsTreeModel(int exper
 {
     m_rollupFont.setPixelSize(13);
     m_wellFont.setPixelSize(11);
+    for (int i = 0; i < 8; ++i) {
+        QFont font = (i & 4) ? m_rollupFont : m_wellFont;
+        font.setItalic(i & 2);
+        font.setStrikeOut(i & 1);
+        m_fonts[i] = font;
+    }
     listenToTest();
 }
 
@@ -42,11 +48,30 @@ AbstractExperimentResultsTreeModel::~AbstractExperimentResultsTreeModel()
 {
     delete m_root;
     delete m_retiredRoot;
+    qDeleteAll(m_spareRows);
 }
 
 CTreeItem *AbstractExperimentResultsTreeModel::root() const
 {
     return m_root;
+}
+
+QVariant AbstractExperimentResultsTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::FontRole || role == Qt::TextAlignmentRole) {
+        const CustomTreeItem *row = rowItem(index);
+        if (!row)
+            return QVariant();
+        if (role == Qt::FontRole)
+            return rowFont(row, index.column());
+        return m_root ? m_root->data(index.column(), Qt::TextAlignmentRole) : QVariant();
+    }
+    return QAbstractExperimentItemModel::data(index, role);
+}
+
+QVariant AbstractExperimentResultsTreeModel::font(bool rollup, bool italic, bool struckOut) const
+{
+    return m_fonts[(rollup ? 4 : 0) + (italic ? 2 : 0) + (struckOut ? 1 : 0)];
 }
 
 RebuildScheduler *AbstractExperimentResultsTreeModel::rebuildScheduler() const
@@ -136,6 +161,7 @@ void AbstractExperimentResultsTreeModel::rebuild()
 {
     m_rebuilding = true;
     beginResetModel();
+    retireRows();
     prepareRebuild();
     refreshCurveMap();
     createTreeStructure();
@@ -146,6 +172,44 @@ void AbstractExperimentResultsTreeModel::rebuild()
     m_rebuilding = false;
     delete m_retiredRoot;
     m_retiredRoot = nullptr;
+    // Rows the new tree did not need.
+    qDeleteAll(m_spareRows);
+    m_spareRows.clear();
+}
+
+void AbstractExperimentResultsTreeModel::retireRows()
+{
+    if (!m_root)
+        return;
+    QList<CTreeItem *> pending = m_root->takeChildren();
+    m_spareRows.reserve(m_spareRows.size() + pending.size() * 3);
+    while (!pending.isEmpty()) {
+        CTreeItem *row = pending.takeLast();
+        pending += row->takeChildren();
+        row->setParentItem(nullptr);
+        // Every node below the root is made as a row record.
+        m_spareRows << static_cast<CustomTreeItem *>(row);
+    }
+}
+
+AbstractExperimentResultsTreeModel::CustomTreeItem *AbstractExperimentResultsTreeModel::newRow(CTreeItem *parent)
+{
+    if (m_spareRows.isEmpty())
+        return new CustomTreeItem({}, parent);
+    static const CGroupData blank(CGroupData::Blank);
+    CustomTreeItem *row = m_spareRows.takeLast();
+    row->clearData();
+    row->setParentItem(parent);
+    row->plateId = -1;
+    row->location = CWellLocation();
+    row->standardName.clear();
+    row->multiAnalyteFit = CCurveFitMap();
+    row->singleAnalyteFit = CCurveFit::FourPL;
+    row->groupData = blank;
+    row->analyteId = -1;
+    row->curveColor = QColor();
+    row->statistic.clear();
+    return row;
 }
 
 bool AbstractExperimentResultsTreeModel::isRebuilding() const
@@ -291,6 +355,19 @@ QString AbstractExperimentResultsTreeModel::curveIdFor(const QString &standardNa
     return m_curveMap.value(CCurveInfo(standardName, fit, analyteId));
 }
 
+bool AbstractExperimentResultsTreeModel::EstimateKey::operator==(const EstimateKey &other) const
+{
+    return plateId == other.plateId && location == other.location && analyteId == other.analyteId &&
+           unknown == other.unknown && curveId == other.curveId;
+}
+
+size_t qHash(const AbstractExperimentResultsTreeModel::EstimateKey &key, size_t seed)
+{
+    // The location by its numbers: its own hash goes through its text.
+    return qHashMulti(seed, key.plateId, key.location.row(), key.location.col(), key.curveId, key.analyteId,
+                      key.unknown);
+}
+
 ConcentrationEstimate AbstractExperimentResultsTreeModel::estimate(int plateId, const CWellLocation &location,
                                                                    const CWellData &well, const QString &curveId,
                                                                    int analyteId, bool unknown)
@@ -303,13 +380,7 @@ ConcentrationEstimate AbstractExperimentResultsTreeModel::estimate(int plateId, 
     }
     if (!m_memoising)
         return owner->signalProcessor()->estimateConcentration(well, curveId, analyteId, unknown);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                            .arg(plateId)
-                            .arg(location.row())
-                            .arg(location.col())
-                            .arg(curveId)
-                            .arg(analyteId)
-                            .arg(unknown ? 1 : 0);
+    const EstimateKey key{plateId, location, curveId, analyteId, unknown};
     auto found = m_estimates.constFind(key);
     if (found != m_estimates.constEnd())
         return *found;
@@ -345,11 +416,36 @@ QString AbstractExperimentResultsTreeModel::analyteName(int analyteId) const
     return analyte ? analyte->name() : QString();
 }
 
-QVariant AbstractExperimentResultsTreeModel::swatch(const QColor &color)
+QVariant AbstractExperimentResultsTreeModel::swatch(const QColor &color) const
 {
+    const QColor fill = color.isValid() ? color : QColor(Qt::transparent);
+    auto found = m_swatches.constFind(fill.rgba());
+    if (found != m_swatches.constEnd())
+        return *found;
     QPixmap pixmap(10, 10);
-    pixmap.fill(color.isValid() ? color : QColor(Qt::transparent));
-    return QVariant::fromValue(pixmap);
+    pixmap.fill(fill);
+    return *m_swatches.insert(fill.rgba(), QVariant::fromValue(pixmap));
+}
+
+std::optional<double> AbstractExperimentResultsTreeModel::shownNumber(const QVariant &shown)
+{
+    // Numbers are stored as numbers: no text round trip for them.
+    switch (shown.typeId()) {
+    case QMetaType::Double:
+        return shown.toDouble();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return shown.toDouble();
+    case QMetaType::UnknownType:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (shown.toString().isEmpty())
+        return std::nullopt;
+    bool isNumber = false;
+    const double value = shown.toDouble(&isNumber);
+    return isNumber ? std::optional<double>(value) : std::nullopt;
 }
 
 namespace {

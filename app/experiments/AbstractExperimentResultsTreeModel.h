@@ -16,6 +16,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 class CPlateData;
 class CWellData;
 class RebuildScheduler;
@@ -56,6 +58,10 @@ public:
     ~AbstractExperimentResultsTreeModel() override;
 
     CTreeItem *root() const override;
+    // Fonts and text alignments of the rows follow from their place in the
+    // tree, their exclusion and the column (the headers' alignments); they
+    // are answered here rather than stored in every cell of every row.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // Owned by the model; off (rebuild at once) until a page says otherwise.
     RebuildScheduler *rebuildScheduler() const;
 
@@ -95,6 +101,10 @@ protected:
     virtual void createTreeStructure() = 0;
     virtual void createRootNode();
     virtual void setAlignment(CTreeItem *item) = 0;
+    // The font of a row's cell; invalid past the row's columns.
+    virtual QVariant rowFont(const CustomTreeItem *row, int column) const = 0;
+    // The roll-up or well font, italic (child rows) and struck out (excluded).
+    QVariant font(bool rollup, bool italic, bool struckOut) const;
     // Called inside the rebuild's reset before the rows are made.
     virtual void prepareRebuild() {}
     // An analyte was renamed (before the rebuild it requests).
@@ -103,6 +113,12 @@ protected:
     // Installs a new root. Inside a rebuild the old root lives until the
     // reset has ended, so that no view meets a deleted row.
     void replaceRoot(CTreeItem *root);
+    // A row record for createTreeStructure, its fields at their defaults and
+    // without values, whose parent is the given node (the caller appends
+    // it). Inside a rebuild it reuses a row of the tree being replaced: the
+    // same rows come back after most edits, and refilling their lists costs
+    // far less than freeing and allocating them again.
+    CustomTreeItem *newRow(CTreeItem *parent);
     void refreshCurveMap();
     // The adapter's identifier of a curve key; empty when the map lacks it.
     QString curveIdFor(const QString &standardName, CCurveFit::FitOption fit, int analyteId) const;
@@ -116,7 +132,11 @@ protected:
     // The row of a valid index; null for the root (which is no row record).
     CustomTreeItem *rowItem(const QModelIndex &index) const;
     QString analyteName(int analyteId) const;
-    static QVariant swatch(const QColor &color);
+    // A 10 x 10 pixmap of the colour, made once per colour.
+    QVariant swatch(const QColor &color) const;
+    // The number a cell shows, for the flag rules: nothing for an empty
+    // cell or text that is no number.
+    static std::optional<double> shownNumber(const QVariant &shown);
     // Writes tooltip and icon into a cell; the changed roles (tooltip first).
     QList<int> writeFlag(CTreeItem *item, int column, const QVariant &tooltip, const QVariant &icon);
 
@@ -129,6 +149,8 @@ protected:
 
 private:
     void rebuild();
+    // Detaches every row below the root into the spares newRow() hands out.
+    void retireRows();
     void onAnalyteNameChanged(int analyteId);
 
     int m_defectBinLimit = 10000;
@@ -139,8 +161,24 @@ private:
     CTreeItem *m_retiredRoot = nullptr;
     QString m_units;
     QMap<CCurveInfo, QString> m_curveMap;
+    // font(): index rollup * 4 + italic * 2 + struck out.
+    QVariant m_fonts[8];
     RebuildScheduler *m_scheduler = nullptr;
     bool m_rebuilding = false;
     bool m_memoising = false;
-    QHash<QString, ConcentrationEstimate> m_estimates;
+    // Which estimate: plate id, well, curve identifier, analyte id and
+    // whether the well is estimated as an unknown.
+    struct EstimateKey
+    {
+        int plateId;
+        CWellLocation location;
+        QString curveId;
+        int analyteId;
+        bool unknown;
+        bool operator==(const EstimateKey &other) const;
+    };
+    friend size_t qHash(const EstimateKey &key, size_t seed);
+    QHash<EstimateKey, ConcentrationEstimate> m_estimates;
+    QList<CustomTreeItem *> m_spareRows;
+    mutable QHash<QRgb, QVariant> m_swatches;
 };

@@ -169,7 +169,7 @@ void MultiAnalyteExperimentResultsModel::createTreeStructure()
                 }
                 const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, const QString &statistic,
                                          CTreeItem *parent) {
-                    auto *row = new CustomTreeItem({}, parent);
+                    CustomTreeItem *row = newRow(parent);
                     row->plateId = plateId;
                     row->location = at;
                     row->standardName = curve.standardName();
@@ -193,15 +193,17 @@ void MultiAnalyteExperimentResultsModel::createTreeStructure()
     }
 }
 
-void MultiAnalyteExperimentResultsModel::setFonts(CTreeItem *item, bool rollup, bool struckOut)
+QVariant MultiAnalyteExperimentResultsModel::rowFont(const CustomTreeItem *row, int column) const
 {
-    QFont font = rollup ? m_rollupFont : m_wellFont;
-    font.setItalic(!rollup && item->parentItem() != root());
-    QFont struck = font;
-    struck.setStrikeOut(true);
     const int exclude = excludeColumn();
-    for (int column = 0; column <= exclude; ++column)
-        item->setData(column, struckOut && column != exclude ? struck : font, Qt::FontRole);
+    if (column < 0 || column > exclude)
+        return QVariant();
+    // Struck out when the row's wells are excluded for every analyte; the
+    // exclusion column never is.
+    const bool rollup = row->childCount() > 0;
+    const bool excluded = row->data(exclude, Qt::CheckStateRole).toInt() == Qt::Checked;
+    const bool child = row->parentItem() != root();
+    return font(rollup, !rollup && child, excluded && column != exclude);
 }
 
 void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlateData &plate, const CWellData &well,
@@ -210,10 +212,8 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     QSharedPointer<CTest> owner = test();
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     const int exclude = excludeColumn();
-    for (int column = 0; column <= exclude; ++column) {
-        item->setData(column, QString(), Qt::DisplayRole);
-        item->setData(column, QVariant(), Qt::EditRole);
-    }
+    item->fillData(Qt::DisplayRole, exclude + 1, QString());
+    item->clearData(Qt::EditRole);
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(Plate, statistic, CUserRoles::StatisticRole);
@@ -271,10 +271,7 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
         }
         item->setData(column, statistic, CUserRoles::StatisticRole);
     }
-    setAlignment(item);
-    const int state = outlierCheckState(well);
-    item->setData(exclude, state, Qt::CheckStateRole);
-    setFonts(item, false, state == Qt::Checked);
+    item->setData(exclude, outlierCheckState(well), Qt::CheckStateRole);
 }
 
 void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &plate,
@@ -342,7 +339,6 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
     item->setData(exclude, replicateString(excluded), Qt::DisplayRole);
     const int state = outlierCheckState(wells);
     item->setData(exclude, state, Qt::CheckStateRole);
-    setFonts(item, true, state == Qt::Checked);
 }
 
 void MultiAnalyteExperimentResultsModel::autoFlagRulesChanged()
@@ -350,7 +346,7 @@ void MultiAnalyteExperimentResultsModel::autoFlagRulesChanged()
     checkAutoFlagRule(QModelIndex());
 }
 
-void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent)
+void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent, QHash<QString, bool> *ruled)
 {
     QSharedPointer<CTest> owner = test();
     CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
@@ -358,20 +354,25 @@ void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &pa
         return;
     const int rows = parentItem->childCount();
     const int columns = excludeColumn() + 1;
+    QHash<QString, bool> ownRuled;
+    QHash<QString, bool> &ruledStatistics = ruled ? *ruled : ownRuled;
     for (int row = 0; row < rows; ++row) {
         auto *item = static_cast<CustomTreeItem *>(parentItem->child(row));
-        // "Result" cells carry the estimate's warnings instead.
-        if (item->statistic != RESULT) {
-            const bool ruled = owner->isColumnInFlagRules(item->statistic);
+        auto ruledAt = ruledStatistics.constFind(item->statistic);
+        if (ruledAt == ruledStatistics.constEnd())
+            ruledAt = ruledStatistics.insert(item->statistic, owner->isColumnInFlagRules(item->statistic));
+        const bool statisticRuled = *ruledAt;
+        // "Result" cells carry the estimate's warnings instead; rows just
+        // rebuilt carry no marks, so only a statistic a rule names can gain
+        // one.
+        if (item->statistic != RESULT && (statisticRuled || !isRebuilding())) {
             for (int column = LEADING_COLUMNS; column < columns; ++column) {
                 QVariant icon;
                 QVariant tooltip;
-                if (ruled) {
-                    const QVariant shown = item->data(column, Qt::DisplayRole);
-                    bool isNumber = false;
-                    const double value = shown.toString().isEmpty() ? 0.0 : shown.toDouble(&isNumber);
-                    if (isNumber) {
-                        const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(value, item->statistic);
+                if (statisticRuled) {
+                    if (const std::optional<double> value = shownNumber(item->data(column, Qt::DisplayRole))) {
+                        const QPair<bool, QString> verdict =
+                            owner->checkValueAgainstFlagRules(*value, item->statistic);
                         if (verdict.first) {
                             icon = m_flagIcon;
                             tooltip = verdict.second;
@@ -386,7 +387,7 @@ void MultiAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &pa
             }
         }
         if (item->childCount() > 0)
-            checkAutoFlagRule(index(row, 0, parent));
+            checkAutoFlagRule(index(row, 0, parent), &ruledStatistics);
     }
 }
 

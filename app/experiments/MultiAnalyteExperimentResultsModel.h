@@ -2,6 +2,7 @@
 
 #include "AbstractExperimentResultsTreeModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -40,14 +41,15 @@ protected:
     void createTreeStructure() override;
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
+    QVariant rowFont(const CustomTreeItem *row, int column) const override;
     void prepareRebuild() override;
     void analyteRenamed() override;
 
 private:
-    void checkAutoFlagRule(const QModelIndex &parent);
+    // ruled: whether a rule names a statistic, asked once per walk.
+    void checkAutoFlagRule(const QModelIndex &parent, QHash<QString, bool> *ruled = nullptr);
     int excludeColumn() const;
     QString header(int column) const;
-    void setFonts(CTreeItem *item, bool rollup, bool struckOut);
 
     QList<QVariant> m_leadingHeaders;
     QList<QVariant> m_trailingHeaders;

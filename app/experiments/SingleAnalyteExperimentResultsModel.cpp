@@ -115,7 +115,7 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
                     QList<CWellLocation> replicates{location};
                     replicates += plate->replicatesForWell(location);
                     const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, CTreeItem *parent) {
-                        auto *row = new CustomTreeItem({}, parent);
+                        CustomTreeItem *row = newRow(parent);
                         row->plateId = plateId;
                         row->location = at;
                         row->standardName = curve.standardName();
@@ -142,12 +142,14 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
 
 void SingleAnalyteExperimentResultsModel::resetNode(CustomTreeItem *item) const
 {
-    const bool rollup = item->childCount() > 0;
-    for (int column = 0; column < COLUMN_COUNT; ++column) {
-        const bool placeholder =
-            column == Result || column == Recovery || (rollup && (column == ResultSd || column == ResultCv));
-        item->setData(column, placeholder ? QVariant(m_placeholder) : QVariant(QString()), Qt::DisplayRole);
-        item->setData(column, QVariant(), Qt::EditRole);
+    item->fillData(Qt::DisplayRole, COLUMN_COUNT, QString());
+    item->clearData(Qt::EditRole);
+    const QVariant placeholder(m_placeholder);
+    item->setData(Result, placeholder, Qt::DisplayRole);
+    item->setData(Recovery, placeholder, Qt::DisplayRole);
+    if (item->childCount() > 0) {
+        item->setData(ResultSd, placeholder, Qt::DisplayRole);
+        item->setData(ResultCv, placeholder, Qt::DisplayRole);
     }
 }
 
@@ -218,15 +220,17 @@ void SingleAnalyteExperimentResultsModel::setRollupWarningFlag(CustomTreeItem *i
     }
 }
 
-void SingleAnalyteExperimentResultsModel::setFonts(CustomTreeItem *item, bool rollup, bool struckOut)
+QVariant SingleAnalyteExperimentResultsModel::rowFont(const CustomTreeItem *row, int column) const
 {
-    QFont font = rollup ? m_rollupFont : m_wellFont;
-    font.setItalic(!rollup && item->parentItem() != root());
-    QFont struck = font;
-    struck.setStrikeOut(true);
+    if (column < 0 || column >= COLUMN_COUNT)
+        return QVariant();
+    // A roll-up is struck out when all its replicates are excluded, a well
+    // row when its well is; the count and exclusion columns never are.
+    const bool rollup = row->childCount() > 0;
+    const bool excluded = row->data(Exclude, Qt::CheckStateRole).toInt() == Qt::Checked;
     const int lastStruck = rollup ? Recovery : Count;
-    for (int column = 0; column < COLUMN_COUNT; ++column)
-        item->setData(column, struckOut && column <= lastStruck ? struck : font, Qt::FontRole);
+    const bool child = row->parentItem() != root();
+    return font(rollup, !rollup && child, excluded && column <= lastStruck);
 }
 
 void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlateData &plate, const CWellData &well,
@@ -290,12 +294,10 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
     item->setData(ExcludeReason, reason, Qt::EditRole);
     item->setData(ExcludeReason, header(ExcludeReason), CUserRoles::StatisticRole);
 
-    setAlignment(item);
     const bool outlier = well.isOutlier(analyteId);
     item->setData(Exclude, int(outlier ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
     item->setData(Group, QVariant::fromValue(item->groupData.icon()), Qt::DecorationRole);
     item->setData(Standard, swatch(item->curveColor), Qt::DecorationRole);
-    setFonts(item, false, outlier);
 
     if (shouldSetDefectFlag(well, analyteId))
         setDefectFlag(item);
@@ -311,7 +313,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     const QString curveId = curveIdFor(item->standardName, item->singleAnalyteFit, item->analyteId);
     const int analyteId = item->analyteId;
-    resetNode(item);
+    // Filled as a well row first (which resets the row), then overwritten.
     populateIndividualWellNode(plate, wells.first(), item);
     item->setData(Result, m_placeholder, Qt::DisplayRole);
     item->setData(Recovery, m_placeholder, Qt::DisplayRole);
@@ -353,7 +355,6 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     }
     item->setData(Count, qint64(locations.size() - excluded.size()), Qt::DisplayRole);
     item->setData(Exclude, replicateString(excluded), Qt::DisplayRole);
-    setFonts(item, true, state == Qt::Checked);
     setRollupWarningFlag(item);
 }
 
@@ -365,26 +366,41 @@ void SingleAnalyteExperimentResultsModel::autoFlagRulesChanged()
 void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent)
 {
     QSharedPointer<CTest> owner = test();
-    CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
-    if (!owner || !parentItem)
+    if (!owner)
         return;
     static const QList<int> skipped = {Group, WellId, Analyte, Standard, Message, Exclude, ExcludeReason};
-    const int rows = parentItem->childCount();
+    // Asked once per walk, not once per row.
+    QList<RuledColumn> columns;
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         if (skipped.contains(column))
             continue;
-        const QString columnName = header(column);
-        const bool ruled = owner->isColumnInFlagRules(columnName);
+        const QString name = header(column);
+        columns.append({column, name, owner->isColumnInFlagRules(name)});
+    }
+    checkAutoFlagRule(parent, columns);
+}
+
+void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &parent,
+                                                            const QList<RuledColumn> &columns)
+{
+    QSharedPointer<CTest> owner = test();
+    CTreeItem *parentItem = parent.isValid() ? itemForIndex(parent) : root();
+    if (!owner || !parentItem)
+        return;
+    const int rows = parentItem->childCount();
+    for (const RuledColumn &examined : columns) {
+        // Rows just rebuilt carry no marks: only a column a rule names can
+        // gain one.
+        if (!examined.ruled && isRebuilding())
+            continue;
+        const int column = examined.column;
         for (int row = 0; row < rows; ++row) {
             CTreeItem *item = parentItem->child(row);
             QVariant icon;
             QVariant tooltip;
-            if (ruled) {
-                bool isNumber = false;
-                const QVariant shown = item->data(column, Qt::DisplayRole);
-                const double value = shown.toString().isEmpty() ? 0.0 : shown.toDouble(&isNumber);
-                if (isNumber) {
-                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(value, columnName);
+            if (examined.ruled) {
+                if (const std::optional<double> value = shownNumber(item->data(column, Qt::DisplayRole))) {
+                    const QPair<bool, QString> verdict = owner->checkValueAgainstFlagRules(*value, examined.name);
                     if (verdict.first) {
                         icon = m_flagRuleIcon;
                         tooltip = verdict.second;
@@ -400,7 +416,7 @@ void SingleAnalyteExperimentResultsModel::checkAutoFlagRule(const QModelIndex &p
     }
     for (int row = 0; row < rows; ++row) {
         if (parentItem->child(row)->childCount() > 0)
-            checkAutoFlagRule(index(row, 0, parent));
+            checkAutoFlagRule(index(row, 0, parent), columns);
     }
 }
 

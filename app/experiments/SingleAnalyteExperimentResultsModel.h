@@ -59,6 +59,7 @@ protected:
     void createTreeStructure() override;
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
+    QVariant rowFont(const CustomTreeItem *row, int column) const override;
 
 private:
     void resetNode(CustomTreeItem *item) const;
@@ -67,8 +68,15 @@ private:
                           CustomTreeItem *item);
     void setDefectFlag(CustomTreeItem *item);
     void setRollupWarningFlag(CustomTreeItem *item);
-    void setFonts(CustomTreeItem *item, bool rollup, bool struckOut);
     void checkAutoFlagRule(const QModelIndex &parent);
+    // A column the flag rules examine: its header and whether a rule names it.
+    struct RuledColumn
+    {
+        int column;
+        QString name;
+        bool ruled;
+    };
+    void checkAutoFlagRule(const QModelIndex &parent, const QList<RuledColumn> &columns);
     QString header(int column) const;
 
     QString m_placeholder;

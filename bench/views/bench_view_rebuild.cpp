@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QElapsedTimer>
@@ -292,7 +293,9 @@ void BM_ResultsModelsFirstBuild(benchmark::State &state)
 BENCHMARK(BM_ResultsModelsFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Arg 0: doCommand alone; 1: the rebuilds it sets off, events processed
-// until no model waits (the shown page's, the hidden ones only mark).
+// until no model waits (the shown page's, the hidden ones only mark); 2: as
+// 1 with the tree the shown page does not show suspended, as a page that
+// rebuilds only its shown tree has it.
 void BM_WellEditThreePagesOneShown(benchmark::State &state)
 {
     MeasuredSetup &m = measuredSetup();
@@ -331,7 +334,7 @@ void BM_WellEditThreePagesOneShown(benchmark::State &state)
     const auto settle = [&shown] {
         do
             QCoreApplication::processEvents();
-        while (std::any_of(shown.cbegin(), shown.cend(), [](RebuildScheduler *r) { return r->isDirty(); }));
+        while (std::any_of(shown.cbegin(), shown.cend(), [](RebuildScheduler *r) { return r->isDirty() && !r->isSuspended(); }));
     };
     const QMap<CWellLocation, bool> marks{{CWellLocation(QStringLiteral("A2")), true}};
     for (auto _ : state) {

@@ -162,6 +162,8 @@ private slots:
     void headersRolesAlignments();
     void showResultsBelowLodRefillsInPlace();
     void flagRulesFollowWithoutReset();
+    void rebuildKeepsNoStaleCells_data();
+    void rebuildKeepsNoStaleCells();
     void analyteRenameRetitlesMultiInOneReset();
     void emptyInput_data();
     void emptyInput();
@@ -1014,6 +1016,66 @@ void tst_ResultsModels::flagRulesFollowWithoutReset()
     QCOMPARE(singleResets.count(), 0);
     QCOMPARE(multiResets.count(), 0);
     // A rebuild applies the same rules.
+    QCOMPARE(ResultsFixture::dump(*trees.single), ResultsFixture::dump(Single(scene.experiment, scene.test)));
+    QCOMPARE(ResultsFixture::dump(*trees.multi), ResultsFixture::dump(Multi(scene.experiment, scene.test)));
+}
+
+// A rebuild refills the rows of the tree it replaces: after edits that
+// clear a flag-rule mark, drop, add, exclude or move rows, no cell keeps a
+// value, mark or font of the row that stood there before.
+void tst_ResultsModels::rebuildKeepsNoStaleCells_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("flagged recovery back in range") << 0;
+    QTest::newRow("a replicate stops running") << 1;
+    QTest::newRow("a replicate starts running") << 2;
+    QTest::newRow("a replicate group excluded") << 3;
+    QTest::newRow("a sample group leaves a curve") << 4;
+}
+
+void tst_ResultsModels::rebuildKeepsNoStaleCells()
+{
+    QFETCH(int, edit);
+    const Scene scene = ResultsFixture::make(*m_environment);
+    CTest &test = *scene.test;
+    CPlates *plates = test.plateList();
+    const int x = scene.analytes.first();
+    CUserConfigurationFile &settings = *test.userConfigurationFile();
+    QMap<QString, QList<FlagDataRule>> rules = settings.autoFlagRules();
+    rules.insert(test.dataSourceName(),
+                 {FlagDataRule(QStringLiteral("Recovery"), FlagDataRule::LessThan, 0.9, true)});
+    settings.setAutoFlagRules(rules);
+    // D1 reads as 35 of its 50: its recovery, 0.7, breaks the rule.
+    plates->setResponse(scene.plate, CWellLocation(QStringLiteral("D1")), ResultsFixture::CURVE_X(35), x);
+    Trees trees(scene);
+    const QString marked = QStringLiteral("tooltip=Recovery is");
+    QVERIFY(ResultsFixture::dump(*trees.single).join(QLatin1Char('\n')).contains(marked));
+    QVERIFY(ResultsFixture::dump(*trees.multi).join(QLatin1Char('\n')).contains(marked));
+    QSignalSpy singleResets(trees.single, &QAbstractItemModel::modelReset);
+    QSignalSpy multiResets(trees.multi, &QAbstractItemModel::modelReset);
+
+    switch (edit) {
+    case 0:
+        plates->setResponse(scene.plate, CWellLocation(QStringLiteral("D1")), ResultsFixture::CURVE_X(50), x);
+        break;
+    case 1:
+        plates->setRunStatus(scene.plate, CWellLocation(QStringLiteral("C1")), CWellData::NoRunStatus);
+        break;
+    case 2:
+        plates->setRunStatus(scene.plate, CWellLocation(QStringLiteral("G1")), CWellData::RunWithResults);
+        break;
+    case 3:
+        QVERIFY(test.doCommand(new QSelectOutliersCommand(
+            scene.plate, {{CWellLocation(QStringLiteral("C1")), true}, {CWellLocation(QStringLiteral("D1")), true}},
+            plates, -1)));
+        break;
+    default:
+        test.experimentList()->removeSampleGroup(scene.experiment, 0, QStringLiteral("Unk"));
+        break;
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(singleResets.count(), 1);
+    QCOMPARE(multiResets.count(), 1);
     QCOMPARE(ResultsFixture::dump(*trees.single), ResultsFixture::dump(Single(scene.experiment, scene.test)));
     QCOMPARE(ResultsFixture::dump(*trees.multi), ResultsFixture::dump(Multi(scene.experiment, scene.test)));
 }

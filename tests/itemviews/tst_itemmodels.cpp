@@ -117,6 +117,7 @@ private slots:
     void treeItemStorage_data();
     void treeItemStorage();
     void treeItemColumnsAndChildren();
+    void treeItemReuse();
     void treeModelIndexes();
     void treeModelHeadersAndCounts();
     void treeModelRemoveColumns();
@@ -285,6 +286,59 @@ void tst_ItemModels::treeItemColumnsAndChildren()
     QCOMPARE(second->row(), 1);
     root.removeAllChildren();
     QCOMPARE(root.childCount(), 0);
+}
+
+// A node emptied for reuse answers as a node just made; filling and
+// clearing one role leaves the others alone; taken children outlive their
+// old parent.
+void tst_ItemModels::treeItemReuse()
+{
+    CTreeItem item(QMap<int, QList<QVariant>>{{Qt::DisplayRole, {"a", "b", "c"}}, {Qt::EditRole, {1, 2}}}, nullptr);
+    item.clearData(Qt::EditRole);
+    QCOMPARE(item.columnCount(Qt::EditRole), 0);
+    QCOMPARE(item.data(0, Qt::EditRole), QVariant());
+    QCOMPARE(item.data(2, Qt::DisplayRole), QVariant("c"));
+    item.clearData(Qt::ToolTipRole);
+    QCOMPARE(item.columnCount(Qt::ToolTipRole), 0);
+
+    item.fillData(Qt::DisplayRole, 5, QStringLiteral("-"));
+    QCOMPARE(item.columnCount(Qt::DisplayRole), 5);
+    for (int column = 0; column < 5; ++column)
+        QCOMPARE(item.data(column, Qt::DisplayRole), QVariant("-"));
+    // A shorter fill keeps the columns past it.
+    QVERIFY(item.setData(4, QStringLiteral("e"), Qt::DisplayRole));
+    item.fillData(Qt::DisplayRole, 2, QString());
+    QCOMPARE(item.data(1, Qt::DisplayRole), QVariant(QString()));
+    QCOMPARE(item.data(2, Qt::DisplayRole), QVariant("-"));
+    QCOMPARE(item.data(4, Qt::DisplayRole), QVariant("e"));
+    item.fillData(Qt::DisplayRole, 0, QStringLiteral("x"));
+    QCOMPARE(item.columnCount(Qt::DisplayRole), 5);
+
+    item.clearData();
+    QCOMPARE(item.columnCount(Qt::DisplayRole), 0);
+    QCOMPARE(item.data(0, Qt::DisplayRole), QVariant());
+    // Refilled, the node holds only what is written now.
+    QVERIFY(item.setData(1, QStringLiteral("new"), Qt::DisplayRole));
+    QCOMPARE(item.columnCount(Qt::DisplayRole), 2);
+    QCOMPARE(item.data(0, Qt::DisplayRole), QVariant());
+    QVERIFY(!item.setData(0, QVariant(), Qt::DisplayRole));
+
+    const int alive = CountedItem::s_alive;
+    auto *parent = new CountedItem(nullptr);
+    auto *child = new CountedItem(parent);
+    parent->appendChild(child);
+    const QList<CTreeItem *> taken = parent->takeChildren();
+    QCOMPARE(taken, QList<CTreeItem *>{child});
+    QCOMPARE(parent->childCount(), 0);
+    delete parent;
+    QCOMPARE(CountedItem::s_alive, alive + 1);
+    CTreeItem other(nullptr);
+    child->setParentItem(&other);
+    other.appendChild(child);
+    QCOMPARE(child->parentItem(), &other);
+    QCOMPARE(child->row(), 0);
+    other.removeAllChildren();
+    QCOMPARE(CountedItem::s_alive, alive);
 }
 
 void tst_ItemModels::treeModelIndexes()
