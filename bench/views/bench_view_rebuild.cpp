@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QElapsedTimer>
@@ -293,9 +292,8 @@ void BM_ResultsModelsFirstBuild(benchmark::State &state)
 BENCHMARK(BM_ResultsModelsFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Arg 0: doCommand alone; 1: the rebuilds it sets off, events processed
-// until no model waits (the shown page's, the hidden ones only mark); 2: as
-// 1 with the tree the shown page does not show suspended, as a page that
-// rebuilds only its shown tree has it.
+// until no model waits (the shown page's shown tree; the hidden ones, and the
+// tree of the view not shown, only mark).
 void BM_WellEditThreePagesOneShown(benchmark::State &state)
 {
     MeasuredSetup &m = measuredSetup();
