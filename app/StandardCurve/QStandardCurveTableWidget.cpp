@@ -106,6 +106,15 @@ QStandardCurveTableWidget::QStandardCurveTableWidget(int experimentId, QSharedPo
     connect(m_curveModel, &QAbstractItemModel::modelReset, this, treeChanged);
     ui->m_singleAnalyteTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+    // The manager announces a removal before it happens; once the
+    // experiment is gone both tables read as for one without curves.
+    connect(m_test->experimentList(), &CTestDataManager::dataRemoved, this, [this] {
+        if (!m_test->experimentList()->find(m_id)) {
+            m_singleModel->setCurveIndex(m_curveIndex);
+            m_multiModel->setCurveIndex(m_curveIndex);
+        }
+    });
+
     m_optimizeDialog = new OptimizeOptionsDialog(this);
     connect(m_optimizeDialog, &QDialog::accepted, this, &QStandardCurveTableWidget::onOptimizeDialogAccepted);
 

@@ -179,16 +179,25 @@ struct Panel
 
     // Opens the fit editor of a cell as a user does: in the single table a
     // click (moving the current cell starts editing), in the multi table a
-    // double click.
+    // click and the edit key.
     CurveFitEditor *openFitEditor(QTableView *view, const QModelIndex &cell)
     {
-        const QPoint at = view->visualRect(cell).center();
-        if (view == single)
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        if (view != single)
+            QTest::keyClick(view, Qt::Key_F2);
         QApplication::processEvents();
-        return view->findChild<CurveFitEditor *>();
+        return openEditor<CurveFitEditor>(view);
+    }
+
+    // The editor a view shows; closed ones wait for their deletion.
+    template<typename Editor>
+    static Editor *openEditor(QAbstractItemView *view)
+    {
+        for (Editor *editor : view->findChildren<Editor *>()) {
+            if (!editor->isHidden())
+                return editor;
+        }
+        return nullptr;
     }
 
     // The fit shown for the analyte at a position, in the multi table.
@@ -461,7 +470,7 @@ void tst_CurveEditor::fitPickedInATable()
     pickInPopup(combo, fit);
     QVERIFY(!QTest::currentTestFailed());
     ExperimentScene::settle();
-    QVERIFY(!view->findChild<CurveFitEditor *>());
+    QVERIFY(!Panel::openEditor<CurveFitEditor>(view));
 
     if (option < 0) {
         QCOMPARE(ExperimentScene::snapshot(*scene.test).document, before.document);
@@ -535,7 +544,7 @@ void tst_CurveEditor::openingAnEditorCommitsNothing()
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QComboBox *>()->currentText(), shown);
     ExperimentScene::settle();
-    QVERIFY(view->findChild<CurveFitEditor *>());
+    QCOMPARE(Panel::openEditor<CurveFitEditor>(view), editor);
     QCOMPARE(commits.count(), 0);
     const Snapshot after = ExperimentScene::snapshot(*scene.test);
     QCOMPARE(after.document, before.document);
@@ -668,9 +677,8 @@ void tst_CurveEditor::copyFit()
     } else {
         QCOMPARE(stack->text(0), QStringLiteral("Change Curve Parameters"));
     }
-    QVERIFY(!TestSupport::trailText(*test.auditTrail()).isEmpty());
-    if (!allCurves)
-        QCOMPARE(TestSupport::trailText(*test.auditTrail()).size(), 1);
+    // One record per replaced curve, all undone by the one step.
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()).size(), before.trail.size() + (allCurves ? 3 : 1));
     if (!singleView)
         QCOMPARE(panel.multiFit(1 - analytePosition), QStringLiteral("Robust 4PL"));
 
@@ -724,14 +732,21 @@ void tst_CurveEditor::colourPicks()
     CTest &test = *scene.test;
     const int experiment = experimentIdOf(test, QStringLiteral("E2"));
     const QColor old = test.experimentList()->find(experiment)->colorForStandardCurve(1);
-    const QModelIndex cell = TestSupport::indexAtPath(*panel.editor->curveModel(), QStringLiteral("Std B"))
-                                 .siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN);
+    // Found afresh each time: a colour change may rebuild the tree.
+    const auto colourCell = [&] {
+        return TestSupport::indexAtPath(*panel.editor->curveModel(), QStringLiteral("Std B"))
+            .siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN);
+    };
 
     const auto openColourEditor = [&] {
-        panel.tree->setCurrentIndex(cell);
-        QTest::mouseDClick(panel.tree->viewport(), Qt::LeftButton, {}, panel.tree->visualRect(cell).center());
+        // A click on the current cell would start the view's delayed edit,
+        // which holds off the edit key.
+        const QModelIndex cell = colourCell();
+        if (panel.tree->currentIndex() != cell)
+            QTest::mouseClick(panel.tree->viewport(), Qt::LeftButton, {}, panel.tree->visualRect(cell).center());
+        QTest::keyClick(panel.tree, Qt::Key_F2);
         QApplication::processEvents();
-        return panel.tree->findChild<ColorPickerWidget *>();
+        return Panel::openEditor<ColorPickerWidget>(panel.tree);
     };
 
     // A swatch: one "Change Curve Color" step with the swatch's colour.
@@ -750,7 +765,7 @@ void tst_CurveEditor::colourPicks()
     ExperimentScene::settle();
     QCOMPARE(undoTexts(test), QStringList{QStringLiteral("Change Curve Color")});
     QCOMPARE(test.experimentList()->find(experiment)->colorForStandardCurve(1), chosen);
-    QCOMPARE(cell.data(Qt::UserRole + 102).value<QColor>(), chosen);
+    QCOMPARE(colourCell().data(Qt::UserRole + 102).value<QColor>(), chosen);
 
     // "Custom...": the dialog opens on the row's colour; cancelling picks
     // nothing, accepting one step.
@@ -774,8 +789,8 @@ void tst_CurveEditor::colourPicks()
         ExperimentScene::settle();
         QCOMPARE(selected.count(), accept ? 1 : 0);
         QCOMPARE(test.undoStack()->count(), accept ? 2 : 1);
-        if (!accept && panel.tree->findChild<ColorPickerWidget *>())
-            QTest::keyClick(panel.tree->findChild<ColorPickerWidget *>(), Qt::Key_Escape);
+        if (ColorPickerWidget *left = Panel::openEditor<ColorPickerWidget>(panel.tree))
+            QTest::keyClick(left, Qt::Key_Escape);
         ExperimentScene::settle();
     }
     QCOMPARE(test.experimentList()->find(experiment)->colorForStandardCurve(1), QColor(1, 2, 3));

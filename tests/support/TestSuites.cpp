@@ -26,8 +26,12 @@ int registerSuite(const char *name, SuiteFactory factory)
 int runSuites(int argc, char **argv)
 {
     int status = 0;
+    // QUORIN_SUITE=tst_Name runs that class alone, so that its test
+    // functions can be named on the command line.
+    const QByteArray only = qgetenv("QUORIN_SUITE");
     for (const auto &[name, factory] : suites()) {
-        Q_UNUSED(name);
+        if (!only.isEmpty() && only != name)
+            continue;
         const std::unique_ptr<QObject> suite = factory();
         status |= QTest::qExec(suite.get(), argc, argv);
     }
