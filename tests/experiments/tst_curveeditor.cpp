@@ -13,6 +13,7 @@
 #include "CStandardCurveTreeItem.h"
 #include "CTest.h"
 #include "ColorPickerWidget.h"
+#include "CurveEditorPanel.h"
 #include "CurveFitEditor.h"
 #include "DocumentDump.h"
 #include "ExperimentPermissions.h"
@@ -106,108 +107,6 @@ QStringList undoTexts(const CTest &test)
     return texts;
 }
 
-// Picks an entry of an editor's combo by mouse in its popup, as a user does;
-// the same entry again is a pick too.
-void pickInPopup(QComboBox *combo, const QString &text)
-{
-    const int row = combo->findText(text);
-    QVERIFY2(row >= 0, qPrintable(text));
-    combo->showPopup();
-    QAbstractItemView *list = combo->view();
-    QTRY_VERIFY(list->isVisible());
-    const QRect rect = list->visualRect(list->model()->index(row, combo->modelColumn()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    QTRY_VERIFY(!list->isVisible());
-}
-
-// The panel of one experiment page, as the analysis area shows it, with
-// the data models and the shared tree model under model testers.
-struct Panel
-{
-    std::unique_ptr<PlateExperimentStackedWidget> stack;
-    QPointer<QStandardCurveTableWidget> editor;
-    QPointer<QWidget> page;
-    QTreeView *tree = nullptr;
-    QTableView *single = nullptr;
-    QTableView *multi = nullptr;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-
-    Panel(QSharedPointer<CTest> test, const QString &experiment)
-    {
-        stack = std::make_unique<PlateExperimentStackedWidget>();
-        stack->setTest(test);
-        stack->resize(1200, 800);
-        stack->showExperimentResults(experiment, QString(), QString());
-        stack->show();
-        QVERIFY(QTest::qWaitForWindowExposed(stack.get()));
-        page = stack->currentWidget();
-        editor = page->findChild<QStandardCurveTableWidget *>();
-        QVERIFY(editor);
-        tree = editor->findChild<QTreeView *>(QStringLiteral("treeView"));
-        single = editor->findChild<QTableView *>(QStringLiteral("m_singleAnalyteTable"));
-        multi = editor->findChild<QTableView *>(QStringLiteral("m_multiAnalyteTable"));
-        testers.push_back(ExperimentScene::watch(editor->singleAnalyteModel()));
-        testers.push_back(ExperimentScene::watch(editor->multiAnalyteModel()));
-        testers.push_back(ExperimentScene::watch(editor->curveModel()));
-        ExperimentScene::settle();
-    }
-    ~Panel()
-    {
-        testers.clear();
-        stack.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QToolBox *toolBox() const { return page->findChild<QToolBox *>(); }
-    QWidget *shownPage() const
-    {
-        return editor->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
-    }
-    QWidget *shownTable() const
-    {
-        return editor->findChild<QStackedWidget *>(QStringLiteral("m_curveTableStackedWidget"))->currentWidget();
-    }
-    QAction *action(const char *name) const { return editor->findChild<QAction *>(QLatin1String(name)); }
-    QPushButton *button(const char *name) const { return editor->findChild<QPushButton *>(QLatin1String(name)); }
-
-    void selectTreeRow(const QString &path)
-    {
-        const QModelIndex row = TestSupport::indexAtPath(*editor->curveModel(), path);
-        QVERIFY2(row.isValid(), qPrintable(path));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
-    }
-
-    // Opens the fit editor of a cell as a user does: in the single table a
-    // click (moving the current cell starts editing), in the multi table a
-    // click and the edit key.
-    CurveFitEditor *openFitEditor(QTableView *view, const QModelIndex &cell)
-    {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-        if (view != single)
-            QTest::keyClick(view, Qt::Key_F2);
-        QApplication::processEvents();
-        return openEditor<CurveFitEditor>(view);
-    }
-
-    // The editor a view shows; closed ones wait for their deletion.
-    template<typename Editor>
-    static Editor *openEditor(QAbstractItemView *view)
-    {
-        for (Editor *editor : view->findChildren<Editor *>()) {
-            if (!editor->isHidden())
-                return editor;
-        }
-        return nullptr;
-    }
-
-    // The fit shown for the analyte at a position, in the multi table.
-    QString multiFit(int analytePosition) const
-    {
-        return multi->model()->index(analytePosition, FIT_COLUMN).data().toString();
-    }
-    QString singleFit() const { return single->model()->index(FIT_ROW, VALUE).data().toString(); }
-};
-
 } // namespace
 
 class tst_CurveEditor : public QObject
@@ -252,7 +151,7 @@ void tst_CurveEditor::cleanup()
 void tst_CurveEditor::builtAsTheAreaBuildsIt()
 {
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
 
     QCOMPARE(panel.toolBox()->itemText(panel.toolBox()->indexOf(panel.editor)), QStringLiteral("Curve Editor"));
@@ -293,7 +192,7 @@ void tst_CurveEditor::startAreaUntilACurveIsDropped()
     Scene scene = ExperimentScene::make(m_environment);
     scene.test->experimentList()->add(QStringLiteral("Empty"));
     scene.test->undoStack()->clear();
-    Panel panel(scene.test, QStringLiteral("Empty"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("Empty"));
     QVERIFY(!QTest::currentTestFailed());
 
     QCOMPARE(panel.shownPage()->objectName(), QStringLiteral("m_startHere"));
@@ -365,7 +264,7 @@ void tst_CurveEditor::curveSelection()
     QFETCH(QString, page);
 
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E2"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
     QVERIFY(!QTest::currentTestFailed());
     panel.selectTreeRow(select);
     ExperimentScene::settle();
@@ -394,7 +293,7 @@ void tst_CurveEditor::curveSelection()
 void tst_CurveEditor::viewSwitchesAndFilter()
 {
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     const QList<int> analytes = scene.test->analyteList()->ids();
     const QStringList names = scene.test->analyteList()->currentNames();
@@ -449,7 +348,7 @@ void tst_CurveEditor::fitPickedInATable()
     QFETCH(int, option);
 
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     const int analyte = scene.test->analyteList()->idAt(analytePosition);
     QTableView *view = panel.multi;
@@ -470,7 +369,7 @@ void tst_CurveEditor::fitPickedInATable()
     pickInPopup(combo, fit);
     QVERIFY(!QTest::currentTestFailed());
     ExperimentScene::settle();
-    QVERIFY(!Panel::openEditor<CurveFitEditor>(view));
+    QVERIFY(!CurveEditorPanel::openEditor<CurveFitEditor>(view));
 
     if (option < 0) {
         QCOMPARE(ExperimentScene::snapshot(*scene.test).document, before.document);
@@ -528,7 +427,7 @@ void tst_CurveEditor::openingAnEditorCommitsNothing()
                                                        data->colorForStandardCurve(0), true);
     scene.test->undoStack()->clear();
 
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     QTableView *view = panel.multi;
     QModelIndex cell = panel.multi->model()->index(0, FIT_COLUMN);
@@ -544,7 +443,7 @@ void tst_CurveEditor::openingAnEditorCommitsNothing()
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QComboBox *>()->currentText(), shown);
     ExperimentScene::settle();
-    QCOMPARE(Panel::openEditor<CurveFitEditor>(view), editor);
+    QCOMPARE(CurveEditorPanel::openEditor<CurveFitEditor>(view), editor);
     QCOMPARE(commits.count(), 0);
     const Snapshot after = ExperimentScene::snapshot(*scene.test);
     QCOMPARE(after.document, before.document);
@@ -563,7 +462,7 @@ void tst_CurveEditor::fitMenuOffersTheCopyActions()
 {
     QFETCH(bool, singleView);
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     QTableView *view = panel.multi;
     QModelIndex cell = panel.multi->model()->index(0, FIT_COLUMN);
@@ -629,7 +528,7 @@ void tst_CurveEditor::copyFit()
                                                 picked, data->colorForStandardCurve(curve), true);
     test.undoStack()->clear();
 
-    Panel panel(scene.test, QStringLiteral("E2"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
     QVERIFY(!QTest::currentTestFailed());
     panel.selectTreeRow(select.startsWith(QStringLiteral("Ext")) ? external : select);
     ExperimentScene::settle();
@@ -707,7 +606,7 @@ void tst_CurveEditor::copyFitNeedsASelectedFit()
     QFETCH(bool, singleView);
     QFETCH(QString, action);
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E2"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
     QVERIFY(!QTest::currentTestFailed());
     if (singleView) {
         panel.editor->switchToSingleAnalyteView();
@@ -727,7 +626,7 @@ void tst_CurveEditor::copyFitNeedsASelectedFit()
 void tst_CurveEditor::colourPicks()
 {
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E2"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
     QVERIFY(!QTest::currentTestFailed());
     CTest &test = *scene.test;
     const int experiment = experimentIdOf(test, QStringLiteral("E2"));
@@ -746,7 +645,7 @@ void tst_CurveEditor::colourPicks()
             QTest::mouseClick(panel.tree->viewport(), Qt::LeftButton, {}, panel.tree->visualRect(cell).center());
         QTest::keyClick(panel.tree, Qt::Key_F2);
         QApplication::processEvents();
-        return Panel::openEditor<ColorPickerWidget>(panel.tree);
+        return CurveEditorPanel::openEditor<ColorPickerWidget>(panel.tree);
     };
 
     // A swatch: one "Change Curve Color" step with the swatch's colour.
@@ -789,7 +688,7 @@ void tst_CurveEditor::colourPicks()
         ExperimentScene::settle();
         QCOMPARE(selected.count(), accept ? 1 : 0);
         QCOMPARE(test.undoStack()->count(), accept ? 2 : 1);
-        if (ColorPickerWidget *left = Panel::openEditor<ColorPickerWidget>(panel.tree))
+        if (ColorPickerWidget *left = CurveEditorPanel::openEditor<ColorPickerWidget>(panel.tree))
             QTest::keyClick(left, Qt::Key_Escape);
         ExperimentScene::settle();
     }
@@ -844,7 +743,7 @@ void tst_CurveEditor::optimise()
     }
 
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     if (singleView) {
         panel.editor->switchToSingleAnalyteView();
@@ -913,7 +812,7 @@ void tst_CurveEditor::optimiseWithoutOutlierPermission()
 
     Scene scene = ExperimentScene::make(m_environment);
     scene.policy->setPermission(ExperimentPermissions::MarkOutliers, permission);
-    Panel panel(scene.test, experiment);
+    CurveEditorPanel panel(scene.test, experiment);
     QVERIFY(!QTest::currentTestFailed());
     panel.selectTreeRow(curve);
     ExperimentScene::settle();
@@ -953,7 +852,7 @@ void tst_CurveEditor::optimiseWithoutOutlierPermission()
 void tst_CurveEditor::experimentRemovedWhileShown()
 {
     Scene scene = ExperimentScene::make(m_environment);
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     CTest &test = *scene.test;
     panel.editor->switchToSingleAnalyteView();
@@ -1006,7 +905,7 @@ void tst_CurveEditor::hiddenPanelRebuildsWhenShown()
     QFETCH(bool, hideWholePage);
     Scene scene = ExperimentScene::make(m_environment);
     CTest &test = *scene.test;
-    Panel panel(scene.test, QStringLiteral("E1"));
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
     QVERIFY(!QTest::currentTestFailed());
     panel.editor->switchToSingleAnalyteView();
     RebuildScheduler *single = panel.editor->singleAnalyteModel()->rebuildScheduler();
