@@ -45,6 +45,7 @@
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
 #include "CurveCharts.h"
+#include "CurveEditorShots.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "CInstrumentConfigurationFile.h"
@@ -566,6 +567,7 @@ int main(int argc, char **argv)
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);
         experimentResults(environment, policy, out, &written);
+        curveEditorShots(environment, policy, out, &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
         if (!damaged.isEmpty()) {
