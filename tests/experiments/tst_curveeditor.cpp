@@ -119,6 +119,7 @@ private slots:
     void startAreaUntilACurveIsDropped();
     void curveSelection_data();
     void curveSelection();
+    void clearedSelectionSelectsTheFirstCurveOnce();
     void viewSwitchesAndFilter();
     void fitPickedInATable_data();
     void fitPickedInATable();
@@ -288,6 +289,27 @@ void tst_CurveEditor::curveSelection()
         const QModelIndex curveRow = rows.first().parent().isValid() ? rows.first().parent() : rows.first();
         QCOMPARE(curveRow.data().toString(), standard);
     }
+}
+
+void tst_CurveEditor::clearedSelectionSelectsTheFirstCurveOnce()
+{
+    Scene scene = ExperimentScene::make(m_environment);
+    CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
+    QVERIFY(!QTest::currentTestFailed());
+    panel.selectTreeRow(QStringLiteral("Std B"));
+    ExperimentScene::settle();
+    QCOMPARE(panel.editor->curveIndex(), 1);
+
+    // Selecting the first curve from the selection slot re-enters it; the
+    // tables still rebuild once.
+    QSignalSpy resets(panel.editor->multiAnalyteModel(), &QAbstractItemModel::modelReset);
+    panel.tree->selectionModel()->clearSelection();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(panel.editor->curveIndex(), 0);
+    const QModelIndexList rows = panel.tree->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().data().toString(), QStringLiteral("Std A"));
+    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), QStringLiteral("Std A"));
 }
 
 void tst_CurveEditor::viewSwitchesAndFilter()
