@@ -564,6 +564,9 @@ void tst_CurveEditor::copyFit()
         CurveFitEditor *editor = panel.openFitEditor(panel.multi, panel.multi->model()->index(analytePosition, 1));
         QVERIFY(editor);
         QCOMPARE(panel.multi->currentIndex().row(), analytePosition);
+        // The copy takes the stored fit, not what the open editor shows.
+        auto *combo = editor->findChild<QComboBox *>();
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Linear")));
     }
     const Snapshot before = ExperimentScene::snapshot(test);
 
