@@ -849,10 +849,9 @@ void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
     const QString analyte = test->analyteList()->at(0)->name();
     QModelIndex sample = resultsRow(single, well, analyte, standard);
     QVERIFY(sample.isValid());
-    // The library's 4PL of these eight levels without a blank misses the
-    // generating curve by up to 10 % over the samples' range (7.6 % here);
-    // the exact check is against the adapter below.
-    const double tolerance = 0.1;
+    // Noise-free standards: the sample reads back at its own concentration
+    // (the exact check is against the adapter below).
+    const double tolerance = 0.01;
     QString message;
     QVERIFY2(TestSupport::fuzzyCompare(sample.siblingAtColumn(10).data().toDouble(), generated, tolerance, 0, &message),
              qPrintable(message));

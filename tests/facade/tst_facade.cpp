@@ -173,6 +173,8 @@ private slots:
     void twoComponentSplitsAtOwnMidConcentration();
     void lloqOfPlateauStandards_data();
     void lloqOfPlateauStandards();
+    void noBlankStandards_data();
+    void noBlankStandards();
 
     void estimateAsTheProgramCalls();
     void estimateSummaryLines();
@@ -1174,6 +1176,95 @@ void tst_Facade::lloqOfPlateauStandards()
     QCOMPARE(out.lloq, 10000.0);
     // No LOD above the LLOQ moved it.
     QVERIFY(out.lod < out.lloq);
+}
+
+void tst_Facade::noBlankStandards_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<bool>("exact"); // noise-free
+
+    for (const char *set : {"analyte-1", "analyte-2", "analyte-3", "analyte-4", "analyte-7", "noisy"})
+        QTest::newRow(set) << QString::fromLatin1(set) << (QByteArray(set) != "noisy");
+}
+
+// Standards without a blank: the fitted bottom stays above 0.6 times the
+// smallest response. The 4PL reaches SciPy's optimum under that bound, and
+// samples read back as SciPy's bounded curve reads them. Where the lowest
+// level lies above bottom / 0.6 (analytes 1 to 4) that curve misses
+// noise-free standards, which SciPy without the bound fits exactly: the
+// bound, not the search, sets the miss.
+void tst_Facade::noBlankStandards()
+{
+    QFETCH(QString, set);
+    QFETCH(bool, exact);
+    const QJsonObject reference =
+        TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/facade/no_blank_standards.json")));
+    QJsonObject data;
+    for (QJsonValue const &c : reference.value(QStringLiteral("cases")).toArray()) {
+        if (c.toObject().value(QStringLiteral("name")).toString() == set)
+            data = c.toObject();
+    }
+    QVERIFY2(!data.isEmpty(), qPrintable(set));
+    auto numbers = [&](const char *key) {
+        QList<double> values;
+        for (QJsonValue const &v : data.value(QLatin1String(key)).toArray())
+            values << v.toDouble();
+        return values;
+    };
+    auto parameter = [&](const char *fit, const char *key) {
+        return data.value(QLatin1String(fit)).toObject().value(QLatin1String(key)).toDouble();
+    };
+    Standards s;
+    s.responses = numbers("responses");
+    s.concs = numbers("concentrations");
+    for (double count : numbers("replicates"))
+        s.reps << static_cast<unsigned char>(count);
+
+    QuantitativeAnalysis qa;
+    QVERIFY(start(qa, {}, false));
+    Fit out;
+    QCOMPARE(fit(qa, QStringLiteral("no-blank"), s, SC_Uni4PL, 50, out), 0);
+    const FittedCurveDetails details = qa.m_fitDetails;
+    QUORIN_COMPARE_NUM(details.bottom, parameter("fit", "bottom"), 1e-3, 0.0);
+    QUORIN_COMPARE_NUM(details.top, parameter("fit", "top"), 1e-3, 0.0);
+    QUORIN_COMPARE_NUM(details.ic50, parameter("fit", "ec50"), 1e-3, 0.0);
+    QUORIN_COMPARE_NUM(details.hillSlope, parameter("fit", "slope"), 1e-3, 0.0);
+    // (The generated responses differ from ours in the last digits.)
+    QVERIFY2(details.bottom >= data.value(QStringLiteral("heldBound")).toDouble() * (1 - 1e-9),
+             qPrintable(QString::number(details.bottom, 'g', 17)));
+    // The same minimum, from the standard error of 16 standards and 4
+    // parameters (noise-free standards the bound does not hold reach 0).
+    const double objective = details.fitStdError * details.fitStdError * (s.responses.size() - 4);
+    QUORIN_COMPARE_NUM(objective, parameter("fit", "objective"), 1e-4, 1e-12);
+
+    const QList<double> samples = numbers("samples");
+    const QList<double> readBack = numbers("readBack");
+    const QList<double> generated = numbers("generated");
+    QCOMPARE(samples.size(), readBack.size());
+    QCOMPARE(samples.size(), generated.size());
+    QList<double> blended, concentrations;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fc;
+    QList<BackCalcFlag> bc;
+    QCOMPARE(qa.estimateConcentration(QStringLiteral("no-blank"), samples, samples, QList<double>(samples.size(), -1),
+                                      0.05, blended, concentrations, intervals, fc, bc),
+             0);
+    QCOMPARE(concentrations.size(), readBack.size());
+    double worst = 0;
+    for (qsizetype i = 0; i < readBack.size(); ++i) {
+        QCOMPARE(bc.at(i), BCF_CurveInverse);
+        QUORIN_COMPARE_NUM(concentrations.at(i), readBack.at(i), 1e-3, 0.0);
+        worst = std::max(worst, std::fabs(concentrations.at(i) / generated.at(i) - 1));
+    }
+    if (exact) {
+        // Without the bound SciPy gives back the generating curve.
+        for (const char *key : {"bottom", "top", "ec50", "slope"})
+            QUORIN_COMPARE_NUM(parameter("free", key), parameter("generating", key), 1e-6, 0.0);
+        qInfo("%s: read-back up to %.2f %% off the generated concentrations", qPrintable(set), 100 * worst);
+        // Analyte 7's lowest level lies within the bound's reach.
+        if (set == QLatin1String("analyte-7"))
+            QVERIFY2(worst < 1e-4, qPrintable(QString::number(worst)));
+    }
 }
 
 void tst_Facade::estimateAsTheProgramCalls()

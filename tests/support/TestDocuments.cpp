@@ -102,11 +102,14 @@ QString CurvePlate::groupName(int group)
 
 double CurvePlate::response(int analyte, int group, double x)
 {
-    // A different 4PL for every curve.
+    // A different 4PL for every curve. The standards have no blank: their
+    // lowest level must lie within 1 / 0.6 of the bottom, the fit's bound
+    // (the fitted bottom stays above 0.6 x the smallest response), or no
+    // fit reaches the curve; these slopes keep it there on every curve.
     const double bottom = 30 + 5 * analyte;
     const double top = 20000 + 1500 * group + 300 * analyte;
     const double mid = 80 + 20 * analyte + 35 * group;
-    const double slope = 0.9 + 0.05 * analyte;
+    const double slope = 1.3 + 0.05 * analyte;
     return bottom + (top - bottom) / (1 + std::pow(mid / x, slope));
 }
 
