@@ -1,3 +1,6 @@
+#include "SingleAnalyteCurveDataModel.h"
+#include "QStandardCurveTableWidget.h"
+#include "MultiAnalyteCurveDataModel.h"
 #include "AnalyteFilterProxyModel.h"
 #include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
@@ -25,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTableView>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QElapsedTimer>
@@ -478,6 +482,105 @@ void BM_AnalysisPageEditRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_AnalysisPageEditRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The curve editor of each of the three pages (its panel current in each
+// tool box, only the last page shown), a well edit: at most 100 ms. Arg 0:
+// the command and every model rebuild it sets off, results trees and curve
+// tables of the shown page; 1: the shown page's curve tables alone, after the
+// command. The hidden pages' curve tables only mark themselves.
+void BM_WellEditThreeCurveEditors(benchmark::State &state)
+{
+    MeasuredSetup &m = measuredSetup();
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(qPrintable(m.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = m.window->test();
+    CPlates *plates = test->plateList();
+    const int plate = plates->idAt(0);
+    const int analyte = test->analyteList()->idAt(0);
+    QList<RebuildScheduler *> shown;
+    int hiddenRebuilds = 0;
+    int shownRebuilds = 0;
+    for (AnalyzeExperimentWidget *page : std::as_const(m.pages)) {
+        auto *editor = page->findChild<QStandardCurveTableWidget *>();
+        if (!editor) {
+            state.SkipWithError("a page has no curve editor");
+            return;
+        }
+        editor->switchToSingleAnalyteView();
+        QList<RebuildScheduler *> schedulers{editor->singleAnalyteModel()->rebuildScheduler(),
+                                             editor->multiAnalyteModel()->rebuildScheduler()};
+        for (AnalyteFilterProxyModel *chain : {page->singleAnalyteModel(), page->multiAnalyteModel()}) {
+            if (auto *source = dynamic_cast<AbstractExperimentResultsTreeModel *>(sourceOf(chain)))
+                schedulers << source->rebuildScheduler();
+        }
+        int *count = page->isVisible() ? &shownRebuilds : &hiddenRebuilds;
+        for (int i = 0; i < 2; ++i)
+            QObject::connect(schedulers.at(i), &RebuildScheduler::rebuilt, [count] { ++*count; });
+        if (page->isVisible())
+            shown << schedulers;
+    }
+    if (shown.size() != 4) {
+        state.SkipWithError("not one page shown of three");
+        return;
+    }
+    const auto settle = [&shown] {
+        do
+            QCoreApplication::processEvents();
+        while (std::any_of(shown.cbegin(), shown.cend(), [](RebuildScheduler *r) { return r->isDirty() && !r->isSuspended(); }));
+    };
+    const QMap<CWellLocation, bool> marks{{CWellLocation(QStringLiteral("A2")), true}};
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+            state.ResumeTiming();
+            shown.at(0)->flush();
+            shown.at(1)->flush();
+        } else {
+            test->doCommand(new QSelectOutliersCommand(plate, marks, plates, analyte));
+            settle();
+        }
+        state.PauseTiming();
+        settle();
+        test->undoStack()->undo();
+        settle();
+        state.ResumeTiming();
+    }
+    // Per edit and its undo.
+    state.counters["shownCurveTableRebuilds"] = double(shownRebuilds) / double(2 * state.iterations());
+    state.counters["hiddenCurveTableRebuilds"] = hiddenRebuilds;
+}
+BENCHMARK(BM_WellEditThreeCurveEditors)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The multi-analyte curve table of the first curve of the 10-analyte plate
+// filled, shown in a table view: at most 5 ms.
+void BM_CurveEditorMultiTableFill(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QSharedPointer<CTest> test = s.environment->makeTest();
+    TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+    TestSupport::CurvePlate::addExperiments(*test->experimentList(), *test->analyteList());
+    const int experiment = test->experimentList()->idAt(0);
+    MultiAnalyteCurveDataModel model(experiment, test);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(260, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (auto _ : state) {
+        model.setCurveIndex(0);
+        rows = model.rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_CurveEditorMultiTableFill)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
 

@@ -9,6 +9,8 @@
 #include "SampleGroupSeries.h"
 #include "WellSeries.h"
 #include "CAnalytes.h"
+#include "CurveFitEditor.h"
+#include "QStandardCurveTableWidget.h"
 #include "CurveFittingApi.h"
 #include "StandardCurve.h"
 #include "CExperiments.h"
@@ -35,6 +37,8 @@
 #include "NumberFormatter.h"
 #include "testsupport.h"
 
+#include <QComboBox>
+#include <QToolBox>
 #include <QChartView>
 #include <QImage>
 #include <QLineSeries>
@@ -88,6 +92,7 @@ private slots:
     void rawDataAndExcludedWells();
     void analysisPagePlotAndExclusions();
     void analysisPageWithoutCurves();
+    void curveFitPickedInTheEditor();
 
 private:
     void removeSettingsFiles();
@@ -1062,4 +1067,95 @@ void tst_EndToEnd::analysisPageWithoutCurves()
                              "actionHide_Replicates", "actionExport_to_CSV", "actionExport_to_PDF"})
         QVERIFY2(!page->findChild<QAction *>(QLatin1String(name))->isEnabled(), name);
     window->setWindowModified(false);
+}
+
+void tst_EndToEnd::curveFitPickedInTheEditor()
+{
+    // A plate of curves with its experiments: in the first experiment's
+    // "Curve Editor" panel one analyte's fit is picked in the multi-analyte
+    // table by mouse and keys. Ctrl+Z gives the opened document back, Ctrl+Y
+    // the fit; saved, closed and reopened, the file keeps it.
+    auto policy = m_fixture->policy();
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/Curve editor.quorin"));
+    const QString served = TestSupport::CurvePlate::serve(m_fixture->environment(), url, true);
+    QVERIFY2(served.isEmpty(), qPrintable(served));
+
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->openFile(url));
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    const QString opened = TestSupport::testText(*test);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    QWidget *page = area->stack()->currentWidget();
+    QCOMPARE(page->objectName(), QStringLiteral("Results View: ") + TestSupport::CurvePlate::experimentName(0));
+    auto *editor = page->findChild<QStandardCurveTableWidget *>();
+    QVERIFY(editor);
+    auto *tools = page->findChild<QToolBox *>();
+    QCOMPARE(tools->itemText(tools->indexOf(editor)), QStringLiteral("Curve Editor"));
+    tools->setCurrentWidget(editor);
+    editor->switchToMultiAnalyteView();
+    QApplication::processEvents();
+    auto *table = editor->findChild<QTableView *>(QStringLiteral("m_multiAnalyteTable"));
+    QTRY_VERIFY(table->isVisible());
+
+    const CExperiments *experiments = test->experimentList();
+    const int experimentId = experiments->idAt(0);
+    const int analyte = test->analyteList()->idAt(1);
+    const CCurveFitMap before = experiments->find(experimentId)->orderedStandards().first().fit();
+    QCOMPARE(before.curveFit(analyte), CCurveFit::FourPL);
+    const QModelIndex cell = table->model()->index(1, 1);
+    QCOMPARE(cell.data().toString(), QStringLiteral("4PL"));
+
+    // A click makes the cell current, the edit key opens the fit editor,
+    // typing "R" picks "Robust 4PL".
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    QTest::keyClick(table, Qt::Key_F2);
+    CurveFitEditor *fitEditor = nullptr;
+    for (CurveFitEditor *each : table->findChildren<CurveFitEditor *>()) {
+        if (!each->isHidden())
+            fitEditor = each;
+    }
+    QVERIFY(fitEditor);
+    QTest::keyClick(fitEditor->findChild<QComboBox *>(), Qt::Key_R);
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    CCurveFitMap expected = before;
+    expected.setCurveFit(analyte, CCurveFit::Robust4PL);
+    QCOMPARE(TestSupport::fitText(experiments->find(experimentId)->orderedStandards().first().fit()),
+             TestSupport::fitText(expected));
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Change Curve Parameters"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), 1);
+    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"));
+    QVERIFY(window->isWindowModified());
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
+    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("4PL"));
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(TestSupport::fitText(experiments->find(experimentId)->orderedStandards().first().fit()),
+             TestSupport::fitText(expected));
+    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"));
+
+    // File > Save, close, reopen.
+    action(*window, "actionSave")->trigger();
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    QVERIFY(!window->isWindowModified());
+    window.reset();
+    m_fixture->storeConfigurationLocation();
+    auto reopened = m_fixture->makeWindow();
+    QVERIFY(reopened->openFile(url));
+    const QSharedPointer<CTest> loaded = reopened->test();
+    QVERIFY(loaded);
+    const CExperiments *loadedExperiments = loaded->experimentList();
+    QCOMPARE(TestSupport::fitText(loadedExperiments->at(0)->orderedStandards().first().fit()),
+             TestSupport::fitText(expected));
+    QCOMPARE(TestSupport::curvesText(*loadedExperiments->at(0)),
+             TestSupport::curvesText(*test->experimentList()->find(experimentId)));
 }

@@ -12,6 +12,51 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ChartPixels {
+
+// Distance from a point to a polyline.
+double distanceToPolyline(const QPointF &p, const QList<QPointF> &line)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 1; i < line.size(); ++i) {
+        const QPointF a = line.at(i - 1);
+        const QPointF b = line.at(i);
+        const QPointF ab = b - a;
+        const double length2 = QPointF::dotProduct(ab, ab);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+        const QPointF nearest = a + t * ab;
+        best = std::min(best, std::hypot(p.x() - nearest.x(), p.y() - nearest.y()));
+    }
+    return best;
+}
+
+static bool near(QRgb pixel, const QColor &colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+           && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// Whether a pixel of the colour lies within radius of the point.
+bool colourNear(const QImage &image, const QPointF &at, const QColor &colour, int radius, int tolerance)
+{
+    const QPoint centre = at.toPoint();
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = centre + QPoint(dx, dy);
+            if (image.rect().contains(p) && dx * dx + dy * dy <= radius * radius
+                && near(image.pixel(p), colour, tolerance))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace ChartPixels
+
 ChartHarness::ChartHarness(QSize size, bool drawLLoQLine)
 {
     scene = TestSupport::CurveChartScene::make(environment);

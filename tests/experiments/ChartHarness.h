@@ -3,7 +3,9 @@
 #include "CurveCharts.h"
 #include "TestEnvironment.h"
 
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QSize>
@@ -15,6 +17,15 @@ class QStandardCurveChartView;
 class QStandardCurveSeries;
 class QStandardCurveTreeModel;
 class SampleGroupSeries;
+
+// Pixel checks of a grabbed chart.
+namespace ChartPixels {
+// Distance from a point to a polyline.
+double distanceToPolyline(const QPointF &p, const QList<QPointF> &line);
+// Whether a pixel of the colour (each channel within tolerance) lies within
+// radius of the point.
+bool colourNear(const QImage &image, const QPointF &at, const QColor &colour, int radius, int tolerance);
+} // namespace ChartPixels
 
 // A standard-curve chart on the curve chart scene, built as the report
 // writers build it: a view, a chart (LLoQ line as asked), the curve tree

@@ -16,7 +16,8 @@ using SuiteFactory = std::function<std::unique_ptr<QObject>()>;
 // Returns a dummy value so that registration can run from a static initialiser.
 int registerSuite(const char *name, SuiteFactory factory);
 
-// Runs every registered suite with the program's arguments; the result is
+// Runs every registered suite (only the one the environment variable
+// QUORIN_TEST_SUITE names, when set) with the program's arguments; the result is
 // non-zero when any suite failed.
 int runSuites(int argc, char **argv);
 

@@ -46,6 +46,7 @@
 #include "ScreenshotPrompts.h"
 #include "Startup.h"
 #include "CurveCharts.h"
+#include "CurveEditorShots.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "CInstrumentConfigurationFile.h"
@@ -636,6 +637,7 @@ int main(int argc, char **argv)
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);
         experimentResults(environment, policy, out, &written);
+        curveEditorShots(environment, policy, out, &written);
         importCurveDialog(environment, out, &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
