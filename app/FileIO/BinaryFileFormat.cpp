@@ -83,7 +83,8 @@ quint32 curveTypes(int position, const QList<QVariant> &before, int analyteCount
         return BitInt;
     if (position == kPosition)
         return BitLongLong;
-    const qint64 k = before.size() > kPosition ? before.at(int(kPosition)).toLongLong() : 0;
+    // Only the values before the position count (before may hold more).
+    const qint64 k = position > kPosition ? before.at(int(kPosition)).toLongLong() : 0;
     return qint64(position) - kPosition <= k ? BitString : BitColor;
 }
 
@@ -234,27 +235,93 @@ bool allowsType(qint32 recordId, int position, const QList<QVariant> &before, in
 
 bool allowsValues(qint32 recordId, const QList<QVariant> &values, int analyteCount)
 {
-    QList<QVariant> before;
-    before.reserve(values.size());
-    for (const QVariant &value : values) {
-        const qint64 type = wireTypeOf(value);
-        if (type < 0 || !allowsType(recordId, int(before.size()), before, analyteCount, quint32(type)))
+    // The types allowed at a position read only the values before it.
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const qint64 type = wireTypeOf(values.at(i));
+        if (type < 0 || !allowsType(recordId, int(i), values, analyteCount, quint32(type)))
             return false;
-        before.append(value);
     }
     return true;
 }
 
+namespace {
+
+template<typename T>
+void appendBigEndian(QByteArray &bytes, T value)
+{
+    char raw[sizeof(T)];
+    qToBigEndian(value, raw);
+    bytes.append(raw, qsizetype(sizeof raw));
+}
+
+// A value in the form QDataStream gives it inside a QVariant at
+// STREAM_VERSION (type id, null flag, the value big-endian), for the types
+// the well records hold by the thousand; false for any other value.
+bool appendPlainValue(QByteArray &bytes, const QVariant &value)
+{
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        const double number = *static_cast<const double *>(value.constData());
+        quint64 bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        appendBigEndian(bytes, quint32(DoubleType));
+        bytes.append(char(0));
+        appendBigEndian(bytes, bits);
+        return true;
+    }
+    case QMetaType::Int:
+        appendBigEndian(bytes, quint32(IntType));
+        bytes.append(char(0));
+        appendBigEndian(bytes, qint32(*static_cast<const int *>(value.constData())));
+        return true;
+    case QMetaType::Bool:
+        appendBigEndian(bytes, quint32(BoolType));
+        bytes.append(char(0));
+        bytes.append(char(*static_cast<const bool *>(value.constData()) ? 1 : 0));
+        return true;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        appendBigEndian(bytes, quint32(StringType));
+        bytes.append(char(0));
+        if (text.isNull()) {
+            appendBigEndian(bytes, quint32(0xffffffff));
+            return true;
+        }
+        appendBigEndian(bytes, quint32(text.size() * 2));
+        for (const QChar c : text)
+            appendBigEndian(bytes, quint16(c.unicode()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QByteArray serializeValues(const QList<QVariant> &values, bool *ok)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream stream(&buffer);
-    stream.setVersion(STREAM_VERSION);
-    stream << values;
+    bytes.reserve(4 + values.size() * (MIN_VALUE_BYTES + 8));
+    appendBigEndian(bytes, quint32(values.size()));
+    bool good = true;
+    QByteArray other;
+    for (const QVariant &value : values) {
+        if (appendPlainValue(bytes, value))
+            continue;
+        other.clear();
+        QBuffer buffer(&other);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(STREAM_VERSION);
+        stream << value;
+        good = good && stream.status() == QDataStream::Ok;
+        bytes.append(other);
+    }
     if (ok)
-        *ok = stream.status() == QDataStream::Ok;
+        *ok = good;
     return bytes;
 }
 
