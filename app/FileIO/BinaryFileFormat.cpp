@@ -246,56 +246,66 @@ bool allowsValues(qint32 recordId, const QList<QVariant> &values, int analyteCou
 
 namespace {
 
-template<typename T>
-void appendBigEndian(QByteArray &bytes, T value)
-{
-    char raw[sizeof(T)];
-    qToBigEndian(value, raw);
-    bytes.append(raw, qsizetype(sizeof raw));
-}
-
-// A value in the form QDataStream gives it inside a QVariant at
+// The bytes of a value in the form QDataStream gives it inside a QVariant at
 // STREAM_VERSION (type id, null flag, the value big-endian), for the types
-// the well records hold by the thousand; false for any other value.
-bool appendPlainValue(QByteArray &bytes, const QVariant &value)
+// the well records hold by the thousand; -1 for any other value.
+qsizetype plainValueSize(const QVariant &value)
 {
     if (value.isNull())
-        return false;
+        return -1;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return MIN_VALUE_BYTES + 8;
+    case QMetaType::Int:
+        return MIN_VALUE_BYTES + 4;
+    case QMetaType::Bool:
+        return MIN_VALUE_BYTES + 1;
+    case QMetaType::QString:
+        return MIN_VALUE_BYTES + 4 + 2 * static_cast<const QString *>(value.constData())->size();
+    default:
+        return -1;
+    }
+}
+
+template<typename T>
+char *putBigEndian(char *out, T value)
+{
+    qToBigEndian(value, out);
+    return out + sizeof(T);
+}
+
+// Writes a value plainValueSize() accepted; returns the end of its bytes.
+char *putPlainValue(char *out, const QVariant &value)
+{
+    const void *data = value.constData();
     switch (value.typeId()) {
     case QMetaType::Double: {
-        const double number = *static_cast<const double *>(value.constData());
         quint64 bits = 0;
-        std::memcpy(&bits, &number, sizeof bits);
-        appendBigEndian(bytes, quint32(DoubleType));
-        bytes.append(char(0));
-        appendBigEndian(bytes, bits);
-        return true;
+        std::memcpy(&bits, data, sizeof bits);
+        out = putBigEndian(out, quint32(DoubleType));
+        *out++ = 0;
+        return putBigEndian(out, bits);
     }
     case QMetaType::Int:
-        appendBigEndian(bytes, quint32(IntType));
-        bytes.append(char(0));
-        appendBigEndian(bytes, qint32(*static_cast<const int *>(value.constData())));
-        return true;
+        out = putBigEndian(out, quint32(IntType));
+        *out++ = 0;
+        return putBigEndian(out, qint32(*static_cast<const int *>(data)));
     case QMetaType::Bool:
-        appendBigEndian(bytes, quint32(BoolType));
-        bytes.append(char(0));
-        bytes.append(char(*static_cast<const bool *>(value.constData()) ? 1 : 0));
-        return true;
-    case QMetaType::QString: {
-        const QString &text = *static_cast<const QString *>(value.constData());
-        appendBigEndian(bytes, quint32(StringType));
-        bytes.append(char(0));
-        if (text.isNull()) {
-            appendBigEndian(bytes, quint32(0xffffffff));
-            return true;
-        }
-        appendBigEndian(bytes, quint32(text.size() * 2));
+        out = putBigEndian(out, quint32(BoolType));
+        *out++ = 0;
+        *out++ = *static_cast<const bool *>(data) ? 1 : 0;
+        return out;
+    default: {
+        const QString &text = *static_cast<const QString *>(data);
+        out = putBigEndian(out, quint32(StringType));
+        *out++ = 0;
+        if (text.isNull())
+            return putBigEndian(out, quint32(0xffffffff));
+        out = putBigEndian(out, quint32(text.size() * 2));
         for (const QChar c : text)
-            appendBigEndian(bytes, quint16(c.unicode()));
-        return true;
+            out = putBigEndian(out, quint16(c.unicode()));
+        return out;
     }
-    default:
-        return false;
     }
 }
 
@@ -303,14 +313,23 @@ bool appendPlainValue(QByteArray &bytes, const QVariant &value)
 
 QByteArray serializeValues(const QList<QVariant> &values, bool *ok)
 {
+    // Numbers, flags and texts, the bulk of the well records, are written
+    // here straight into the bytes; anything else goes through QDataStream.
     QByteArray bytes;
     bytes.reserve(4 + values.size() * (MIN_VALUE_BYTES + 8));
-    appendBigEndian(bytes, quint32(values.size()));
+    char count[4];
+    qToBigEndian(quint32(values.size()), count);
+    bytes.append(count, 4);
     bool good = true;
     QByteArray other;
     for (const QVariant &value : values) {
-        if (appendPlainValue(bytes, value))
+        const qsizetype size = plainValueSize(value);
+        if (size >= 0) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + size);
+            putPlainValue(bytes.data() + at, value);
             continue;
+        }
         other.clear();
         QBuffer buffer(&other);
         buffer.open(QIODevice::WriteOnly);
@@ -363,6 +382,31 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
                 return false;
             values.append(QVariant(number));
             continue;
+        }
+        // A text (sample IDs, reasons) likewise, as Qt reads it: null for
+        // 0xffffffff, empty but not null for 0; an odd or too long count
+        // is left to Qt, which refuses it.
+        if (plainNumbers && type == StringType && head[4] == 0 && peeked >= MIN_VALUE_BYTES + 4) {
+            const quint32 length = qFromBigEndian<quint32>(head + MIN_VALUE_BYTES);
+            constexpr int stringHead = MIN_VALUE_BYTES + 4;
+            if (length == 0xffffffff || length == 0) {
+                if (stream.skipRawData(stringHead) != stringHead)
+                    return false;
+                values.append(QVariant(length == 0 ? QString(QLatin1String("")) : QString()));
+                continue;
+            }
+            if (length % 2 == 0 && qint64(length) <= bytesLeft() - stringHead) {
+                if (stream.skipRawData(stringHead) != stringHead)
+                    return false;
+                QString text(qsizetype(length / 2), Qt::Uninitialized);
+                if (stream.readRawData(reinterpret_cast<char *>(text.data()), int(length)) != int(length))
+                    return false;
+                char16_t *c = reinterpret_cast<char16_t *>(text.data());
+                for (qsizetype k = 0; k < text.size(); ++k)
+                    c[k] = qFromBigEndian(c[k]);
+                values.append(QVariant(text));
+                continue;
+            }
         }
         if (type == ColorType) {
             // The colour-model byte follows the type id and the null flag.

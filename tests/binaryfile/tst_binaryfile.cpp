@@ -356,7 +356,8 @@ void tst_BinaryFile::serializedAsQtStreams_data()
     QTest::newRow("raw record of random bits") << record;
 }
 
-// The record bytes are exactly those Qt's stream gives for the list.
+// The record bytes are exactly those Qt's stream gives for the list, and
+// the reader takes back what Qt's stream reads from them.
 void tst_BinaryFile::serializedAsQtStreams()
 {
     QFETCH(QList<QVariant>, values);
@@ -372,6 +373,29 @@ void tst_BinaryFile::serializedAsQtStreams()
     bool ok = false;
     QCOMPARE(BFF::serializeValues(values, &ok).toHex(), expected.toHex());
     QVERIFY(ok);
+
+    QList<QVariant> qtRead;
+    {
+        QDataStream in(expected);
+        in.setVersion(BFF::STREAM_VERSION);
+        in >> qtRead;
+    }
+    QList<QVariant> read;
+    QDataStream in(expected);
+    in.setVersion(BFF::STREAM_VERSION);
+    // Record 77 is unknown to the reader: it allows every type.
+    QVERIFY(BFF::readValues(in, 77, 0, read));
+    QVERIFY(in.atEnd());
+    QCOMPARE(read.size(), qtRead.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QCOMPARE(read.at(i).typeId(), qtRead.at(i).typeId());
+        if (read.at(i).typeId() == QMetaType::QString) {
+            QCOMPARE(read.at(i).toString(), qtRead.at(i).toString());
+            QCOMPARE(read.at(i).toString().isNull(), qtRead.at(i).toString().isNull());
+        }
+    }
+    // The same bytes again: nothing read differs from Qt's reading.
+    QCOMPARE(BFF::serializeValues(read).toHex(), expected.toHex());
 }
 
 void tst_BinaryFile::readValues_data()
