@@ -525,7 +525,9 @@ void CPlateData::renumberReplicates()
 
 QList<CWellLocation> CPlateData::replicatesForWell(const CWellLocation &location) const
 {
-    const int number = wellAt(location).replicateGroup();
+    // Read in place: a copy of the well for one number costs more than the rest.
+    const auto it = m_wells.constFind(location);
+    const int number = it == m_wells.constEnd() ? 0 : it->replicateGroup();
     if (number == 0)
         return {};
     QList<CWellLocation> result = m_replicateIndex.values(number);
