@@ -61,12 +61,35 @@ void smoothInto(const std::vector<double> &e, int half, QList<double> &out)
     const double width = 2.0 * half + 1.0;
     if (out.size() < n)
         out.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
+    const auto padded = [&](qsizetype i) {
         double sum = 0.0;
         for (qsizetype j = i - half; j <= i + half; ++j)
             sum += (j < 0 || j >= n) ? pad : e[size_t(j)];
-        out[i] = sum / width;
+        return sum / width;
+    };
+    // Windows inside the series: eight at a time, each summed in the same
+    // order as alone (so every bit stays), but as eight independent chains
+    // of additions instead of one waiting on itself.
+    const qsizetype firstInside = std::min<qsizetype>(half, n);
+    const qsizetype endInside = std::max(firstInside, n - half);
+    for (qsizetype i = 0; i < firstInside; ++i)
+        out[i] = padded(i);
+    const double *data = e.data();
+    double *target = out.data();
+    qsizetype i = firstInside;
+    constexpr int chains = 8;
+    for (; i + chains <= endInside; i += chains) {
+        const double *w = data + (i - half);
+        double sums[chains] = {};
+        for (int k = 0; k <= 2 * half; ++k) {
+            for (int c = 0; c < chains; ++c)
+                sums[c] += w[k + c];
+        }
+        for (int c = 0; c < chains; ++c)
+            target[i + c] = sums[c] / width;
     }
+    for (; i < n; ++i)
+        target[i] = padded(i);
 }
 
 double meanOfFirst(const QList<double> &values, qsizetype n)

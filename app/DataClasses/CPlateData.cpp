@@ -199,6 +199,24 @@ void CPlateData::addRawSignalValue(const CWellLocation &location, const QString 
     wellRef(location).addRawSignalValue(name, value, analyteId);
 }
 
+void CPlateData::addRawSignalValues(const QList<CWellLocation> &locations, const QString &name,
+                                    const QList<double> &values, int analyteId)
+{
+    // The map iterates row by row: the next location is usually the next
+    // well, found without a search.
+    auto it = m_wells.begin();
+    for (qsizetype w = 0; w < locations.size(); ++w) {
+        const CWellLocation &location = locations.at(w);
+        if (it == m_wells.end() || it.key() != location) {
+            it = m_wells.find(location);
+            if (it == m_wells.end())
+                it = m_wells.insert(location, CWellData());
+        }
+        it->addRawSignalValue(name, values.at(w), analyteId);
+        ++it;
+    }
+}
+
 void CPlateData::setOutlier(const CWellLocation &location, bool outlier, int analyteId)
 {
     wellRef(location).setOutlier(outlier, analyteId);
@@ -507,7 +525,9 @@ void CPlateData::renumberReplicates()
 
 QList<CWellLocation> CPlateData::replicatesForWell(const CWellLocation &location) const
 {
-    const int number = wellAt(location).replicateGroup();
+    // Read in place: a copy of the well for one number costs more than the rest.
+    const auto it = m_wells.constFind(location);
+    const int number = it == m_wells.constEnd() ? 0 : it->replicateGroup();
     if (number == 0)
         return {};
     QList<CWellLocation> result = m_replicateIndex.values(number);

@@ -76,6 +76,11 @@ public:
     void setResponse(const CWellLocation &location, double response, int analyteId);
     void setRawSignalValues(const CWellLocation &location, const QMap<QString, double> &values, int analyteId);
     void addRawSignalValue(const CWellLocation &location, const QString &name, double value, int analyteId);
+    // addRawSignalValue for each location with the value at its index, in
+    // one pass over the wells when the locations come row by row.
+    // Precondition: values has at least as many entries as locations.
+    void addRawSignalValues(const QList<CWellLocation> &locations, const QString &name, const QList<double> &values,
+                            int analyteId);
     void setOutlier(const CWellLocation &location, bool outlier, int analyteId);
     void setOutlierReason(const CWellLocation &location, QString reason, int analyteId);
     void setAnalyteToOutlierMap(const CWellLocation &location, const QMap<int, bool> &outliers);

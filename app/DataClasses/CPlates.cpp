@@ -423,6 +423,18 @@ void CPlates::addRawSignalValue(int plate, const CWellLocation &well, const QStr
     });
 }
 
+void CPlates::addRawSignalValues(int plate, const QList<CWellLocation> &wells, const QString &name,
+                                 const QList<double> &values, int analyte)
+{
+    if (values.size() < wells.size())
+        return;
+    const QList<int> analytes = analytesToChange(analyte);
+    editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) {
+        for (int id : analytes)
+            item.addRawSignalValues(wells, name, values, id);
+    });
+}
+
 void CPlates::setNoise(int plate, const CWellLocation &well, double noise)
 {
     editPlate(plate, {}, CurveImpact::NoCurveField, [&](CPlateData &item) { item.setNoise(well, noise); });

@@ -96,6 +96,9 @@ public:
     void setResponse(int plate, const CWellLocation &well, double response, int analyte);
     void setRawSignalValues(int plate, const CWellLocation &well, const QMap<QString, double> &values, int analyte);
     void addRawSignalValue(int plate, const CWellLocation &well, const QString &name, double value, int analyte);
+    // The same for many wells, the value at each well's index: one edit.
+    void addRawSignalValues(int plate, const QList<CWellLocation> &wells, const QString &name,
+                            const QList<double> &values, int analyte);
     void setNoise(int plate, const CWellLocation &well, double noise);
     void setScanTimeSeconds(int plate, const CWellLocation &well, double seconds);
     void setDefectsPerDe(int plate, const CWellLocation &well, double defectsPerDe);

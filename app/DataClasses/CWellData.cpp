@@ -11,84 +11,209 @@ CWellData::CWellData()
 {
 }
 
+qsizetype CWellData::findSlot(int analyteId) const
+{
+    const auto it = std::lower_bound(m_analytes.cbegin(), m_analytes.cend(), analyteId,
+                                     [](const AnalyteValues &values, int id) { return values.id < id; });
+    return it != m_analytes.cend() && it->id == analyteId ? it - m_analytes.cbegin() : -1;
+}
+
+qsizetype CWellData::ensureSlot(int analyteId)
+{
+    const auto it = std::lower_bound(m_analytes.cbegin(), m_analytes.cend(), analyteId,
+                                     [](const AnalyteValues &values, int id) { return values.id < id; });
+    const qsizetype at = it - m_analytes.cbegin();
+    if (it != m_analytes.cend() && it->id == analyteId)
+        return at;
+    AnalyteValues values;
+    values.id = analyteId;
+    m_analytes.insert(at, values);
+    // A new row of raw values, none present.
+    const qsizetype columns = m_rawNames.size();
+    if (columns > 0) {
+        m_rawValues.insert(at * columns, columns, 0.0);
+        QBitArray present(m_rawPresent.size() + columns);
+        for (qsizetype i = 0; i < at * columns; ++i)
+            present.setBit(i, m_rawPresent.testBit(i));
+        for (qsizetype i = at * columns; i < m_rawPresent.size(); ++i)
+            present.setBit(i + columns, m_rawPresent.testBit(i));
+        m_rawPresent = present;
+    }
+    return at;
+}
+
+qsizetype CWellData::rawColumn(const QString &name)
+{
+    // A load adds one name to every well in turn: the very same string,
+    // found without comparing text.
+    for (qsizetype c = 0; c < m_rawNames.size(); ++c) {
+        const QString &known = m_rawNames.at(c);
+        if (known.constData() == name.constData() && known.size() == name.size())
+            return c;
+    }
+    const auto it = std::lower_bound(m_rawNames.cbegin(), m_rawNames.cend(), name);
+    const qsizetype column = it - m_rawNames.cbegin();
+    if (it != m_rawNames.cend() && *it == name)
+        return column;
+    // A new column: every row gets an absent cell at that place.
+    const qsizetype columns = m_rawNames.size();
+    const qsizetype rows = m_analytes.size();
+    m_rawNames.insert(column, name);
+    QList<double> values;
+    values.reserve(rows * (columns + 1));
+    QBitArray present(rows * (columns + 1));
+    for (qsizetype r = 0; r < rows; ++r) {
+        for (qsizetype c = 0; c <= columns; ++c) {
+            if (c == column) {
+                values.append(0.0);
+                continue;
+            }
+            const qsizetype from = r * columns + (c < column ? c : c - 1);
+            values.append(m_rawValues.at(from));
+            present.setBit(r * (columns + 1) + c, m_rawPresent.testBit(from));
+        }
+    }
+    m_rawValues = values;
+    m_rawPresent = present;
+    return column;
+}
+
+void CWellData::clearRawRow(qsizetype slot)
+{
+    const qsizetype columns = m_rawNames.size();
+    if (columns > 0)
+        m_rawPresent.fill(false, slot * columns, (slot + 1) * columns);
+}
+
+template<typename Change>
+void CWellData::forEachTarget(int analyteId, Change change)
+{
+    if (analyteId >= 0) {
+        change(ensureSlot(analyteId));
+        return;
+    }
+    // Every analyte with a response; setting values never removes one.
+    for (qsizetype at = 0; at < m_analytes.size(); ++at) {
+        if (m_analytes.at(at).set & HasResponse)
+            change(at);
+    }
+}
+
 QList<int> CWellData::analytesToChange(int analyteId) const
 {
     if (analyteId >= 0)
         return {analyteId};
-    return m_responses.keys();
+    QList<int> ids;
+    for (const AnalyteValues &values : m_analytes) {
+        if (values.set & HasResponse)
+            ids.append(values.id);
+    }
+    return ids;
 }
 
 double CWellData::expectedConcentration(int analyteId) const
 {
-    return m_expectedConcentrations.value(analyteId, 0.0);
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasExpected) ? m_analytes.at(at).expected : 0.0;
 }
 
 void CWellData::setExpectedConcentration(const double &concentration, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_expectedConcentrations.insert(id, concentration);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        AnalyteValues &values = m_analytes[at];
+        values.set |= HasExpected;
+        values.expected = concentration;
+    });
 }
 
 double CWellData::response(int analyteId) const
 {
-    return m_responses.value(analyteId, 0.0);
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasResponse) ? m_analytes.at(at).response : 0.0;
 }
 
 void CWellData::setResponse(const double &response, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_responses.insert(id, response);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        AnalyteValues &values = m_analytes[at];
+        values.set |= HasResponse;
+        values.response = response;
+    });
 }
 
 double CWellData::dilutionFactor(int analyteId) const
 {
-    return m_dilutionFactors.value(analyteId, 1.0);
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasDilution) ? m_analytes.at(at).dilution : 1.0;
 }
 
 void CWellData::setDilutionFactor(const double &dilutionFactor, int analyteId)
 {
     const double stored = std::max(1.0, dilutionFactor);
-    for (int id : analytesToChange(analyteId))
-        m_dilutionFactors.insert(id, stored);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        AnalyteValues &values = m_analytes[at];
+        values.set |= HasDilution;
+        values.dilution = stored;
+    });
 }
 
 QMap<QString, double> CWellData::rawSignalValues(int analyteId) const
 {
-    return m_rawSignalValues.value(analyteId);
+    QMap<QString, double> values;
+    visitRawSignalValues(analyteId, [&](const QString &name, double value) { values.insert(name, value); });
+    return values;
 }
 
 void CWellData::setRawSignalValues(const QMap<QString, double> &values, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_rawSignalValues.insert(id, values);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        m_analytes[at].set |= HasRaw;
+        clearRawRow(at);
+        const int id = m_analytes.at(at).id;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            addRawSignalValue(it.key(), it.value(), id);
+    });
 }
 
 void CWellData::addRawSignalValue(const QString &name, double value, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_rawSignalValues[id].insert(name, value);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        m_analytes[at].set |= HasRaw;
+        const qsizetype column = rawColumn(name);
+        const qsizetype cell = at * m_rawNames.size() + column;
+        m_rawValues[cell] = value;
+        m_rawPresent.setBit(cell);
+    });
 }
 
 bool CWellData::isOutlier(int analyteId) const
 {
-    return m_outliers.value(analyteId, false);
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasOutlier) && m_analytes.at(at).outlier;
 }
 
 void CWellData::setOutlier(bool outlier, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_outliers.insert(id, outlier);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        AnalyteValues &values = m_analytes[at];
+        values.set |= HasOutlier;
+        values.outlier = outlier;
+    });
 }
 
 QString CWellData::getOutlierReason(int analyteId) const
 {
-    return m_outlierReasons.value(analyteId);
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasReason) ? m_analytes.at(at).reason : QString();
 }
 
 void CWellData::setOutlierReason(const QString &reason, int analyteId)
 {
-    for (int id : analytesToChange(analyteId))
-        m_outlierReasons.insert(id, reason);
+    forEachTarget(analyteId, [&](qsizetype at) {
+        AnalyteValues &values = m_analytes[at];
+        values.set |= HasReason;
+        values.reason = reason;
+    });
 }
 
 QString CWellData::sampleID() const
@@ -103,32 +228,65 @@ void CWellData::setSampleID(const QString &sampleId)
 
 QMap<int, double> CWellData::expectedConcentrations() const
 {
-    return m_expectedConcentrations;
+    QMap<int, double> concentrations;
+    for (const AnalyteValues &values : m_analytes) {
+        if (values.set & HasExpected)
+            concentrations.insert(values.id, values.expected);
+    }
+    return concentrations;
 }
 
 void CWellData::setExpectedConcentrations(const QMap<int, double> &concentrations)
 {
-    m_expectedConcentrations = concentrations;
+    for (AnalyteValues &values : m_analytes)
+        values.set &= quint8(~HasExpected);
+    for (auto it = concentrations.cbegin(); it != concentrations.cend(); ++it) {
+        AnalyteValues &values = m_analytes[ensureSlot(it.key())];
+        values.set |= HasExpected;
+        values.expected = it.value();
+    }
 }
 
 QMap<int, double> CWellData::dilutionFactors() const
 {
-    return m_dilutionFactors;
+    QMap<int, double> factors;
+    for (const AnalyteValues &values : m_analytes) {
+        if (values.set & HasDilution)
+            factors.insert(values.id, values.dilution);
+    }
+    return factors;
 }
 
 void CWellData::setDilutionFactors(QMap<int, double> dilutionFactors)
 {
-    m_dilutionFactors = std::move(dilutionFactors);
+    for (AnalyteValues &values : m_analytes)
+        values.set &= quint8(~HasDilution);
+    for (auto it = dilutionFactors.cbegin(); it != dilutionFactors.cend(); ++it) {
+        AnalyteValues &values = m_analytes[ensureSlot(it.key())];
+        values.set |= HasDilution;
+        values.dilution = it.value();
+    }
 }
 
 QMap<int, bool> CWellData::getAnalyteToOutlierMap() const
 {
-    return m_outliers;
+    QMap<int, bool> outliers;
+    for (const AnalyteValues &values : m_analytes) {
+        if (values.set & HasOutlier)
+            outliers.insert(values.id, values.outlier);
+    }
+    return outliers;
 }
 
 void CWellData::setAnalyteToOutlierMap(const QMap<int, bool> &outliers)
 {
-    m_outliers = outliers;
+    for (AnalyteValues &values : m_analytes)
+        values.set &= quint8(~HasOutlier);
+    for (auto it = outliers.cbegin(); it != outliers.cend(); ++it) {
+        AnalyteValues &values = m_analytes[ensureSlot(it.key())];
+        values.set |= HasOutlier;
+        values.outlier = it.value();
+    }
 }
 
 CGroupData CWellData::group() const
@@ -204,8 +362,8 @@ void CWellData::setDefectsPerDe(const double &defectsPerDe)
 int CWellData::getOutlierAnalyteCount() const
 {
     int count = 0;
-    for (auto it = m_rawSignalValues.cbegin(); it != m_rawSignalValues.cend(); ++it) {
-        if (m_outliers.value(it.key(), false))
+    for (const AnalyteValues &values : m_analytes) {
+        if ((values.set & HasRaw) && (values.set & HasOutlier) && values.outlier)
             ++count;
     }
     return count;
@@ -215,29 +373,30 @@ namespace {
 
 // Exact, except that two absent values (NaN) are the same value: a well
 // with an absent response equals its own copy.
-template<typename Key>
-bool sameValues(const QMap<Key, double> &a, const QMap<Key, double> &b)
+bool sameValue(double a, double b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
-        if (x.key() != y.key())
-            return false;
-        if (x.value() != y.value() && !(MeasuredValue::isAbsent(x.value()) && MeasuredValue::isAbsent(y.value())))
-            return false;
-    }
-    return true;
+    return a == b || (MeasuredValue::isAbsent(a) && MeasuredValue::isAbsent(b));
 }
 
-bool sameRawValues(const QMap<int, QMap<QString, double>> &a, const QMap<int, QMap<QString, double>> &b)
+// Walks the entries of two lists that pass their keep test, pairwise:
+// equal when both have as many and same(i, j) holds for each pair.
+template<typename KeepA, typename KeepB, typename Same>
+bool sameEntries(qsizetype sizeA, qsizetype sizeB, KeepA keepA, KeepB keepB, Same same)
 {
-    if (a.size() != b.size())
-        return false;
-    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
-        if (x.key() != y.key() || !sameValues(x.value(), y.value()))
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        while (i < sizeA && !keepA(i))
+            ++i;
+        while (j < sizeB && !keepB(j))
+            ++j;
+        if (i == sizeA || j == sizeB)
+            return i == sizeA && j == sizeB;
+        if (!same(i, j))
             return false;
+        ++i;
+        ++j;
     }
-    return true;
 }
 
 } // namespace
@@ -246,17 +405,41 @@ bool CWellData::operator==(const CWellData &other) const
 {
     // Qt's fuzzy compare near zero: shift both by one first.
     auto nearlyEqual = [](double a, double b) { return qFuzzyCompare(1.0 + a, 1.0 + b); };
+    const auto &mine = m_analytes;
+    const auto &theirs = other.m_analytes;
+    // Each kind of value: the same analytes hold it, with the same values.
+    const auto sameKind = [&](quint8 flag, auto same) {
+        return sameEntries(
+            mine.size(), theirs.size(), [&](qsizetype i) { return (mine.at(i).set & flag) != 0; },
+            [&](qsizetype j) { return (theirs.at(j).set & flag) != 0; },
+            [&](qsizetype i, qsizetype j) { return mine.at(i).id == theirs.at(j).id && same(i, j); });
+    };
+    const qsizetype columnsA = m_rawNames.size();
+    const qsizetype columnsB = other.m_rawNames.size();
+    const auto sameRaw = [&](qsizetype rowA, qsizetype rowB) {
+        return sameEntries(
+            columnsA, columnsB, [&](qsizetype c) { return m_rawPresent.testBit(rowA * columnsA + c); },
+            [&](qsizetype d) { return other.m_rawPresent.testBit(rowB * columnsB + d); },
+            [&](qsizetype c, qsizetype d) {
+                return m_rawNames.at(c) == other.m_rawNames.at(d)
+                    && sameValue(m_rawValues.at(rowA * columnsA + c), other.m_rawValues.at(rowB * columnsB + d));
+            });
+    };
+    const auto field = [&](auto member) {
+        return [&mine, &theirs, member](qsizetype i, qsizetype j) { return mine.at(i).*member == theirs.at(j).*member; };
+    };
     return m_sampleId == other.m_sampleId
         && m_replicateGroup == other.m_replicateGroup
         && m_group == other.m_group
         && m_shouldRun == other.m_shouldRun
         && m_runStatus == other.m_runStatus
-        && sameRawValues(m_rawSignalValues, other.m_rawSignalValues)
-        && m_expectedConcentrations == other.m_expectedConcentrations
-        && m_dilutionFactors == other.m_dilutionFactors
-        && sameValues(m_responses, other.m_responses)
-        && m_outliers == other.m_outliers
-        && m_outlierReasons == other.m_outlierReasons
+        && sameKind(HasRaw, sameRaw)
+        && sameKind(HasExpected, field(&AnalyteValues::expected))
+        && sameKind(HasDilution, field(&AnalyteValues::dilution))
+        && sameKind(HasResponse,
+                    [&](qsizetype i, qsizetype j) { return sameValue(mine.at(i).response, theirs.at(j).response); })
+        && sameKind(HasOutlier, field(&AnalyteValues::outlier))
+        && sameKind(HasReason, field(&AnalyteValues::reason))
         && nearlyEqual(m_scanTimeSeconds, other.m_scanTimeSeconds)
         && nearlyEqual(m_noise, other.m_noise)
         && nearlyEqual(m_defectsPerDe, other.m_defectsPerDe);

@@ -2,16 +2,18 @@
 
 #include "CGroupData.h"
 
+#include <QBitArray>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 class QDataStream;
 
 // Everything known about one well: the user's layout, what a run produced
 // and what the analysis decided. Per-analyte values are keyed by analyte id;
-// an analyte exists for the well when one of its maps holds the id.
+// an analyte exists for the well when one of its values is set.
 // Plates hold wells by value and hand out copies.
 class CWellData
 {
@@ -73,17 +75,70 @@ public:
     // Analytes with raw signal values whose outlier flag is set.
     int getOutlierAnalyteCount() const;
 
+    // Calls visit(name, value) for the analyte's raw signal values in name
+    // order, as rawSignalValues(analyteId) would list them, without building
+    // the map.
+    template<typename Visit>
+    void visitRawSignalValues(int analyteId, Visit visit) const
+    {
+        const qsizetype slot = findSlot(analyteId);
+        if (slot < 0 || !(m_analytes.at(slot).set & HasRaw))
+            return;
+        const qsizetype columns = m_rawNames.size();
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (m_rawPresent.testBit(slot * columns + c))
+                visit(m_rawNames.at(c), m_rawValues.at(slot * columns + c));
+        }
+    }
+
     bool operator==(const CWellData &other) const;
     bool operator!=(const CWellData &other) const;
 
 private:
+    // Which of an analyte's values the well holds.
+    enum ValueFlag : quint8 {
+        HasExpected = 1,
+        HasResponse = 2,
+        HasDilution = 4,
+        HasOutlier = 8,
+        HasReason = 16,
+        HasRaw = 32
+    };
+
+    // One analyte's values in the well. A loaded plate holds thousands, so
+    // they sit in one list per well instead of a map node per value.
+    struct AnalyteValues
+    {
+        int id = 0;
+        quint8 set = 0;
+        bool outlier = false;
+        double expected = 0.0;
+        double response = 0.0;
+        double dilution = 1.0;
+        QString reason;
+    };
+
+    qsizetype findSlot(int analyteId) const;
+    // The index of the analyte's entry, made (with an empty row of raw
+    // values) when absent.
+    qsizetype ensureSlot(int analyteId);
+    // Calls change(index) for the entries a per-analyte setter changes (see
+    // analytesToChange), without a list per call.
+    template<typename Change>
+    void forEachTarget(int analyteId, Change change);
+    // The column of a raw signal name, made when absent.
+    qsizetype rawColumn(const QString &name);
+    void clearRawRow(qsizetype slot);
+
     QString m_sampleId;
-    QMap<int, double> m_expectedConcentrations;
-    QMap<int, double> m_responses;
-    QMap<int, double> m_dilutionFactors;
-    QMap<int, QMap<QString, double>> m_rawSignalValues;
-    QMap<int, bool> m_outliers;
-    QMap<int, QString> m_outlierReasons;
+    // By analyte id, ascending.
+    QList<AnalyteValues> m_analytes;
+    // Raw signal values as a grid: one row per entry of m_analytes, one
+    // column per name any analyte of the well has (sorted as a map of names
+    // sorts them), and a bit per cell for whether the analyte has the name.
+    QStringList m_rawNames;
+    QList<double> m_rawValues;
+    QBitArray m_rawPresent;
     CGroupData m_group;
     bool m_shouldRun = true;
     qint32 m_replicateGroup = 0;

@@ -83,7 +83,8 @@ quint32 curveTypes(int position, const QList<QVariant> &before, int analyteCount
         return BitInt;
     if (position == kPosition)
         return BitLongLong;
-    const qint64 k = before.size() > kPosition ? before.at(int(kPosition)).toLongLong() : 0;
+    // Only the values before the position count (before may hold more).
+    const qint64 k = position > kPosition ? before.at(int(kPosition)).toLongLong() : 0;
     return qint64(position) - kPosition <= k ? BitString : BitColor;
 }
 
@@ -234,27 +235,112 @@ bool allowsType(qint32 recordId, int position, const QList<QVariant> &before, in
 
 bool allowsValues(qint32 recordId, const QList<QVariant> &values, int analyteCount)
 {
-    QList<QVariant> before;
-    before.reserve(values.size());
-    for (const QVariant &value : values) {
-        const qint64 type = wireTypeOf(value);
-        if (type < 0 || !allowsType(recordId, int(before.size()), before, analyteCount, quint32(type)))
+    // The types allowed at a position read only the values before it.
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const qint64 type = wireTypeOf(values.at(i));
+        if (type < 0 || !allowsType(recordId, int(i), values, analyteCount, quint32(type)))
             return false;
-        before.append(value);
     }
     return true;
 }
 
+namespace {
+
+// The bytes of a value in the form QDataStream gives it inside a QVariant at
+// STREAM_VERSION (type id, null flag, the value big-endian), for the types
+// the well records hold by the thousand; -1 for any other value.
+qsizetype plainValueSize(const QVariant &value)
+{
+    if (value.isNull())
+        return -1;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return MIN_VALUE_BYTES + 8;
+    case QMetaType::Int:
+        return MIN_VALUE_BYTES + 4;
+    case QMetaType::Bool:
+        return MIN_VALUE_BYTES + 1;
+    case QMetaType::QString:
+        return MIN_VALUE_BYTES + 4 + 2 * static_cast<const QString *>(value.constData())->size();
+    default:
+        return -1;
+    }
+}
+
+template<typename T>
+char *putBigEndian(char *out, T value)
+{
+    qToBigEndian(value, out);
+    return out + sizeof(T);
+}
+
+// Writes a value plainValueSize() accepted; returns the end of its bytes.
+char *putPlainValue(char *out, const QVariant &value)
+{
+    const void *data = value.constData();
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        quint64 bits = 0;
+        std::memcpy(&bits, data, sizeof bits);
+        out = putBigEndian(out, quint32(DoubleType));
+        *out++ = 0;
+        return putBigEndian(out, bits);
+    }
+    case QMetaType::Int:
+        out = putBigEndian(out, quint32(IntType));
+        *out++ = 0;
+        return putBigEndian(out, qint32(*static_cast<const int *>(data)));
+    case QMetaType::Bool:
+        out = putBigEndian(out, quint32(BoolType));
+        *out++ = 0;
+        *out++ = *static_cast<const bool *>(data) ? 1 : 0;
+        return out;
+    default: {
+        const QString &text = *static_cast<const QString *>(data);
+        out = putBigEndian(out, quint32(StringType));
+        *out++ = 0;
+        if (text.isNull())
+            return putBigEndian(out, quint32(0xffffffff));
+        out = putBigEndian(out, quint32(text.size() * 2));
+        for (const QChar c : text)
+            out = putBigEndian(out, quint16(c.unicode()));
+        return out;
+    }
+    }
+}
+
+} // namespace
+
 QByteArray serializeValues(const QList<QVariant> &values, bool *ok)
 {
+    // Numbers, flags and texts, the bulk of the well records, are written
+    // here straight into the bytes; anything else goes through QDataStream.
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream stream(&buffer);
-    stream.setVersion(STREAM_VERSION);
-    stream << values;
+    bytes.reserve(4 + values.size() * (MIN_VALUE_BYTES + 8));
+    char count[4];
+    qToBigEndian(quint32(values.size()), count);
+    bytes.append(count, 4);
+    bool good = true;
+    QByteArray other;
+    for (const QVariant &value : values) {
+        const qsizetype size = plainValueSize(value);
+        if (size >= 0) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + size);
+            putPlainValue(bytes.data() + at, value);
+            continue;
+        }
+        other.clear();
+        QBuffer buffer(&other);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(STREAM_VERSION);
+        stream << value;
+        good = good && stream.status() == QDataStream::Ok;
+        bytes.append(other);
+    }
     if (ok)
-        *ok = stream.status() == QDataStream::Ok;
+        *ok = good;
     return bytes;
 }
 
@@ -296,6 +382,31 @@ bool readValues(QDataStream &stream, qint32 recordId, int analyteCount, QList<QV
                 return false;
             values.append(QVariant(number));
             continue;
+        }
+        // A text (sample IDs, reasons) likewise, as Qt reads it: null for
+        // 0xffffffff, empty but not null for 0; an odd or too long count
+        // is left to Qt, which refuses it.
+        if (plainNumbers && type == StringType && head[4] == 0 && peeked >= MIN_VALUE_BYTES + 4) {
+            const quint32 length = qFromBigEndian<quint32>(head + MIN_VALUE_BYTES);
+            constexpr int stringHead = MIN_VALUE_BYTES + 4;
+            if (length == 0xffffffff || length == 0) {
+                if (stream.skipRawData(stringHead) != stringHead)
+                    return false;
+                values.append(QVariant(length == 0 ? QString(QLatin1String("")) : QString()));
+                continue;
+            }
+            if (length % 2 == 0 && qint64(length) <= bytesLeft() - stringHead) {
+                if (stream.skipRawData(stringHead) != stringHead)
+                    return false;
+                QString text(qsizetype(length / 2), Qt::Uninitialized);
+                if (stream.readRawData(reinterpret_cast<char *>(text.data()), int(length)) != int(length))
+                    return false;
+                char16_t *c = reinterpret_cast<char16_t *>(text.data());
+                for (qsizetype k = 0; k < text.size(); ++k)
+                    c[k] = qFromBigEndian(c[k]);
+                values.append(QVariant(text));
+                continue;
+            }
         }
         if (type == ColorType) {
             // The colour-model byte follows the type id and the null flag.

@@ -235,18 +235,17 @@ void BinaryFileWriter::writeWellData(QDataStream &stream, CTest *test, bool resu
                     responses << well.response(analyteId);
                     outliers << well.isOutlier(analyteId);
                     reasons << well.getOutlierReason(analyteId);
-                    const QMap<QString, double> raw = well.rawSignalValues(analyteId);
-                    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
-                        auto record = rawValues.find(it.key());
+                    well.visitRawSignalValues(analyteId, [&](const QString &name, double value) {
+                        auto record = rawValues.find(name);
                         if (record == rawValues.end()) {
                             QList<QVariant> values = perWellRecord(p, a, count + 1);
-                            values << it.key();
+                            values << name;
                             for (qsizetype i = 0; i < count; ++i)
                                 values << 0.0;
-                            record = rawValues.insert(it.key(), values);
+                            record = rawValues.insert(name, values);
                         }
-                        (*record)[3 + w] = it.value();
-                    }
+                        (*record)[3 + w] = value;
+                    });
                 }
                 writeListRecord(stream, BFF::Responses, responses);
                 writeListRecord(stream, BFF::OutlierFlags, outliers);

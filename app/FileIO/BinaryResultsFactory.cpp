@@ -171,10 +171,23 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
     case BFF::RawSignalValues: {
         if (values.size() < 3)
             return true;
+        // A record holds one name for thousands of wells: applied as one edit.
         const QString name = values.at(2).toString();
-        return perWell(values, 3, true, [&](int plate, const CWellLocation &well, const QVariant &v, int analyte) {
-            plates->addRawSignalValue(plate, well, name, v.toDouble(), analyte);
+        int plate = -1;
+        int analyte = -1;
+        QList<CWellLocation> wells;
+        QList<double> numbers;
+        wells.reserve(values.size() - 3);
+        numbers.reserve(values.size() - 3);
+        const bool valid = perWell(values, 3, true, [&](int p, const CWellLocation &well, const QVariant &v, int a) {
+            plate = p;
+            analyte = a;
+            wells.append(well);
+            numbers.append(v.toDouble());
         });
+        if (valid && !wells.isEmpty())
+            plates->addRawSignalValues(plate, wells, name, numbers, analyte);
+        return valid;
     }
     case BFF::OutlierFlags:
         return perWell(values, 2, true, [&](int plate, const CWellLocation &well, const QVariant &v, int analyte) {

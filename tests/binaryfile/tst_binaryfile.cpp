@@ -47,6 +47,7 @@
 #include "TestLimits.h"
 #include "testsupport.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +63,7 @@
 #include <QtConcurrent>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -119,6 +121,8 @@ private slots:
     void checksumEqualsQt();
     void wireTypes_data();
     void wireTypes();
+    void serializedAsQtStreams_data();
+    void serializedAsQtStreams();
     void readValues_data();
     void readValues();
 
@@ -323,6 +327,75 @@ void tst_BinaryFile::wireTypes()
     QCOMPARE(values.size(), 1);
     QCOMPARE(values.first(), value);
     QCOMPARE(values.first().toString().isNull(), value.toString().isNull());
+}
+
+void tst_BinaryFile::serializedAsQtStreams_data()
+{
+    QTest::addColumn<QList<QVariant>>("values");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("empty") << QList<QVariant>();
+    QTest::newRow("doubles") << QList<QVariant>{0.0, -0.0, 1.5, -1e-300, 4.9e-324, 1.7976931348623157e308, nan, -inf};
+    QTest::newRow("ints and bools") << QList<QVariant>{0, -1, 2147483647, int(-2147483647 - 1), true, false};
+    QTest::newRow("strings") << QList<QVariant>{QString(), QString(""), QStringLiteral("S1"),
+                                                QString::fromUtf8("\u00e9\u4e2d\U0001F600"), QString(QChar(0))};
+    // Other types, null variants and a well record's usual mix.
+    QTest::newRow("other types") << QList<QVariant>{QVariant(), QVariant(QMetaType::fromType<double>()),
+                                                    QVariant(QMetaType::fromType<QString>()), qlonglong(-5),
+                                                    QStringList{QStringLiteral("a"), QString()},
+                                                    QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7), Qt::UTC),
+                                                    QColor(1, 2, 3, 4), QColor()};
+    QList<QVariant> record{0, 3, QStringLiteral("Signal 1")};
+    QRandomGenerator random(11);
+    for (int i = 0; i < 384; ++i) {
+        quint64 bits = random.generate64();
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        record << number;
+    }
+    QTest::newRow("raw record of random bits") << record;
+}
+
+// The record bytes are exactly those Qt's stream gives for the list, and
+// the reader takes back what Qt's stream reads from them.
+void tst_BinaryFile::serializedAsQtStreams()
+{
+    QFETCH(QList<QVariant>, values);
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        stream.setVersion(BFF::STREAM_VERSION);
+        stream << values;
+        QCOMPARE(stream.status(), QDataStream::Ok);
+    }
+    bool ok = false;
+    QCOMPARE(BFF::serializeValues(values, &ok).toHex(), expected.toHex());
+    QVERIFY(ok);
+
+    QList<QVariant> qtRead;
+    {
+        QDataStream in(expected);
+        in.setVersion(BFF::STREAM_VERSION);
+        in >> qtRead;
+    }
+    QList<QVariant> read;
+    QDataStream in(expected);
+    in.setVersion(BFF::STREAM_VERSION);
+    // Record 77 is unknown to the reader: it allows every type.
+    QVERIFY(BFF::readValues(in, 77, 0, read));
+    QVERIFY(in.atEnd());
+    QCOMPARE(read.size(), qtRead.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QCOMPARE(read.at(i).typeId(), qtRead.at(i).typeId());
+        if (read.at(i).typeId() == QMetaType::QString) {
+            QCOMPARE(read.at(i).toString(), qtRead.at(i).toString());
+            QCOMPARE(read.at(i).toString().isNull(), qtRead.at(i).toString().isNull());
+        }
+    }
+    // The same bytes again: nothing read differs from Qt's reading.
+    QCOMPARE(BFF::serializeValues(read).toHex(), expected.toHex());
 }
 
 void tst_BinaryFile::readValues_data()

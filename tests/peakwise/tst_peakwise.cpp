@@ -971,17 +971,29 @@ void tst_Peakwise::effectiveBaseline()
 void tst_Peakwise::flatSeriesTracker_data()
 {
     QTest::addColumn<int>("value");
-    QTest::newRow("flat 1") << 1;
-    QTest::newRow("flat 9") << 9;
-    QTest::newRow("flat 40") << 40;
+    QTest::addColumn<int>("n");
+    QTest::newRow("flat 1") << 1 << 600;
+    QTest::newRow("flat 9") << 9 << 600;
+    QTest::newRow("flat 40") << 40 << 600;
+    // Series shorter than, as long as and just longer than the windows (81
+    // and 101 bins), and lengths that leave 1 to 3 inner windows over after
+    // groups of four.
+    QTest::newRow("flat 40, 30 bins") << 40 << 30;
+    QTest::newRow("flat 40, 81 bins") << 40 << 81;
+    QTest::newRow("flat 40, 101 bins") << 40 << 101;
+    QTest::newRow("flat 40, 102 bins") << 40 << 102;
+    QTest::newRow("flat 40, 107 bins") << 40 << 107;
+    QTest::newRow("flat 40, 111 bins") << 40 << 111;
+    QTest::newRow("flat 9, 601 bins") << 9 << 601;
+    QTest::newRow("flat 9, 603 bins") << 9 << 603;
 }
 
 void tst_Peakwise::flatSeriesTracker()
 {
     QFETCH(int, value);
+    QFETCH(int, n);
     AnalysisParams params;
     NoiseEst estimator(&params);
-    const int n = 600;
     const QList<ushort> bins = repeated(value, n);
     const double v = value;
 
@@ -1001,24 +1013,36 @@ void tst_Peakwise::flatSeriesTracker()
         for (int i = 0; i + 1 < n; ++i)
             b[i + 1] = next(b[i], b[i]);
         if (again) {
-            for (int j = 0; j <= params.MinimumNumBins - 3; ++j)
+            for (int j = 0; j <= std::min(params.MinimumNumBins - 3, n - 3); ++j)
                 b[j + 2] = next(j == 0 ? b[n - 1] : b[j + 1], b[j + 1]);
         }
         return b;
     };
-    auto smoothMean = [&](const QList<double> &e, int half) {
+    // Every level: the centred mean of 2 half + 1 values, padded with the
+    // series' mean beyond either end.
+    auto smoothed = [&](const QList<double> &e, int half) {
         double a = 0.0;
         for (double x : e)
             a += x;
         a /= n;
-        double total = 0.0;
+        QList<double> levels;
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
             for (int j = i - half; j <= i + half; ++j)
                 sum += (j < 0 || j >= n) ? a : e[j];
-            total += sum / (2.0 * half + 1.0);
+            levels.append(sum / (2.0 * half + 1.0));
         }
+        return levels;
+    };
+    auto smoothMean = [&](const QList<double> &e, int half) {
+        double total = 0.0;
+        for (double x : smoothed(e, half))
+            total += x;
         return total / n;
+    };
+    auto compareLevels = [](const QList<double> &actual, const QList<double> &expected) {
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QUORIN_COMPARE_NUM(actual.at(i), expected.at(i), 1e-12, 0.0);
     };
     auto toMean = [](double level) {
         const double r = (std::sqrt(4.0 * level + 1.335178 * 1.335178) + 1.335178) / 2.0;
@@ -1036,6 +1060,7 @@ void tst_Peakwise::flatSeriesTracker()
     QList<double> levels(n, -1.0);
     QCOMPARE(estimator.CalculateNoiseBrantixAlg(bins, level, levels), 0);
     QUORIN_COMPARE_NUM(level, smoothMean(capped, 50), 1e-12, 0.0);
+    compareLevels(levels, smoothed(capped, 50));
     for (double x : levels)
         QVERIFY(x <= v);
     if (value == 1)
@@ -1044,6 +1069,7 @@ void tst_Peakwise::flatSeriesTracker()
     QList<double> modified(n, -1.0);
     QCOMPARE(estimator.CalculateNoiseBrantixAlgModified(bins, level, modified), 0);
     QUORIN_COMPARE_NUM(level, smoothMean(plain, 40), 1e-12, 0.0);
+    compareLevels(modified, smoothed(plain, 40));
     if (value == 1)
         QVERIFY(level > 1.7); // no cap: every converted level is at least 1.3352^2
 }

@@ -241,6 +241,8 @@ private slots:
     void wellEquality_data();
     void wellEquality();
     void outlierAnalyteCount();
+    void wellValuesFollowPlainMaps_data();
+    void wellValuesFollowPlainMaps();
     void outlierWell();
     void wellStreamBytes_data();
     void wellStreamBytes();
@@ -1226,6 +1228,211 @@ void tst_PlateData::outlierAnalyteCount()
     QCOMPARE(well.getOutlierAnalyteCount(), 2);
     well.setOutlier(false, 2);
     QCOMPARE(well.getOutlierAnalyteCount(), 1);
+}
+
+namespace {
+
+// What a well's per-analyte values mean, kept as plain maps: the reference
+// the well's own storage is checked against.
+struct PlainWellValues
+{
+    QMap<int, double> expected;
+    QMap<int, double> responses;
+    QMap<int, double> dilutions;
+    QMap<int, QMap<QString, double>> raw;
+    QMap<int, bool> outliers;
+    QMap<int, QString> reasons;
+
+    QList<int> targets(int analyte) const { return analyte >= 0 ? QList<int>{analyte} : responses.keys(); }
+};
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameRaw(const QMap<QString, double> &a, const QMap<QString, double> &b)
+{
+    if (a.keys() != b.keys())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        if (!sameBits(it.value(), b.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tst_PlateData::wellValuesFollowPlainMaps_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    // Few analytes and names, so that edits meet the same cells again.
+    QTest::newRow("seed 1") << 1u << 300;
+    QTest::newRow("seed 7") << 7u << 300;
+    QTest::newRow("seed 42") << 42u << 600;
+}
+
+// Random edits through every setter, with analyte ids out of order, names
+// added in any order, whole-map replacements and the "every analyte with a
+// response" id; after each, every getter answers as the plain maps do, and a
+// well built from the maps in another order is equal to it.
+void tst_PlateData::wellValuesFollowPlainMaps()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    QRandomGenerator random(seed);
+    const QStringList names = {QStringLiteral("Peak"), QStringLiteral("Area"), QStringLiteral("Noise"),
+                               QStringLiteral("\u00c4rea"), QString()};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto someValue = [&]() {
+        const int pick = int(random.bounded(8));
+        return pick == 0 ? nan : pick == 1 ? -0.0 : double(int(random.bounded(1000))) / 8.0;
+    };
+    const auto someAnalyte = [&]() { return int(random.bounded(7)) - 1; };
+    const auto someRaw = [&]() {
+        QMap<QString, double> raw;
+        for (int n = int(random.bounded(4)); n > 0; --n)
+            raw.insert(names.at(int(random.bounded(qint32(names.size())))), someValue());
+        return raw;
+    };
+
+    CWellData well;
+    PlainWellValues plain;
+    for (int step = 0; step < steps; ++step) {
+        const int analyte = someAnalyte();
+        const double value = someValue();
+        switch (random.bounded(10)) {
+        case 0:
+            well.setResponse(value, analyte);
+            for (int id : plain.targets(analyte))
+                plain.responses.insert(id, value);
+            break;
+        case 1:
+            well.setExpectedConcentration(value, analyte);
+            for (int id : plain.targets(analyte))
+                plain.expected.insert(id, value);
+            break;
+        case 2:
+            well.setDilutionFactor(value, analyte);
+            for (int id : plain.targets(analyte))
+                plain.dilutions.insert(id, std::max(1.0, value));
+            break;
+        case 3: {
+            const QString name = names.at(int(random.bounded(qint32(names.size()))));
+            well.addRawSignalValue(name, value, analyte);
+            for (int id : plain.targets(analyte))
+                plain.raw[id].insert(name, value);
+            break;
+        }
+        case 4: {
+            const QMap<QString, double> raw = someRaw();
+            well.setRawSignalValues(raw, analyte);
+            for (int id : plain.targets(analyte))
+                plain.raw.insert(id, raw);
+            break;
+        }
+        case 5: {
+            const bool flag = random.bounded(2) == 1;
+            well.setOutlier(flag, analyte);
+            for (int id : plain.targets(analyte))
+                plain.outliers.insert(id, flag);
+            break;
+        }
+        case 6: {
+            const QString reason = random.bounded(2) ? QString() : QStringLiteral("reason %1").arg(step);
+            well.setOutlierReason(reason, analyte);
+            for (int id : plain.targets(analyte))
+                plain.reasons.insert(id, reason);
+            break;
+        }
+        case 7: {
+            QMap<int, double> map;
+            for (int n = int(random.bounded(3)); n > 0; --n)
+                map.insert(int(random.bounded(6)), someValue());
+            if (random.bounded(2)) {
+                well.setExpectedConcentrations(map);
+                plain.expected = map;
+            } else {
+                well.setDilutionFactors(map);
+                plain.dilutions = map;
+            }
+            break;
+        }
+        case 8: {
+            QMap<int, bool> map;
+            for (int n = int(random.bounded(3)); n > 0; --n)
+                map.insert(int(random.bounded(6)), random.bounded(2) == 1);
+            well.setAnalyteToOutlierMap(map);
+            plain.outliers = map;
+            break;
+        }
+        default: {
+            // A copy keeps the values when the original changes after it.
+            const CWellData copy = well;
+            well.setResponse(1.0, 9);
+            QCOMPARE(copy.response(9), plain.responses.value(9, 0.0));
+            plain.responses.insert(9, 1.0);
+            break;
+        }
+        }
+
+        const QString where = QStringLiteral("step %1").arg(step);
+        QVERIFY2(well.analytesToChange(-1) == plain.responses.keys(), qPrintable(where));
+        QVERIFY2(well.expectedConcentrations().keys() == plain.expected.keys(), qPrintable(where));
+        QVERIFY2(well.dilutionFactors().keys() == plain.dilutions.keys(), qPrintable(where));
+        QVERIFY2(well.getAnalyteToOutlierMap() == plain.outliers, qPrintable(where));
+        for (int id = -1; id <= 9; ++id) {
+            QVERIFY2(sameBits(well.response(id), plain.responses.value(id, 0.0)), qPrintable(where));
+            QVERIFY2(sameBits(well.expectedConcentration(id), plain.expected.value(id, 0.0)), qPrintable(where));
+            QVERIFY2(sameBits(well.expectedConcentrations().value(id, 0.0), plain.expected.value(id, 0.0)),
+                     qPrintable(where));
+            QVERIFY2(sameBits(well.dilutionFactor(id), plain.dilutions.value(id, 1.0)), qPrintable(where));
+            QVERIFY2(sameRaw(well.rawSignalValues(id), plain.raw.value(id)), qPrintable(where));
+            QVERIFY2(well.isOutlier(id) == plain.outliers.value(id, false), qPrintable(where));
+            QVERIFY2(well.getOutlierReason(id) == plain.reasons.value(id), qPrintable(where));
+            QStringList visited;
+            well.visitRawSignalValues(id, [&](const QString &name, double) { visited << name; });
+            QVERIFY2(visited == plain.raw.value(id).keys(), qPrintable(where));
+        }
+        int outlierCount = 0;
+        for (int id : plain.raw.keys())
+            outlierCount += plain.outliers.value(id, false) ? 1 : 0;
+        QVERIFY2(well.getOutlierAnalyteCount() == outlierCount, qPrintable(where));
+
+        // The same values set in another order, analytes from the highest
+        // down and names from the last: an equal well, unless a value that
+        // equality compares exactly is NaN.
+        CWellData rebuilt;
+        for (auto it = plain.raw.cend(); it != plain.raw.cbegin();) {
+            --it;
+            rebuilt.setRawSignalValues({}, it.key());
+            for (auto name = it->cend(); name != it->cbegin();) {
+                --name;
+                rebuilt.addRawSignalValue(name.key(), name.value(), it.key());
+            }
+        }
+        for (auto it = plain.reasons.cbegin(); it != plain.reasons.cend(); ++it)
+            rebuilt.setOutlierReason(it.value(), it.key());
+        rebuilt.setAnalyteToOutlierMap(plain.outliers);
+        rebuilt.setDilutionFactors(plain.dilutions);
+        rebuilt.setExpectedConcentrations(plain.expected);
+        for (auto it = plain.responses.cbegin(); it != plain.responses.cend(); ++it)
+            rebuilt.setResponse(it.value(), it.key());
+        const auto hasNan = [](const QMap<int, double> &map) {
+            return std::any_of(map.cbegin(), map.cend(), [](double v) { return std::isnan(v); });
+        };
+        const bool comparable = !hasNan(plain.expected) && !hasNan(plain.dilutions);
+        QVERIFY2((well == rebuilt) == comparable, qPrintable(where));
+        if (!plain.raw.isEmpty()) {
+            // One raw value changed, or one name more: no longer equal.
+            CWellData changed = rebuilt;
+            const int id = plain.raw.firstKey();
+            changed.addRawSignalValue(QStringLiteral("Extra"), 0.0, id);
+            QVERIFY2(!(well == changed), qPrintable(where));
+        }
+    }
 }
 
 void tst_PlateData::outlierWell()
