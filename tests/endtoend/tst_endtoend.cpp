@@ -639,11 +639,8 @@ void tst_EndToEnd::curveFromPlateListOptimised()
     QVERIFY2(served.isEmpty(), qPrintable(served));
 
     ScriptedPrompts prompts;
-    auto window = m_fixture->makeWindow();
-    window->resize(1400, 900);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1400, 900));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     const QString opened = TestSupport::testText(*test);
@@ -731,11 +728,8 @@ void tst_EndToEnd::rawDataAndExcludedWells()
 
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Ok);
-    auto window = m_fixture->makeWindow();
-    window->resize(1400, 900);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1400, 900));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     const QString opened = TestSupport::testText(*test);
@@ -842,11 +836,8 @@ void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
     const QString served = TestSupport::CurvePlate::serveMeasured(m_fixture->environment(), url);
     QVERIFY2(served.isEmpty(), qPrintable(served));
     ScriptedPrompts prompts;
-    auto window = m_fixture->makeWindow();
-    window->resize(1600, 1000);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
@@ -941,11 +932,8 @@ void tst_EndToEnd::analysisPagePlotAndExclusions()
     const QString served = TestSupport::CurvePlate::serveMeasured(m_fixture->environment(), url);
     QVERIFY2(served.isEmpty(), qPrintable(served));
     ScriptedPrompts prompts;
-    auto window = m_fixture->makeWindow();
-    window->resize(1600, 1000);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     const QString opened = TestSupport::testText(*test);
@@ -1041,11 +1029,8 @@ void tst_EndToEnd::analysisPageWithoutCurves()
     m_fixture->policy()->setFile(url, csv.readAll());
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Ok);
-    auto window = m_fixture->makeWindow();
-    window->resize(1400, 900);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1400, 900));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
@@ -1081,11 +1066,8 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
     QVERIFY2(served.isEmpty(), qPrintable(served));
 
     ScriptedPrompts prompts;
-    auto window = m_fixture->makeWindow();
-    window->resize(1400, 900);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->openFile(url));
+    auto window = m_fixture->openInWindow(url, QSize(1400, 900));
+    QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
     QVERIFY(test);
     const QString opened = TestSupport::testText(*test);

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QUrl>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -39,6 +41,18 @@ public:
     std::unique_ptr<MainWorkspace> makeWindow(const QString &file = QString())
     {
         return std::make_unique<MainWorkspace>(m_environment.policy(), file);
+    }
+
+    // A window of the given size, shown and active, with url opened in it;
+    // null when any of that failed.
+    std::unique_ptr<MainWorkspace> openInWindow(const QUrl &url, QSize size)
+    {
+        auto window = makeWindow();
+        window->resize(size);
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get()) || !window->openFile(url))
+            return nullptr;
+        return window;
     }
 
 private:
