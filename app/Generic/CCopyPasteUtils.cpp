@@ -47,6 +47,9 @@ void CCopyPasteUtils::pasteFromClipboard(QAbstractItemView *view)
         return;
     const int anchorRow = range.top();
     const int anchorColumn = range.left();
+    // Rows are counted under the selection's parent: in a tree, a paste on
+    // child rows goes to those rows, not to top-level rows of the same number.
+    const QModelIndex parent = range.parent();
 
     QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     // Only the one line break that ends a copied block goes; leading tabs
@@ -57,8 +60,8 @@ void CCopyPasteUtils::pasteFromClipboard(QAbstractItemView *view)
             text.chop(1);
     }
 
-    const int rows = model->rowCount();
-    const int columns = model->columnCount();
+    const int rows = model->rowCount(parent);
+    const int columns = model->columnCount(parent);
     QMap<QModelIndex, QVariant> cells;
     const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
     for (qsizetype line = 0; line < lines.size(); ++line) {
@@ -73,7 +76,7 @@ void CCopyPasteUtils::pasteFromClipboard(QAbstractItemView *view)
             const qsizetype column = anchorColumn + part;
             if (column >= columns)
                 break;
-            const QModelIndex cell = model->index(int(row), int(column));
+            const QModelIndex cell = model->index(int(row), int(column), parent);
             if (model->flags(cell) & Qt::ItemIsEditable)
                 cells.insert(cell, parts.at(part).toString());
         }

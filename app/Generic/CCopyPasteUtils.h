@@ -12,8 +12,9 @@ class CCopyPasteUtils
 {
 public:
     // Writes the clipboard's cells from the first selected range's top-left
-    // cell onwards, under the model's root, to the model's edges; cells past
-    // the edges and over items that are not editable are dropped. One cell
+    // cell onwards, among the rows under that range's parent, to the edges
+    // of those rows; cells past the edges and over items that are not
+    // editable are dropped. One cell
     // arrives with the edit role, several as one batch of the bulk-update
     // roles (begin, continue..., end) in row-then-column order.
     static void pasteFromClipboard(QAbstractItemView *view);

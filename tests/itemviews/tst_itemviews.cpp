@@ -151,6 +151,7 @@ private slots:
 
     void paste_data();
     void paste();
+    void pasteIntoTree_data();
     void pasteIntoTree();
     void pasteKeys();
 
@@ -470,22 +471,43 @@ void tst_ItemViews::paste()
     QCOMPARE(model.takeLog(), log);
 }
 
+void tst_ItemViews::pasteIntoTree_data()
+{
+    QTest::addColumn<QString>("anchor");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("log");
+
+    // Among child rows a paste stays under their parent: rows past its
+    // last child and columns past its children's are dropped.
+    QTest::newRow("child-rows") << "0/1" << 0 << "x\ty\nz" << QStringList{"0:379@1,0=x", "0:381@1,1=y"};
+    QTest::newRow("child-rows-down") << "0/0" << 1 << "x\ny\nz" << QStringList{"0:379@0,1=x", "0:381@1,1=y"};
+    QTest::newRow("child-row-wide") << "0/0" << 0 << "a\tb\tc" << QStringList{"0:379@0,0=a", "0:381@0,1=b"};
+    QTest::newRow("grandchild") << "0/1/0" << 0 << "g" << QStringList{"0/1:2@0,0=g"};
+    QTest::newRow("top-level") << "1" << 1 << "x\ny\nz" << QStringList{"379@1,1=x", "381@2,1=y"};
+}
+
 void tst_ItemViews::pasteIntoTree()
 {
+    QFETCH(QString, anchor);
+    QFETCH(int, column);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, log);
+
     RecordingModel model;
     fillTable(model, 3, 2);
     model.item(0)->appendRow({new QStandardItem(QStringLiteral("c0")), new QStandardItem(QStringLiteral("c1"))});
     model.item(0)->appendRow({new QStandardItem(QStringLiteral("d0")), new QStandardItem(QStringLiteral("d1"))});
+    model.item(0)->child(1)->appendRow(new QStandardItem(QStringLiteral("e0")));
     QCopyableTreeView view(false);
     view.setModel(&model);
     view.expandAll();
 
-    // A selection among child rows addresses top-level rows by number.
-    view.selectionModel()->select(treeIndex(model, QStringLiteral("0/1"), 0), QItemSelectionModel::Select);
-    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\nz"));
+    view.selectionModel()->select(treeIndex(model, anchor, column), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->setText(clipboard);
     // The tree's paste() ignores the paste flag.
     view.paste();
-    QCOMPARE(model.takeLog(), (QStringList{"379@1,0=x", "380@1,1=y", "381@2,0=z"}));
+    QCOMPARE(model.takeLog(), log);
 }
 
 void tst_ItemViews::pasteKeys()

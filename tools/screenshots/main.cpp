@@ -15,6 +15,7 @@
 #include "CreditsDialog.h"
 #include "ExcelDataTypeDialog.h"
 #include "ExperimentAnalysisListWidget.h"
+#include "ImportStandardCurveDialog.h"
 #include "GenericInputFactory.h"
 #include "LuminexFactory.h"
 #include "MainWorkspace.h"
@@ -66,6 +67,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyleFactory>
@@ -484,6 +487,56 @@ void curveCharts(const QSharedPointer<CTest> &test, const QString &prefix, const
     }
 }
 
+// The external-curve import dialog with a results file read: its plates
+// and Standard Curve groups listed, one ticked; then a file whose analytes
+// share no marker number with the open test.
+void importCurveDialog(const TestSupport::TestEnvironment &environment, const QDir &out, QStringList *written)
+{
+    const QSharedPointer<CTest> source = TestSupport::CurveChartScene::make(environment).test;
+    const QSharedPointer<CTest> test = environment.makeTest();
+    const QList<int> sourceAnalytes = source->analyteList()->ids();
+    for (int i = 0; i < sourceAnalytes.size(); ++i) {
+        source->analyteList()->setMarkerNumber(sourceAnalytes.at(i), 30 + i);
+        const int own = test->analyteList()->add(QStringLiteral("Analyte %1").arg(i + 1));
+        test->analyteList()->setMarkerNumber(own, 30 + i);
+    }
+    const int second = source->plateList()->add(QStringLiteral("Plate 2"));
+    source->plateList()->changePlateSize(second, CPlateData::Plate96);
+    TestSupport::addLogisticStandards(*source, second, 0, QStringLiteral("Std 2"),
+                                      {{sourceAnalytes.first(), TestSupport::CurveChartScene::CURVE_4PL}}, 1000, 3,
+                                      8, 2);
+    bool ok = false;
+    const QByteArray bytes = TestSupport::writeTest(source.data(), true, &ok);
+    const QUrl url = QUrl::fromLocalFile(QDir(environment.folder()).filePath(QStringLiteral("Other run.quorin")));
+    const QSharedPointer<CTest> unrelated = environment.makeTest();
+    unrelated->analyteList()->setMarkerNumber(unrelated->analyteList()->add(QStringLiteral("Far")), 99);
+    const QByteArray unrelatedBytes = TestSupport::writeTest(unrelated.data(), true, &ok);
+    const QUrl unrelatedUrl = QUrl::fromLocalFile(QDir(environment.folder()).filePath(QStringLiteral("Unrelated.quorin")));
+    if (!ok)
+        return;
+    environment.policy()->setFile(url, bytes);
+    environment.policy()->setFile(unrelatedUrl, unrelatedBytes);
+
+    ImportStandardCurveDialog dialog(test);
+    dialog.show();
+    environment.policy()->setOpenFileAnswer(url);
+    if (auto *browse = dialog.findChild<QPushButton *>(QStringLiteral("m_openRawDataFileBtn")))
+        browse->click();
+    if (auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        if (auto *model = qobject_cast<QStandardItemModel *>(tree->model());
+            model && model->rowCount() > 0 && model->item(0)->rowCount() > 0)
+            model->item(0)->child(0)->setCheckState(Qt::Checked);
+    }
+    QApplication::processEvents();
+    writeGrab(&dialog, out, QStringLiteral("42-import-external-curve"), written);
+    environment.policy()->setOpenFileAnswer(unrelatedUrl);
+    if (auto *browse = dialog.findChild<QPushButton *>(QStringLiteral("m_openRawDataFileBtn")))
+        browse->click();
+    QApplication::processEvents();
+    writeGrab(&dialog, out, QStringLiteral("42b-import-external-curve-no-match"), written);
+    environment.policy()->setOpenFileAnswer(QUrl());
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -566,6 +619,7 @@ int main(int argc, char **argv)
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);
         experimentResults(environment, policy, out, &written);
+        importCurveDialog(environment, out, &written);
         // A damaged file is refused with a message, and the open test stays.
         const QString damaged = writeDamagedCopy(path, environment.folder());
         if (!damaged.isEmpty()) {

@@ -1,0 +1,187 @@
+#include "ImportStandardCurveDialog.h"
+#include "ui_ImportStandardCurveDialog.h"
+
+#include "BinaryResultsFactory.h"
+#include "CAnalyteData.h"
+#include "CAnalytes.h"
+#include "CGroupData.h"
+#include "CPlateData.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "SecurityPolicy.h"
+#include "UserPrompts.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtDebug>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// The results file is read on the GUI thread: a wait cursor for as long.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QList<int> sortedMarkerNumbers(const CTest &test)
+{
+    QList<int> markers = test.analyteList()->markerNumbers();
+    std::sort(markers.begin(), markers.end());
+    return markers;
+}
+
+} // namespace
+
+ImportStandardCurveDialog::ImportStandardCurveDialog(QSharedPointer<CTest> test, QWidget *parent)
+    : QDialog(parent)
+    , m_test(std::move(test))
+    , m_ui(new Ui::ImportStandardCurveDialog)
+{
+    m_ui->setupUi(this);
+    setWindowTitle(tr("Import External Curve"));
+    if (m_test)
+        m_userSettings = m_test->userConfigurationFile();
+    QFont font = m_ui->m_appendLabel->font();
+    font.setWeight(QFont::Normal);
+    m_ui->m_appendLabel->setFont(font);
+    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+}
+
+ImportStandardCurveDialog::~ImportStandardCurveDialog()
+{
+    delete m_ui;
+}
+
+QList<QString> ImportStandardCurveDialog::getAddedExternalNames() const
+{
+    return m_addedNames;
+}
+
+void ImportStandardCurveDialog::on_m_openRawDataFileBtn_clicked()
+{
+    if (!m_test || !m_test->securityPolicy())
+        return;
+    const QUrl folder = m_userSettings ? m_userSettings->lastUsedSaveUrl() : QUrl();
+    const QUrl url = m_test->securityPolicy()->getOpenFileUrl(this, tr("Open Results File"), folder,
+                                                              CTest::RESULTS_FILE_FILTER_STRING());
+    if (url.isEmpty())
+        return;
+
+    const QString previousName = m_ui->m_rawDataFileEdit->text();
+    m_ui->m_rawDataFileEdit->setText(url.fileName(QUrl::FullyDecoded));
+    if (m_userSettings)
+        m_userSettings->setLastUsedSaveUrl(url.adjusted(QUrl::RemoveFilename));
+
+    QSharedPointer<CTest> read;
+    QString error;
+    {
+        const WaitCursor wait;
+        const std::unique_ptr<BinaryResultsFactory> importer(new BinaryResultsFactory);
+        importer->setSecurityPolicy(m_test->securityPolicy());
+        importer->setUserConfigurationFile(m_userSettings);
+        importer->extractResults(url);
+        read = importer->result();
+        error = importer->lastError();
+    }
+
+    if (!read) {
+        // The field would otherwise name a file whose groups are not the
+        // ones listed, and OK would import from the earlier file.
+        qDebug() << "Was not successful";
+        m_ui->m_rawDataFileEdit->setText(previousName);
+        UserPrompts::instance()->warning(
+            this, tr("Error loading file"),
+            error.isEmpty()
+                ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
+                : error);
+        return;
+    }
+
+    QPushButton *ok = m_ui->buttonBox->button(QDialogButtonBox::Ok);
+    if (!shareMarkerNumber(*m_test, *read)) {
+        ok->setEnabled(false);
+        m_ui->m_appendLabel->setText(tr("No analytes with matching regions found."));
+        m_ui->m_analyteMismatchWidget->show();
+        return;
+    }
+    ok->setEnabled(true);
+    m_ui->m_analyteMismatchWidget->hide();
+    m_importedTest = read;
+    QAbstractItemModel *previous = m_ui->treeView->model();
+    m_ui->treeView->setModel(buildGroupTree(*m_importedTest));
+    m_ui->treeView->expandAll();
+    delete previous;
+}
+
+void ImportStandardCurveDialog::on_buttonBox_accepted()
+{
+    m_addedNames.clear();
+    auto *tree = qobject_cast<QStandardItemModel *>(m_ui->treeView->model());
+    if (m_ui->m_rawDataFileEdit->text().isEmpty() || !tree || !m_importedTest || !m_test)
+        return;
+
+    // A later analyte with the same marker number wins.
+    QMap<int, int> markerToAnalyte;
+    const CAnalytes *analytes = m_importedTest->analyteList();
+    for (int i = 0; i < analytes->size(); ++i) {
+        if (const CAnalyteData *analyte = analytes->at(i))
+            markerToAnalyte.insert(analyte->markerNumber(), analytes->idAt(i));
+    }
+
+    for (int plate = 0; plate < tree->rowCount(); ++plate) {
+        const QStandardItem *plateItem = tree->item(plate);
+        for (int group = 0; group < plateItem->rowCount(); ++group) {
+            const QStandardItem *groupItem = plateItem->child(group);
+            if (groupItem->checkState() != Qt::Checked)
+                continue;
+            m_addedNames << m_test->plateList()->addExternalStandard(groupItem->text(), m_importedTest->plateList(),
+                                                                     markerToAnalyte);
+        }
+    }
+    // The button box's own connection has normally accepted already; a
+    // second accept would announce the end twice.
+    if (result() != QDialog::Accepted)
+        accept();
+}
+
+QStandardItemModel *ImportStandardCurveDialog::buildGroupTree(const CTest &imported)
+{
+    auto *model = new QStandardItemModel(this);
+    const QList<CPlateData> plates = imported.plateList()->values();
+    for (const CPlateData &plate : plates) {
+        auto *plateItem = new QStandardItem(plate.name());
+        plateItem->setEditable(false);
+        plateItem->setCheckable(false);
+        const QList<CGroupData> groups = plate.groups();
+        for (const CGroupData &group : groups) {
+            if (group.type() != CGroupData::StandardCurve)
+                continue;
+            auto *groupItem = new QStandardItem(group.name());
+            groupItem->setEditable(false);
+            groupItem->setCheckable(true);
+            groupItem->setCheckState(Qt::Unchecked);
+            plateItem->appendRow(groupItem);
+        }
+        model->appendRow(plateItem);
+    }
+    return model;
+}
+
+bool ImportStandardCurveDialog::shareMarkerNumber(const CTest &first, const CTest &second)
+{
+    const QList<int> ours = sortedMarkerNumbers(first);
+    const QList<int> theirs = sortedMarkerNumbers(second);
+    QList<int> common;
+    std::set_intersection(ours.cbegin(), ours.cend(), theirs.cbegin(), theirs.cend(), std::back_inserter(common));
+    return !common.isEmpty();
+}
