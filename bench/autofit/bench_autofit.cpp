@@ -1,6 +1,7 @@
 #include "QuantitativeAnalysis.h"
 
 #include "AlgLogger.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ QList<double> doubles(QJsonValue const &value)
 Standards load(const char *name)
 {
     Standards s;
-    QFile file(QStringLiteral(QUORIN_BENCH_DATA_DIR "/") + QLatin1String(name));
+    QFile file(BuildPaths::sourcePath(QStringLiteral("bench/data/") + QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
         std::exit(1);
@@ -97,8 +98,9 @@ QuantitativeAnalysis &facade()
 {
     static QuantitativeAnalysisParams params;
     static QuantitativeAnalysis qa;
-    if (!qa.m_initialized && !qa.initialize(QStringLiteral(QUORIN_BENCH_CONFIG), &params, false)) {
-        std::fprintf(stderr, "cannot initialise the facade with %s\n", QUORIN_BENCH_CONFIG);
+    const QString config = BuildPaths::programPath(QStringLiteral("alg_config.json"));
+    if (!qa.m_initialized && !qa.initialize(config, &params, false)) {
+        std::fprintf(stderr, "cannot initialise the facade with %s\n", qPrintable(config));
         std::exit(1);
     }
     return qa;

@@ -1,4 +1,5 @@
 #include "QuantitativeAnalysis.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ BenchData const &benchData()
 {
     static BenchData data = [] {
         BenchData d;
-        QFile file(QStringLiteral(QUORIN_BENCH_DATA_DIR "/standards.json"));
+        QFile file(BuildPaths::sourcePath(QStringLiteral("bench/data/standards.json")));
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
             std::exit(1);
@@ -54,8 +55,9 @@ QuantitativeAnalysis &facade()
 {
     static QuantitativeAnalysisParams params;
     static QuantitativeAnalysis qa;
-    if (!qa.m_initialized && !qa.initialize(QStringLiteral(QUORIN_BENCH_CONFIG), &params, false)) {
-        std::fprintf(stderr, "cannot initialise the facade with %s\n", QUORIN_BENCH_CONFIG);
+    const QString config = BuildPaths::programPath(QStringLiteral("alg_config.json"));
+    if (!qa.m_initialized && !qa.initialize(config, &params, false)) {
+        std::fprintf(stderr, "cannot initialise the facade with %s\n", qPrintable(config));
         std::exit(1);
     }
     return qa;

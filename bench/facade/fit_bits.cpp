@@ -9,6 +9,7 @@
 #include "CurveFitUni4PL.h"
 #include "CurveFitUni5PL.h"
 #include "QuantitativeAnalysis.h"
+#include "BuildPaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -119,7 +120,7 @@ void standards(QString const &path)
         reps << static_cast<unsigned char>(count);
     static QuantitativeAnalysisParams qaParams;
     QuantitativeAnalysis qa;
-    if (!qa.initialize(QStringLiteral(QUORIN_BENCH_CONFIG), &qaParams, false)) {
+    if (!qa.initialize(BuildPaths::programPath(QStringLiteral("alg_config.json")), &qaParams, false)) {
         std::fprintf(stderr, "cannot initialise the facade\n");
         std::exit(1);
     }
@@ -157,7 +158,7 @@ void standards(QString const &path)
 
 int main()
 {
-    corpus(QStringLiteral(QUORIN_FIT_CORPUS));
-    standards(QStringLiteral(QUORIN_BENCH_DATA_DIR "/standards.json"));
+    corpus(BuildPaths::sourcePath(QStringLiteral("tests/data/fitcorpus/fit_corpus.json")));
+    standards(BuildPaths::sourcePath(QStringLiteral("bench/data/standards.json")));
     return 0;
 }

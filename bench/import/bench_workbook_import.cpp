@@ -9,6 +9,7 @@
 #include "LuminexFactory.h"
 #include "SettingsSandbox.h"
 #include "XlBook.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,7 +143,7 @@ struct Setup
         sandbox = std::make_unique<TestSupport::SettingsSandbox>();
         policy = QSharedPointer<TestSupport::FakeSecurityPolicy>::create();
         instrumentSettings = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
-        instrumentSettings->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BENCH_CONFIG));
+        instrumentSettings->setAlgorithmConfigFileLocation(BuildPaths::programPath(QStringLiteral("alg_config.json")));
         userSettings = QSharedPointer<CUserConfigurationFile>::create();
         bioPlex = bioPlexWorkbook(dir.filePath(QStringLiteral("bioplex.xlsx")));
         generic = saved(gridBook(), dir.filePath(QStringLiteral("generic.xlsx")));

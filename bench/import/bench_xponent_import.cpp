@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 
 #include "qtcsv/Reader.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,8 +98,8 @@ struct Setup
     Setup()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
-        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
-                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        environment = std::make_unique<TestSupport::TestEnvironment>(
+            BuildPaths::programPath(QStringLiteral("alg_config.json")), TestSupport::TestEnvironment::Config::AsIs);
         bytes = generatedExport();
         environment->policy()->setFile(FILE_URL, bytes);
     }

@@ -7,6 +7,7 @@
 #include "QRawDataTableSortFilterModel.h"
 #include "TestEnvironment.h"
 #include "WellDataItem.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,8 @@ struct Setup
 
     void build()
     {
-        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
-                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        environment = std::make_unique<TestSupport::TestEnvironment>(
+            BuildPaths::programPath(QStringLiteral("alg_config.json")), TestSupport::TestEnvironment::Config::AsIs);
         test = environment->makeTest();
         test->setDataSourceName(QStringLiteral("Vordane"));
         for (int analyte = 0; analyte < ANALYTES; ++analyte) {

@@ -16,6 +16,7 @@
 #include "PeakwiseRecords.h"
 #include "SyntheticWell.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ QString configPath(const Edits &edits)
     const auto found = made.find(key);
     if (found != made.end())
         return found->second;
-    QFile file(QStringLiteral(DEFAULT_ALG_CONFIG));
+    QFile file(BuildPaths::sourcePath(QStringLiteral("algsupport/config/alg_config.json")));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();

@@ -3,6 +3,7 @@
 #include "CurveFittingApi.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +42,8 @@ struct Setup
 
     void build()
     {
-        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
-                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        environment = std::make_unique<TestSupport::TestEnvironment>(
+            BuildPaths::programPath(QStringLiteral("alg_config.json")), TestSupport::TestEnvironment::Config::AsIs);
         adapter = environment->makeAdapter();
         if (!adapter->algorithmsInitialized()) {
             error = QStringLiteral("the algorithm configuration did not load");

@@ -14,6 +14,7 @@
 #include "SyntheticDxd.h"
 #include "TestEnvironment.h"
 #include "VordaneFactory.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ void resetPeakRss()
 struct Setup
 {
     // The build's own signed default configuration, as the program uses it.
-    TestSupport::TestEnvironment environment{QStringLiteral(QUORIN_BENCH_CONFIG),
+    TestSupport::TestEnvironment environment{BuildPaths::programPath(QStringLiteral("alg_config.json")),
                                              TestSupport::TestEnvironment::Config::AsIs};
     QString path;
     QString error;

@@ -11,6 +11,7 @@
 #include "FakeSecurityPolicy.h"
 #include "QAuditTrail.h"
 #include "TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +50,8 @@ struct Setup
     Setup()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
-        environment = std::make_unique<TestSupport::TestEnvironment>(QStringLiteral(QUORIN_BENCH_CONFIG),
-                                                                     TestSupport::TestEnvironment::Config::AsIs);
+        environment = std::make_unique<TestSupport::TestEnvironment>(
+            BuildPaths::programPath(QStringLiteral("alg_config.json")), TestSupport::TestEnvironment::Config::AsIs);
         policy = environment->policy();
     }
 

@@ -3,6 +3,7 @@
 #include "StatSummary.h"
 #include "Utils.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QDate>
 #include <QDir>
@@ -592,7 +593,7 @@ void tst_Algsupport::nonAsciiDigestCoversUtf16Length()
 
 void tst_Algsupport::defaultConfiguration()
 {
-    const QString shipped = QStringLiteral(DEFAULT_CONFIG_PATH);
+    const QString shipped = BuildPaths::programPath(QStringLiteral("alg_config.json"));
     AlgConfig *loaded = AlgConfig::GetAlgConfig(shipped);
     QVERIFY(loaded);
     QVERIFY(!loaded->LogFile.isEmpty());
@@ -633,7 +634,7 @@ void tst_Algsupport::defaultConfiguration()
     QVERIFY(at > 0);
     text[at] = '3';
     QVERIFY(writeBytes(config, text));
-    QVERIFY(QFile::copy(QStringLiteral(DEFAULT_CONFIG_PATH).replace(".json", ".sig"), sig));
+    QVERIFY(QFile::copy(BuildPaths::programPath(QStringLiteral("alg_config.json")).replace(".json", ".sig"), sig));
     TestSupport::StreamCapture err(stderr);
     QVERIFY(!AlgConfig::GetAlgConfig(config));
     QCOMPARE(err.finish(), signatureFailure(config, sig, readBytes(sig)));

@@ -7,6 +7,7 @@
 // seeds (QUORIN_FUZZ_REPLAY).
 #include "FuzzReplay.h"
 #include "XlBook.h"
+#include "BuildPaths.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    return FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS),
+    const QString corpus = BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER));
+    return FuzzReplay::run(QCoreApplication::arguments().mid(1), corpus,
                            [](const QByteArray &bytes) {
                                readEverything(bytes);
                                return true;

@@ -17,6 +17,7 @@
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
 #include "FuzzSupport.h"
+#include "BuildPaths.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -184,7 +185,7 @@ QMap<QString, QByteArray> seeds()
 
 int main(int argc, char **argv)
 {
-    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
+    return Fuzz::replayMain(argc, argv, BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER)), feed, seeds);
 }
 
 #else

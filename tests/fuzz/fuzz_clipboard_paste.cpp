@@ -8,6 +8,7 @@
 #include "CCopyPasteUtils.h"
 #include "CUserRoles.h"
 #include "FuzzReplay.h"
+#include "BuildPaths.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -133,7 +134,8 @@ int main(int argc, char **argv)
 {
     if (!setUp(&argc, argv))
         return 2;
-    const int result = FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS),
+    const QString corpus = BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER));
+    const int result = FuzzReplay::run(QCoreApplication::arguments().mid(1), corpus,
                                        [](const QByteArray &bytes) { return s_harness->feed(bytes); });
     s_harness.reset();
     delete s_application;

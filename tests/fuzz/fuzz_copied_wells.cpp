@@ -8,6 +8,7 @@
 #include "CGroupData.h"
 #include "CopiedWells.h"
 #include "FuzzReplay.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -137,7 +138,8 @@ QMap<QString, QByteArray> seeds()
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    return FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
+    const QString corpus = BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER));
+    return FuzzReplay::run(QCoreApplication::arguments().mid(1), corpus, feed, seeds);
 }
 
 #endif

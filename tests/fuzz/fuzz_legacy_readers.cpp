@@ -9,6 +9,7 @@
 #include "TXTResFile.h"
 #include "Utils.h"
 #include "XMLFile.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ QMap<QString, QByteArray> seeds()
 
 int main(int argc, char **argv)
 {
-    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
+    return Fuzz::replayMain(argc, argv, BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER)), feed, seeds);
 }
 
 #else

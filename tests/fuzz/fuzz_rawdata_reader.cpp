@@ -7,6 +7,7 @@
 #include "CRawDataBinaryFile.h"
 #include "FuzzSupport.h"
 #include "SyntheticDxd.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ QMap<QString, QByteArray> seeds()
 
 int main(int argc, char **argv)
 {
-    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
+    return Fuzz::replayMain(argc, argv, BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER)), feed, seeds);
 }
 
 #else

@@ -13,6 +13,7 @@
 #include "CTest.h"
 #include "CTestXmlByteArrayReader.h"
 #include "CTestXmlByteArrayWriter.h"
+#include "BuildPaths.h"
 
 #include <QColor>
 #include <QFile>
@@ -59,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 namespace {
 
-QByteArray resource(const char *path)
+QByteArray resource(const QString &path)
 {
-    QFile file(QString::fromLatin1(path));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -70,7 +71,8 @@ QByteArray resource(const char *path)
 QMap<QString, QByteArray> seeds()
 {
     QMap<QString, QByteArray> seeds;
-    const QByteArray builtIn = resource(QUORIN_SOURCE_DIR "/app/resources/templates/default-96.xml");
+    const QByteArray builtIn =
+        resource(BuildPaths::sourcePath(QStringLiteral("app/resources/templates/default-96.xml")));
     seeds.insert(QStringLiteral("default-96.xml"), builtIn);
     seeds.insert(QStringLiteral("default-96.dxt"), qCompress(builtIn));
 
@@ -117,7 +119,7 @@ QMap<QString, QByteArray> seeds()
 
 int main(int argc, char **argv)
 {
-    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed, seeds);
+    return Fuzz::replayMain(argc, argv, BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER)), feed, seeds);
 }
 
 #else

@@ -7,6 +7,7 @@
 #include "GenericExcelInputReader.h"
 #include "ImportChecks.h"
 #include "TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -87,8 +88,8 @@ int main(int argc, char **argv)
     }
     QStringList paths = QCoreApplication::arguments().mid(1);
     if (paths.isEmpty()) {
-        for (const char *folder : {QUORIN_FUZZ_CORPUS, QUORIN_FUZZ_CORPUS_XLS, QUORIN_FUZZ_CORPUS_WORKBOOKS})
-            paths << FuzzReplay::seedPaths(QStringList(), QString::fromUtf8(folder));
+        for (const char *folder : {QUORIN_FUZZ_CORPUS_FOLDER, "tests/fuzz/corpus/xls_reader", "tests/data/workbooks"})
+            paths << FuzzReplay::seedPaths(QStringList(), BuildPaths::sourcePath(QString::fromUtf8(folder)));
     }
     return FuzzReplay::replay(paths, [](const QByteArray &bytes) {
         importEverything(bytes);

@@ -3,6 +3,7 @@
 // to the stream reader, then every cell it stored is read back.
 #include "FuzzReplay.h"
 #include "XlWorkbook.h"
+#include "BuildPaths.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    return FuzzReplay::run(QCoreApplication::arguments().mid(1), QStringLiteral(QUORIN_FUZZ_CORPUS), readEverything,
+    const QString corpus = BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER));
+    return FuzzReplay::run(QCoreApplication::arguments().mid(1), corpus, readEverything,
                            seeds);
 }
 

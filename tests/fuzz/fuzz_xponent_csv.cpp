@@ -16,6 +16,7 @@
 #include "qtcsv/Reader.h"
 #include "qtcsv/StringData.h"
 #include "qtcsv/Writer.h"
+#include "BuildPaths.h"
 
 #include <QBuffer>
 #include <QSharedPointer>
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 int main(int argc, char **argv)
 {
-    return Fuzz::replayMain(argc, argv, QStringLiteral(QUORIN_FUZZ_CORPUS), feed);
+    return Fuzz::replayMain(argc, argv, BuildPaths::sourcePath(QStringLiteral(QUORIN_FUZZ_CORPUS_FOLDER)), feed);
 }
 
 #else

@@ -4,6 +4,7 @@
 #include "PeakwiseRecords.h"
 #include "SyntheticWell.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -105,7 +106,8 @@ private:
 
 QString tst_PeakwiseConcurrency::config(bool detectionSwitch)
 {
-    QJsonObject root = TestSupport::loadJsonFixture(QStringLiteral(DEFAULT_ALG_CONFIG));
+    QJsonObject root =
+        TestSupport::loadJsonFixture(BuildPaths::sourcePath(QStringLiteral("algsupport/config/alg_config.json")));
     if (root.isEmpty())
         return QString();
     QJsonObject analysis = root.value("Analysis Parameters").toObject();

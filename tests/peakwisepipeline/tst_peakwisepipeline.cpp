@@ -8,6 +8,7 @@
 #include "SyntheticWell.h"
 #include "Utils.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,7 +200,8 @@ QString tst_PeakwisePipeline::config(const Edits &edits)
     if (m_configs.contains(key))
         return m_configs.value(key);
 
-    const QJsonObject shipped = TestSupport::loadJsonFixture(QStringLiteral(DEFAULT_ALG_CONFIG));
+    const QJsonObject shipped =
+        TestSupport::loadJsonFixture(BuildPaths::sourcePath(QStringLiteral("algsupport/config/alg_config.json")));
     if (shipped.isEmpty())
         return QString();
     const QJsonObject root = TestSupport::editedConfig(shipped, edits);

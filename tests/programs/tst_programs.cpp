@@ -7,6 +7,7 @@
 
 #include "QuorinResources.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +161,7 @@ void tst_Programs::workbook()
 
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(SCREENSHOTS_PROGRAM), {out, input});
+    program.start(BuildPaths::targetFile("screenshots"), {out, input});
     QVERIFY(program.waitForFinished(480000));
     const QByteArray output = program.readAll();
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, output.constData());
@@ -210,17 +211,17 @@ void tst_Programs::creditsNameWhatIsLinked()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty(),
              "readelf (binutils, installed with g++) reads the libraries the program names");
-    const QString program = QStringLiteral(QUORIN_PROGRAM);
+    const QString program = BuildPaths::targetFile("quorin");
     QHash<QString, QString> paths = resolved(program);
-    paths.insert(resolved(QStringLiteral(XLS_HELPER_PROGRAM)));
+    paths.insert(resolved(BuildPaths::targetFile("quorin-xls-reader")));
     QVERIFY2(!paths.isEmpty(), "ldd found no libraries of the program");
 
     QSet<QString> wanted;
     QStringList qtModules;
     QStringList unknown;
     // The .xls helper ships beside the program and links FreeXL for it.
-    QStringList queue = {program, QStringLiteral(FITWELL_LIBRARY), QStringLiteral(PEAKWISE_LIBRARY),
-                         QStringLiteral(XLS_HELPER_PROGRAM)};
+    QStringList queue = {program, BuildPaths::targetFile("fitwell"), BuildPaths::targetFile("peakwise"),
+                         BuildPaths::targetFile("quorin-xls-reader")};
     QSet<QString> seen(queue.cbegin(), queue.cend());
     while (!queue.isEmpty()) {
         const QString file = queue.takeFirst();

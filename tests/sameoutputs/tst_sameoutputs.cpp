@@ -2,6 +2,7 @@
 #include "MultiAnalytePlateTableModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
+#include "testsupport.h"
 
 #include "BinaryResultsFactory.h"
 #include "CAnalytes.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-const QString REFERENCES = QStringLiteral(TEST_DATA_DIR "/sameoutputs/digests.txt");
+const QString REFERENCES = TestSupport::testDataPath(QStringLiteral("/sameoutputs/digests.txt"));
 const QUrl FILE_URL(QStringLiteral("file:///runs/sameoutputs.qrn"));
 
 QStringList *s_log = nullptr;

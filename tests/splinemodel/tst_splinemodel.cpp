@@ -4,6 +4,7 @@
 #include "SplineRoutines.h"
 
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -440,7 +441,7 @@ void tst_SplineModel::facadeRoundTrip()
     }
     QuantitativeAnalysisParams params;
     QuantitativeAnalysis facade;
-    QVERIFY(facade.initialize(QStringLiteral(DEFAULT_CONFIG_PATH), &params, false));
+    QVERIFY(facade.initialize(BuildPaths::programPath(QStringLiteral("alg_config.json")), &params, false));
 
     Reals sortedDEs, sortedEPs, sortedConcs, blended, back, cvs, recoveries;
     QList<QPointF> points;

@@ -8,6 +8,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 #include "Startup.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -422,12 +423,12 @@ void tst_Startup::defaultConfigurationInitialisesAdapter()
     // missing one comes first.
     auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
     auto user = QSharedPointer<CUserConfigurationFile>::create();
-    instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/missing.json"));
+    instrument->setAlgorithmConfigFileLocation(BuildPaths::programPath(QStringLiteral("missing.json")));
     CurveFittingApi broken(instrument, user);
     QVERIFY(!broken.algorithmsInitialized());
 
     // The configuration the build signed beside the program.
-    instrument->setAlgorithmConfigFileLocation(QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
+    instrument->setAlgorithmConfigFileLocation(BuildPaths::programPath(QStringLiteral("alg_config.json")));
     CurveFittingApi api(instrument, user);
     QVERIFY(api.algorithmsInitialized());
 }
@@ -484,7 +485,7 @@ void tst_Startup::unwritableLogFolder()
         QSettings system(QSettings::IniFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
                          QCoreApplication::applicationName());
         system.setValue(QStringLiteral("AlgorithmConfigFileLocation"),
-                        QStringLiteral(QUORIN_BIN_DIR "/alg_config.json"));
+                        BuildPaths::programPath(QStringLiteral("alg_config.json")));
     }
     auto instrument = QSharedPointer<CInstrumentConfigurationFile>::create(nullptr);
     instrument->readSettings();

@@ -15,7 +15,7 @@ namespace TestSupport {
 TestEnvironment::TestEnvironment(const QString &configPath, Config config)
 {
     const QString source =
-        configPath.isEmpty() ? QStringLiteral(QUORIN_TEST_DATA_DIR "/curvefitting/alg_config.json") : configPath;
+        configPath.isEmpty() ? testDataPath(QStringLiteral("/curvefitting/alg_config.json")) : configPath;
     if (config == Config::AsIs)
         m_configPath = source;
     else

@@ -2,6 +2,7 @@
 
 #include "algpasscode.h"
 #include "ConfigSignature.h"
+#include "BuildPaths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -92,12 +93,12 @@ Line leastSquaresLine(const QList<double> &x, const QList<double> &y)
 
 QString algsignPath()
 {
-    return QStringLiteral(QUORIN_ALGSIGN_PATH);
+    return BuildPaths::targetFile("algsign");
 }
 
 QString testDataPath(const QString &relativePath)
 {
-    return QStringLiteral(TEST_DATA_DIR) + relativePath;
+    return BuildPaths::sourcePath(QStringLiteral("tests/data")) + relativePath;
 }
 
 bool signConfig(const QString &configPath, QString *error)

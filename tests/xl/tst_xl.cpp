@@ -1,6 +1,7 @@
 #include "XlBook.h"
 #include "XlWorkbook.h"
 #include "testsupport.h"
+#include "BuildPaths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -270,7 +271,7 @@ void tst_Xl::readsXlsAsXlrdDoes_data()
         if (!path.contains(QStringLiteral("/hostile/")))
             paths.append(path);
     }
-    const QDir seeds(QStringLiteral(XLS_FUZZ_CORPUS));
+    const QDir seeds(BuildPaths::sourcePath(QStringLiteral("tests/fuzz/corpus/xls_reader")));
     for (const QString &name : seeds.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
         if (!name.startsWith(QStringLiteral("hostile_")))
             paths.append(seeds.filePath(name));
@@ -289,7 +290,7 @@ void tst_Xl::readsXlsAsXlrdDoes()
 {
     QFETCH(QString, path);
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XLS_REFERENCE_SCRIPT), path});
+    python.start(QStringLiteral("/usr/bin/python3"), {BuildPaths::sourcePath(QStringLiteral("tests/xl/read_xls.py")), path});
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     const QJsonArray want = QJsonDocument::fromJson(python.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray();
@@ -470,7 +471,7 @@ void tst_Xl::openpyxlReadsOurWorkbook()
         QVERIFY(book->save(path));
     }
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XL_READBACK_SCRIPT), path});
+    python.start(QStringLiteral("/usr/bin/python3"), {BuildPaths::sourcePath(QStringLiteral("tests/xl/read_xlsx.py")), path});
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
