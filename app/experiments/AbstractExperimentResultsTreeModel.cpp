@@ -192,6 +192,31 @@ void AbstractExperimentResultsTreeModel::retireRows()
     }
 }
 
+QList<AbstractExperimentResultsTreeModel::ReplicateSet>
+AbstractExperimentResultsTreeModel::replicateSets(const CPlateData &plate, const QList<QString> &groups)
+{
+    QList<ReplicateSet> sets;
+    QList<CWellLocation> handled;
+    for (const CWellLocation &location : plate.locations()) {
+        const CWellData well = plate.wellAt(location);
+        if (well.getRunStatus() == 0 || !groups.contains(well.group().name()) || handled.contains(location))
+            continue;
+        ReplicateSet set{location, well.group(), {}};
+        QList<CWellLocation> members{location};
+        members += plate.replicatesForWell(location);
+        for (const CWellLocation &member : members) {
+            const CWellData memberWell = plate.wellAt(member);
+            if (memberWell.getRunStatus() == 0)
+                continue;
+            set.members.push_back({member, memberWell.group()});
+            if (!handled.contains(member))
+                handled << member;
+        }
+        sets << set;
+    }
+    return sets;
+}
+
 AbstractExperimentResultsTreeModel::CustomTreeItem *AbstractExperimentResultsTreeModel::newRow(CTreeItem *parent)
 {
     if (m_spareRows.isEmpty())

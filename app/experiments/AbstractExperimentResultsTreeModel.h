@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class CPlateData;
 class CWellData;
@@ -109,6 +110,18 @@ protected:
     virtual void prepareRebuild() {}
     // An analyte was renamed (before the rebuild it requests).
     virtual void analyteRenamed() {}
+
+    // A roll-up of the tree: a run well of one of a curve's sample groups and
+    // the run wells of its replicate set (itself first), each with its group.
+    struct ReplicateSet {
+        CWellLocation location;
+        CGroupData group;
+        QList<std::pair<CWellLocation, CGroupData>> members;
+    };
+    // The replicate sets of a plate's run wells whose group is one of
+    // groups, in well order, each well in one set only. They do not depend on
+    // the analyte, so a rebuild finds them once per curve and plate.
+    static QList<ReplicateSet> replicateSets(const CPlateData &plate, const QList<QString> &groups);
 
     // Installs a new root. Inside a rebuild the old root lives until the
     // reset has ended, so that no view meets a deleted row.

@@ -151,22 +151,8 @@ void MultiAnalyteExperimentResultsModel::createTreeStructure()
         const QList<QString> sampleGroups = experimentData->sampleGroups(c);
         const QColor color = experimentData->colorForStandardCurve(c);
         for (int i = 0; i < plates->size(); ++i) {
-            const CPlateData *plate = plates->at(i);
             const int plateId = plates->idAt(i);
-            QList<CWellLocation> handled;
-            for (const CWellLocation &location : plate->locations()) {
-                const CWellData well = plate->wellAt(location);
-                if (well.getRunStatus() == 0 || !sampleGroups.contains(well.group().name()) ||
-                    handled.contains(location))
-                    continue;
-                QList<CWellLocation> members{location};
-                members += plate->replicatesForWell(location);
-                QList<std::pair<CWellLocation, CGroupData>> running;
-                for (const CWellLocation &member : members) {
-                    const CWellData memberWell = plate->wellAt(member);
-                    if (memberWell.getRunStatus() != 0)
-                        running.push_back({member, memberWell.group()});
-                }
+            for (const ReplicateSet &set : replicateSets(*plates->at(i), sampleGroups)) {
                 const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, const QString &statistic,
                                          CTreeItem *parent) {
                     CustomTreeItem *row = newRow(parent);
@@ -180,12 +166,9 @@ void MultiAnalyteExperimentResultsModel::createTreeStructure()
                     return row;
                 };
                 for (const QString &statistic : rowStatistics) {
-                    CustomTreeItem *rollup = makeRow(location, well.group(), statistic, top);
-                    for (const auto &[member, group] : running) {
+                    CustomTreeItem *rollup = makeRow(set.location, set.group, statistic, top);
+                    for (const auto &[member, group] : set.members)
                         rollup->appendChild(makeRow(member, group, statistic, rollup));
-                        if (!handled.contains(member))
-                            handled << member;
-                    }
                     top->appendChild(rollup);
                 }
             }

@@ -101,19 +101,14 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
         const CCurveFitMap fits = curve.fit();
         const QList<QString> sampleGroups = experimentData->sampleGroups(p);
         const QColor color = experimentData->colorForStandardCurve(p);
+        QList<QList<ReplicateSet>> setsOfPlates;
+        for (int i = 0; i < plates->size(); ++i)
+            setsOfPlates << replicateSets(*plates->at(i), sampleGroups);
         for (int analyteId : fits.analyteIds()) {
             const CCurveFit::FitOption fit = fits.curveFit(analyteId);
             for (int i = 0; i < plates->size(); ++i) {
-                const CPlateData *plate = plates->at(i);
                 const int plateId = plates->idAt(i);
-                QList<CWellLocation> handled;
-                for (const CWellLocation &location : plate->locations()) {
-                    const CWellData well = plate->wellAt(location);
-                    if (well.getRunStatus() == 0 || !sampleGroups.contains(well.group().name()) ||
-                        handled.contains(location))
-                        continue;
-                    QList<CWellLocation> replicates{location};
-                    replicates += plate->replicatesForWell(location);
+                for (const ReplicateSet &set : std::as_const(setsOfPlates.at(i))) {
                     const auto makeRow = [&](const CWellLocation &at, const CGroupData &group, CTreeItem *parent) {
                         CustomTreeItem *row = newRow(parent);
                         row->plateId = plateId;
@@ -125,14 +120,9 @@ void SingleAnalyteExperimentResultsModel::createTreeStructure()
                         row->curveColor = color;
                         return row;
                     };
-                    CustomTreeItem *rollup = makeRow(location, well.group(), top);
-                    for (const CWellLocation &member : replicates) {
-                        const CWellData memberWell = plate->wellAt(member);
-                        if (memberWell.getRunStatus() == 0)
-                            continue;
-                        rollup->appendChild(makeRow(member, memberWell.group(), rollup));
-                        handled << member;
-                    }
+                    CustomTreeItem *rollup = makeRow(set.location, set.group, top);
+                    for (const auto &[member, group] : set.members)
+                        rollup->appendChild(makeRow(member, group, rollup));
                     top->appendChild(rollup);
                 }
             }
