@@ -104,6 +104,15 @@ protected:
     virtual void setAlignment(CTreeItem *item) = 0;
     // The font of a row's cell; invalid past the row's columns.
     virtual QVariant rowFont(const CustomTreeItem *row, int column) const = 0;
+    // Roles whose values follow from a filled row's record (its group,
+    // curve, analyte or statistic) and the column alone: answered here
+    // instead of being stored in every cell of every row. False when the
+    // cell keeps the role itself.
+    virtual bool rowConstant(const CustomTreeItem *row, int column, int role, QVariant &value) const;
+    // Called before a pass fills the rows' values: what rowConstant()
+    // answers from is taken here, so that rows keep answering as they were
+    // filled until the next pass.
+    virtual void populateStarted() {}
     // The roll-up or well font, italic (child rows) and struck out (excluded).
     QVariant font(bool rollup, bool italic, bool struckOut) const;
     // Called inside the rebuild's reset before the rows are made.
