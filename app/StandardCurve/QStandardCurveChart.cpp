@@ -166,9 +166,22 @@ QList<QSharedPointer<QStandardCurveSeries>> QStandardCurveChart::populateFromMod
         if (model->visible(row))
             added << model->seriesForRow(row);
     }
-    for (const auto &curve : std::as_const(added))
-        addStandardCurve(curve);
+    // The axes span every curve: made for all of them at once, not again for
+    // each curve added. The LLoQ lines join the chart as the axes are made,
+    // so a second pass attaches them.
+    for (const auto &curve : std::as_const(added)) {
+        if (!curve)
+            continue;
+        m_curves.append(curve);
+        curve->addToChart(this);
+    }
     createDefaultAxes();
+    if (m_drawLLoQLine && !m_curves.isEmpty())
+        createDefaultAxes();
+    for (const auto &curve : std::as_const(added)) {
+        if (curve)
+            emit standardCurveAdded(curve);
+    }
     return added;
 }
 
