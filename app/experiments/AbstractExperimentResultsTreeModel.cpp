@@ -465,6 +465,24 @@ QString AbstractExperimentResultsTreeModel::analyteName(int analyteId) const
     return analyte ? analyte->name() : QString();
 }
 
+QString AbstractExperimentResultsTreeModel::locationText(const CWellLocation &location) const
+{
+    const quint32 key = (quint32(location.row()) << 16) | (quint32(location.col()) & 0xffffu);
+    auto found = m_locationTexts.constFind(key);
+    if (found != m_locationTexts.constEnd())
+        return *found;
+    return *m_locationTexts.insert(key, location.toString(CWellLocation::WholePlate));
+}
+
+QString AbstractExperimentResultsTreeModel::replicateText(const QList<CWellLocation> &locations) const
+{
+    QStringList texts;
+    texts.reserve(locations.size());
+    for (const CWellLocation &location : locations)
+        texts << locationText(location);
+    return texts.join(QLatin1Char(' '));
+}
+
 QVariant AbstractExperimentResultsTreeModel::swatch(const QColor &color) const
 {
     const QColor fill = color.isValid() ? color : QColor(Qt::transparent);

@@ -154,6 +154,10 @@ protected:
     // The row of a valid index; null for the root (which is no row record).
     CustomTreeItem *rowItem(const QModelIndex &index) const;
     QString analyteName(int analyteId) const;
+    // As CWellLocation::toString(WholePlate) and replicateString(), from
+    // texts made once per location: every rebuild shows the same wells.
+    QString locationText(const CWellLocation &location) const;
+    QString replicateText(const QList<CWellLocation> &locations) const;
     // A 10 x 10 pixmap of the colour, made once per colour.
     QVariant swatch(const QColor &color) const;
     // The number a cell shows, for the flag rules: nothing for an empty
@@ -203,4 +207,5 @@ private:
     QHash<EstimateKey, ConcentrationEstimate> m_estimates;
     QList<CustomTreeItem *> m_spareRows;
     mutable QHash<QRgb, QVariant> m_swatches;
+    mutable QHash<quint32, QString> m_locationTexts;
 };

@@ -231,7 +231,7 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(Group, well.group().name(), Qt::DisplayRole);
-    item->setData(Location, item->location.toString(CWellLocation::WholePlate), Qt::DisplayRole);
+    item->setData(Location, locationText(item->location), Qt::DisplayRole);
     item->setData(WellId, well.replicateGroup(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::EditRole);
@@ -291,7 +291,7 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
     QSharedPointer<CTest> owner = test();
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     populateIndividualWellNode(plate, wells.first(), item);
-    item->setData(Location, replicateString(locations), Qt::DisplayRole);
+    item->setData(Location, replicateText(locations), Qt::DisplayRole);
 
     const QString &statistic = item->statistic;
     const QString response = owner ? owner->responseLabel() : QString();
@@ -343,7 +343,7 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
         if (outlierCheckState(wells.at(i)) == Qt::Checked)
             excluded << locations.at(i);
     }
-    item->setData(exclude, replicateString(excluded), Qt::DisplayRole);
+    item->setData(exclude, replicateText(excluded), Qt::DisplayRole);
     const int state = outlierCheckState(wells);
     item->setData(exclude, state, Qt::CheckStateRole);
 }

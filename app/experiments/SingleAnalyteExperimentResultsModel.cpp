@@ -309,7 +309,7 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
 
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(WellId, well.replicateGroup(), Qt::DisplayRole);
-    item->setData(Location, item->location.toString(CWellLocation::WholePlate), Qt::DisplayRole);
+    item->setData(Location, locationText(item->location), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::EditRole);
     item->setData(Analyte, name, Qt::DisplayRole);
@@ -367,7 +367,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     populateIndividualWellNode(plate, wells.first(), item);
     item->setData(Result, m_placeholder, Qt::DisplayRole);
     item->setData(Recovery, m_placeholder, Qt::DisplayRole);
-    item->setData(Location, replicateString(locations), Qt::DisplayRole);
+    item->setData(Location, replicateText(locations), Qt::DisplayRole);
     clearFlags(item);
     // Only well rows carry a reason.
     item->setData(ExcludeReason, QString(), Qt::DisplayRole);
@@ -401,7 +401,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
             excluded << location;
     }
     item->setData(Count, qint64(locations.size() - excluded.size()), Qt::DisplayRole);
-    item->setData(Exclude, replicateString(excluded), Qt::DisplayRole);
+    item->setData(Exclude, replicateText(excluded), Qt::DisplayRole);
     setRollupWarningFlag(item);
 }
 
