@@ -11,6 +11,8 @@
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
 #include "ReportFilter.h"
+#include "QShowHideColumnProxyModel.h"
+#include "SingleAnalyteExcludedWellsModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
@@ -187,6 +189,7 @@ private slots:
     void plateFormattedUnknown_data();
     void plateFormattedUnknown();
     void fullTestSignatures();
+    void excludedChapterTableOrder();
 
 private:
     TestSupport::TestEnvironment m_environment;
@@ -859,6 +862,48 @@ void tst_ExperimentReporter::fullTestSignatures()
     std::unique_ptr<QStandardItemModel> header(reporter.makeHeaderModel());
     QCOMPARE(header->index(14, 0).data().toString(), test->experimentList()->find(test->experimentList()->idAt(1))->name());
     QCOMPARE(header->index(0, 0).data().toString(), QStringLiteral("Untitled Test Results"));
+}
+
+// The PDF report's excluded wells per analyte: the analysis page's
+// excluded-wells model behind a filter proxy sorted by "Well ID", shown
+// without "Well ID", "Group" and "Exclude". Removing the sort column
+// through the proxy loses the sort at the next refilter (the next chapter's
+// analyte comes out in plate order); hiding the columns in a proxy above
+// keeps it. Rows stay in well-id order for every chapter.
+void tst_ExperimentReporter::excludedChapterTableOrder()
+{
+    KnownCurveTest known = KnownCurveTest::make(m_environment);
+    CPlates *plates = known.test->plateList();
+    // In plate order against their well ids: A6 (id 6 of "Std 1") before
+    // B2 (id 2), and so on.
+    const QList<QPair<QString, int>> outliers = {{"A6", 0}, {"D5", 0}, {"E2", 0}, {"A6", 1},
+                                                 {"B2", 1}, {"D3", 1}, {"G1", 1}};
+    for (const auto &[well, analyte] : outliers) {
+        plates->setOutlier(known.plate, CWellLocation(well), true, known.analytes.at(analyte));
+        plates->setOutlierReason(known.plate, CWellLocation(well), well, known.analytes.at(analyte));
+    }
+
+    auto *source = new SingleAnalyteExcludedWellsModel(known.test, nullptr);
+    AnalyteFilterProxyModel sorted;
+    source->setParent(&sorted);
+    sorted.setSourceModel(source);
+    sorted.sort(SingleAnalyteExcludedWellsModel::WellId, Qt::AscendingOrder);
+    QShowHideColumnProxyModel shown;
+    shown.setSourceColumnsHidden({SingleAnalyteExcludedWellsModel::WellId, SingleAnalyteExcludedWellsModel::Group,
+                                  SingleAnalyteExcludedWellsModel::Exclude});
+    shown.setSourceModel(&sorted);
+    QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(headers(shown), (QStringList{"Plate", "Location", "Sample ID", "Reason"}));
+
+    const QMap<QString, QStringList> expected = {{IL6, {"B3", "A6", "D5", "E2"}},
+                                                 {IL10, {"B2", "A6", "D3", "G1"}}};
+    for (const QString &analyte : {IL6, IL10, IL6, IL10}) {
+        sorted.setAnalyteRowFilter(analyte);
+        QStringList wells;
+        for (int row = 0; row < shown.rowCount(); ++row)
+            wells << shown.index(row, 1).data().toString();
+        QCOMPARE(wells, expected.value(analyte));
+    }
 }
 
 QUORIN_TEST_SUITE(tst_ExperimentReporter)
