@@ -43,16 +43,6 @@ int libraryFitCompetitive(QuantitativeAnalysis &analysis, const QString &curveId
                                         backCalculated, curvePoints, rSquared, lloq, slope, lod, cvs, recoveries);
 }
 
-int libraryEstimateCompetitive(QuantitativeAnalysis &analysis, const QString &curveId,
-                               const QList<double> &responses, const QList<double> &expected,
-                               QList<double> &concentrations, QList<FittedConcFlag> &fittedFlags,
-                               QList<BackCalcFlag> &backCalcFlags)
-{
-    QList<std::pair<double, double>> intervals;
-    return analysis.estimateConcentrationCIA(curveId, responses, expected, CONFIDENCE_LEVEL, concentrations,
-                                             intervals, fittedFlags, backCalcFlags);
-}
-
 // The searches fit curves of their own; only the model code they report
 // (and the outliers) are used, their curves and figures are dropped.
 int libraryBestFit(QuantitativeAnalysis &analysis, const QString &curveId, const QList<double> &responses,
@@ -379,7 +369,8 @@ ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &we
 {
     ConcentrationEstimate result;
     // Without a measured response there is nothing to estimate, and no flag.
-    if (!m_initialized || MeasuredValue::isAbsent(well.response(analyte))) {
+    const double response = well.response(analyte);
+    if (!m_initialized || MeasuredValue::isAbsent(response)) {
         result.valid = false;
         return result;
     }
@@ -392,22 +383,27 @@ ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &we
         QMutexLocker locker(&libraryMutex());
         EstimateScratch &scratch = m_estimateScratch;
         scratch.responses.resize(1);
-        scratch.responses[0] = well.response(analyte);
+        scratch.responses[0] = response;
         scratch.expected.resize(1);
         scratch.expected[0] = type == CGroupData::StandardCurve ? expected : -1.0;
         scratch.concentrations.clear();
+        scratch.intervals.clear();
+        scratch.fittedFlags.clear();
+        scratch.backCalcFlags.clear();
         if (m_competitiveCurves.contains(curveId)) {
-            libraryEstimateCompetitive(*m_analysis, curveId, scratch.responses, scratch.expected,
-                                       scratch.concentrations, result.fittedConcFlags, result.backCalcFlags);
+            m_analysis->estimateConcentrationCIA(curveId, scratch.responses, scratch.expected, CONFIDENCE_LEVEL,
+                                                 scratch.concentrations, scratch.intervals, scratch.fittedFlags,
+                                                 scratch.backCalcFlags);
         } else {
             scratch.blended.clear();
-            scratch.intervals.clear();
             m_analysis->estimateConcentration(curveId, scratch.responses, scratch.responses, scratch.expected,
                                               CONFIDENCE_LEVEL, scratch.blended, scratch.concentrations,
-                                              scratch.intervals, result.fittedConcFlags, result.backCalcFlags);
+                                              scratch.intervals, scratch.fittedFlags, scratch.backCalcFlags);
         }
         if (!scratch.concentrations.isEmpty())
             raw = scratch.concentrations.first();
+        result.fittedConcFlags = scratch.fittedFlags;
+        result.backCalcFlags = scratch.backCalcFlags;
     }
 
     result.value = applyDilution ? raw * well.dilutionFactor(analyte) : raw;

@@ -124,7 +124,9 @@ private:
     QMap<SCTypes, CCurveFit::FitOption> m_modelCodes;
     QSet<QString> m_competitiveCurves;
     // The lists of a one-well estimate, kept so that a warm estimate
-    // allocates nothing of its own; used under the library's lock.
+    // allocates nothing of its own; used under the library's lock. The flag
+    // lists go out shared with the estimate: once the caller lets go of it
+    // they are refilled in place.
     struct EstimateScratch
     {
         QList<double> responses;
@@ -132,6 +134,8 @@ private:
         QList<double> concentrations;
         QList<double> blended;
         QList<std::pair<double, double>> intervals;
+        QList<FittedConcFlag> fittedFlags;
+        QList<BackCalcFlag> backCalcFlags;
     };
     EstimateScratch m_estimateScratch;
 

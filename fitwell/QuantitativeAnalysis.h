@@ -63,7 +63,9 @@ public:
 
     // Back-calculates concentrations on the model kept under scID, with
     // counting intervals and both flags per response. -2 for an unknown scID.
-    int estimateConcentration(QString scID, QList<double> const &dePs, QList<double> const &epPs,
+    // Called once per well: a caller that keeps its lists between calls
+    // makes a warm call allocate nothing.
+    int estimateConcentration(QString const &scID, QList<double> const &dePs, QList<double> const &epPs,
                               QList<double> const &expectedConcs, double alpha, QList<double> &blendedDEPs,
                               QList<double> &xCEs, QList<std::pair<double, double>> &intervals,
                               QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags);
@@ -97,9 +99,10 @@ public:
     // Back-calculates concentrations on the competitive curve kept under
     // scID, with counting intervals and both flags. Refreshes m_fitDetails
     // from that curve. -2 for an unknown scID.
-    int estimateConcentrationCIA(QString scID, QList<double> const &responses, QList<double> const &expectedConcs,
-                                 double alpha, QList<double> &concs, QList<std::pair<double, double>> &intervals,
-                                 QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags);
+    int estimateConcentrationCIA(QString const &scID, QList<double> const &responses,
+                                 QList<double> const &expectedConcs, double alpha, QList<double> &concs,
+                                 QList<std::pair<double, double>> &intervals, QList<FittedConcFlag> &FCFlags,
+                                 QList<BackCalcFlag> &BCFlags);
     // One trial robust competitive fit, kept under "checkCompetitativeAssay_18":
     // true when it succeeds and both the Hill slope and the standards' slope
     // are negative.

@@ -330,7 +330,7 @@ int QuantitativeAnalysis::fitStandardCurveCIA(QString scID, QList<double> const 
     return 0;
 }
 
-int QuantitativeAnalysis::estimateConcentrationCIA(QString scID, QList<double> const &responses,
+int QuantitativeAnalysis::estimateConcentrationCIA(QString const &scID, QList<double> const &responses,
                                                    QList<double> const &expectedConcs, double alpha,
                                                    QList<double> &concs, QList<std::pair<double, double>> &intervals,
                                                    QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)

@@ -17,9 +17,9 @@ int s_summaryCount = 0;
 
 } // namespace
 
-int QuantitativeAnalysis::estimateConcentration(QString scID, QList<double> const &dePs, QList<double> const &epPs,
-                                                QList<double> const &expectedConcs, double alpha,
-                                                QList<double> &blendedDEPs, QList<double> &xCEs,
+int QuantitativeAnalysis::estimateConcentration(QString const &scID, QList<double> const &dePs,
+                                                QList<double> const &epPs, QList<double> const &expectedConcs,
+                                                double alpha, QList<double> &blendedDEPs, QList<double> &xCEs,
                                                 QList<std::pair<double, double>> &intervals,
                                                 QList<FittedConcFlag> &FCFlags, QList<BackCalcFlag> &BCFlags)
 {

@@ -289,7 +289,7 @@ void CWellData::setAnalyteToOutlierMap(const QMap<int, bool> &outliers)
     }
 }
 
-CGroupData CWellData::group() const
+const CGroupData &CWellData::group() const
 {
     return m_group;
 }

@@ -57,7 +57,7 @@ public:
     void setDilutionFactors(QMap<int, double> dilutionFactors);
     QMap<int, bool> getAnalyteToOutlierMap() const;
     void setAnalyteToOutlierMap(const QMap<int, bool> &outliers);
-    CGroupData group() const;
+    const CGroupData &group() const;
     void setGroup(const CGroupData &group);
     int replicateGroup() const;
     void setReplicateGroup(int replicateGroup);

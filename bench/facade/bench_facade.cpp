@@ -142,7 +142,8 @@ static void BM_FitStandardCurveCIA(benchmark::State &state)
 }
 BENCHMARK(BM_FitStandardCurveCIA)->Arg(16)->Arg(17)->Arg(18)->Arg(19)->Unit(benchmark::kMicrosecond);
 
-// One plate: 384 calls with one-entry lists, as the program's adapter makes them.
+// One plate: 384 calls with new one-entry lists each, as a caller that keeps
+// nothing makes them.
 static void BM_Estimate384(benchmark::State &state)
 {
     QuantitativeAnalysis &qa = facade();
@@ -170,8 +171,8 @@ static void BM_Estimate384(benchmark::State &state)
 BENCHMARK(BM_Estimate384)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 // The same 384 calls with the lists the program's adapter keeps between
-// wells: the one-entry inputs and the three value lists are refilled, the
-// two flag lists are new for each well (they go out with its estimate).
+// wells: the one-entry inputs and the five output lists are refilled, so a
+// warm call allocates nothing (target: 384 calls in 100 us).
 static void BM_Estimate384KeptLists(benchmark::State &state)
 {
     QuantitativeAnalysis &qa = facade();
@@ -187,14 +188,16 @@ static void BM_Estimate384KeptLists(benchmark::State &state)
     QList<double> expected(1, -1.0);
     QList<double> blended, xCEs;
     QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fcFlags;
+    QList<BackCalcFlag> bcFlags;
     for (auto _ : state) {
         for (double response : wells) {
             responses[0] = response;
             blended.clear();
             xCEs.clear();
             intervals.clear();
-            QList<FittedConcFlag> fcFlags;
-            QList<BackCalcFlag> bcFlags;
+            fcFlags.clear();
+            bcFlags.clear();
             qa.estimateConcentration(id, responses, responses, expected, 0.05, blended, xCEs, intervals, fcFlags,
                                      bcFlags);
             benchmark::DoNotOptimize(xCEs.data());

@@ -220,6 +220,38 @@ static void BM_EstimateEveryWell(benchmark::State &state)
 }
 BENCHMARK(BM_EstimateEveryWell)->Unit(benchmark::kMillisecond);
 
+// The adapter alone: the same 3,840 estimates with the thirty curve
+// identifiers found once, as a view holds them (target: 384 estimates in
+// 0.15 ms).
+static void BM_EstimateEveryWellKnownCurves(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    const QList<int> ids = s.analytes->ids();
+    QList<QString> curveIds;
+    for (int i = 0; i < s.wells.size(); ++i) {
+        for (int analyte : ids)
+            curveIds << s.plates->standardCurve(Setup::groupName(s.groupOfWell.at(i)), CCurveFit::FourPL, analyte)
+                            .curveId();
+    }
+    for (auto _ : state) {
+        double sum = 0;
+        qsizetype k = 0;
+        for (const CWellData &well : std::as_const(s.wells)) {
+            for (int analyte : ids)
+                sum += s.adapter->estimateConcentration(well, curveIds.at(k++), analyte, true).value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["per_384_estimates"] =
+        benchmark::Counter(double(state.iterations()) * s.wells.size() * ANALYTES / 384,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EstimateEveryWellKnownCurves)->Unit(benchmark::kMillisecond);
+
 static void BM_SettersThenOneRead(benchmark::State &state)
 {
     Setup &s = setup();

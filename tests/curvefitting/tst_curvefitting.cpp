@@ -103,6 +103,7 @@ private slots:
     void showResultsBelowLodReadAtEachCall();
     void dilutionAppliedAfterValidity();
     void estimateWithoutCurve();
+    void heldEstimatesKeepTheirFlags();
 
     void responseStatistics();
     void concentrationStatistics();
@@ -688,6 +689,45 @@ void tst_CurveFitting::estimateWithoutCurve()
     const ConcentrationEstimate unknownId = m_api->estimateConcentration(well, QStringLiteral("no such curve"), 1, true);
     QVERIFY(!unknownId.valid);
     QCOMPARE(unknownId.value, 0.0);
+
+    // Nothing of the previous well's estimate shows through on a curve the
+    // library does not know.
+    Fit out;
+    out.run(*m_api, standardSeries(), CCurveFit::FourPL);
+    const CWellData aboveTop = makeWell(CGroupData::Unknown, 1, kCurve.d * 2);
+    QCOMPARE(m_api->estimateConcentration(aboveTop, out.curveId, 1, true).backCalcFlags,
+             QList<BackCalcFlag>{BCF_Overflow});
+    const ConcentrationEstimate afterOne = m_api->estimateConcentration(well, QStringLiteral("no such curve"), 1, true);
+    QVERIFY(afterOne.fittedConcFlags.isEmpty());
+    QVERIFY(afterOne.backCalcFlags.isEmpty());
+}
+
+void tst_CurveFitting::heldEstimatesKeepTheirFlags()
+{
+    // A results view keeps estimates while it asks for the next wells'.
+    Fit out;
+    out.run(*m_api, standardSeries(), CCurveFit::FourPL);
+    const CWellData belowLod = makeWell(CGroupData::Unknown, 1, kCurve.a * 1.02);
+    const CWellData inRange = makeWell(CGroupData::Unknown, 1, kCurve(2.5));
+    const CWellData aboveTop = makeWell(CGroupData::Unknown, 1, kCurve.d * 2);
+    const ConcentrationEstimate low = m_api->estimateConcentration(belowLod, out.curveId, 1, true);
+    const ConcentrationEstimate middle = m_api->estimateConcentration(inRange, out.curveId, 1, true);
+    const ConcentrationEstimate high = m_api->estimateConcentration(aboveTop, out.curveId, 1, true);
+    QCOMPARE(low.fittedConcFlags, QList<FittedConcFlag>{FCF_BelowLOD});
+    QCOMPARE(low.backCalcFlags, QList<BackCalcFlag>{BCF_CurveInverse});
+    QCOMPARE(middle.fittedConcFlags, QList<FittedConcFlag>{FCF_InRange});
+    QCOMPARE(middle.backCalcFlags, QList<BackCalcFlag>{BCF_CurveInverse});
+    QCOMPARE(high.backCalcFlags, QList<BackCalcFlag>{BCF_Overflow});
+
+    // A kept estimate's flags may be changed by its holder without
+    // reaching the next estimate.
+    ConcentrationEstimate edited = m_api->estimateConcentration(inRange, out.curveId, 1, true);
+    edited.fittedConcFlags[0] = FCF_AboveMax;
+    edited.backCalcFlags[0] = BCF_Underflow;
+    const ConcentrationEstimate again = m_api->estimateConcentration(inRange, out.curveId, 1, true);
+    QCOMPARE(again.fittedConcFlags, QList<FittedConcFlag>{FCF_InRange});
+    QCOMPARE(again.backCalcFlags, QList<BackCalcFlag>{BCF_CurveInverse});
+    QCOMPARE(low.fittedConcFlags, QList<FittedConcFlag>{FCF_BelowLOD});
 }
 
 void tst_CurveFitting::responseStatistics()
