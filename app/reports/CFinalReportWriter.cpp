@@ -43,6 +43,7 @@ const QString LOGO_URL = QStringLiteral("resource://logo.png");
 // The pictures live only until the document has read them: the fastest
 // deflate level, not the smallest file.
 const int PNG_QUALITY = 80;
+const qreal NO_LIGATURE_SPACING = 1.0 / 64; // the smallest step Qt keeps
 
 // A complete PDF starts with its version line and ends with its end marker;
 // a printer that gave up part way leaves neither or only the first.
@@ -324,6 +325,10 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
     document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
+    // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so
+    // a search or a copy of "Location" or "Coefficient" would fail. Qt's
+    // shaper sets no ligatures in spaced text: a spacing too small to see.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, NO_LIGATURE_SPACING);
     document.setDefaultFont(font);
     document.setDefaultStyleSheet(styleSheet());
     document.setHtml(html.text);

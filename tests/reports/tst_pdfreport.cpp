@@ -453,6 +453,12 @@ void tst_PdfReport::pdfContents()
         at = found + int(expected.size());
     }
     QVERIFY(text.contains(QStringLiteral("Quorin")));
+    // Words the fonts would set with ligatures come out whole, so the
+    // report can be searched and copied.
+    for (const char *word : {"Untitled Test Results", "File Last Modified:", "Experiment Description:",
+                             "limit of detection", "LoD Coefficient", "Location", "Weighting", "Equation",
+                             "Software Experiment Report"})
+        QVERIFY2(text.contains(QLatin1String(word)), word);
 
     // Numbers as the display rules write them: the standards' expected
     // concentrations, and the control's result as the results tree shows it.
