@@ -13,12 +13,14 @@
 #include "CurveChartRenderer.h"
 #include "ExperimentReporter.h"
 #include "PdfReportSection.h"
+#include "QShowHideColumnProxyModel.h"
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
 #include "ReportFilter.h"
 #include "SingleAnalyteExcludedWellsModel.h"
 
 #include <QAbstractAxis>
+#include <QBuffer>
 #include <QChart>
 #include <QFile>
 #include <QFont>
@@ -192,15 +194,19 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     const QList<QString> unknownsList = unknownsColumns(includeReplicates);
     const NumberFormatter formatter = m_test->numberFormatter();
 
-    // The analysis page's excluded wells, one analyte at a time below.
-    auto *excludedWells = new SingleAnalyteExcludedWellsModel(m_test, nullptr);
+    // The analysis page's excluded wells, one analyte at a time below,
+    // sorted by "Well ID". The columns are hidden in a proxy above the
+    // sorting one: removed through it, the sort column would take the sort
+    // with it at the next analyte's refilter.
+    using Excluded = SingleAnalyteExcludedWellsModel;
+    auto *excludedWells = new Excluded(m_test, nullptr);
     std::unique_ptr<AnalyteFilterProxyModel> excluded(new AnalyteFilterProxyModel(nullptr));
     excludedWells->setParent(excluded.get());
     excluded->setSourceModel(excludedWells);
-    excluded->sort(2, Qt::AscendingOrder);
-    excluded->removeColumn(5);
-    excluded->removeColumn(3);
-    excluded->removeColumn(2);
+    excluded->sort(Excluded::WellId, Qt::AscendingOrder);
+    QShowHideColumnProxyModel excludedShown;
+    excludedShown.setSourceColumnsHidden({Excluded::Exclude, Excluded::Group, Excluded::WellId});
+    excludedShown.setSourceModel(excluded.get());
 
     CurveChartRenderer renderer;
     renderer.setDpi(m_resolution);
@@ -247,7 +253,13 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             auto *picture = new QTemporaryFile;
             if (picture->open()) {
                 const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-                if (!image.isNull() && image.save(picture->fileName(), "PNG", PNG_QUALITY))
+                // Encoded in memory, then written: a full disk fails the
+                // write cleanly rather than inside the image library.
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.isNull() && image.save(&buffer, "PNG", PNG_QUALITY) && picture->write(png) == png.size()
+                    && picture->flush())
                     section.appendImage(QUrl::fromLocalFile(picture->fileName()), qRound(0.75 * chartSize.width()),
                                         qRound(0.75 * chartSize.height()), QStringLiteral("chart"));
             }
@@ -281,10 +293,10 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
         }
 
         excluded->setAnalyteRowFilter(name);
-        if (excluded->rowCount() >= 1) {
+        if (excludedShown.rowCount() >= 1) {
             PdfReportSection section(QStringLiteral("Excluded"), 3, QString());
             section.setTableCellPadding(m_tableCellPadding);
-            section.appendTable(excluded.get(), Qt::Horizontal, QStringLiteral("spacedColumns"), QString());
+            section.appendTable(&excludedShown, Qt::Horizontal, QStringLiteral("spacedColumns"), QString());
             html += section.toString();
             html += QStringLiteral("<br/>");
         }

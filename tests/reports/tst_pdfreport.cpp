@@ -1,4 +1,5 @@
 #include "CFinalReportWriter.h"
+#include "CExperiments.h"
 #include "CPlateData.h"
 #include "CPlates.h"
 #include "CTest.h"
@@ -6,7 +7,7 @@
 #include "CUserConfigurationFile.h"
 #include "FileSizeLimit.h"
 #include "NumberFormatter.h"
-#include "ReportTestDocument.h"
+#include "KnownCurveTest.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
@@ -25,23 +26,20 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
-using TestSupport::ReportTestDocument;
+using TestSupport::KnownCurveTest;
 
 namespace {
 
-enum class Experiment { Full, Bare, StandardsOnly };
+enum class Experiment { Quant, Bare };
 
-int experimentOf(const ReportTestDocument &scene, Experiment which)
+// The experiment of the known-curve test, or a new one without curves.
+int experimentOf(const KnownCurveTest &known, Experiment which)
 {
-    switch (which) {
-    case Experiment::Full: return scene.experiment;
-    case Experiment::Bare: return scene.bareExperiment;
-    case Experiment::StandardsOnly: return scene.standardsOnlyExperiment;
-    }
-    return -1;
+    if (which == Experiment::Quant)
+        return known.quantitative;
+    return known.test->experimentList()->add(QStringLiteral("Bare"));
 }
 
 // The document's outline: every heading as "hN:text", in order.
@@ -83,13 +81,17 @@ QString sectionOf(const QString &html, const QString &headingTag)
 
 const QString TITLE = QStringLiteral("<h1>Quorin<sup>®</sup> Software Experiment Report</h1>");
 
-QStringList chapterOutline(const QString &escapedName, bool controlsAndUnknowns, bool excluded, bool curve = true)
+// A chapter of "Quant": "Std 1" carries the control and the unknown, the
+// other two curves only their standards; an analyte without excluded wells
+// has no "Excluded" heading.
+QStringList chapterOutline(const QString &escapedName, bool excluded, bool curves = true)
 {
     QStringList result{QStringLiteral("h2:") + escapedName};
-    if (curve) {
-        result << QStringLiteral("h3:Curve: Std 1 (4PL)") << QStringLiteral("h4:Standards");
-        if (controlsAndUnknowns)
-            result << QStringLiteral("h4:Controls") << QStringLiteral("h4:Unknowns");
+    if (curves) {
+        result << QStringLiteral("h3:Curve: Std 1 (4PL)") << QStringLiteral("h4:Standards")
+               << QStringLiteral("h4:Controls") << QStringLiteral("h4:Unknowns")
+               << QStringLiteral("h3:Curve: Std 10 (4PL)") << QStringLiteral("h4:Standards")
+               << QStringLiteral("h3:Curve: Std (1)+ (4PL)") << QStringLiteral("h4:Standards");
     }
     if (excluded)
         result << QStringLiteral("h3:Excluded");
@@ -210,12 +212,14 @@ void tst_PdfReport::columns()
     QFETCH(QStringList, standards);
     QFETCH(QStringList, unknowns);
 
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment, secondPlate);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
+    if (secondPlate)
+        scene.test->plateList()->add(QStringLiteral("Plate 2"));
     QCOMPARE(scene.test->responseLabel(), QStringLiteral("Response"));
     m_environment.userSettings()->setPdfHideFlags(hideFlags);
     // The application-wide key of the same name does not decide it.
     scene.test->instrumentConfigurationFile()->setPdfHideFlags(!hideFlags);
-    const CFinalReportWriter writer(scene.experiment, scene.test);
+    const CFinalReportWriter writer(scene.quantitative, scene.test);
     QCOMPARE(writer.standardsColumns(replicates), standards);
     QCOMPARE(writer.unknownsColumns(replicates), unknowns);
 
@@ -245,17 +249,15 @@ void tst_PdfReport::chapters_data()
     const QStringList front{QStringLiteral("h1:Quorin<sup>®</sup> Software Experiment Report"),
                             QStringLiteral("h2:Test Info")};
     QTest::newRow("test-order-not-list-order")
-        << int(Experiment::Full) << QStringList{"IL-10", "IL-6 & co"}
-        << front + chapterOutline(il6, true, true) + chapterOutline("IL-10", true, false);
-    QTest::newRow("one-analyte") << int(Experiment::Full) << QStringList{"IL-10"}
-                                 << front + chapterOutline("IL-10", true, false);
-    QTest::newRow("empty-list") << int(Experiment::Full) << QStringList{} << front;
-    QTest::newRow("no-such-analyte") << int(Experiment::Full) << QStringList{"IL-7", "il-10"} << front;
+        << int(Experiment::Quant) << QStringList{"IL-10", "IL-6 & co"}
+        << front + chapterOutline(il6, true) + chapterOutline("IL-10", false);
+    QTest::newRow("one-analyte") << int(Experiment::Quant) << QStringList{"IL-10"}
+                                 << front + chapterOutline("IL-10", false);
+    QTest::newRow("empty-list") << int(Experiment::Quant) << QStringList{} << front;
+    QTest::newRow("no-such-analyte") << int(Experiment::Quant) << QStringList{"IL-7", "il-10", "IL-6 &amp; co"}
+                                     << front;
     QTest::newRow("no-curves") << int(Experiment::Bare) << QStringList{"IL-6 & co", "IL-10"}
-                               << front + chapterOutline(il6, false, true, false)
-                                      + chapterOutline("IL-10", false, false, false);
-    QTest::newRow("empty-tables-no-heading") << int(Experiment::StandardsOnly) << QStringList{"IL-6 & co"}
-                                             << front + chapterOutline(il6, false, true);
+                               << front + chapterOutline(il6, true, false) + chapterOutline("IL-10", false, false);
 }
 
 void tst_PdfReport::chapters()
@@ -264,7 +266,7 @@ void tst_PdfReport::chapters()
     QFETCH(QStringList, analytes);
     QFETCH(QStringList, expected);
 
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
     const CFinalReportWriter writer(experimentOf(scene, Experiment(experiment)), scene.test);
     CFinalReportWriter::Html html = writer.buildHtml(analytes, true, CFinalReportWriter::chartSizeForPageWidth(400));
     const QStringList curves = expected.filter(QStringLiteral("h3:Curve: "));
@@ -308,8 +310,8 @@ void tst_PdfReport::tableHeaders()
 {
     QFETCH(QString, heading);
     QFETCH(QStringList, expected);
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
-    const CFinalReportWriter writer(scene.experiment, scene.test);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
+    const CFinalReportWriter writer(scene.quantitative, scene.test);
     CFinalReportWriter::Html html =
         writer.buildHtml({QStringLiteral("IL-6 & co")}, true, CFinalReportWriter::chartSizeForPageWidth(400));
     CFinalReportWriter::discardCharts(html);
@@ -317,9 +319,9 @@ void tst_PdfReport::tableHeaders()
     QCOMPARE(headerAfter(html.text, heading), expected);
     if (heading.contains(QStringLiteral("Excluded"))) {
         const QString excluded = sectionOf(html.text, heading);
-        QVERIFY2(excluded.contains(QStringLiteral(">Plate 1</td>")) && excluded.contains(QStringLiteral(">F1</td>"))
-                     && excluded.contains(QStringLiteral(">") + ReportTestDocument::OUTLIER_REASON
-                                          + QStringLiteral("</td>")),
+        // The reason escaped once, like every cell.
+        QVERIFY2(excluded.contains(QStringLiteral(">Plate 1</td>")) && excluded.contains(QStringLiteral(">B3</td>"))
+                     && excluded.contains(QStringLiteral(">Bubble &lt;5 µm&gt; &amp; clot</td>")),
                  qPrintable(excluded));
     }
 }
@@ -327,15 +329,15 @@ void tst_PdfReport::tableHeaders()
 // Replicate wells print in italics under their summary rows when asked for.
 void tst_PdfReport::replicateRows()
 {
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
-    const CFinalReportWriter writer(scene.experiment, scene.test);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
+    const CFinalReportWriter writer(scene.quantitative, scene.test);
     for (const bool replicates : {true, false}) {
         CFinalReportWriter::Html html =
             writer.buildHtml({QStringLiteral("IL-10")}, replicates, CFinalReportWriter::chartSizeForPageWidth(400));
         CFinalReportWriter::discardCharts(html);
         const QString standards = sectionOf(html.text, QStringLiteral("<h4>Standards</h4>"));
-        // Six levels; with replicates each is followed by its two wells.
-        QCOMPARE(standards.count(QStringLiteral("<tr>")) - 1, replicates ? 18 : 6);
+        // Six levels and the blank; with replicates each is followed by its two wells.
+        QCOMPARE(standards.count(QStringLiteral("<tr>")) - 1, replicates ? 21 : 7);
         QCOMPARE(standards.count(QStringLiteral("font-style:italic;")) > 0, replicates);
     }
     runDeferredDeletes();
@@ -345,34 +347,37 @@ void tst_PdfReport::replicateRows()
 // column the table then leaves out: the order holds all the same.
 void tst_PdfReport::excludedWellsInWellIdOrder()
 {
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
     CPlates *plates = scene.test->plateList();
-    const int il6 = scene.analytes.first();
-    // Row by row, the plate holds A5 (level 5) before B2 (level 2).
-    for (const QString &name : {QStringLiteral("A5"), QStringLiteral("B2")}) {
-        plates->setOutlier(scene.plate, CWellLocation(name), true, il6);
-        plates->setOutlierReason(scene.plate, CWellLocation(name), QStringLiteral("reason ") + name, il6);
+    // Row by row the plate holds A6 ("Std 1" level 6) before B2 (level 2),
+    // D5 ("Std 10" level 5) before E2 ("Std (1)+" level 2).
+    const QList<QPair<QString, int>> outliers = {{"A6", 0}, {"D5", 0}, {"E2", 0}, {"A6", 1},
+                                                 {"B2", 1}, {"D3", 1}, {"G1", 1}};
+    for (const auto &[well, analyte] : outliers) {
+        plates->setOutlier(scene.plate, CWellLocation(well), true, scene.analytes.at(analyte));
+        plates->setOutlierReason(scene.plate, CWellLocation(well), well, scene.analytes.at(analyte));
     }
-    QList<QPair<int, QString>> byWellId;
-    for (const QString &name : {QStringLiteral("A5"), QStringLiteral("B2"), QStringLiteral("F1")})
-        byWellId.append({plates->find(scene.plate)->wellAt(CWellLocation(name)).replicateGroup(), name});
-    std::stable_sort(byWellId.begin(), byWellId.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList expected;
-    for (const auto &well : byWellId)
-        expected << well.second;
+    // By replicate group: the standards' groups run along their rows, one
+    // standard after another, then the control's.
+    const QMap<QString, QStringList> expected = {{QStringLiteral("IL-6 & co"), {"B3", "A6", "D5", "E2"}},
+                                                 {QStringLiteral("IL-10"), {"B2", "A6", "D3", "G1"}}};
 
-    const CFinalReportWriter writer(scene.experiment, scene.test);
-    CFinalReportWriter::Html html =
-        writer.buildHtml({QStringLiteral("IL-6 & co")}, true, CFinalReportWriter::chartSizeForPageWidth(400));
+    const CFinalReportWriter writer(scene.quantitative, scene.test);
+    CFinalReportWriter::Html html = writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true,
+                                                     CFinalReportWriter::chartSizeForPageWidth(400));
     CFinalReportWriter::discardCharts(html);
     runDeferredDeletes();
-    const QString excluded = sectionOf(html.text, QStringLiteral("<h3>Excluded</h3>"));
     static const QRegularExpression location(QStringLiteral("<tr><td [^>]*>Plate 1</td><td [^>]*>([A-H]\\d+)</td>"));
-    QStringList shown;
-    for (auto it = location.globalMatch(excluded); it.hasNext();)
-        shown << it.next().captured(1);
-    QCOMPARE(shown, expected);
+    for (const QString &chapter : {QStringLiteral("IL-6 &amp; co"), QStringLiteral("IL-10")}) {
+        const QString section = sectionOf(html.text.mid(html.text.indexOf(QStringLiteral("<h2 class='breakBefore'>")
+                                                                         + chapter + QStringLiteral("</h2>"))),
+                                          QStringLiteral("<h3>Excluded</h3>"));
+        QStringList shown;
+        for (auto it = location.globalMatch(section); it.hasNext();)
+            shown << it.next().captured(1);
+        QCOMPARE(shown, expected.value(chapter == QStringLiteral("IL-10") ? QStringLiteral("IL-10")
+                                                                          : QStringLiteral("IL-6 & co")));
+    }
 }
 
 // A page 500 points wide: a chart of 500 x 281 points, laid out at 750 x 422
@@ -383,14 +388,14 @@ void tst_PdfReport::chartPictures()
 {
     TemporaryFolder folder;
     QVERIFY(folder.isValid());
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
-    const CFinalReportWriter writer(scene.experiment, scene.test);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
+    const CFinalReportWriter writer(scene.quantitative, scene.test);
     const QSize chartSize = CFinalReportWriter::chartSizeForPageWidth(500);
     QCOMPARE(chartSize, QSize(500, 281));
 
     CFinalReportWriter::Html html = writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true,
                                                      chartSize);
-    QCOMPARE(html.charts.size(), 2);
+    QCOMPARE(html.charts.size(), 6);
     for (QTemporaryFile *chart : std::as_const(html.charts)) {
         QCOMPARE(QFileInfo(chart->fileName()).absolutePath(), QDir::tempPath());
         const QImage image(chart->fileName(), "PNG");
@@ -399,9 +404,9 @@ void tst_PdfReport::chartPictures()
         QVERIFY(html.text.contains(QStringLiteral("<div class='chart'><img src='%1' width='375' height='211'/></div>")
                                        .arg(QUrl::fromLocalFile(chart->fileName()).toString())));
     }
-    QCOMPARE(entries(folder.path()).size(), 2);
+    QCOMPARE(entries(folder.path()).size(), 6);
     CFinalReportWriter::discardCharts(html);
-    QCOMPARE(entries(folder.path()).size(), 2);
+    QCOMPARE(entries(folder.path()).size(), 6);
     runDeferredDeletes();
     QCOMPARE(entries(folder.path()), QStringList());
 }
@@ -417,10 +422,10 @@ void tst_PdfReport::pdfContents()
     QVERIFY(output.isValid());
     TemporaryFolder temporary;
     QVERIFY(temporary.isValid());
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
     const QString path = output.filePath(QStringLiteral("Exp.pdf"));
 
-    CFinalReportWriter writer(scene.experiment, scene.test);
+    CFinalReportWriter writer(scene.quantitative, scene.test);
     QFile file(path);
     QVERIFY2(writer.writeReport(file, {QStringLiteral("IL-10"), QStringLiteral("IL-6 & co")}, true),
              qPrintable(writer.lastError()));
@@ -431,10 +436,13 @@ void tst_PdfReport::pdfContents()
     QByteArray bytes;
     QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &bytes));
     const QString text = QString::fromUtf8(bytes);
-    const QStringList inOrder{"Software Experiment Report", "Test Info",  "Messages:", "IL-6 & co",
-                              "Curve: Std 1 (4PL)",         "Standards",  "Controls",  "Unknowns",
-                              "Excluded",                   ReportTestDocument::OUTLIER_REASON,
-                              "IL-10",                      "Curve: Std 1 (4PL)", "Standards", "Controls", "Unknowns"};
+    QStringList inOrder{"Software Experiment Report", "Test Info", "Messages:"};
+    for (const QString &chapter : {QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}) {
+        inOrder << chapter << "Curve: Std 1 (4PL)" << "Standards" << "Controls" << "Unknowns"
+                << "Curve: Std 10 (4PL)" << "Standards" << "Curve: Std (1)+ (4PL)" << "Standards";
+        if (chapter == QStringLiteral("IL-6 & co"))
+            inOrder << "Excluded" << KnownCurveTest::EXCLUDED_REASON;
+    }
     int at = 0;
     for (const QString &expected : inOrder) {
         const int found = text.indexOf(expected, at);
@@ -448,14 +456,15 @@ void tst_PdfReport::pdfContents()
     // concentrations, and the control's result as the results tree shows it.
     const NumberFormatter formatter = scene.test->numberFormatter();
     for (const int analyte : scene.analytes) {
-        for (const double expected : {1000.0, 1000.0 / 3, 1000.0 / 243})
+        for (const double expected : {KnownCurveTest::level(0), KnownCurveTest::level(1), KnownCurveTest::level(5)})
             QVERIFY2(text.contains(formatter.formatRuleForColumn(QStringLiteral("Expected"), analyte)
                                        .formatAsString(expected)),
                      qPrintable(QString::number(expected)));
-        SingleAnalyteExperimentResultsModel results(scene.experiment, scene.test);
+        SingleAnalyteExperimentResultsModel results(scene.quantitative, scene.test);
         QString controlResult;
         for (int row = 0; row < results.rowCount(); ++row) {
             if (results.index(row, SingleAnalyteExperimentResultsModel::Group).data().toString() == "Ctl"
+                && results.index(row, SingleAnalyteExperimentResultsModel::Standard).data().toString() == "Std 1"
                 && results.index(row, SingleAnalyteExperimentResultsModel::Result).data(Qt::UserRole + 109).toInt()
                        == analyte) {
                 const QModelIndex cell = results.index(row, SingleAnalyteExperimentResultsModel::Result);
@@ -472,7 +481,7 @@ void tst_PdfReport::pdfContents()
     const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
     const auto pages = pagesLine.match(QString::fromUtf8(bytes));
     QVERIFY(pages.hasMatch());
-    QVERIFY2(pages.captured(1).toInt() >= 3, qPrintable(pages.captured(1)));
+    QVERIFY2(pages.captured(1).toInt() >= 1 + 2, qPrintable(pages.captured(1)));
 
     // One picture per chart, and the logo.
     QVERIFY(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &bytes));
@@ -482,7 +491,7 @@ void tst_PdfReport::pdfContents()
         if (fields.size() > 2 && fields.at(2) == "image")
             ++images;
     }
-    QCOMPARE(images, 3);
+    QCOMPARE(images, 2 * 3 + 1);
 
     // The first chapter's page holds the curve, drawn in its colour.
     const QString prefix = output.filePath(QStringLiteral("page"));
@@ -496,7 +505,6 @@ void tst_PdfReport::pdfContents()
     QVERIFY(!page.isNull());
     // The curve is red, drawn thin and smoothed: at 50 dpi its pixels are
     // red blended with the white page.
-    QCOMPARE(ReportTestDocument::CURVE_COLOR, QColor(Qt::red));
     int curvePixels = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
@@ -550,8 +558,8 @@ void tst_PdfReport::failingWrites()
     }
     const QStringList before = entries(output.path());
 
-    const ReportTestDocument scene = ReportTestDocument::make(m_environment);
-    CFinalReportWriter writer(scene.experiment, scene.test);
+    const KnownCurveTest scene = KnownCurveTest::make(m_environment);
+    CFinalReportWriter writer(scene.quantitative, scene.test);
     QFile file(path);
     bool written = true;
     {
