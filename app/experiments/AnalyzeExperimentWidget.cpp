@@ -69,6 +69,7 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
     , m_singleAnalyteModel(singleAnalyteModel)
     , m_multiAnalyteModel(multiAnalyteModel)
 {
+    qRegisterMetaType<ReportOptions>("AnalyzeExperimentWidget::ReportOptions");
     // The trees take a paste flag before their parent, which a Designer
     // form cannot give; made here under their names, the form's automatic
     // connections still find them.
@@ -236,6 +237,12 @@ bool AnalyzeExperimentWidget::hasCurve() const
 {
     const CExperimentData *data = experiment();
     return data && !data->standards().isEmpty();
+}
+
+AnalyzeExperimentWidget::ReportOptions AnalyzeExperimentWidget::getUserReportOptions(const QString &reportKey,
+                                                                                    bool &cancelled)
+{
+    return PageReportOptions::ask(this, m_test, reportKey, m_singleAnalyte, cancelled);
 }
 
 bool AnalyzeExperimentWidget::userHasOutlierPermission() const
