@@ -300,9 +300,12 @@ void tst_AnalysisPage::messagesAndActions()
     QCOMPARE(action(page, "actionHide_Replicates")->isEnabled(), replicates);
     // Nothing is picked on the plot yet.
     QVERIFY(!action(page, "actionFlag_Wells")->isEnabled());
-    // The written reports are not offered yet, whatever the experiment.
-    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT", "actionExport_to_Excel",
-                               "actionExport_to_PDF", "actionExport_to_Plate_Formatted_File"})
+    // The text reports need a standard curve; the other written reports are
+    // not offered yet, whatever the experiment.
+    const bool hasCurve = experiment != QLatin1String("Empty");
+    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT"})
+        QVERIFY2(action(page, report)->isEnabled() == hasCurve, report);
+    for (const char *report : {"actionExport_to_Excel", "actionExport_to_PDF", "actionExport_to_Plate_Formatted_File"})
         QVERIFY2(!action(page, report)->isEnabled(), report);
     QVERIFY(action(page, "actionSave_Curve_Plot")->isEnabled());
 
@@ -313,7 +316,7 @@ void tst_AnalysisPage::messagesAndActions()
         QCOMPARE(shown(page, "m_chartStackedWidget")->objectName(), QStringLiteral("m_chartPage"));
         QCOMPARE(shown(page, "m_tableStackedWidget")->objectName(), QStringLiteral("m_singlePage"));
         QVERIFY(action(page, "actionZoom_In")->isEnabled());
-        QVERIFY(!action(page, "actionExport_to_CSV")->isEnabled());
+        QVERIFY(action(page, "actionExport_to_CSV")->isEnabled());
     }
 }
 
