@@ -1396,13 +1396,13 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     const bool asks = test->userConfigurationFile()->getReportColumnOptions().value(
                           CUserConfigurationFile::TEXT_REPORT_KEY, CUserConfigurationFile::AsDisplayed)
         == CUserConfigurationFile::AskMe;
+    const auto allColumns = [](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("m_allColumnsButton"))->setChecked(true);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    };
     if (asks) {
-        prompts.answerExec([](QDialog *dialog) {
-            dialog->findChild<QRadioButton *>(QStringLiteral("m_allColumnsButton"))->setChecked(true);
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
-        });
+        prompts.answerExec(allColumns);
     } else {
         test->userConfigurationFile()->setReportColumnOption(CUserConfigurationFile::TEXT_REPORT_KEY,
                                                             CUserConfigurationFile::AllColumns);
@@ -1490,6 +1490,8 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     QApplication::processEvents();
     QApplication::processEvents();
     const QString txtPath = out.filePath(QStringLiteral("raw.txt"));
+    if (asks)
+        prompts.answerExec(allColumns);
     prompts.answerSaveFileName(txtPath);
     rawData->findChild<QAction *>(QStringLiteral("actionExport_to_TXT"))->trigger();
     QCOMPARE(m_opened.size(), 2);
