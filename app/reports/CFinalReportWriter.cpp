@@ -13,6 +13,7 @@
 #include "CurveChartRenderer.h"
 #include "ExperimentReporter.h"
 #include "PdfReportSection.h"
+#include "QShowHideColumnProxyModel.h"
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
 #include "ReportFilter.h"
@@ -38,6 +39,9 @@
 namespace {
 
 const QString LOGO_URL = QStringLiteral("resource://logo.png");
+// The pictures live only until the document has read them: the fastest
+// deflate level, not the smallest file.
+const int PNG_QUALITY = 80;
 
 // A complete PDF starts with its version line and ends with its end marker;
 // a printer that gave up part way leaves neither or only the first.
@@ -189,15 +193,19 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     const QList<QString> unknownsList = unknownsColumns(includeReplicates);
     const NumberFormatter formatter = m_test->numberFormatter();
 
-    // The analysis page's excluded wells, one analyte at a time below.
-    auto *excludedWells = new SingleAnalyteExcludedWellsModel(m_test, nullptr);
+    // The analysis page's excluded wells, one analyte at a time below,
+    // sorted by "Well ID". The columns are hidden in a proxy above the
+    // sorting one: removed through it, the sort column would take the sort
+    // with it at the next analyte's refilter.
+    using Excluded = SingleAnalyteExcludedWellsModel;
+    auto *excludedWells = new Excluded(m_test, nullptr);
     std::unique_ptr<AnalyteFilterProxyModel> excluded(new AnalyteFilterProxyModel(nullptr));
     excludedWells->setParent(excluded.get());
     excluded->setSourceModel(excludedWells);
-    excluded->sort(2, Qt::AscendingOrder);
-    excluded->removeColumn(5);
-    excluded->removeColumn(3);
-    excluded->removeColumn(2);
+    excluded->sort(Excluded::WellId, Qt::AscendingOrder);
+    QShowHideColumnProxyModel excludedShown;
+    excludedShown.setSourceColumnsHidden({Excluded::Exclude, Excluded::Group, Excluded::WellId});
+    excludedShown.setSourceModel(excluded.get());
 
     CurveChartRenderer renderer;
     renderer.setDpi(m_resolution);
@@ -244,7 +252,7 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             auto *picture = new QTemporaryFile;
             if (picture->open()) {
                 const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-                if (!image.isNull() && image.save(picture->fileName(), "PNG"))
+                if (!image.isNull() && image.save(picture->fileName(), "PNG", PNG_QUALITY))
                     section.appendImage(QUrl::fromLocalFile(picture->fileName()), qRound(0.75 * chartSize.width()),
                                         qRound(0.75 * chartSize.height()), QStringLiteral("chart"));
             }
@@ -278,10 +286,10 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
         }
 
         excluded->setAnalyteRowFilter(name);
-        if (excluded->rowCount() >= 1) {
+        if (excludedShown.rowCount() >= 1) {
             PdfReportSection section(QStringLiteral("Excluded"), 3, QString());
             section.setTableCellPadding(m_tableCellPadding);
-            section.appendTable(excluded.get(), Qt::Horizontal, QStringLiteral("spacedColumns"), QString());
+            section.appendTable(&excludedShown, Qt::Horizontal, QStringLiteral("spacedColumns"), QString());
             html += section.toString();
             html += QStringLiteral("<br/>");
         }

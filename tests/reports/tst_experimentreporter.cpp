@@ -190,6 +190,10 @@ private slots:
     void plateFormattedUnknown();
     void fullTestSignatures();
     void excludedChapterTableOrder();
+    void fullTestCurveInfo_data();
+    void fullTestCurveInfo();
+    void fullTestResults_data();
+    void fullTestResults();
 
 private:
     TestSupport::TestEnvironment m_environment;
@@ -904,6 +908,90 @@ void tst_ExperimentReporter::excludedChapterTableOrder()
             wells << shown.index(row, 1).data().toString();
         QCOMPARE(wells, expected.value(analyte));
     }
+}
+
+void tst_ExperimentReporter::fullTestCurveInfo_data()
+{
+    QTest::addColumn<int>("experiment");
+    QTest::addColumn<QString>("analyte");
+    QTest::addColumn<QString>("standard");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("weighting");
+    QTest::addColumn<bool>("fitted");
+
+    // Fits as the document's curves set them; a curve whose group no plate
+    // carries has nothing to fit.
+    QTest::newRow("quantitative-5pl") << 0 << "IL-6" << "Std A" << "5PL" << "1/y^2" << true;
+    QTest::newRow("quantitative-missing-group") << 0 << "IL-6" << "Ext: Std Z" << "5PL" << "1/y^2" << false;
+    QTest::newRow("potency-robust") << 1 << "IL-6" << "Std B" << "Robust 4PL" << "1/median" << true;
+    QTest::newRow("potency-spline") << 1 << "TNF-a" << "Std B" << "Cubic Spline" << "1/y^2" << true;
+}
+
+void tst_ExperimentReporter::fullTestCurveInfo()
+{
+    QFETCH(int, experiment);
+    QFETCH(QString, analyte);
+    QFETCH(QString, standard);
+    QFETCH(QString, fit);
+    QFETCH(QString, weighting);
+    QFETCH(bool, fitted);
+
+    QSharedPointer<CTest> test = TestSupport::buildFullTest(m_environment);
+    const int analyteId = test->analyteList()->idAt(test->analyteList()->currentNames().indexOf(analyte));
+    ExperimentReporter reporter(test->experimentList()->idAt(experiment), test);
+    std::unique_ptr<QSortFilterProxyModel> model(reporter.makeCurveInfoModel(analyteId, standard, true));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(text(*model, 0, "Group"), standard);
+    QCOMPARE(text(*model, 0, "Analyte"), analyte);
+    QCOMPARE(text(*model, 0, "Fit"), fit);
+    QCOMPARE(text(*model, 0, "Weighting"), weighting);
+    if (!fitted) {
+        for (const char *limit : {"LLoQ", "MDD", "LoD"})
+            QCOMPARE(text(*model, 0, limit), QStringLiteral("N/A"));
+    }
+    bool number = false;
+    value(*model, 0, "R Squared").toDouble(&number);
+    QVERIFY(number);
+}
+
+void tst_ExperimentReporter::fullTestResults_data()
+{
+    QTest::addColumn<int>("experiment");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("standard");
+    QTest::addColumn<QStringList>("groups");
+
+    // The groups the curve names, and only its rows.
+    QTest::newRow("unknowns") << 0 << int(CGroupData::Unknown) << "Std A" << QStringList{"Unknowns"};
+    QTest::newRow("standards") << 0 << int(CGroupData::StandardCurve) << "Std A" << QStringList{"Std A"};
+    QTest::newRow("all-types") << 0 << int(CGroupData::Blank) << "Std A" << QStringList{"Std A", "Unknowns"};
+}
+
+void tst_ExperimentReporter::fullTestResults()
+{
+    QFETCH(int, experiment);
+    QFETCH(int, type);
+    QFETCH(QString, standard);
+    QFETCH(QStringList, groups);
+
+    QSharedPointer<CTest> test = TestSupport::buildFullTest(m_environment);
+    // Measured: the results views list only wells that were read.
+    for (int plate : test->plateList()->ids())
+        TestSupport::CurvePlate::markRun(*test->plateList(), plate);
+    ExperimentReporter reporter(test->experimentList()->idAt(experiment), test);
+    ReportFilter filter =
+        filterFor(QStringLiteral("IL-6"), CGroupData::GroupType(type), QString(), {"Plate", "Group", "Standard"});
+    filter.setStandardNameFilter(standard);
+    std::unique_ptr<QStandardItemModel> model(reporter.makeSingleAnalyteResultsModel(filter, false, false));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model->rowCount() > 0);
+    QStringList seen = columnTexts(*model, "Group");
+    seen.removeDuplicates();
+    seen.sort();
+    QCOMPARE(seen, groups);
+    QStringList standards = columnTexts(*model, "Standard");
+    standards.removeDuplicates();
+    QCOMPARE(standards, QStringList{standard});
 }
 
 QUORIN_TEST_SUITE(tst_ExperimentReporter)
