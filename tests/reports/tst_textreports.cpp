@@ -1,5 +1,6 @@
 #include "CAnalytes.h"
 #include "CAuditMessage.h"
+#include "CExperiments.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CWellLocation.h"
@@ -560,6 +561,55 @@ private slots:
             from = analytesHeader + 3 + table.size();
         }
         QCOMPARE(from, rows.size());
+    }
+
+    // Every record kind of a results file (two plates of both sizes,
+    // outliers with reasons, experiments of both types, a signed audit
+    // record): every report writes whole and reads back; the signature
+    // closes the experiment reports when the policy keeps an audit trail.
+    void fullTestReports_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("single, csv") << true << QChar(',');
+        QTest::newRow("multi, txt") << false << QChar('\t');
+    }
+    void fullTestReports()
+    {
+        QFETCH(bool, single);
+        QFETCH(QChar, separator);
+        QStringList refused;
+        const QSharedPointer<CTest> test = TestSupport::buildFullTest(*m_environment, &refused);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(',')));
+        m_environment->policy()->setAuditTrailRequired(true);
+        const QString path = m_dir->filePath(QStringLiteral("full.txt"));
+        for (int experiment : test->experimentList()->ids()) {
+            ExperimentCsvReportWriter writer(experiment, test, single, separator);
+            bool ok = false;
+            write(writer, QStringLiteral("full.txt"), &ok);
+            QVERIFY(ok);
+            Rows rows;
+            QString error;
+            QVERIFY2(TestSupport::readCsvWithPython(path, separator, &rows, &error), qPrintable(error));
+            QCOMPARE(rows.first(), (QStringList{"File Name:", "Untitled Test Results"}));
+            QCOMPARE(rows.at(rows.size() - 2).value(0), QStringLiteral("Signature 1"));
+        }
+        RawDataCsvReportWriter raw(test, single, separator);
+        bool ok = false;
+        const QByteArray bytes = write(raw, QStringLiteral("full.txt"), &ok);
+        QVERIFY(ok);
+        Rows rows;
+        QString error;
+        QVERIFY2(TestSupport::readCsvWithPython(path, separator, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.first(), (QStringList{"File Name:", "Untitled Test Results"}));
+        QVERIFY(!bytes.isEmpty());
+        // One block per analyte, or per raw-signal name.
+        int blocks = 0;
+        for (const QStringList &row : rows) {
+            if (single ? row.value(0) == QLatin1String("Original Name") : row.value(0).startsWith(QLatin1String("Value: ")))
+                ++blocks;
+        }
+        QCOMPARE(blocks, int(single ? test->analyteList()->size() : test->rawDataColumnNames().size()));
     }
 
     // A write the device refuses is reported as a failed report.
