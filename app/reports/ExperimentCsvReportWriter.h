@@ -4,7 +4,6 @@
 #include "CGroupData.h"
 #include "CTestCsvReportWriter.h"
 
-class CExperimentData;
 class ExperimentReporter;
 
 namespace QtCSV {
