@@ -20,6 +20,7 @@
 #include "SingleAnalyteExcludedWellsModel.h"
 
 #include <QAbstractAxis>
+#include <QBuffer>
 #include <QChart>
 #include <QFile>
 #include <QFont>
@@ -252,7 +253,13 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             auto *picture = new QTemporaryFile;
             if (picture->open()) {
                 const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-                if (!image.isNull() && image.save(picture->fileName(), "PNG", PNG_QUALITY))
+                // Encoded in memory, then written: a full disk fails the
+                // write cleanly rather than inside the image library.
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.isNull() && image.save(&buffer, "PNG", PNG_QUALITY) && picture->write(png) == png.size()
+                    && picture->flush())
                     section.appendImage(QUrl::fromLocalFile(picture->fileName()), qRound(0.75 * chartSize.width()),
                                         qRound(0.75 * chartSize.height()), QStringLiteral("chart"));
             }

@@ -79,7 +79,9 @@ QString sectionOf(const QString &html, const QString &headingTag)
     return html.mid(at, match.hasMatch() ? match.capturedStart() - at : -1);
 }
 
-const QString TITLE = QStringLiteral("<h1>Quorin<sup>®</sup> Software Experiment Report</h1>");
+// The HTML cases do not look at the pictures: small ones keep them quick.
+const QSize SMALL_CHART = CFinalReportWriter::chartSizeForPageWidth(80);
+
 
 // A chapter of "Quant": "Std 1" carries the control and the unknown, the
 // other two curves only their standards; an analyte without excluded wells
@@ -225,7 +227,7 @@ void tst_PdfReport::columns()
 
     // Every results table prints the list less "Well ID", which only sorts it.
     CFinalReportWriter::Html html =
-        writer.buildHtml({QStringLiteral("IL-10")}, replicates, CFinalReportWriter::chartSizeForPageWidth(400));
+        writer.buildHtml({QStringLiteral("IL-10")}, replicates, SMALL_CHART);
     CFinalReportWriter::discardCharts(html);
     // Unitized columns carry the analyte's units.
     for (QStringList *list : {&standards, &unknowns}) {
@@ -268,7 +270,7 @@ void tst_PdfReport::chapters()
 
     const KnownCurveTest scene = KnownCurveTest::make(m_environment);
     const CFinalReportWriter writer(experimentOf(scene, Experiment(experiment)), scene.test);
-    CFinalReportWriter::Html html = writer.buildHtml(analytes, true, CFinalReportWriter::chartSizeForPageWidth(400));
+    CFinalReportWriter::Html html = writer.buildHtml(analytes, true, SMALL_CHART);
     const QStringList curves = expected.filter(QStringLiteral("h3:Curve: "));
     QCOMPARE(html.charts.size(), curves.size());
     CFinalReportWriter::discardCharts(html);
@@ -313,7 +315,7 @@ void tst_PdfReport::tableHeaders()
     const KnownCurveTest scene = KnownCurveTest::make(m_environment);
     const CFinalReportWriter writer(scene.quantitative, scene.test);
     CFinalReportWriter::Html html =
-        writer.buildHtml({QStringLiteral("IL-6 & co")}, true, CFinalReportWriter::chartSizeForPageWidth(400));
+        writer.buildHtml({QStringLiteral("IL-6 & co")}, true, SMALL_CHART);
     CFinalReportWriter::discardCharts(html);
     runDeferredDeletes();
     QCOMPARE(headerAfter(html.text, heading), expected);
@@ -333,7 +335,7 @@ void tst_PdfReport::replicateRows()
     const CFinalReportWriter writer(scene.quantitative, scene.test);
     for (const bool replicates : {true, false}) {
         CFinalReportWriter::Html html =
-            writer.buildHtml({QStringLiteral("IL-10")}, replicates, CFinalReportWriter::chartSizeForPageWidth(400));
+            writer.buildHtml({QStringLiteral("IL-10")}, replicates, SMALL_CHART);
         CFinalReportWriter::discardCharts(html);
         const QString standards = sectionOf(html.text, QStringLiteral("<h4>Standards</h4>"));
         // Six levels and the blank; with replicates each is followed by its two wells.
@@ -364,7 +366,7 @@ void tst_PdfReport::excludedWellsInWellIdOrder()
 
     const CFinalReportWriter writer(scene.quantitative, scene.test);
     CFinalReportWriter::Html html = writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true,
-                                                     CFinalReportWriter::chartSizeForPageWidth(400));
+                                                     SMALL_CHART);
     CFinalReportWriter::discardCharts(html);
     runDeferredDeletes();
     static const QRegularExpression location(QStringLiteral("<tr><td [^>]*>Plate 1</td><td [^>]*>([A-H]\\d+)</td>"));
