@@ -9,6 +9,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "CFinalReportWriter.h"
 #include "CUserRoles.h"
 #include "ColumnSetting.h"
 #include "CurveChartRenderer.h"
@@ -30,13 +31,17 @@
 #include "QStandardCurveSeries.h"
 #include "QStandardCurveTreeModel.h"
 #include "RebuildScheduler.h"
+#include "ReportOptionsDialog.h"
 #include "ResultsRebuildSuspender.h"
 #include "SecurityPolicy.h"
 #include "StoredColumnLayout.h"
 #include "UserPrompts.h"
 
 #include <QBuffer>
+#include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -365,12 +370,13 @@ void AnalyzeExperimentWidget::updateActions()
     ui->actionZoom_Out->setEnabled(curves && m_singleAnalyte);
     ui->actionShow_Replicates->setEnabled(sampleGroups);
     ui->actionHide_Replicates->setEnabled(sampleGroups);
-    // The table reports need a standard curve.
+    // The table reports need a standard curve; the PDF report is of
+    // quantitative experiments only. The workbooks come with their writers;
+    // until then their actions stand where they belong, greyed out.
     ui->actionExport_to_CSV->setEnabled(curves);
     ui->actionExport_to_TXT->setEnabled(curves);
-    // The written reports come with their writers; until then their actions
-    // stand where they belong, greyed out.
-    for (QAction *report : {ui->actionExport_to_Excel, ui->actionExport_to_PDF,
+    ui->actionExport_to_PDF->setEnabled(curves && m_experimentType == CExperimentData::Quantitative);
+    for (QAction *report : {ui->actionExport_to_Excel,
                             ui->actionExport_to_Plate_Formatted_File})
         report->setEnabled(false);
     updateOutlierToggleButton();
@@ -723,6 +729,53 @@ void AnalyzeExperimentWidget::on_m_table_customContextMenuRequested(const QPoint
 void AnalyzeExperimentWidget::on_m_multiTable_customContextMenuRequested(const QPoint &position)
 {
     showReplicateMenu(m_multiTable, position);
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_PDF_triggered()
+{
+    generatePdfReport();
+}
+
+void AnalyzeExperimentWidget::generatePdfReport()
+{
+    if (!m_test)
+        return;
+    CUserConfigurationFile *settings = m_test->userConfigurationFile().data();
+    QList<QString> analytes;
+    if (settings && settings->getAskForAnalytesSettings().value(CUserConfigurationFile::PDF_REPORT_KEY, false)) {
+        QPointer<ReportOptionsDialog> dialog = new ReportOptionsDialog(false, true, this);
+        dialog->setWindowTitle(tr("PDF Report - Select Analytes"));
+        dialog->setTest(m_test);
+        const bool accepted = UserPrompts::instance()->exec(dialog) == QDialog::Accepted;
+        if (dialog) {
+            if (accepted)
+                analytes = dialog->selectedAnalyteNames();
+            dialog->deleteLater();
+        }
+    } else if (m_test->analyteList()) {
+        analytes = m_test->analyteList()->currentNames();
+    }
+    if (analytes.isEmpty())
+        return;
+
+    const QString fileName = PageExportFile::choose(this, settings, m_name, PageExportFile::pdf());
+    if (fileName.isEmpty())
+        return;
+    // The writer prints beside the file and renames its work over it only
+    // when the PDF is whole, so nothing is opened or created here first.
+    QFile file(fileName);
+    bool written = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        CFinalReportWriter writer(experimentId(), m_test, this);
+        written = writer.writeReport(file, analytes, settings && settings->getPdfIncludeReplicates());
+        QApplication::restoreOverrideCursor();
+    }
+    if (!written) {
+        PageExportFile::warnSaveFailed(this);
+        return;
+    }
+    PageExportFile::openWithDesktop(fileName);
 }
 
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()

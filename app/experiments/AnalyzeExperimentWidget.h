@@ -111,6 +111,11 @@ public slots:
     void setupResultsTable();
     void setupCurveChart();
 
+    // Writes the experiment as a PDF report of the analytes the user wants,
+    // and opens it; tells the user when it could not be written.
+    void generatePdfReport();
+
+    void on_actionExport_to_PDF_triggered();
     void on_actionCopy_Curve_Plot_triggered();
     void on_actionExport_to_CSV_triggered();
     void on_actionExport_to_TXT_triggered();

@@ -12,13 +12,19 @@
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -112,12 +118,39 @@ class tst_PageExports : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // The desktop's handler of file URLs while a test runs.
+    void openedUrl(const QUrl &url) { m_opened << url; }
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
     void reportOptions_data();
     void reportOptions();
     void rawColumnQuestion_data();
     void rawColumnQuestion();
+    void pdfExport_data();
+    void pdfExport();
+
+private:
+    QList<QUrl> m_opened;
 };
+
+void tst_PageExports::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+}
+
+void tst_PageExports::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void tst_PageExports::init()
+{
+    m_opened.clear();
+}
 
 void tst_PageExports::reportOptions_data()
 {
@@ -331,6 +364,146 @@ void tst_PageExports::rawColumnQuestion()
              storedAfter);
     if (tickDontAsk && !cancelled)
         QCOMPARE(storedOnDisk(*settings, CUserConfigurationFile::TEXT_REPORT_KEY), storedAfter);
+}
+
+void tst_PageExports::pdfExport_data()
+{
+    QTest::addColumn<bool>("askAnalytes");
+    // In the "PDF Report - Select Analytes" dialog: "ok", "untick-first",
+    // "select-none", "cancel"; "dont-ask" ticks the box of the hidden
+    // Columns tab, which the PDF export never reads.
+    QTest::addColumn<QStringList>("dialog");
+    // The answer to the save dialog, relative to a fresh folder; "file/x"
+    // puts the report under a regular file.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("warned");
+    // The analytes (by index) whose chapter the report holds.
+    QTest::addColumn<QList<int>>("chapters");
+
+    QTest::newRow("all-analytes") << false << QStringList() << "report" << true << false << QList<int>{0, 1};
+    QTest::newRow("chosen-analyte") << true << QStringList{"untick-first", "dont-ask", "ok"} << "chosen.pdf" << true
+                                    << false << QList<int>{1};
+    QTest::newRow("selection-rejected") << true << QStringList{"cancel"} << "" << false << false << QList<int>{};
+    QTest::newRow("selection-emptied") << true << QStringList{"select-none", "ok"} << "" << false << false
+                                       << QList<int>{};
+    QTest::newRow("under-a-regular-file") << false << QStringList() << "file/report.pdf" << false << true
+                                          << QList<int>{};
+}
+
+void tst_PageExports::pdfExport()
+{
+    QFETCH(bool, askAnalytes);
+    QFETCH(QStringList, dialog);
+    QFETCH(QString, chosen);
+    QFETCH(bool, written);
+    QFETCH(bool, warned);
+    QFETCH(QList<int>, chapters);
+
+    AnalysisArea area;
+    QVERIFY(area.page);
+    const QSharedPointer<CTest> test = area.scene.test;
+    CUserConfigurationFile *settings = test->userConfigurationFile().data();
+    settings->setAskForAnalyteSetting(CUserConfigurationFile::PDF_REPORT_KEY, askAnalytes);
+    const QMap<QString, CUserConfigurationFile::ReportColumnOption> columnOptions = settings->getReportColumnOptions();
+    QTemporaryDir lastFolder;
+    const QUrl folderBefore = QUrl::fromLocalFile(lastFolder.path() + QLatin1Char('/'));
+    settings->setLastUsedSaveUrl(folderBefore);
+    const QList<QString> names = test->analyteList()->currentNames();
+    QVERIFY(names.size() >= 2);
+
+    QTemporaryDir folder;
+    QFile regular(folder.filePath(QStringLiteral("file")));
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    TestSupport::ScriptedPrompts prompts;
+    QStringList tabs;
+    QString title;
+    if (askAnalytes) {
+        prompts.answerExec([&](QDialog *shown) {
+            title = shown->windowTitle();
+            auto *tabWidget = shown->findChild<QTabWidget *>(QStringLiteral("m_optionsTabWidget"));
+            for (int i = 0; i < tabWidget->count(); ++i)
+                tabs << tabWidget->tabText(i);
+            auto *list = shown->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+            auto *buttons = shown->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            for (const QString &step : dialog) {
+                if (step == QLatin1String("untick-first"))
+                    list->item(0)->setCheckState(Qt::Unchecked);
+                else if (step == QLatin1String("select-none"))
+                    shown->findChild<QAbstractButton *>(QStringLiteral("m_unselectAllButton"))->click();
+                else if (step == QLatin1String("dont-ask"))
+                    shown->findChild<QCheckBox *>(QStringLiteral("m_dontAskCheckBox"))->setChecked(true);
+                else if (step == QLatin1String("ok"))
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                else if (step == QLatin1String("cancel"))
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            }
+        });
+    }
+    if (!chosen.isEmpty())
+        prompts.answerSaveFileName(folder.filePath(chosen));
+    if (warned)
+        prompts.answerMessage(QMessageBox::Ok);
+
+    QAction *exportPdf = area.page->findChild<QAction *>(QStringLiteral("actionExport_to_PDF"));
+    QVERIFY(exportPdf->isEnabled());
+    exportPdf->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    if (askAnalytes) {
+        QCOMPARE(title, QStringLiteral("PDF Report - Select Analytes"));
+        QCOMPARE(tabs, QStringList{QStringLiteral("Analytes")});
+    }
+    // The PDF export never stores a column option.
+    QCOMPARE(settings->getReportColumnOptions(), columnOptions);
+
+    const QList<TestSupport::ScriptedPrompts::Request> asked = prompts.requestsOf(Kind::SaveFileName);
+    QCOMPARE(asked.size(), chosen.isEmpty() ? 0 : 1);
+    if (chosen.isEmpty()) {
+        // Nothing chosen, nothing written, shown or remembered.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), QStringList{"file"});
+        QVERIFY(prompts.messageTitles().isEmpty());
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(settings->lastUsedSaveUrl(), folderBefore);
+        return;
+    }
+    QCOMPARE(asked.first().title, QStringLiteral("Save As"));
+    QCOMPARE(asked.first().filter, QStringLiteral("PDF files (*.pdf)"));
+    // The experiment's name in the folder of the last export.
+    QCOMPARE(asked.first().dir, QDir(lastFolder.path()).filePath(QStringLiteral("E1.pdf")));
+
+    const QString target = folder.filePath(chosen.endsWith(QLatin1String(".pdf")) ? chosen
+                                                                                  : chosen + QStringLiteral(".pdf"));
+    // The chosen folder is remembered after every attempt.
+    QCOMPARE(settings->lastUsedSaveUrl(), QUrl::fromLocalFile(QFileInfo(target).absolutePath() + QLatin1Char('/')));
+    if (!written) {
+        QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Problem Saving File")});
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), QStringList{"file"});
+        QCOMPARE(QFileInfo(regular).size(), 0);
+        return;
+    }
+    QVERIFY(prompts.messageTitles().isEmpty());
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    // Only the report stays in the folder: no temporary of the write.
+    QStringList expectedEntries{QStringLiteral("file"), QFileInfo(target).fileName()};
+    expectedEntries.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), expectedEntries);
+    QFile pdf(target);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+
+    // The chapters, as a PDF reader reads the text.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), target, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        QSKIP("pdftotext (poppler-utils) is not available");
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (int i = 0; i < names.size(); ++i) {
+        const QRegularExpression heading(QStringLiteral("(^|\\n)\\s*") + QRegularExpression::escape(names.at(i))
+                                         + QStringLiteral("\\s*\\n"));
+        QVERIFY2(text.contains(heading) == chapters.contains(i), qPrintable(names.at(i)));
+    }
 }
 
 QUORIN_TEST_SUITE(tst_PageExports)
