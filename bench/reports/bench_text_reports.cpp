@@ -6,6 +6,7 @@
 #include "ExperimentReporter.h"
 #include "MultiAnalyteRawDataModel.h"
 #include "RawDataCsvReportWriter.h"
+#include "ReportFilter.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -90,13 +92,18 @@ void BM_ExperimentCsv(benchmark::State &state)
 }
 BENCHMARK(BM_ExperimentCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// The experiment reporter's results views, which the writer builds first.
+// The experiment reporter's results views, which its first tables build
+// (one single-analyte and one multi-analyte table here).
 void BM_ExperimentCsvModels(benchmark::State &state)
 {
     TextSetup &s = textSetup();
+    ReportFilter filter(QString(), CGroupData::Blank, QStringLiteral("Result"));
+    filter.setColumns(s.experimentColumns);
     for (auto _ : state) {
         ExperimentReporter reporter(s.experiment, s.test);
-        benchmark::DoNotOptimize(&reporter);
+        const std::unique_ptr<QStandardItemModel> multi(reporter.makeMultiAnalyteResultsModel(filter, false));
+        const std::unique_ptr<QStandardItemModel> single(reporter.makeSingleAnalyteResultsModel(filter, true, false));
+        benchmark::DoNotOptimize(multi->rowCount() + single->rowCount());
     }
 }
 BENCHMARK(BM_ExperimentCsvModels)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
