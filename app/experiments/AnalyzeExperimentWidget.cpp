@@ -14,7 +14,9 @@
 #include "ColumnSetting.h"
 #include "CurveChartRenderer.h"
 #include "DecimalNumberDelegate.h"
+#include "HeaderViewInfo.h"
 #include "ExpandedTreeNodeWatcher.h"
+#include "ExperimentCsvReportWriter.h"
 #include "ExperimentPermissions.h"
 #include "AtomicFileWriter.h"
 #include "ImportStandardCurveDialog.h"
@@ -368,11 +370,13 @@ void AnalyzeExperimentWidget::updateActions()
     ui->actionZoom_Out->setEnabled(curves && m_singleAnalyte);
     ui->actionShow_Replicates->setEnabled(sampleGroups);
     ui->actionHide_Replicates->setEnabled(sampleGroups);
-    // The PDF report is of quantitative experiments only. The table reports
-    // come with their writers; until then their actions stand where they
-    // belong, greyed out.
+    // The table reports need a standard curve; the PDF report is of
+    // quantitative experiments only. The workbooks come with their writers;
+    // until then their actions stand where they belong, greyed out.
+    ui->actionExport_to_CSV->setEnabled(curves);
+    ui->actionExport_to_TXT->setEnabled(curves);
     ui->actionExport_to_PDF->setEnabled(curves && m_experimentType == CExperimentData::Quantitative);
-    for (QAction *report : {ui->actionExport_to_CSV, ui->actionExport_to_TXT, ui->actionExport_to_Excel,
+    for (QAction *report : {ui->actionExport_to_Excel,
                             ui->actionExport_to_Plate_Formatted_File})
         report->setEnabled(false);
     updateOutlierToggleButton();
@@ -777,6 +781,51 @@ void AnalyzeExperimentWidget::generatePdfReport()
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()
 {
     QGuiApplication::clipboard()->setPixmap(ui->m_chartView->grab());
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_CSV_triggered()
+{
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
+    if (cancelled)
+        return;
+    // A comma would clash with decimal commas where the user's spreadsheet
+    // reads them, though the report's numbers never use them.
+    const QLocale pageLocale = locale();
+    const QChar separator =
+        pageLocale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
+    const PageExportFile::Format format = PageExportFile::csv();
+    saveTextFile(options, format.extension, format.filter, separator, pageLocale);
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_TXT_triggered()
+{
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
+    if (cancelled)
+        return;
+    const PageExportFile::Format format = PageExportFile::txt();
+    saveTextFile(options, format.extension, format.filter, QLatin1Char('\t'), locale());
+}
+
+void AnalyzeExperimentWidget::saveTextFile(const ReportOptions &options, const QString &extension,
+                                           const QString &filter, const QChar &separator, const QLocale &)
+{
+    const QString fileName = PageExportFile::choose(this, m_test ? m_test->userConfigurationFile().data() : nullptr,
+                                                    m_name, {extension, extension, filter});
+    if (fileName.isEmpty())
+        return;
+    HeaderViewInfo header((m_singleAnalyte ? m_table : m_multiTable)->header());
+    header.setDefaultSortColumnIndex(m_experimentType == CExperimentData::RelativePotency ? 0 : 3);
+    header.setDefaultSortOrder(Qt::AscendingOrder);
+    ExperimentCsvReportWriter writer(experimentId(), m_test, m_singleAnalyte, separator);
+    writer.setColumns(header.horizontalColumnLabels(options.columnsAsDisplayed));
+    writer.setSortColumn(header.sortColumnLabel(options.columnsAsDisplayed));
+    writer.setSortOrder(header.sortOrder(options.columnsAsDisplayed));
+    if (PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }))
+        PageExportFile::openWithDesktop(fileName);
+    else
+        PageExportFile::warnSaveFailed(this);
 }
 
 void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_triggered()

@@ -13,6 +13,7 @@ class CTest;
 class ExpandedTreeNodeWatcher;
 class MultiAnalyteCurveWidget;
 class QAbstractItemView;
+class QLocale;
 class QCopyableTreeView;
 class QStandardCurveChart;
 class QStandardCurveChartView;
@@ -69,6 +70,10 @@ public:
     // the user when the settings say so; cancelled tells that the user
     // cancelled and the export stops.
     ReportOptions getUserReportOptions(const QString &reportKey, bool &cancelled);
+    // Writes the experiment as delimited text (the locale is not used: the
+    // report's numbers follow the display rules).
+    void saveTextFile(const ReportOptions &options, const QString &extension, const QString &filter,
+                      const QChar &separator, const QLocale &locale);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -112,6 +117,8 @@ public slots:
 
     void on_actionExport_to_PDF_triggered();
     void on_actionCopy_Curve_Plot_triggered();
+    void on_actionExport_to_CSV_triggered();
+    void on_actionExport_to_TXT_triggered();
     void on_actionZoom_In_triggered();
     void on_actionZoom_Out_triggered();
     void on_actionFlag_Wells_triggered();

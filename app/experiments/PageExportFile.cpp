@@ -1,11 +1,13 @@
 #include "PageExportFile.h"
 
+#include "AtomicFileWriter.h"
 #include "CUserConfigurationFile.h"
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 namespace PageExportFile {
@@ -70,6 +72,19 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
     if (settings)
         settings->setLastUsedSaveUrl(QUrl::fromLocalFile(fileName).adjusted(QUrl::RemoveFilename));
     return fileName;
+}
+
+bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write)
+{
+    return AtomicFileWriter::writeBeside(fileName, [&write](const QString &temporaryPath) {
+        QFile file(temporaryPath);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
+            return false;
+        const bool written = write(file);
+        // Closing flushes what is left; a failure there is a failed write too.
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    });
 }
 
 void warnSaveFailed(QWidget *parent)

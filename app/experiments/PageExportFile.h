@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class CUserConfigurationFile;
+class QFile;
 class QWidget;
 
 // How a page's export picks its file: the name it proposes, the save dialog,
@@ -33,6 +36,13 @@ QString proposedName(const QString &baseName, const Format &format);
 // The extension is appended when the answer does not end with it (compared
 // case-sensitively) and the answer's folder is remembered in settings.
 QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString &baseName, const Format &format);
+
+// Writes a report that streams into an open file: write gets a new file
+// beside fileName, open for reading and writing in text mode, and only when
+// it returns true and the file was written whole does the file replace
+// fileName. Otherwise an existing fileName keeps every byte and nothing new
+// stays behind.
+bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write);
 
 // "Problem Saving File".
 void warnSaveFailed(QWidget *parent);

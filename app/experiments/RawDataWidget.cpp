@@ -9,8 +9,11 @@
 #include "CheckBoxDelegate.h"
 #include "DecimalNumberDelegate.h"
 #include "DisplayFormatProxyModel.h"
+#include "HeaderViewInfo.h"
 #include "MaxCharacterLimitDelegate.h"
 #include "MultiAnalyteRawDataModel.h"
+#include "PageExportFile.h"
+#include "RawDataCsvReportWriter.h"
 #include "QSplitterController.h"
 #include "RebuildScheduler.h"
 #include "SingleAnalyteRawDataTableModel.h"
@@ -293,12 +296,58 @@ bool RawDataWidget::userWantsColumnsAsDisplayed(const QString &reportKey, bool &
     return PageReportOptions::askColumnsAsDisplayed(m_test, reportKey, cancelled);
 }
 
+void RawDataWidget::on_actionExport_to_CSV_triggered()
+{
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
+    if (cancelled)
+        return;
+    // A comma would clash with decimal commas where the user's spreadsheet
+    // reads them, though the report's numbers never use them.
+    const QChar separator = locale().decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
+    const PageExportFile::Format format = PageExportFile::csv();
+    saveTextFile(options.columnsAsDisplayed, format.extension, format.filter, separator);
+}
+
+void RawDataWidget::on_actionExport_to_TXT_triggered()
+{
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
+    if (cancelled)
+        return;
+    const PageExportFile::Format format = PageExportFile::txt();
+    saveTextFile(options.columnsAsDisplayed, format.extension, format.filter, QLatin1Char('\t'));
+}
+
+void RawDataWidget::saveTextFile(bool columnsAsDisplayed, const QString &extension, const QString &filter,
+                                 const QChar &separator)
+{
+    const QString fileName =
+        PageExportFile::choose(this, m_test ? m_test->userConfigurationFile().data() : nullptr,
+                               QStringLiteral("RawDataExport"), {extension, extension, filter});
+    if (fileName.isEmpty())
+        return;
+    const bool single = isSingleAnalyteMode();
+    HeaderViewInfo header((single ? ui->m_singleAnalyteView : ui->m_multiAnalyteView)->horizontalHeader());
+    header.setDefaultSortColumnIndex(3);
+    header.setDefaultSortOrder(Qt::AscendingOrder);
+    RawDataCsvReportWriter writer(m_test, single, separator);
+    writer.setColumns(header.horizontalColumnLabels(columnsAsDisplayed));
+    writer.setSortColumn(header.sortColumnLabel(columnsAsDisplayed));
+    writer.setSortOrder(header.sortOrder(columnsAsDisplayed));
+    if (PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }))
+        PageExportFile::openWithDesktop(fileName);
+    else
+        PageExportFile::warnSaveFailed(this);
+}
+
 void RawDataWidget::updateActions()
 {
-    // The written reports come with the report writers; until then the
-    // export actions stand where they belong, greyed out.
-    for (QAction *action : {ui->actionExport_to_TXT, ui->actionExport_to_CSV, ui->actionExport_to_Excel,
-                            ui->actionExport_to_PDF})
+    ui->actionExport_to_TXT->setEnabled(true);
+    ui->actionExport_to_CSV->setEnabled(true);
+    // The workbook comes with its writer; until then its action stands
+    // where it belongs, greyed out.
+    for (QAction *action : {ui->actionExport_to_Excel, ui->actionExport_to_PDF})
         action->setEnabled(false);
     ui->actionExclude_Flagged->setEnabled(m_singleModel->mayMarkOutliers());
 }

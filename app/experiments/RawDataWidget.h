@@ -53,6 +53,10 @@ public:
     ReportOptions getUserReportOptions(const QString &reportKey, bool &cancelled);
     // The column question alone, asked only when the settings say so.
     bool userWantsColumnsAsDisplayed(const QString &reportKey, bool &cancelled);
+    // Writes the table that is shown as delimited text, all columns or as
+    // displayed.
+    void saveTextFile(bool columnsAsDisplayed, const QString &extension, const QString &filter,
+                      const QChar &separator);
 
     void switchToSingleAnalyteView() override;
     void switchToMultiAnalyteView() override;
@@ -66,6 +70,8 @@ public:
 
 public slots:
     void on_actionExclude_Flagged_triggered();
+    void on_actionExport_to_CSV_triggered();
+    void on_actionExport_to_TXT_triggered();
     void on_actionHide_Right_Panel_triggered();
 
 protected:

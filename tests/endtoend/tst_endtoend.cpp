@@ -36,6 +36,8 @@
 #include "TestDocuments.h"
 #include "ViewInput.h"
 #include "NumberFormatter.h"
+#include "PythonCsv.h"
+#include "CReplicateData.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -99,6 +101,7 @@ private slots:
     void analysisPageWithoutCurves();
     void curveFitPickedInTheEditor();
     void pdfReportOfInstrumentExport();
+    void textReportsOfInstrumentExport();
 
 public slots:
     // The desktop's handler of file URLs while a test runs.
@@ -1402,5 +1405,191 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
             }
         }
     }
+    window->setWindowModified(false);
+}
+
+void tst_EndToEnd::textReportsOfInstrumentExport()
+{
+    // An instrument export opened in the window, A1:H2 made a standard of
+    // eight levels in duplicate and an experiment of it; the multi-analyte
+    // view exported as CSV with all columns (chosen in the options dialog),
+    // then the raw data as TXT. Python's csv module reads both: the
+    // standards' MFI are the export's medians (expected.json, read from the
+    // export by Python), the "Result" cells what the page shows.
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QFile json(folder + QStringLiteral("expected.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
+    const QStringList fileAnalytes = expected.value(QStringLiteral("analytes")).toVariant().toStringList();
+    QHash<QString, QStringList> medians;
+    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
+        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
+                       well.toObject().value(QStringLiteral("median")).toVariant().toStringList());
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/text/allotropy_example01.csv"));
+    m_fixture->policy()->setFile(url, csv.readAll());
+
+    m_opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok); // the export's edited footer fails its checksum
+    auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    QCOMPARE(test->responseLabel(), QStringLiteral("MFI"));
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+
+    // The standard and the experiment, as the plate editor and the experiment
+    // list make them.
+    const int plateId = test->plateList()->idAt(0);
+    QList<CWellLocation> standardWells;
+    for (int row = 0; row < 8; ++row)
+        standardWells << CWellLocation(row, 0) << CWellLocation(row, 1);
+    const QString standard = test->plateList()->groupWells(
+        plateId, standardWells, CGroupData::StandardCurve,
+        CReplicateData(2, CReplicateData::Horizontal, 1000, CReplicateData::Descending, 2), QStringLiteral("Std"));
+    QVERIFY(!standard.isEmpty());
+    CExperiments *experiments = test->experimentList();
+    const int experimentId = experiments->add(QStringLiteral("Text export"));
+    CCurveFitMap fit = test->analyteList()->newCurveFitMap();
+    fit.setCurveFitForAll(CCurveFit::FourPL);
+    QVERIFY(experiments->addStandardCurve(experimentId, standard, fit, QColor(Qt::red), true));
+    QApplication::processEvents();
+    area->stack()->showExperimentResults(QStringLiteral("Text export"), standard, standard);
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    page->switchToMultiAnalyteView();
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString csvPath = out.filePath(QStringLiteral("experiment.csv"));
+    // Asked about the columns when the settings say so; answered All Columns.
+    const bool asks = test->userConfigurationFile()->getReportColumnOptions().value(
+                          CUserConfigurationFile::TEXT_REPORT_KEY, CUserConfigurationFile::AsDisplayed)
+        == CUserConfigurationFile::AskMe;
+    const auto allColumns = [](QDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("m_allColumnsButton"))->setChecked(true);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    };
+    if (asks) {
+        prompts.answerExec(allColumns);
+    } else {
+        test->userConfigurationFile()->setReportColumnOption(CUserConfigurationFile::TEXT_REPORT_KEY,
+                                                            CUserConfigurationFile::AllColumns);
+    }
+    prompts.answerSaveFileName(out.filePath(QStringLiteral("experiment")));
+    page->findChild<QAction *>(QStringLiteral("actionExport_to_CSV"))->trigger();
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(csvPath)});
+    QList<QStringList> rows;
+    QString error;
+    QVERIFY2(TestSupport::readCsvWithPython(csvPath, QLatin1Char(','), &rows, &error), qPrintable(error));
+
+    // The block of the standards: its "MFI" and "Result" sub-tables, per
+    // well (the rows that name a location) and analyte.
+    const qsizetype standards = rows.indexOf(QStringList{QStringLiteral("Standards")});
+    QVERIFY(standards > 0);
+    const auto subTable = [&rows, standards](const QString &title) {
+        QList<QStringList> table;
+        qsizetype at = rows.indexOf(QStringList{title}, standards);
+        for (++at; at > 0 && at < rows.size() && rows.at(at).size() > 1; ++at)
+            table << rows.at(at);
+        return table;
+    };
+    const QStringList names = test->analyteList()->currentNames();
+    const QList<QStringList> mfi = subTable(QStringLiteral("MFI"));
+    QVERIFY(mfi.size() > 16);
+    const qsizetype location = mfi.first().indexOf(QStringLiteral("Location"));
+    QVERIFY(location >= 0);
+    int compared = 0;
+    for (const QStringList &row : mfi.mid(1)) {
+        const QString well = row.at(location);
+        if (!medians.contains(well))
+            continue;
+        for (const QString &analyte : names) {
+            const double fromFile = medians.value(well).at(fileAnalytes.indexOf(analyte)).toDouble();
+            QCOMPARE(row.at(mfi.first().indexOf(analyte)).toDouble(), fromFile);
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, 16 * int(names.size()));
+
+    // The page's own "Result" texts, from its single-analyte tree.
+    page->switchToSingleAnalyteView();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto *tree = qobject_cast<QTreeView *>(page->singleAnalyteTreeView());
+    const QAbstractItemModel *model = tree->model();
+    int treeLocation = -1;
+    int treeResult = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        if (title == QLatin1String("Location"))
+            treeLocation = column;
+        else if (title == QLatin1String("Result"))
+            treeResult = column;
+    }
+    QVERIFY(treeLocation >= 0 && treeResult >= 0);
+    const QList<QStringList> results = subTable(QStringLiteral("Result"));
+    const qsizetype resultLocation = results.first().indexOf(QStringLiteral("Location"));
+    compared = 0;
+    for (const QString &analyte : {names.at(0), names.at(2)}) {
+        page->filterValueChanged(analyte);
+        QTRY_VERIFY(model->rowCount() > 0);
+        const qsizetype column = results.first().indexOf(analyte);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, 0);
+            for (int child = 0; child < model->rowCount(top); ++child) {
+                const QString well = model->index(child, treeLocation, top).data().toString();
+                const QString shown = model->index(child, treeResult, top).data().toString();
+                for (const QStringList &written : results.mid(1)) {
+                    if (written.at(resultLocation) == well) {
+                        QCOMPARE(written.at(column), shown);
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    QCOMPARE(compared, 2 * 16);
+
+    // The raw data as TXT: each standard well's MFI block holds its medians.
+    window->findChild<QAction *>(QStringLiteral("actionRaw_Data"))->trigger();
+    auto *rawData = qobject_cast<RawDataWidget *>(window->currentTab());
+    QVERIFY(rawData);
+    rawData->switchToMultiAnalyteView();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QString txtPath = out.filePath(QStringLiteral("raw.txt"));
+    if (asks)
+        prompts.answerExec(allColumns);
+    prompts.answerSaveFileName(txtPath);
+    rawData->findChild<QAction *>(QStringLiteral("actionExport_to_TXT"))->trigger();
+    QCOMPARE(m_opened.size(), 2);
+    QCOMPARE(m_opened.last(), QUrl::fromLocalFile(txtPath));
+    QVERIFY2(TestSupport::readCsvWithPython(txtPath, QLatin1Char('\t'), &rows, &error), qPrintable(error));
+    const qsizetype block = rows.indexOf(QStringList{QStringLiteral("Value: MFI")});
+    QVERIFY(block > 0);
+    const QStringList header = rows.at(block + 2);
+    const qsizetype rawLocation = header.indexOf(QStringLiteral("Location"));
+    QVERIFY(rawLocation >= 0);
+    compared = 0;
+    for (qsizetype at = block + 3; at < rows.size() && rows.at(at).size() > 1; ++at) {
+        const QString well = rows.at(at).at(rawLocation);
+        for (const QString &analyte : names) {
+            const double fromFile = medians.value(well).at(fileAnalytes.indexOf(analyte)).toDouble();
+            QCOMPARE(rows.at(at).at(header.indexOf(analyte)).toDouble(), fromFile);
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, 96 * int(names.size()));
+    QCOMPARE(prompts.pendingAnswers(), 0);
     window->setWindowModified(false);
 }

@@ -307,9 +307,12 @@ void tst_AnalysisPage::messagesAndActions()
     // Nothing is picked on the plot yet.
     QVERIFY(!action(page, "actionFlag_Wells")->isEnabled());
     QCOMPARE(action(page, "actionExport_to_PDF")->isEnabled(), pdf);
-    // The table reports are not offered yet, whatever the experiment.
-    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT", "actionExport_to_Excel",
-                               "actionExport_to_Plate_Formatted_File"})
+    // The text reports need a standard curve; the workbooks are not offered
+    // yet, whatever the experiment.
+    const bool hasCurve = experiment != QLatin1String("Empty");
+    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT"})
+        QVERIFY2(action(page, report)->isEnabled() == hasCurve, report);
+    for (const char *report : {"actionExport_to_Excel", "actionExport_to_Plate_Formatted_File"})
         QVERIFY2(!action(page, report)->isEnabled(), report);
     QVERIFY(action(page, "actionSave_Curve_Plot")->isEnabled());
 
@@ -321,7 +324,7 @@ void tst_AnalysisPage::messagesAndActions()
         QCOMPARE(shown(page, "m_tableStackedWidget")->objectName(), QStringLiteral("m_singlePage"));
         QVERIFY(action(page, "actionZoom_In")->isEnabled());
         QVERIFY(action(page, "actionExport_to_PDF")->isEnabled());
-        QVERIFY(!action(page, "actionExport_to_CSV")->isEnabled());
+        QVERIFY(action(page, "actionExport_to_CSV")->isEnabled());
     }
 }
 

@@ -707,8 +707,10 @@ void tst_RawDataPage::pageActions()
     page.configureExportMenu(&exportMenu);
     QVERIFY(exportMenu.isEnabled());
     QCOMPARE(actionTexts(exportMenu.actions()), QStringList({"Export to TXT", "Export to CSV", "Export to Excel"}));
+    // The text exports are offered; the workbook is not yet.
     for (QAction *action : exportMenu.actions())
-        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() == (action->text() != QLatin1String("Export to Excel")),
+                 qPrintable(action->text()));
     QMenu importMenu;
     page.configureImportMenu(&importMenu);
     QVERIFY(!importMenu.isEnabled());
