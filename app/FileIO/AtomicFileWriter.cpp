@@ -1,6 +1,63 @@
 #include "AtomicFileWriter.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates a new empty file of a name no one else holds in folder: O_EXCL, so
+// an existing file or link is never opened; the usual mode, so the finished
+// file has the permissions any new file of the user would have.
+QString createUniqueFile(const QString &folder, const QString &name, QString *reason)
+{
+    int lastError = EEXIST;
+    for (int attempt = 0; attempt < 100 && lastError == EEXIST; ++attempt) {
+        const QString candidate = QStringLiteral("%1/.%2.%3.tmp")
+                                      .arg(folder, name)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray encoded = QFile::encodeName(candidate);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        lastError = errno;
+    }
+    *reason = systemReason(lastError);
+    return QString();
+}
+
+// The temporary's bytes must be on the disk before it takes the target's name.
+bool syncToDisk(const QString &path, QString *reason)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString &path)
     : m_file(path)
@@ -113,4 +170,60 @@ bool AtomicFileWriter::writeFile(const QString &path, const QByteArray &content,
     if (error)
         *error = ok ? QString() : writer.errorString();
     return ok;
+}
+
+bool AtomicFileWriter::writeBeside(const QString &target, const std::function<bool(const QString &temporaryPath)> &write,
+                                   QString *error)
+{
+    const auto failed = [&](const QString &reason) {
+        qWarning().noquote() << QStringLiteral("Could not write %1: %2").arg(target, reason);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (target.isEmpty())
+        return failed(QStringLiteral("No file name was given."));
+    QFileInfo targetInfo(target);
+    // Like the streaming writer: a link keeps pointing at the new file.
+    if (targetInfo.isSymLink()) {
+        const QString linked = targetInfo.symLinkTarget();
+        if (!linked.isEmpty())
+            targetInfo.setFile(linked);
+    }
+    if (targetInfo.isDir())
+        return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(targetInfo.filePath())));
+    const QString finalPath = targetInfo.absoluteFilePath();
+
+    QString reason;
+    const QString temporary = createUniqueFile(targetInfo.absolutePath(), targetInfo.fileName(), &reason);
+    if (temporary.isEmpty())
+        return failed(reason);
+    const QByteArray encodedTemporary = QFile::encodeName(temporary);
+
+    const auto discard = [&](const QString &why) {
+        ::unlink(encodedTemporary.constData());
+        return failed(why);
+    };
+    if (!write(temporary))
+        return discard(QStringLiteral("The file could not be written."));
+    struct stat written {};
+    if (::lstat(encodedTemporary.constData(), &written) != 0)
+        return discard(QStringLiteral("The written file is gone: %1").arg(systemReason(errno)));
+    if (!S_ISREG(written.st_mode))
+        return discard(QStringLiteral("The written file is not a regular file."));
+    if (written.st_size <= 0)
+        return discard(QStringLiteral("Nothing was written."));
+    if (!syncToDisk(temporary, &reason))
+        return discard(reason);
+    // An existing file keeps its permissions, as the streaming writer keeps them.
+    struct stat old {};
+    const QByteArray encodedFinal = QFile::encodeName(finalPath);
+    if (::stat(encodedFinal.constData(), &old) == 0)
+        ::chmod(encodedTemporary.constData(), old.st_mode & 07777);
+    // rename(2) replaces the target in one step; QFile::rename would refuse.
+    if (::rename(encodedTemporary.constData(), encodedFinal.constData()) != 0)
+        return discard(systemReason(errno));
+    if (error)
+        error->clear();
+    return true;
 }

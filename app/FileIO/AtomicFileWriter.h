@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
+
 // The one way the program writes a file of its own (results files,
 // templates, reports, settings files it writes itself): the bytes go to a
 // temporary file beside the target, unbuffered so that every failed write
@@ -40,6 +42,15 @@ public:
 
     // The whole file in one call; *error gets the reason on failure.
     static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
+
+    // For writers that write by path (the PDF printer, the workbook library):
+    // write gets the name of a new, empty file beside target and fills it.
+    // Only when it returns true and the file holds something does the file
+    // replace target (a symbolic link's target is replaced, the link stays);
+    // otherwise it is removed and an existing target keeps every byte.
+    // Never leaves the temporary behind; *error gets the reason on failure.
+    static bool writeBeside(const QString &target, const std::function<bool(const QString &temporaryPath)> &write,
+                            QString *error = nullptr);
 
 private:
     bool fail(const QString &reason);
