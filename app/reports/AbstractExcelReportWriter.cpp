@@ -172,6 +172,29 @@ void AbstractExcelReportWriter::writeValue(const QModelIndex &index, xl::Book *b
         sheet->writeStr(row, column, QString());
 }
 
+void AbstractExcelReportWriter::writeLabelRow(xl::Sheet *sheet, int row, const QString &label, const QString &value,
+                                              xl::Format *headerFormat)
+{
+    sheet->writeStr(row, 0, label, headerFormat);
+    sheet->writeStr(row, 1, value);
+}
+
+void AbstractExcelReportWriter::writeSpacerRow(xl::Sheet *sheet, int row)
+{
+    sheet->writeStr(row, 0, QString());
+}
+
+int AbstractExcelReportWriter::writeBlock(QAbstractItemModel *table, const QString &title, xl::Book *book,
+                                          xl::Sheet *sheet, int row, xl::Format *headerFormat)
+{
+    if (table->rowCount() == 0)
+        return row;
+    writeSpacerRow(sheet, row);
+    sheet->writeStr(row + 1, 0, title, headerFormat);
+    writeSpacerRow(sheet, row + 2);
+    return writeTable(table, book, sheet, row + 3, headerFormat, Qt::Horizontal);
+}
+
 int AbstractExcelReportWriter::customNumberFormat(xl::Book *book, const QString &formatText)
 {
     if (m_formatsBook != book) {

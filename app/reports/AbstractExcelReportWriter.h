@@ -70,6 +70,17 @@ protected:
     // The book's own addSheet; tests override it to refuse a sheet.
     virtual xl::Sheet *addBookSheet(xl::Book *book, const QString &sheetName);
 
+    // A label in column 0 in the header format and its value in column 1
+    // without format.
+    void writeLabelRow(xl::Sheet *sheet, int row, const QString &label, const QString &value,
+                       xl::Format *headerFormat);
+    // A row holding an empty text in column 0.
+    void writeSpacerRow(xl::Sheet *sheet, int row);
+    // A spacer row, a title row, a spacer row, then the table horizontally;
+    // nothing when the table has no rows. The first row after it.
+    int writeBlock(QAbstractItemModel *table, const QString &title, xl::Book *book, xl::Sheet *sheet, int row,
+                   xl::Format *headerFormat);
+
     // The closing step of every report: unless a sheet was refused, saves
     // the book to a temporary file beside the target, which replaces the
     // target only when the save succeeded; sets lastError; releases the
