@@ -24,6 +24,8 @@ packages=(
     python3-openpyxl
     python3-xlrd
     libsleef-dev
+    poppler-utils
+    fonts-dejavu-core
 )
 
 # One question to dpkg for all of them, and no further process per package:

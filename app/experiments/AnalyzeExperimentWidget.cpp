@@ -9,6 +9,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "CFinalReportWriter.h"
 #include "CUserRoles.h"
 #include "ColumnSetting.h"
 #include "CurveChartRenderer.h"
@@ -28,13 +29,17 @@
 #include "QStandardCurveSeries.h"
 #include "QStandardCurveTreeModel.h"
 #include "RebuildScheduler.h"
+#include "ReportOptionsDialog.h"
 #include "ResultsRebuildSuspender.h"
 #include "SecurityPolicy.h"
 #include "StoredColumnLayout.h"
 #include "UserPrompts.h"
 
 #include <QBuffer>
+#include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -69,6 +74,7 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
     , m_singleAnalyteModel(singleAnalyteModel)
     , m_multiAnalyteModel(multiAnalyteModel)
 {
+    qRegisterMetaType<ReportOptions>("AnalyzeExperimentWidget::ReportOptions");
     // The trees take a paste flag before their parent, which a Designer
     // form cannot give; made here under their names, the form's automatic
     // connections still find them.
@@ -238,6 +244,12 @@ bool AnalyzeExperimentWidget::hasCurve() const
     return data && !data->standards().isEmpty();
 }
 
+AnalyzeExperimentWidget::ReportOptions AnalyzeExperimentWidget::getUserReportOptions(const QString &reportKey,
+                                                                                    bool &cancelled)
+{
+    return PageReportOptions::ask(this, m_test, reportKey, m_singleAnalyte, cancelled);
+}
+
 bool AnalyzeExperimentWidget::userHasOutlierPermission() const
 {
     return m_test && m_test->securityPolicy()
@@ -356,10 +368,12 @@ void AnalyzeExperimentWidget::updateActions()
     ui->actionZoom_Out->setEnabled(curves && m_singleAnalyte);
     ui->actionShow_Replicates->setEnabled(sampleGroups);
     ui->actionHide_Replicates->setEnabled(sampleGroups);
-    // The written reports come with their writers; until then their actions
-    // stand where they belong, greyed out.
+    // The PDF report is of quantitative experiments only. The table reports
+    // come with their writers; until then their actions stand where they
+    // belong, greyed out.
+    ui->actionExport_to_PDF->setEnabled(curves && m_experimentType == CExperimentData::Quantitative);
     for (QAction *report : {ui->actionExport_to_CSV, ui->actionExport_to_TXT, ui->actionExport_to_Excel,
-                            ui->actionExport_to_PDF, ui->actionExport_to_Plate_Formatted_File})
+                            ui->actionExport_to_Plate_Formatted_File})
         report->setEnabled(false);
     updateOutlierToggleButton();
 }
@@ -711,6 +725,53 @@ void AnalyzeExperimentWidget::on_m_table_customContextMenuRequested(const QPoint
 void AnalyzeExperimentWidget::on_m_multiTable_customContextMenuRequested(const QPoint &position)
 {
     showReplicateMenu(m_multiTable, position);
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_PDF_triggered()
+{
+    generatePdfReport();
+}
+
+void AnalyzeExperimentWidget::generatePdfReport()
+{
+    if (!m_test)
+        return;
+    CUserConfigurationFile *settings = m_test->userConfigurationFile().data();
+    QList<QString> analytes;
+    if (settings && settings->getAskForAnalytesSettings().value(CUserConfigurationFile::PDF_REPORT_KEY, false)) {
+        QPointer<ReportOptionsDialog> dialog = new ReportOptionsDialog(false, true, this);
+        dialog->setWindowTitle(tr("PDF Report - Select Analytes"));
+        dialog->setTest(m_test);
+        const bool accepted = UserPrompts::instance()->exec(dialog) == QDialog::Accepted;
+        if (dialog) {
+            if (accepted)
+                analytes = dialog->selectedAnalyteNames();
+            dialog->deleteLater();
+        }
+    } else if (m_test->analyteList()) {
+        analytes = m_test->analyteList()->currentNames();
+    }
+    if (analytes.isEmpty())
+        return;
+
+    const QString fileName = PageExportFile::choose(this, settings, m_name, PageExportFile::pdf());
+    if (fileName.isEmpty())
+        return;
+    // The writer prints beside the file and renames its work over it only
+    // when the PDF is whole, so nothing is opened or created here first.
+    QFile file(fileName);
+    bool written = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        CFinalReportWriter writer(experimentId(), m_test, this);
+        written = writer.writeReport(file, analytes, settings && settings->getPdfIncludeReplicates());
+        QApplication::restoreOverrideCursor();
+    }
+    if (!written) {
+        PageExportFile::warnSaveFailed(this);
+        return;
+    }
+    PageExportFile::openWithDesktop(fileName);
 }
 
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()

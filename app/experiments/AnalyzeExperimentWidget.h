@@ -2,6 +2,7 @@
 
 #include "CExperimentData.h"
 #include "GenericTestDataWidget.h"
+#include "PageReportOptions.h"
 
 #include <QSharedPointer>
 
@@ -38,6 +39,10 @@ class AnalyzeExperimentWidget : public GenericTestDataWidget
     Q_OBJECT
 
 public:
+    // What a table export writes: the columns as displayed or all of them,
+    // and the analytes it covers.
+    using ReportOptions = PageReportOptions::Options;
+
     AnalyzeExperimentWidget(int experimentId, QSharedPointer<CTest> test, QStandardCurveTreeModel *curveModel,
                             AnalyteFilterProxyModel *singleAnalyteModel, AnalyteFilterProxyModel *multiAnalyteModel,
                             QWidget *parent = nullptr);
@@ -59,6 +64,11 @@ public:
     // The results models' rebuilds wait while the page is hidden, and each
     // while its own tree is not the one shown.
     void setResultsRebuildSchedulers(RebuildScheduler *single, RebuildScheduler *multi);
+
+    // The report options of a report kind ("Excel", "Text", "PDF"), asking
+    // the user when the settings say so; cancelled tells that the user
+    // cancelled and the export stops.
+    ReportOptions getUserReportOptions(const QString &reportKey, bool &cancelled);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -96,6 +106,11 @@ public slots:
     void setupResultsTable();
     void setupCurveChart();
 
+    // Writes the experiment as a PDF report of the analytes the user wants,
+    // and opens it; tells the user when it could not be written.
+    void generatePdfReport();
+
+    void on_actionExport_to_PDF_triggered();
     void on_actionCopy_Curve_Plot_triggered();
     void on_actionZoom_In_triggered();
     void on_actionZoom_Out_triggered();

@@ -283,6 +283,16 @@ void RawDataWidget::updateRebuildSuspension()
     m_multiModel->rebuildScheduler()->setSuspended(m_hidden || single);
 }
 
+RawDataWidget::ReportOptions RawDataWidget::getUserReportOptions(const QString &reportKey, bool &cancelled)
+{
+    return PageReportOptions::ask(this, m_test, reportKey, isSingleAnalyteMode(), cancelled);
+}
+
+bool RawDataWidget::userWantsColumnsAsDisplayed(const QString &reportKey, bool &cancelled)
+{
+    return PageReportOptions::askColumnsAsDisplayed(m_test, reportKey, cancelled);
+}
+
 void RawDataWidget::updateActions()
 {
     // The written reports come with the report writers; until then the

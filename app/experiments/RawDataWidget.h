@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageReportOptions.h"
 #include "ToolbarListenerWidget.h"
 
 #include <QSharedPointer>
@@ -28,6 +29,8 @@ class RawDataWidget : public ToolbarListenerWidget
     Q_OBJECT
 
 public:
+    using ReportOptions = PageReportOptions::Options;
+
     explicit RawDataWidget(QSharedPointer<CTest> test, QWidget *parent = nullptr);
     ~RawDataWidget() override;
 
@@ -44,6 +47,12 @@ public:
     bool isMultiAnalyteMode() const;
     void removeFlagged(const QString &analyteName);
     void removeFlaggedMulti(const QString &rawSignalName);
+
+    // The report options of a report kind, asking the user when the settings
+    // say so; cancelled tells that the user cancelled and the export stops.
+    ReportOptions getUserReportOptions(const QString &reportKey, bool &cancelled);
+    // The column question alone, asked only when the settings say so.
+    bool userWantsColumnsAsDisplayed(const QString &reportKey, bool &cancelled);
 
     void switchToSingleAnalyteView() override;
     void switchToMultiAnalyteView() override;

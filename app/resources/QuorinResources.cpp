@@ -15,6 +15,8 @@ static void registerResources()
     // The main window's credits page and the Lato faces.
     Q_INIT_RESOURCE(shell);
     Q_INIT_RESOURCE(fonts);
+    // The PDF report's style sheet.
+    Q_INIT_RESOURCE(reports);
 }
 
 void initQuorinResources()

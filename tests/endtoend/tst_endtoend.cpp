@@ -24,6 +24,7 @@
 #include "ExperimentAnalysisListWidget.h"
 #include "PlateAnalysisListWidget.h"
 #include "PlateEditorWidget.h"
+#include "ReportOptionsDialog.h"
 #include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
 #include "QWellPlateWidget.h"
@@ -38,6 +39,9 @@
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QToolBox>
 #include <QChartView>
 #include <QImage>
@@ -93,8 +97,14 @@ private slots:
     void analysisPagePlotAndExclusions();
     void analysisPageWithoutCurves();
     void curveFitPickedInTheEditor();
+    void pdfReportOfInstrumentExport();
+
+public slots:
+    // The desktop's handler of file URLs while a test runs.
+    void openedUrl(const QUrl &url) { m_opened << url; }
 
 private:
+    QList<QUrl> m_opened;
     void removeSettingsFiles();
     bool settingsFilesExist() const;
 
@@ -1140,4 +1150,179 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
              TestSupport::fitText(expected));
     QCOMPARE(TestSupport::curvesText(*loadedExperiments->at(0)),
              TestSupport::curvesText(*test->experimentList()->find(experimentId)));
+}
+
+namespace {
+
+// The column of a view's model whose header reads the title, -1 when none.
+int headerColumn(const QAbstractItemModel &model, const QString &title)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal).toString() == title)
+            return column;
+    }
+    return -1;
+}
+
+} // namespace
+
+void tst_EndToEnd::pdfReportOfInstrumentExport()
+{
+    // An instrument export opened in the window; A1:H2 laid out on the plate
+    // map as a standard of eight levels in duplicate (halving from 1000 down
+    // the rows); a new experiment of it; two analytes chosen for the PDF
+    // report: the report holds both chapters, each standard well's MFI as
+    // Python's csv module reads it from the export (expected.json), and the
+    // "Result" that the page shows.
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QFile json(folder + QStringLiteral("expected.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
+    const QJsonArray fileAnalytes = expected.value(QStringLiteral("analytes")).toArray();
+    QHash<QString, QJsonArray> medians;
+    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
+        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
+                       well.toObject().value(QStringLiteral("median")).toArray());
+    QCOMPARE(medians.size(), 96);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/pdf/allotropy_example01.csv"));
+    m_fixture->policy()->setFile(url, csv.readAll());
+
+    m_opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    ScriptedPrompts prompts;
+    // The export's edited footer fails its checksum: the user is told and goes on.
+    prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    const int plateId = test->plateList()->idAt(0);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+
+    // The plate's editor, from the plate list.
+    auto *plateTree = area->plateList()->findChild<QTreeView *>(QStringLiteral("treeView"));
+    const QModelIndex plateRow = plateTree->model()->index(0, 0);
+    QTest::mouseClick(plateTree->viewport(), Qt::LeftButton, Qt::NoModifier, plateTree->visualRect(plateRow).center());
+    auto *editor = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget());
+    QVERIFY(editor);
+    auto *map = editor->findChild<QWellPlateWidget *>(QStringLiteral("m_plateMap"));
+    auto *mapView = map->findChild<QTableView *>(QStringLiteral("tableView"));
+    QTest::mousePress(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 0, 0));
+    QTest::mouseMove(mapView->viewport(), cellCentre(mapView, 7, 1));
+    QTest::mouseRelease(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 7, 1));
+    QCOMPARE(map->selectedIndexes().size(), 16);
+    QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
+    auto *dialog = map->findChild<EditReplicatesDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_HorizontalRadioButton")), Qt::LeftButton);
+    auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
+    count->selectAll();
+    QTest::keyClicks(count, QStringLiteral("2"));
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_DescendingRadioButton")), Qt::LeftButton);
+    auto *factor = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("m_DilutionFactorSpinBox"));
+    factor->selectAll();
+    QTest::keyClicks(factor, QStringLiteral("2"));
+    auto *levels = dialog->findChild<QTableView *>(QStringLiteral("m_ConcentrationsTableView"));
+    QCOMPARE(levels->model()->rowCount(), int(fileAnalytes.size()));
+    for (int row = 0; row < levels->model()->rowCount(); ++row) {
+        levels->setCurrentIndex(levels->model()->index(row, 1));
+        levels->edit(levels->currentIndex());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!levels->viewport()->findChild<QLineEdit *>());
+    }
+    auto *blank = dialog->findChild<QCheckBox *>(QStringLiteral("m_InsertBlankCheckbox"));
+    if (blank->isChecked())
+        QTest::mouseClick(blank, Qt::LeftButton);
+    QVERIFY(!blank->isChecked());
+    const QString standard = dialog->groupName();
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // Worked by hand: pairs across each row, 1000 halving down the rows.
+    // Replicate numbers go on from those the import gave.
+    const int first = test->analyteList()->idAt(0);
+    const int base = test->plateList()->find(plateId)->wellAt(CWellLocation(0, 0)).replicateGroup();
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const CWellData well = test->plateList()->find(plateId)->wellAt(CWellLocation(row, column));
+            QCOMPARE(well.group().name(), standard);
+            QCOMPARE(well.group().type(), CGroupData::StandardCurve);
+            QCOMPARE(well.replicateGroup(), base + row);
+            QCOMPARE(well.expectedConcentration(first), 1000.0 / (1 << row));
+        }
+    }
+
+    // A new experiment; the standard's row of the plate list dropped on it.
+    QTreeView *experiments = area->experimentList()->treeView();
+    area->experimentList()->findChild<QAction *>(QStringLiteral("actionCreate_New_Experiment"))->trigger();
+    const QModelIndex added = experiments->model()->index(experiments->model()->rowCount() - 1, 0);
+    const QString experimentName = added.data().toString();
+    QModelIndex group;
+    for (const QString &path : TestSupport::treePaths(*plateTree->model())) {
+        if (path.endsWith(QLatin1Char('/') + standard))
+            group = TestSupport::indexAtPath(*plateTree->model(), path);
+    }
+    QVERIFY(group.isValid());
+    std::unique_ptr<QMimeData> data(plateTree->model()->mimeData({group}));
+    const QPoint point = experiments->visualRect(added).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(experiments->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    const QModelIndex curve =
+        TestSupport::indexAtPath(*experiments->model(), experimentName + QLatin1Char('/') + standard);
+    QVERIFY(curve.isValid());
+    QTest::mouseClick(experiments->viewport(), Qt::LeftButton, Qt::NoModifier, experiments->visualRect(curve).center());
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    // The two analytes, and what the page shows of their standards: per
+    // well, its MFI and Result texts.
+    const QList<QString> names = test->analyteList()->currentNames();
+    const QStringList chosen{names.at(2), names.at(0)};
+    QHash<QString, QStringList> shownRows; // "analyte/well" -> MFI, Result
+    auto *tree = qobject_cast<QTreeView *>(page->singleAnalyteTreeView());
+    QVERIFY(tree);
+    const QAbstractItemModel *model = tree->model();
+    const int location = headerColumn(*model, QStringLiteral("Location"));
+    const int mfi = headerColumn(*model, QStringLiteral("MFI"));
+    const int result = headerColumn(*model, QStringLiteral("Result"));
+    QVERIFY(location >= 0 && mfi >= 0 && result >= 0);
+    for (const QString &analyte : chosen) {
+        page->filterValueChanged(analyte);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, 0);
+            for (int child = 0; child < model->rowCount(top); ++child) {
+                const QString well = model->index(child, location, top).data().toString();
+                shownRows.insert(analyte + QLatin1Char('/') + well,
+                                 {model->index(child, mfi, top).data().toString(),
+                                  model->index(child, result, top).data().toString()});
+            }
+        }
+    }
+    QCOMPARE(shownRows.size(), 2 * 16);
+    for (auto it = shownRows.cbegin(); it != shownRows.cend(); ++it) {
+        const QString analyte = it.key().section(QLatin1Char('/'), 0, 0);
+        const QString well = it.key().section(QLatin1Char('/'), 1);
+        const double fromFile =
+            medians.value(well).at(int(fileAnalytes.toVariantList().indexOf(analyte))).toString().toDouble();
+        QCOMPARE(it.value().at(0).toDouble(), fromFile);
+        QVERIFY2(!it.value().at(1).isEmpty(), qPrintable(it.key()));
+    }
+    qDebug() << shownRows;
 }

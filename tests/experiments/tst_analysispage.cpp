@@ -260,16 +260,21 @@ void tst_AnalysisPage::messagesAndActions_data()
     QTest::addColumn<QString>("tableMessage");
     QTest::addColumn<bool>("zoom");
     QTest::addColumn<bool>("replicates");
+    // The PDF report: quantitative experiments with a curve.
+    QTest::addColumn<bool>("pdf");
 
     const QString pair = QStringLiteral("Pair a sample group to a standard curve to see results.");
     const QString multiple =
         QStringLiteral("Add multiple standard curves to this experiment to see relative potency results.");
-    QTest::newRow("no-curve") << "Empty" << "m_chartMsgPage" << "m_tableMsgPage" << pair << false << false;
+    QTest::newRow("no-curve") << "Empty" << "m_chartMsgPage" << "m_tableMsgPage" << pair << false << false
+                              << false;
     QTest::newRow("curve-without-sample-group")
-        << "NoSamples" << "m_chartPage" << "m_tableMsgPage" << pair << true << false;
-    QTest::newRow("quantitative") << "E1" << "m_chartPage" << "m_singlePage" << pair << true << true;
-    QTest::newRow("potency-one-curve") << "Potency1" << "m_chartPage" << "m_tableMsgPage" << multiple << true << true;
-    QTest::newRow("potency-two-curves") << "E2" << "m_chartPage" << "m_singlePage" << multiple << true << true;
+        << "NoSamples" << "m_chartPage" << "m_tableMsgPage" << pair << true << false << true;
+    QTest::newRow("quantitative") << "E1" << "m_chartPage" << "m_singlePage" << pair << true << true << true;
+    QTest::newRow("potency-one-curve") << "Potency1" << "m_chartPage" << "m_tableMsgPage" << multiple << true << true
+                                       << false;
+    QTest::newRow("potency-two-curves") << "E2" << "m_chartPage" << "m_singlePage" << multiple << true << true
+                                        << false;
 }
 
 void tst_AnalysisPage::messagesAndActions()
@@ -280,6 +285,7 @@ void tst_AnalysisPage::messagesAndActions()
     QFETCH(QString, tableMessage);
     QFETCH(bool, zoom);
     QFETCH(bool, replicates);
+    QFETCH(bool, pdf);
 
     Area area;
     AnalyzeExperimentWidget *page = area.open(experiment);
@@ -300,9 +306,10 @@ void tst_AnalysisPage::messagesAndActions()
     QCOMPARE(action(page, "actionHide_Replicates")->isEnabled(), replicates);
     // Nothing is picked on the plot yet.
     QVERIFY(!action(page, "actionFlag_Wells")->isEnabled());
-    // The written reports are not offered yet, whatever the experiment.
+    QCOMPARE(action(page, "actionExport_to_PDF")->isEnabled(), pdf);
+    // The table reports are not offered yet, whatever the experiment.
     for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT", "actionExport_to_Excel",
-                               "actionExport_to_PDF", "actionExport_to_Plate_Formatted_File"})
+                               "actionExport_to_Plate_Formatted_File"})
         QVERIFY2(!action(page, report)->isEnabled(), report);
     QVERIFY(action(page, "actionSave_Curve_Plot")->isEnabled());
 
@@ -313,6 +320,7 @@ void tst_AnalysisPage::messagesAndActions()
         QCOMPARE(shown(page, "m_chartStackedWidget")->objectName(), QStringLiteral("m_chartPage"));
         QCOMPARE(shown(page, "m_tableStackedWidget")->objectName(), QStringLiteral("m_singlePage"));
         QVERIFY(action(page, "actionZoom_In")->isEnabled());
+        QVERIFY(action(page, "actionExport_to_PDF")->isEnabled());
         QVERIFY(!action(page, "actionExport_to_CSV")->isEnabled());
     }
 }

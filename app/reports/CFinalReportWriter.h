@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+
+class CExperimentData;
+class CTest;
+class QAbstractItemModel;
+class QFile;
+class QModelIndex;
+class QPrinter;
+class QTemporaryFile;
+class QWidget;
+
+// Writes one experiment as a PDF report: the test information and the logo,
+// then per chosen analyte its table, and per standard curve the chart, the
+// curve table and the standards, controls and unknowns, then the analyte's
+// excluded wells. The page laid out as HTML (tables from ExperimentReporter)
+// is printed by Qt's rich-text engine. Made by the analysis page for one
+// report and deleted afterwards.
+class CFinalReportWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The report's HTML and the chart pictures it points at. The pictures are
+    // read while the document prints; discardCharts() removes them once the
+    // event loop runs again.
+    struct Html
+    {
+        QString text;
+        QList<QTemporaryFile *> charts;
+    };
+
+    CFinalReportWriter(int experimentId, QSharedPointer<CTest> test, QWidget *parent = nullptr);
+    ~CFinalReportWriter() override;
+
+    // Prints the report for the named analytes (in the test's analyte order)
+    // to file.fileName(), which the file object neither opens nor closes. The
+    // PDF replaces that file only when it is complete: on false the file as
+    // it was stays and lastError() says why.
+    bool writeReport(QFile &file, const QList<QString> &analytes, bool includeReplicates);
+    QString lastError() const;
+
+    // The whole document without printing it; chartSize in points.
+    Html buildHtml(const QList<QString> &analytes, bool includeReplicates, const QSize &chartSize) const;
+    static void discardCharts(Html &html);
+
+    // One results table as a level-4 section; nothing for a table without rows.
+    void appendResultsSection(QString &html, const QString &title, QAbstractItemModel *model,
+                              const QString &footnote) const;
+
+    // The results tables' columns, by the test's plates, the replicate
+    // option and the user's PdfHideFlags.
+    QList<QString> standardsColumns(bool includeReplicates) const;
+    QList<QString> unknownsColumns(bool includeReplicates) const;
+
+    // A 16:9 chart as wide as the page, in points.
+    static QSize chartSizeForPageWidth(double pageWidthPoints);
+    // Sets up the report's printer: A4, PDF, the writer's resolution.
+    void configurePrinter(QPrinter &printer) const;
+    // ":/html/reportStyle.css", empty when it cannot be read.
+    static QString styleSheet();
+
+    static double mmToPixels(const QPrinter &printer, double value);
+    QString toFormattedString(const QModelIndex &index) const;
+
+private:
+    QList<QString> finishColumns(QList<QString> columns, bool includeReplicates) const;
+    bool printHtml(const Html &html, const QString &path, QString *reason) const;
+
+    int m_experimentId;
+    QSharedPointer<CTest> m_test;
+    int m_resolution = 100;
+    double m_logoHeight = 74.0;
+    QString m_logoFile = QStringLiteral(":/resources/halvard_m.png");
+    CExperimentData *m_experiment = nullptr;
+    int m_tableCellPadding = -1;
+    QString m_lastError;
+};
