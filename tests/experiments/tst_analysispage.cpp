@@ -307,9 +307,13 @@ void tst_AnalysisPage::messagesAndActions()
     // Nothing is picked on the plot yet.
     QVERIFY(!action(page, "actionFlag_Wells")->isEnabled());
     QCOMPARE(action(page, "actionExport_to_PDF")->isEnabled(), pdf);
-    // The table reports are not offered yet, whatever the experiment.
-    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT", "actionExport_to_Excel",
-                               "actionExport_to_Plate_Formatted_File"})
+    // The workbook follows the curves; the plate-formatted one is offered
+    // for quantitative experiments, curve or not. The text reports are not
+    // offered yet, whatever the experiment.
+    QCOMPARE(action(page, "actionExport_to_Excel")->isEnabled(), zoom);
+    QCOMPARE(action(page, "actionExport_to_Plate_Formatted_File")->isEnabled(),
+             area.scene.test->experimentList()->find(page->experimentId())->type() == CExperimentData::Quantitative);
+    for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT"})
         QVERIFY2(!action(page, report)->isEnabled(), report);
     QVERIFY(action(page, "actionSave_Curve_Plot")->isEnabled());
 

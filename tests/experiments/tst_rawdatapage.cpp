@@ -708,7 +708,8 @@ void tst_RawDataPage::pageActions()
     QVERIFY(exportMenu.isEnabled());
     QCOMPARE(actionTexts(exportMenu.actions()), QStringList({"Export to TXT", "Export to CSV", "Export to Excel"}));
     for (QAction *action : exportMenu.actions())
-        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() == (action->text() == QLatin1String("Export to Excel")),
+                 qPrintable(action->text()));
     QMenu importMenu;
     page.configureImportMenu(&importMenu);
     QVERIFY(!importMenu.isEnabled());
