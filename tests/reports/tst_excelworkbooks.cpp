@@ -8,6 +8,7 @@
 #include "MultiAnalytePotencyExcelReporter.h"
 #include "MultiAnalyteRawDataExcelReportWriter.h"
 #include "PlateFormatExcelReportWriter.h"
+#include "RawDataColumns.h"
 #include "ReportFilter.h"
 #include "SingleAnalyteCurvePotencyReporter.h"
 #include "SingleAnalyteExcelReportWriter.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,10 @@ private slots:
     void rawDataSignalSheetsKeepTheirRows_data();
     void rawDataSignalSheetsKeepTheirRows();
     void refusedSheetFailsTheWorkbook();
+    void potencyControlCurveAndCharts();
+    void movedRawDataColumns_data();
+    void movedRawDataColumns();
+    void experimentWithoutCurves();
 
 private:
     QString write(AbstractExcelReportWriter *writer, const QList<QString> &columns = {},
@@ -539,6 +545,129 @@ void tst_ExcelWorkbooks::refusedSheetFailsTheWorkbook()
     QVERIFY(!QFile::exists(path));
     QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*refused*")}, QDir::Files | QDir::Hidden).isEmpty());
     delete writer;
+}
+
+void tst_ExcelWorkbooks::potencyControlCurveAndCharts()
+{
+    const CExperimentData *potency = m_test->experimentList()->find(m_potency);
+    const QString control = potency->orderedStandards().constFirst().standardName();
+    QVERIFY(!control.isEmpty());
+
+    auto *single = new SingleAnalyteCurvePotencyReporter(m_potency, m_test);
+    single->setAnalytes({QStringLiteral("IL-6")});
+    const QString singlePath = write(single, {QStringLiteral("No such column")});
+    QVERIFY(!singlePath.isEmpty());
+    TestSupport::XlsxReadBack book = read(singlePath);
+    ExperimentReporter reporter(m_potency, m_test);
+    const std::unique_ptr<QStandardItemModel> header(reporter.makeHeaderModel());
+    const int e = header->rowCount() + 3;
+    QCOMPARE(book.text(QStringLiteral("IL-6"), e + 1, 0), QStringLiteral("Control Curve:"));
+    QCOMPARE(book.text(QStringLiteral("IL-6"), e + 1, 1), control);
+    // The potency table stands from e + 3 even without a row: its header.
+    QCOMPARE(book.text(QStringLiteral("IL-6"), e + 3, 0), QStringLiteral("No such column"));
+    QVERIFY(book.cell(QStringLiteral("IL-6"), e + 3, 0).value(QStringLiteral("bold")).toBool());
+    QVERIFY(book.text(QStringLiteral("IL-6"), e + 4, 0).isEmpty());
+
+    const QString multiPath = write(new MultiAnalytePotencyExcelReporter(m_potency, m_test),
+                                    {QStringLiteral("No such column")});
+    QVERIFY(!multiPath.isEmpty());
+    book = read(multiPath);
+    for (const QString &sheet : {QStringLiteral("Parallelism"), QStringLiteral("Relative Potency"),
+                                 QStringLiteral("CI Low"), QStringLiteral("CI High")}) {
+        QCOMPARE(book.text(sheet, 0, 0), QStringLiteral("Control Curve:"));
+        QCOMPARE(book.text(sheet, 0, 1), control);
+    }
+    // One chart per analyte on "Curve Data", two a row, from two rows below
+    // the curve table.
+    const std::unique_ptr<QAbstractItemModel> curves(reporter.makeCurveInfoModel(-1, QString(), true));
+    const int c = 2 + 1 + curves->rowCount();
+    const QStringList names = read(multiPath).sheetNames();
+    const QString drawing = QStringLiteral("xl/drawings/drawing1.xml");
+    QCOMPARE(anchorsOf(TestSupport::zipPart(multiPath, drawing)), (QList<QPair<int, int>> {{c + 2, 0}, {c + 2, 7}}));
+    QCOMPARE(names.constLast(), QStringLiteral("Curve Data"));
+}
+
+void tst_ExcelWorkbooks::movedRawDataColumns_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    // Per moved column, the source column its cells came from.
+    QTest::addColumn<QList<int>>("from");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("in-the-given-order") << QStringList {"C", "A"} << QList<int> {3, 0} << QStringList {"C", "A"};
+    QTest::newRow("twice-takes-the-first-two") << QStringList {"A", "A"} << QList<int> {0, 2}
+                                               << QStringList {"A", "A"};
+    QTest::newRow("once-more-than-there-are") << QStringList {"B", "B", "C"} << QList<int> {1, 3}
+                                              << QStringList {"B", "C"};
+    QTest::newRow("unknown-title-adds-no-column") << QStringList {"X", "C"} << QList<int> {3} << QStringList {"C"};
+    QTest::newRow("none") << QStringList() << QList<int>() << QStringList();
+}
+
+void tst_ExcelWorkbooks::movedRawDataColumns()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QList<int>, from);
+    QFETCH(QStringList, labels);
+
+    QStandardItemModel source(3, 4);
+    source.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")});
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            auto *cell = new QStandardItem(QStringLiteral("%1/%2").arg(r).arg(c));
+            cell->setData(c, Qt::UserRole + 107);
+            source.setItem(r, c, cell);
+        }
+    }
+    QStandardItemModel target;
+    QCOMPARE(moveRawDataColumns(&source, &target, titles), labels);
+    QCOMPARE(target.columnCount(), int(from.size()));
+    for (int c = 0; c < target.columnCount(); ++c) {
+        QCOMPARE(target.headerData(c, Qt::Horizontal).toString(), labels.at(c));
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(target.index(r, c).data().toString(), QStringLiteral("%1/%2").arg(r).arg(from.at(c)));
+            // The cells keep their roles.
+            QCOMPARE(target.index(r, c).data(Qt::UserRole + 107).toInt(), from.at(c));
+        }
+    }
+}
+
+void tst_ExcelWorkbooks::experimentWithoutCurves()
+{
+    // Last: it adds experiments to the shared test.
+    CExperiments *experiments = m_test->experimentList();
+    const int potency = experiments->add(QStringLiteral("No curves RP"));
+    experiments->setExperimentType(potency, CExperimentData::RelativePotency);
+    const int quantitative = experiments->add(QStringLiteral("No curves"));
+
+    const QString potencyPath = write(new MultiAnalytePotencyExcelReporter(potency, m_test));
+    QVERIFY(!potencyPath.isEmpty());
+    TestSupport::XlsxReadBack book = read(potencyPath);
+    QCOMPARE(book.text(QStringLiteral("Parallelism"), 0, 0), QStringLiteral("Control Curve:"));
+    QVERIFY(book.cell(QStringLiteral("Parallelism"), 0, 1).isEmpty());
+    // Without rows, a statistic sheet holds the control-curve row alone.
+    QCOMPARE(book.cells(QStringLiteral("Parallelism")).size(), 1);
+
+    const QString platePath = write(new PlateFormatExcelReportWriter(quantitative, m_test));
+    QVERIFY(!platePath.isEmpty());
+    book = read(platePath);
+    const QStringList labels {"Value", "Analyte", "Plate", "Quadrant"};
+    for (const QString &sheet : {QStringLiteral("Result"), QStringLiteral("Recovery")}) {
+        // Label rows only: no "Standard" rows and no grids.
+        const QJsonArray cells = book.cells(sheet);
+        int labelRows = 0;
+        int lastLabelRow = -1;
+        for (const QJsonValue &each : cells) {
+            const QJsonObject cell = each.toObject();
+            if (cell.value(QStringLiteral("col")).toInt() == 0 && labels.contains(cell.value(QStringLiteral("value")).toString())) {
+                ++labelRows;
+                lastLabelRow = cell.value(QStringLiteral("row")).toInt();
+            }
+            QVERIFY2(cell.value(QStringLiteral("col")).toInt() <= 1, qPrintable(sheet));
+        }
+        // Two analytes: the 96-well plate's three rows, the 384-well plate's
+        // four quadrants of four rows each, back to back.
+        QCOMPARE(labelRows, 2 * (3 + 4 * 4));
+        QCOMPARE(book.text(sheet, lastLabelRow, 0), QStringLiteral("Quadrant"));
+    }
 }
 
 QUORIN_TEST_SUITE(tst_ExcelWorkbooks)
