@@ -3,12 +3,14 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "MetaTypes.h"
+#include "AbstractExperimentExcelReportWriter.h"
 #include "MultiAnalyteExcelReportWriter.h"
 #include "QuorinResources.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "Startup.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
+#include "XlBook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +105,41 @@ void BM_SingleAnalyteWorkbookAllAnalytes(benchmark::State &state)
     });
 }
 BENCHMARK(BM_SingleAnalyteWorkbookAllAnalytes)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// A writer's fixed cost (its reporter builds the experiment's results trees)
+// and one chart rendered, encoded as PNG and placed, without a save: what
+// the workbooks above pay before their sheets.
+class OneChart : public AbstractExperimentExcelReportWriter
+{
+public:
+    using AbstractExperimentExcelReportWriter::AbstractExperimentExcelReportWriter;
+    bool writeReport(const QUrl &, const QList<QString> &, const QString &, Qt::SortOrder) override
+    {
+        xl::Book *book = createBook();
+        if (xl::Sheet *sheet = addSheet(book, QStringLiteral("Chart")))
+            insertCurveChart(book, sheet, 0, 0, TestSupport::CurvePlate::groupName(0), QString(),
+                             m_test->analyteList()->ids().constFirst());
+        book->release();
+        return true;
+    }
+};
+
+void BM_WriterSetUpAndOneChart(benchmark::State &state)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        return;
+    }
+    for (auto _ : state) {
+        OneChart writer(s.experiment, s.test);
+        writer.writeReport(QUrl(), {}, QString(), Qt::AscendingOrder);
+        state.PauseTiming();
+        flush();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WriterSetUpAndOneChart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
