@@ -38,6 +38,9 @@
 namespace {
 
 const QString LOGO_URL = QStringLiteral("resource://logo.png");
+// The pictures live only until the document has read them: the fastest
+// deflate level, not the smallest file.
+const int PNG_QUALITY = 80;
 
 // A complete PDF starts with its version line and ends with its end marker;
 // a printer that gave up part way leaves neither or only the first.
@@ -244,7 +247,7 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             auto *picture = new QTemporaryFile;
             if (picture->open()) {
                 const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-                if (!image.isNull() && image.save(picture->fileName(), "PNG"))
+                if (!image.isNull() && image.save(picture->fileName(), "PNG", PNG_QUALITY))
                     section.appendImage(QUrl::fromLocalFile(picture->fileName()), qRound(0.75 * chartSize.width()),
                                         qRound(0.75 * chartSize.height()), QStringLiteral("chart"));
             }

@@ -48,6 +48,9 @@ public:
     // The whole document without printing it; chartSize in points.
     Html buildHtml(const QList<QString> &analytes, bool includeReplicates, const QSize &chartSize) const;
     static void discardCharts(Html &html);
+    // Prints the document to path; false, with the reason, when the printer
+    // failed or the PDF is not complete.
+    bool printHtml(const Html &html, const QString &path, QString *reason) const;
 
     // One results table as a level-4 section; nothing for a table without rows.
     void appendResultsSection(QString &html, const QString &title, QAbstractItemModel *model,
@@ -70,7 +73,6 @@ public:
 
 private:
     QList<QString> finishColumns(QList<QString> columns, bool includeReplicates) const;
-    bool printHtml(const Html &html, const QString &path, QString *reason) const;
 
     int m_experimentId;
     QSharedPointer<CTest> m_test;

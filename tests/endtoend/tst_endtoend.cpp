@@ -69,6 +69,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
@@ -1329,7 +1330,84 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
         QCOMPARE(it.value().at(0).toDouble(), fromFile);
         QVERIFY2(!it.value().at(1).isEmpty(), qPrintable(it.key()));
     }
-    qDebug() << shownRows;
+
+    // Export > Export to PDF, the two analytes chosen in the dialog, with
+    // the replicate rows.
+    CUserConfigurationFile *settings = test->userConfigurationFile().data();
+    settings->setAskForAnalyteSetting(CUserConfigurationFile::PDF_REPORT_KEY, true);
+    settings->setPdfIncludeReplicates(true);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("report.pdf"));
+    QString dialogTitle;
+    prompts.answerExec([&](QDialog *shown) {
+        dialogTitle = shown->windowTitle();
+        shown->findChild<QAbstractButton *>(QStringLiteral("m_unselectAllButton"))->click();
+        auto *list = shown->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+        for (int row = 0; row < list->count(); ++row) {
+            if (chosen.contains(list->item(row)->text()))
+                list->item(row)->setCheckState(Qt::Checked);
+        }
+        QTest::mouseClick(shown->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    prompts.answerSaveFileName(target);
+    QMenu *exportMenu = menu(*window, "menuExport");
+    QVERIFY(exportMenu);
+    emit exportMenu->aboutToShow();
+    QAction *exportPdf = nullptr;
+    for (QAction *entry : exportMenu->actions())
+        exportPdf = entry->text() == QLatin1String("Export to PDF") ? entry : exportPdf;
+    QVERIFY(exportPdf && exportPdf->isEnabled());
+    const qsizetype boxesBefore = prompts.messageTitles().size();
+    exportPdf->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(dialogTitle, QStringLiteral("PDF Report - Select Analytes"));
+    QCOMPARE(prompts.messageTitles().size(), boxesBefore);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), target, QStringLiteral("-")});
+    QVERIFY2(pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0, "pdftotext (poppler-utils) is needed");
+    // Lines trimmed of the layout's indentation and the form feed of a new page.
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n')))
+        lines << line.trimmed();
+    // One chapter per chosen analyte, each headed by its name alone on a
+    // line, in the test's analyte order.
+    QList<int> headings;
+    for (const QString &name : names) {
+        const int at = int(lines.indexOf(name));
+        QCOMPARE(at >= 0, chosen.contains(name));
+        if (at >= 0)
+            headings << at;
+    }
+    QCOMPARE(headings.size(), 2);
+    QVERIFY(headings.at(0) < headings.at(1));
+    QCOMPARE(lines.at(headings.at(0)), names.at(0));
+    for (int chapter = 0; chapter < 2; ++chapter) {
+        const QString analyte = lines.at(headings.at(chapter));
+        const QStringList body =
+            lines.mid(headings.at(chapter), chapter == 0 ? headings.at(1) - headings.at(0) : -1);
+        QVERIFY(body.contains(QStringLiteral("Standards")));
+        const int fileColumn = int(fileAnalytes.toVariantList().indexOf(analyte));
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QString well = CWellLocation(row, column).toString();
+                // The well's replicate row: location, expected, MFI, result, recovery.
+                QStringList cells;
+                for (const QString &line : body) {
+                    const QStringList tokens = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    if (tokens.size() >= 5 && tokens.first() == well)
+                        cells = tokens;
+                }
+                const QString key = analyte + QLatin1Char('/') + well;
+                QVERIFY2(!cells.isEmpty(), qPrintable(key));
+                QCOMPARE(cells.at(2).toDouble(), medians.value(well).at(fileColumn).toString().toDouble());
+                QCOMPARE(cells.at(2), shownRows.value(key).at(0));
+                QCOMPARE(cells.at(3), shownRows.value(key).at(1));
+            }
+        }
+    }
+    window->setWindowModified(false);
 }
 
 void tst_EndToEnd::excelWorkbooksOfInstrumentExport()

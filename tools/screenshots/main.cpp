@@ -8,6 +8,7 @@
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperimentData.h"
+#include "CFinalReportWriter.h"
 #include "CExperiments.h"
 #include "CNoSecurityPolicy.h"
 #include "CPlates.h"
@@ -41,6 +42,7 @@
 #include "QAboutDialog.h"
 #include "QEditMetadataWidget.h"
 #include "RawDataWidget.h"
+#include "ReportOptionsDialog.h"
 #include "RenameAnalyteCommand.h"
 #include "SelectAnalytesDialog.h"
 #include "ScreenshotPrompts.h"
@@ -69,6 +71,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QRegularExpression>
@@ -335,6 +338,51 @@ void experimentWithoutCurve(MainWorkspace &window, ResultsWidget *area, const QD
     QApplication::processEvents();
 }
 
+// The report options dialog on both tabs and as the PDF report asks for
+// analytes; then the PDF report of the page's experiment for its first two
+// analytes (the first with an excluded well), with replicate rows, and its
+// pages as pictures (pdftoppm, when installed).
+void reportShots(QWidget *window, AnalyzeExperimentWidget *page, const QSharedPointer<CTest> &test, const QDir &out,
+                 QStringList *written)
+{
+    {
+        ReportOptionsDialog options(true, true, window);
+        options.setTest(test);
+        options.show();
+        writeGrab(&options, out, QStringLiteral("27b-report-options-columns"), written);
+        if (auto *tabs = options.findChild<QTabWidget *>(QStringLiteral("m_optionsTabWidget"))) {
+            tabs->setCurrentIndex(1);
+            writeGrab(&options, out, QStringLiteral("27c-report-options-analytes"), written);
+        }
+    }
+    {
+        ReportOptionsDialog analytes(false, true, window);
+        analytes.setWindowTitle(QStringLiteral("PDF Report - Select Analytes"));
+        analytes.setTest(test);
+        analytes.show();
+        writeGrab(&analytes, out, QStringLiteral("27d-pdf-report-select-analytes"), written);
+    }
+    const QList<QString> names = test->analyteList()->currentNames().mid(0, 2);
+    const QString pdfPath = out.filePath(QStringLiteral("50-pdf-report.pdf"));
+    QFile pdf(pdfPath);
+    CFinalReportWriter writer(page->experimentId(), test, window);
+    if (!writer.writeReport(pdf, names, true)) {
+        std::fprintf(stderr, "The PDF report could not be written: %s\n", qPrintable(writer.lastError()));
+        return;
+    }
+    written->append(pdfPath);
+    QProcess pages;
+    pages.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdfPath,
+                                            out.filePath(QStringLiteral("50-pdf-report-page"))});
+    if (!pages.waitForFinished(120000) || pages.exitCode() != 0) {
+        std::fprintf(stderr, "pdftoppm (poppler-utils) did not draw the report's pages\n");
+        return;
+    }
+    for (const QString &picture :
+         out.entryList({QStringLiteral("50-pdf-report-page*.png")}, QDir::Files, QDir::Name))
+        written->append(out.filePath(picture));
+}
+
 void experimentResults(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
                        const QDir &out, QStringList *written)
 {
@@ -406,6 +454,7 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
     multi->horizontalScrollBar()->setValue(multi->horizontalScrollBar()->maximum());
     writeGrab(&window, out, QStringLiteral("41b-quantitative-multi-analyte-right"), written);
     showView(page, single);
+    reportShots(&window, page, test, out, written);
 
     area->stack()->showExperimentResults(TestSupport::CurvePlate::potencyExperimentName(), QString(), QString());
     QApplication::processEvents();

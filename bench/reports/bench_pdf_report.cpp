@@ -1,0 +1,157 @@
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CFinalReportWriter.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "MetaTypes.h"
+#include "QuorinResources.h"
+#include "SingleAnalyteExperimentResultsModel.h"
+#include "Startup.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The PDF experiment report of a 384-well plate of 10 analytes, experiment
+// "Quantitative 1" (three standard curves, so three charts per analyte),
+// curves already fitted as on a page the user has open. Targets: one
+// analyte at most 1 s, all ten at most 8 s, from the call to the finished
+// file. Arg: the number of analytes. The HTML (tables and chart pictures)
+// and the printing are also timed apart.
+// Run on one core: taskset -c 7 build/bench/bench_pdf_report
+
+namespace {
+
+struct Setup
+{
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    QSharedPointer<CTest> test;
+    int experiment = -1;
+    QList<QString> analytes;
+    QTemporaryDir output;
+};
+
+Setup &setup()
+{
+    static Setup s;
+    if (!s.environment) {
+        s.environment = std::make_unique<TestSupport::TestEnvironment>();
+        s.test = s.environment->makeTest();
+        const int plate = TestSupport::CurvePlate::build(*s.test->plateList(), *s.test->analyteList());
+        TestSupport::CurvePlate::markRun(*s.test->plateList(), plate);
+        TestSupport::CurvePlate::addExperiments(*s.test->experimentList(), *s.test->analyteList());
+        s.experiment = s.test->experimentList()->idAt(0);
+        s.analytes = s.test->analyteList()->currentNames();
+        // Fits every curve once, as the open analysis page has.
+        SingleAnalyteExperimentResultsModel warm(s.experiment, s.test);
+    }
+    return s;
+}
+
+QList<QString> firstAnalytes(const Setup &s, int count)
+{
+    return s.analytes.mid(0, count);
+}
+
+QSize a4ChartSize(const CFinalReportWriter &writer)
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    writer.configurePrinter(printer);
+    return CFinalReportWriter::chartSizeForPageWidth(printer.pageRect(QPrinter::Point).width());
+}
+
+void removeCharts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_PdfReport(benchmark::State &state)
+{
+    Setup &s = setup();
+    const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
+    const QString path = s.output.filePath(QStringLiteral("report.pdf"));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        CFinalReportWriter writer(s.experiment, s.test);
+        QFile file(path);
+        if (!writer.writeReport(file, analytes, true)) {
+            state.SkipWithError(qPrintable(writer.lastError()));
+            break;
+        }
+        state.PauseTiming();
+        removeCharts();
+        bytes = QFile(path).size();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PdfReport)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_PdfReportHtml(benchmark::State &state)
+{
+    Setup &s = setup();
+    const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
+    const CFinalReportWriter writer(s.experiment, s.test);
+    const QSize chartSize = a4ChartSize(writer);
+    int length = 0;
+    for (auto _ : state) {
+        CFinalReportWriter::Html html = writer.buildHtml(analytes, true, chartSize);
+        state.PauseTiming();
+        length = int(html.text.size());
+        CFinalReportWriter::discardCharts(html);
+        removeCharts();
+        state.ResumeTiming();
+    }
+    state.counters["chars"] = length;
+}
+BENCHMARK(BM_PdfReportHtml)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_PdfReportPrint(benchmark::State &state)
+{
+    Setup &s = setup();
+    const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
+    const CFinalReportWriter writer(s.experiment, s.test);
+    CFinalReportWriter::Html html = writer.buildHtml(analytes, true, a4ChartSize(writer));
+    const QString path = s.output.filePath(QStringLiteral("printed.pdf"));
+    for (auto _ : state) {
+        QString reason;
+        if (!writer.printHtml(html, path, &reason)) {
+            state.SkipWithError(qPrintable(reason));
+            break;
+        }
+    }
+    CFinalReportWriter::discardCharts(html);
+    removeCharts();
+}
+BENCHMARK(BM_PdfReportPrint)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerQuorinMetaTypes();
+    QApplication application(argc, argv);
+    initQuorinResources();
+    Startup::setApplicationIdentity();
+    Startup::addApplicationFonts();
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setup().test.reset();
+    setup().environment.reset();
+    return 0;
+}
