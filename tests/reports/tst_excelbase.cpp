@@ -369,7 +369,12 @@ void tst_ExcelBase::failingWrites()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(earlier);
     }
-    const QStringList before = entriesOf(QFileInfo(target).absolutePath());
+    // The folder's entries of the report's name, its temporary ones
+    // included (/proc's other entries come and go with processes).
+    const auto reportEntries = [&target]() {
+        return entriesOf(QFileInfo(target).absolutePath()).filter(QStringLiteral("report"));
+    };
+    const QStringList before = reportEntries();
 
     // Enough cells that the workbook outgrows the limit.
     QStandardItemModel model(400, 20);
@@ -389,7 +394,7 @@ void tst_ExcelBase::failingWrites()
     }
     QVERIFY(!written);
     QVERIFY(!writer.lastError().isEmpty());
-    QCOMPARE(entriesOf(QFileInfo(target).absolutePath()), before);
+    QCOMPARE(reportEntries(), before);
     if (kind == QLatin1String("full-disk")) {
         QFile old(target);
         QVERIFY(old.open(QIODevice::ReadOnly));
