@@ -3,6 +3,8 @@
 #include "CExperimentData.h"
 #include "CExperiments.h"
 #include "CTest.h"
+#include "CWellLocation.h"
+#include "FileReporter.h"
 #include "ExperimentReporter.h"
 #include "MultiAnalyteExcelReportWriter.h"
 #include "MultiAnalytePotencyExcelReporter.h"
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -141,6 +144,8 @@ private slots:
     void potencyControlCurveAndCharts();
     void movedRawDataColumns_data();
     void movedRawDataColumns();
+    void summaryColumns();
+    void rawDataSingleAnalyteSheets();
     void experimentWithoutCurves();
 
 private:
@@ -628,6 +633,62 @@ void tst_ExcelWorkbooks::movedRawDataColumns()
             QCOMPARE(target.index(r, c).data(Qt::UserRole + 107).toInt(), from.at(c));
         }
     }
+}
+
+void tst_ExcelWorkbooks::summaryColumns()
+{
+    const QString path = write(new MultiAnalyteExcelReportWriter(m_quantitative, m_test),
+                               {QStringLiteral("Well ID"), QStringLiteral("TNF-a"), QStringLiteral("Plate")});
+    QVERIFY(!path.isEmpty());
+    const TestSupport::XlsxReadBack book = read(path);
+    ExperimentReporter reporter(m_quantitative, m_test);
+    const std::unique_ptr<QStandardItemModel> header(reporter.makeHeaderModel());
+    const int row = header->rowCount() + 1;
+    QStringList heads;
+    for (int c = 0; c < 6; ++c)
+        heads << book.text(QStringLiteral("Summary"), row, c);
+    QCOMPARE(heads, (QStringList {"Plate", "Group", "Well ID", "Sample ID", "TNF-a", ""}));
+}
+
+void tst_ExcelWorkbooks::rawDataSingleAnalyteSheets()
+{
+    auto *writer = new SingleAnalyteRawDataExcelWriter(m_test);
+    writer->setAnalytes({QStringLiteral("Not here"), QStringLiteral("IL-6")});
+    const QList<QString> columns {QStringLiteral("Location"), QStringLiteral("Signal"), QStringLiteral("Plate")};
+    // A sort column the table lacks leaves the rows in the table's order.
+    const QString path = write(writer, columns, QStringLiteral("No such column"));
+    QVERIFY(!path.isEmpty());
+    const TestSupport::XlsxReadBack book = read(path);
+    QCOMPARE(book.sheetNames(), (QStringList {"Not here", "IL-6"}));
+
+    FileReporter reporter(m_test);
+    const std::unique_ptr<QStandardItemModel> header(reporter.makeHeaderModel());
+    const int h = header->rowCount();
+    for (const QString &sheet : book.sheetNames()) {
+        // The header table, the analytes table, then the data's titles.
+        QCOMPARE(book.text(sheet, 0, 0), QStringLiteral("File Name:"));
+        QCOMPARE(book.text(sheet, h + 1, 0), QStringLiteral("Original Name"));
+        const bool known = sheet == QLatin1String("IL-6");
+        QCOMPARE(book.text(sheet, h + 2, 1), known ? QStringLiteral("IL-6") : QString());
+        const int titles = h + 3 + (known ? 1 : 0);
+        QCOMPARE(book.text(sheet, titles, 0), QStringLiteral("Location"));
+        QCOMPARE(book.text(sheet, titles, 1), QStringLiteral("Signal"));
+        QCOMPARE(book.text(sheet, titles, 2), QStringLiteral("Plate"));
+        QCOMPARE(book.text(sheet, titles + 1, 0).isEmpty(), !known);
+    }
+    // In the table's order: each plate's wells in the plate's order.
+    const int titles = h + 4;
+    QStringList listed;
+    for (int row = titles + 1; !book.text(QStringLiteral("IL-6"), row, 0).isEmpty(); ++row) {
+        if (book.text(QStringLiteral("IL-6"), row, 2) == QLatin1String("Calibration"))
+            listed << book.text(QStringLiteral("IL-6"), row, 0);
+    }
+    QVERIFY(listed.size() > 1);
+    QStringList inOrder = listed;
+    std::stable_sort(inOrder.begin(), inOrder.end(), [](const QString &a, const QString &b) {
+        return CWellLocation(a) < CWellLocation(b);
+    });
+    QCOMPARE(listed, inOrder);
 }
 
 void tst_ExcelWorkbooks::experimentWithoutCurves()
