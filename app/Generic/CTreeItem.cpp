@@ -8,9 +8,11 @@ CTreeItem::CTreeItem(CTreeItem *parent)
 }
 
 CTreeItem::CTreeItem(const QMap<int, QList<QVariant>> &roleData, CTreeItem *parent)
-    : m_roleData(roleData)
-    , m_parent(parent)
+    : m_parent(parent)
 {
+    m_roleData.reserve(size_t(roleData.size()));
+    for (auto it = roleData.cbegin(); it != roleData.cend(); ++it)
+        m_roleData.push_back({it.key(), it.value()});
 }
 
 CTreeItem::CTreeItem(const QMap<int, QVariant> &values, CTreeItem *parent)
@@ -63,25 +65,44 @@ int CTreeItem::childCount() const
     return int(m_children.size());
 }
 
+const QList<QVariant> *CTreeItem::valuesOf(int role) const
+{
+    for (const RoleValues &entry : m_roleData) {
+        if (entry.role == role)
+            return &entry.values;
+    }
+    return nullptr;
+}
+
+QList<QVariant> &CTreeItem::valuesFor(int role)
+{
+    for (RoleValues &entry : m_roleData) {
+        if (entry.role == role)
+            return entry.values;
+    }
+    m_roleData.push_back({role, {}});
+    return m_roleData.back().values;
+}
+
 int CTreeItem::columnCount(int role) const
 {
-    const auto it = m_roleData.constFind(role);
-    return it == m_roleData.cend() ? 0 : int(it->size());
+    const QList<QVariant> *values = valuesOf(role);
+    return values ? int(values->size()) : 0;
 }
 
 QVariant CTreeItem::data(int column, int role) const
 {
-    const auto it = m_roleData.constFind(role);
-    if (it == m_roleData.cend() || column < 0 || column >= it->size())
+    const QList<QVariant> *values = valuesOf(role);
+    if (!values || column < 0 || column >= values->size())
         return QVariant();
-    return it->at(column);
+    return values->at(column);
 }
 
 bool CTreeItem::setData(int column, const QVariant &value, int role)
 {
     if (column < 0)
         return false;
-    QList<QVariant> &values = m_roleData[role];
+    QList<QVariant> &values = valuesFor(role);
     // One allocation for the padding, not one append each.
     if (values.size() <= column)
         values.resize(column + 1);
@@ -111,7 +132,7 @@ void CTreeItem::fillData(int role, int count, const QVariant &value)
 {
     if (count <= 0)
         return;
-    QList<QVariant> &values = m_roleData[role];
+    QList<QVariant> &values = valuesFor(role);
     if (values.size() < count)
         values.resize(count);
     for (int column = 0; column < count; ++column)
@@ -120,18 +141,19 @@ void CTreeItem::fillData(int role, int count, const QVariant &value)
 
 void CTreeItem::clearData(int role)
 {
-    const auto it = m_roleData.find(role);
-    if (it != m_roleData.end())
-        it->clear();
+    for (RoleValues &entry : m_roleData) {
+        if (entry.role == role)
+            entry.values.clear();
+    }
 }
 
 bool CTreeItem::removeColumns(int position, int count)
 {
     bool shortened = false;
-    for (auto it = m_roleData.begin(); it != m_roleData.end(); ++it) {
-        if (position < 0 || count <= 0 || it->size() < position + count)
+    for (RoleValues &entry : m_roleData) {
+        if (position < 0 || count <= 0 || entry.values.size() < position + count)
             continue;
-        it->remove(position, count);
+        entry.values.remove(position, count);
         shortened = true;
     }
     return shortened;
@@ -141,8 +163,8 @@ void CTreeItem::clearData()
 {
     // clear() keeps an unshared list's capacity; a role left empty is absent
     // to data() and columnCount() alike.
-    for (auto it = m_roleData.begin(); it != m_roleData.end(); ++it)
-        it->clear();
+    for (RoleValues &entry : m_roleData)
+        entry.values.clear();
 }
 
 CTreeItem *CTreeItem::parentItem() const

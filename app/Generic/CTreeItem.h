@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QVariant>
 
+#include <vector>
+
 // One node of an item tree: owns its children and keeps, per item-data role,
 // the values of columns 0, 1, 2 ... Roles are independent lists, so a node may
 // hold more columns under one role than under another. Subclasses add data of
@@ -62,7 +64,18 @@ public:
     int row() const;
 
 private:
+    // A node holds a handful of roles: a short array searched in order costs
+    // far less per cell than a map lookup (and its detach check) on the
+    // paths that fill and paint large trees.
+    struct RoleValues
+    {
+        int role;
+        QList<QVariant> values;
+    };
+    const QList<QVariant> *valuesOf(int role) const;
+    QList<QVariant> &valuesFor(int role);
+
     QList<CTreeItem *> m_children;
-    QMap<int, QList<QVariant>> m_roleData;
+    std::vector<RoleValues> m_roleData;
     CTreeItem *m_parent;
 };

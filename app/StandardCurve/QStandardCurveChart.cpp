@@ -5,9 +5,11 @@
 #include "QStandardCurveTreeModel.h"
 
 #include <QLegend>
+#include <QLineSeries>
 #include <QLogValueAxis>
 #include <QXYSeries>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -166,9 +168,26 @@ QList<QSharedPointer<QStandardCurveSeries>> QStandardCurveChart::populateFromMod
         if (model->visible(row))
             added << model->seriesForRow(row);
     }
-    for (const auto &curve : std::as_const(added))
-        addStandardCurve(curve);
+    // The axes span every curve: made for all of them at once, not again for
+    // each curve added. LLoQ lines join the chart as the axes are made; on
+    // linear axes a second pass takes them in.
+    for (const auto &curve : std::as_const(added)) {
+        if (!curve)
+            continue;
+        m_curves.append(curve);
+        curve->addToChart(this);
+    }
     createDefaultAxes();
+    const bool unattachedLine = std::any_of(m_curves.cbegin(), m_curves.cend(), [this](const auto &curve) {
+        QLineSeries *line = curve->lloqLine();
+        return line && line->chart() == this && line->attachedAxes().isEmpty();
+    });
+    if (unattachedLine)
+        createDefaultAxes();
+    for (const auto &curve : std::as_const(added)) {
+        if (curve)
+            emit standardCurveAdded(curve);
+    }
     return added;
 }
 
@@ -298,5 +317,30 @@ void QStandardCurveChart::createDefaultAxes()
     if (m_drawLLoQLine) {
         for (const auto &curve : std::as_const(m_curves))
             curve->drawLloqLineOnChart(this);
+        // A line that joined the chart just now goes on the log axes made
+        // above, on their range.
+        const QList<QAbstractAxis *> horizontalAxes = axes(Qt::Horizontal);
+        const QList<QAbstractAxis *> verticalAxes = axes(Qt::Vertical);
+        auto *xAxis = qobject_cast<QLogValueAxis *>(horizontalAxes.value(0));
+        auto *yAxis = qobject_cast<QLogValueAxis *>(verticalAxes.value(0));
+        if (!linear && xAxis && yAxis) {
+            const double minX = xAxis->min();
+            const double maxX = xAxis->max();
+            const double minY = yAxis->min();
+            const double maxY = yAxis->max();
+            bool attached = false;
+            for (const auto &curve : std::as_const(m_curves)) {
+                QLineSeries *line = curve->lloqLine();
+                if (line && line->chart() == this && line->attachedAxes().isEmpty()) {
+                    line->attachAxis(xAxis);
+                    line->attachAxis(yAxis);
+                    attached = true;
+                }
+            }
+            if (attached) {
+                xAxis->setRange(minX, maxX);
+                yAxis->setRange(minY, maxY);
+            }
+        }
     }
 }

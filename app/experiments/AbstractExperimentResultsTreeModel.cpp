@@ -8,6 +8,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "ExperimentPermissions.h"
 #include "RebuildScheduler.h"
@@ -58,7 +59,9 @@ CTreeItem *AbstractExperimentResultsTreeModel::root() const
 
 QVariant AbstractExperimentResultsTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::FontRole || role == Qt::TextAlignmentRole) {
+    switch (role) {
+    case Qt::FontRole:
+    case Qt::TextAlignmentRole: {
         const CustomTreeItem *row = rowItem(index);
         if (!row)
             return QVariant();
@@ -66,7 +69,27 @@ QVariant AbstractExperimentResultsTreeModel::data(const QModelIndex &index, int 
             return rowFont(row, index.column());
         return m_root ? m_root->data(index.column(), Qt::TextAlignmentRole) : QVariant();
     }
+    case Qt::DecorationRole:
+    case CUserRoles::StatisticRole:
+    case CUserRoles::AnalyteIdRole:
+    case CUserRoles::AnalyteNameRole:
+    case CUserRoles::GroupDataRole: {
+        const CustomTreeItem *row = rowItem(index);
+        // Only rows a pass has filled (every filled row has display values).
+        QVariant value;
+        if (row && row->columnCount(Qt::DisplayRole) > 0 && rowConstant(row, index.column(), role, value))
+            return value;
+        break;
+    }
+    default:
+        break;
+    }
     return QAbstractExperimentItemModel::data(index, role);
+}
+
+bool AbstractExperimentResultsTreeModel::rowConstant(const CustomTreeItem *, int, int, QVariant &) const
+{
+    return false;
 }
 
 QVariant AbstractExperimentResultsTreeModel::font(bool rollup, bool italic, bool struckOut) const
@@ -250,6 +273,7 @@ void AbstractExperimentResultsTreeModel::populateTreeWithData()
     CPlates *plates = owner ? owner->plateList() : nullptr;
     m_memoising = true;
     m_estimates.clear();
+    populateStarted();
     for (int i = 0; i < m_root->childCount(); ++i) {
         auto *row = static_cast<CustomTreeItem *>(m_root->child(i));
         const CPlateData *plate = plates ? plates->find(row->plateId) : nullptr;
@@ -439,6 +463,24 @@ QString AbstractExperimentResultsTreeModel::analyteName(int analyteId) const
         return QString();
     const CAnalyteData *analyte = owner->analyteList()->find(analyteId);
     return analyte ? analyte->name() : QString();
+}
+
+QString AbstractExperimentResultsTreeModel::locationText(const CWellLocation &location) const
+{
+    const quint32 key = (quint32(location.row()) << 16) | (quint32(location.col()) & 0xffffu);
+    auto found = m_locationTexts.constFind(key);
+    if (found != m_locationTexts.constEnd())
+        return *found;
+    return *m_locationTexts.insert(key, location.toString(CWellLocation::WholePlate));
+}
+
+QString AbstractExperimentResultsTreeModel::replicateText(const QList<CWellLocation> &locations) const
+{
+    QStringList texts;
+    texts.reserve(locations.size());
+    for (const CWellLocation &location : locations)
+        texts << locationText(location);
+    return texts.join(QLatin1Char(' '));
 }
 
 QVariant AbstractExperimentResultsTreeModel::swatch(const QColor &color) const

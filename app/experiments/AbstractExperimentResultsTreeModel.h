@@ -104,6 +104,15 @@ protected:
     virtual void setAlignment(CTreeItem *item) = 0;
     // The font of a row's cell; invalid past the row's columns.
     virtual QVariant rowFont(const CustomTreeItem *row, int column) const = 0;
+    // Roles whose values follow from a filled row's record (its group,
+    // curve, analyte or statistic) and the column alone: answered here
+    // instead of being stored in every cell of every row. False when the
+    // cell keeps the role itself.
+    virtual bool rowConstant(const CustomTreeItem *row, int column, int role, QVariant &value) const;
+    // Called before a pass fills the rows' values: what rowConstant()
+    // answers from is taken here, so that rows keep answering as they were
+    // filled until the next pass.
+    virtual void populateStarted() {}
     // The roll-up or well font, italic (child rows) and struck out (excluded).
     QVariant font(bool rollup, bool italic, bool struckOut) const;
     // Called inside the rebuild's reset before the rows are made.
@@ -145,6 +154,10 @@ protected:
     // The row of a valid index; null for the root (which is no row record).
     CustomTreeItem *rowItem(const QModelIndex &index) const;
     QString analyteName(int analyteId) const;
+    // As CWellLocation::toString(WholePlate) and replicateString(), from
+    // texts made once per location: every rebuild shows the same wells.
+    QString locationText(const CWellLocation &location) const;
+    QString replicateText(const QList<CWellLocation> &locations) const;
     // A 10 x 10 pixmap of the colour, made once per colour.
     QVariant swatch(const QColor &color) const;
     // The number a cell shows, for the flag rules: nothing for an empty
@@ -194,4 +207,5 @@ private:
     QHash<EstimateKey, ConcentrationEstimate> m_estimates;
     QList<CustomTreeItem *> m_spareRows;
     mutable QHash<QRgb, QVariant> m_swatches;
+    mutable QHash<quint32, QString> m_locationTexts;
 };

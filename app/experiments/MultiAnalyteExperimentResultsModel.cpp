@@ -176,6 +176,37 @@ void MultiAnalyteExperimentResultsModel::createTreeStructure()
     }
 }
 
+bool MultiAnalyteExperimentResultsModel::rowConstant(const CustomTreeItem *row, int column, int role,
+                                                     QVariant &value) const
+{
+    switch (role) {
+    case CUserRoles::StatisticRole:
+        // The row's statistic keys the plate and analyte columns.
+        if (column == Plate || (column >= LEADING_COLUMNS && column < excludeColumn()))
+            value = row->statistic;
+        else if (column == SampleId)
+            value = QStringLiteral("Sample ID");
+        else
+            value = QVariant();
+        return true;
+    case CUserRoles::GroupDataRole:
+        if (column != Plate)
+            return false;
+        value = QVariant::fromValue(row->groupData);
+        return true;
+    case Qt::DecorationRole:
+        if (column == Group)
+            value = QVariant::fromValue(row->groupData.icon());
+        else if (column == Standard)
+            value = swatch(row->curveColor);
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariant MultiAnalyteExperimentResultsModel::rowFont(const CustomTreeItem *row, int column) const
 {
     const int exclude = excludeColumn();
@@ -199,17 +230,12 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     item->clearData(Qt::EditRole);
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
-    item->setData(Plate, statistic, CUserRoles::StatisticRole);
-    item->setData(Plate, QVariant::fromValue(item->groupData), CUserRoles::GroupDataRole);
     item->setData(Group, well.group().name(), Qt::DisplayRole);
-    item->setData(Group, QVariant::fromValue(item->groupData.icon()), Qt::DecorationRole);
-    item->setData(Location, item->location.toString(CWellLocation::WholePlate), Qt::DisplayRole);
+    item->setData(Location, locationText(item->location), Qt::DisplayRole);
     item->setData(WellId, well.replicateGroup(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::EditRole);
-    item->setData(SampleId, QStringLiteral("Sample ID"), CUserRoles::StatisticRole);
     item->setData(Standard, item->standardName, Qt::DisplayRole);
-    item->setData(Standard, swatch(item->curveColor), Qt::DecorationRole);
 
     const bool unknownRow = item->groupData.type() == CGroupData::Unknown;
     const QString response = owner ? owner->responseLabel() : QString();
@@ -252,7 +278,6 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
         } else if (statistic == response) {
             item->setData(column, numberOrEmpty(well.response(analyteId)), Qt::DisplayRole);
         }
-        item->setData(column, statistic, CUserRoles::StatisticRole);
     }
     item->setData(exclude, outlierCheckState(well), Qt::CheckStateRole);
 }
@@ -266,7 +291,7 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
     QSharedPointer<CTest> owner = test();
     CurveFittingApi *adapter = owner ? owner->signalProcessor().data() : nullptr;
     populateIndividualWellNode(plate, wells.first(), item);
-    item->setData(Location, replicateString(locations), Qt::DisplayRole);
+    item->setData(Location, replicateText(locations), Qt::DisplayRole);
 
     const QString &statistic = item->statistic;
     const QString response = owner ? owner->responseLabel() : QString();
@@ -310,7 +335,6 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
         } else if (statistic == response + QStringLiteral(" SD")) {
             item->setData(column, adapter->stdDevResponse(wells, analyteId), Qt::DisplayRole);
         }
-        item->setData(column, statistic, CUserRoles::StatisticRole);
     }
 
     const int exclude = excludeColumn();
@@ -319,7 +343,7 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
         if (outlierCheckState(wells.at(i)) == Qt::Checked)
             excluded << locations.at(i);
     }
-    item->setData(exclude, replicateString(excluded), Qt::DisplayRole);
+    item->setData(exclude, replicateText(excluded), Qt::DisplayRole);
     const int state = outlierCheckState(wells);
     item->setData(exclude, state, Qt::CheckStateRole);
 }

@@ -42,6 +42,7 @@ protected:
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
     QVariant rowFont(const CustomTreeItem *row, int column) const override;
+    bool rowConstant(const CustomTreeItem *row, int column, int role, QVariant &value) const override;
     void prepareRebuild() override;
     void analyteRenamed() override;
 

@@ -1,5 +1,6 @@
 #include "SingleAnalyteExperimentResultsModel.h"
 
+#include "CAnalytes.h"
 #include "CExperimentData.h"
 #include "CPlateData.h"
 #include "CPlates.h"
@@ -210,6 +211,79 @@ void SingleAnalyteExperimentResultsModel::setRollupWarningFlag(CustomTreeItem *i
     }
 }
 
+void SingleAnalyteExperimentResultsModel::populateStarted()
+{
+    m_statisticHeaders.clear();
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        m_statisticHeaders << QVariant(header(column));
+    m_analyteNames.clear();
+    if (QSharedPointer<CTest> owner = test()) {
+        for (int analyteId : owner->analyteList()->ids())
+            m_analyteNames.insert(analyteId, analyteName(analyteId));
+    }
+}
+
+bool SingleAnalyteExperimentResultsModel::rowConstant(const CustomTreeItem *row, int column, int role,
+                                                      QVariant &value) const
+{
+    switch (role) {
+    case CUserRoles::StatisticRole: {
+        // The display rules' key: the column's header, for the columns a
+        // rule may format; a roll-up has its spreads, a well row its place.
+        bool keyed = false;
+        switch (column) {
+        case SampleId:
+        case Expected:
+        case Dilution:
+        case Result:
+        case Recovery:
+        case Response:
+        case ExcludeReason:
+            keyed = true;
+            break;
+        case Location:
+            keyed = row->childCount() == 0;
+            break;
+        case ResultSd:
+        case ResultCv:
+        case ResponseCv:
+        case ResponseSd:
+            keyed = row->childCount() > 0;
+            break;
+        default:
+            break;
+        }
+        value = keyed ? m_statisticHeaders.value(column) : QVariant();
+        return true;
+    }
+    case CUserRoles::AnalyteIdRole:
+        if (column != Expected && column != Result)
+            return false;
+        value = row->analyteId;
+        return true;
+    case CUserRoles::AnalyteNameRole:
+        if (column != Plate)
+            return false;
+        value = m_analyteNames.value(row->analyteId);
+        return true;
+    case CUserRoles::GroupDataRole:
+        if (column != Plate)
+            return false;
+        value = QVariant::fromValue(row->groupData);
+        return true;
+    case Qt::DecorationRole:
+        if (column == Group)
+            value = QVariant::fromValue(row->groupData.icon());
+        else if (column == Standard)
+            value = swatch(row->curveColor);
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariant SingleAnalyteExperimentResultsModel::rowFont(const CustomTreeItem *row, int column) const
 {
     if (column < 0 || column >= COLUMN_COUNT)
@@ -229,19 +303,15 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
     QSharedPointer<CTest> owner = test();
     const QString curveId = curveIdFor(item->standardName, item->singleAnalyteFit, item->analyteId);
     const int analyteId = item->analyteId;
-    const QString name = analyteName(analyteId);
+    const QString name = m_analyteNames.value(analyteId);
     resetNode(item);
     clearFlags(item);
 
     item->setData(Plate, plate.name(), Qt::DisplayRole);
-    item->setData(Plate, name, CUserRoles::AnalyteNameRole);
-    item->setData(Plate, QVariant::fromValue(item->groupData), CUserRoles::GroupDataRole);
     item->setData(WellId, well.replicateGroup(), Qt::DisplayRole);
-    item->setData(Location, item->location.toString(CWellLocation::WholePlate), Qt::DisplayRole);
-    item->setData(Location, header(Location), CUserRoles::StatisticRole);
+    item->setData(Location, locationText(item->location), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::DisplayRole);
     item->setData(SampleId, well.sampleID(), Qt::EditRole);
-    item->setData(SampleId, header(SampleId), CUserRoles::StatisticRole);
     item->setData(Analyte, name, Qt::DisplayRole);
 
     const bool unknown = item->groupData.type() == CGroupData::Unknown;
@@ -254,9 +324,6 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
         item->setData(Expected, expected, Qt::DisplayRole);
         item->setData(Expected, expected, Qt::EditRole);
     }
-    item->setData(Expected, header(Expected), CUserRoles::StatisticRole);
-    item->setData(Expected, analyteId, CUserRoles::AnalyteIdRole);
-    item->setData(Dilution, header(Dilution), CUserRoles::StatisticRole);
 
     item->setData(Group, well.group().name(), Qt::DisplayRole);
     item->setData(Standard, item->standardName, Qt::DisplayRole);
@@ -272,22 +339,15 @@ void SingleAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlat
                 item->setData(Recovery, recovery.value, Qt::DisplayRole);
         }
     }
-    item->setData(Result, header(Result), CUserRoles::StatisticRole);
-    item->setData(Result, analyteId, CUserRoles::AnalyteIdRole);
-    item->setData(Recovery, header(Recovery), CUserRoles::StatisticRole);
     setPeakwiseFlags(result.fittedConcFlags, result.backCalcFlags, item);
 
     item->setData(Response, numberOrEmpty(well.response(analyteId)), Qt::DisplayRole);
-    item->setData(Response, header(Response), CUserRoles::StatisticRole);
     const QString reason = well.getOutlierReason(analyteId);
     item->setData(ExcludeReason, reason, Qt::DisplayRole);
     item->setData(ExcludeReason, reason, Qt::EditRole);
-    item->setData(ExcludeReason, header(ExcludeReason), CUserRoles::StatisticRole);
 
     const bool outlier = well.isOutlier(analyteId);
     item->setData(Exclude, int(outlier ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
-    item->setData(Group, QVariant::fromValue(item->groupData.icon()), Qt::DecorationRole);
-    item->setData(Standard, swatch(item->curveColor), Qt::DecorationRole);
 
     if (shouldSetDefectFlag(well, analyteId))
         setDefectFlag(item);
@@ -307,8 +367,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     populateIndividualWellNode(plate, wells.first(), item);
     item->setData(Result, m_placeholder, Qt::DisplayRole);
     item->setData(Recovery, m_placeholder, Qt::DisplayRole);
-    item->setData(Location, replicateString(locations), Qt::DisplayRole);
-    item->setData(Location, QVariant(), CUserRoles::StatisticRole);
+    item->setData(Location, replicateText(locations), Qt::DisplayRole);
     clearFlags(item);
     // Only well rows carry a reason.
     item->setData(ExcludeReason, QString(), Qt::DisplayRole);
@@ -333,8 +392,6 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
         item->setData(ResponseCv, adapter->coeffVariancePercentResponse(wells, analyteId), Qt::DisplayRole);
         item->setData(ResponseSd, adapter->stdDevResponse(wells, analyteId), Qt::DisplayRole);
     }
-    for (int column : {int(ResultSd), int(ResultCv), int(ResponseCv), int(ResponseSd)})
-        item->setData(column, header(column), CUserRoles::StatisticRole);
 
     const int state = outlierCheckState(wells, analyteId);
     item->setData(Exclude, state, Qt::CheckStateRole);
@@ -344,7 +401,7 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
             excluded << location;
     }
     item->setData(Count, qint64(locations.size() - excluded.size()), Qt::DisplayRole);
-    item->setData(Exclude, replicateString(excluded), Qt::DisplayRole);
+    item->setData(Exclude, replicateText(excluded), Qt::DisplayRole);
     setRollupWarningFlag(item);
 }
 

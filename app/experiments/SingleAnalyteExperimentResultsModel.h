@@ -60,6 +60,8 @@ protected:
     void createRootNode() override;
     void setAlignment(CTreeItem *item) override;
     QVariant rowFont(const CustomTreeItem *row, int column) const override;
+    bool rowConstant(const CustomTreeItem *row, int column, int role, QVariant &value) const override;
+    void populateStarted() override;
 
 private:
     void resetNode(CustomTreeItem *item) const;
@@ -81,4 +83,7 @@ private:
 
     QString m_placeholder;
     QVariant m_flagRuleIcon;
+    // The headers and analyte names as the last pass over the rows found them.
+    QList<QVariant> m_statisticHeaders;
+    QHash<int, QString> m_analyteNames;
 };

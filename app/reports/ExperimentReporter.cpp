@@ -59,12 +59,6 @@ ExperimentReporter::ExperimentReporter(int experimentId, QSharedPointer<CTest> t
       m_experimentId(experimentId),
       m_experiment(*m_test->experimentList()->find(experimentId))
 {
-    m_singleAnalyteView = new AnalyteFilterProxyModel;
-    m_singleAnalyteView->setSourceModel(
-        new SingleAnalyteExperimentResultsModel(m_experimentId, m_test, m_singleAnalyteView));
-    m_multiAnalyteView = new AnalyteFilterProxyModel;
-    m_multiAnalyteView->setSourceModel(
-        new MultiAnalyteExperimentResultsModel(m_experimentId, m_test, m_multiAnalyteView));
 }
 
 // The views go at once, not later: a reporter lives inside one writer call
@@ -75,6 +69,26 @@ ExperimentReporter::~ExperimentReporter()
 {
     delete m_singleAnalyteView;
     delete m_multiAnalyteView;
+}
+
+AnalyteFilterProxyModel *ExperimentReporter::singleAnalyteView() const
+{
+    if (!m_singleAnalyteView) {
+        m_singleAnalyteView = new AnalyteFilterProxyModel;
+        m_singleAnalyteView->setSourceModel(
+            new SingleAnalyteExperimentResultsModel(m_experimentId, m_test, m_singleAnalyteView));
+    }
+    return m_singleAnalyteView;
+}
+
+AnalyteFilterProxyModel *ExperimentReporter::multiAnalyteView() const
+{
+    if (!m_multiAnalyteView) {
+        m_multiAnalyteView = new AnalyteFilterProxyModel;
+        m_multiAnalyteView->setSourceModel(
+            new MultiAnalyteExperimentResultsModel(m_experimentId, m_test, m_multiAnalyteView));
+    }
+    return m_multiAnalyteView;
 }
 
 QString ExperimentReporter::getFlagDefinitions() const
@@ -114,7 +128,7 @@ QStandardItemModel *ExperimentReporter::makeSingleAnalyteResultsModel(const Repo
                                                                       bool withAverageColumns,
                                                                       bool withUnits) const
 {
-    AnalyteFilterProxyModel *view = m_singleAnalyteView;
+    AnalyteFilterProxyModel *view = singleAnalyteView();
     const int sortColumn = headerIndexForColumn(filter.sortColumn(), view);
 
     view->setAnalyteRowFilter(filter.analyteFilter());
@@ -181,7 +195,7 @@ QList<QStandardItem *> ExperimentReporter::getSingleAnalyteRow(const QList<QStri
                                                                bool withAverageColumns,
                                                                const QModelIndex &parent) const
 {
-    AnalyteFilterProxyModel *view = m_singleAnalyteView;
+    AnalyteFilterProxyModel *view = singleAnalyteView();
     const bool replicate = parent.isValid();
     QList<QStandardItem *> items;
     for (const QString &column : columns) {
@@ -210,7 +224,7 @@ QStandardItemModel *ExperimentReporter::makeMultiAnalyteResultsModel(const Repor
         && (statistic == QLatin1String("Expected") || statistic == QLatin1String("Recovery")))
         return model;
 
-    AnalyteFilterProxyModel *view = m_multiAnalyteView;
+    AnalyteFilterProxyModel *view = multiAnalyteView();
     const int sortColumn = headerIndexForColumn(filter.sortColumn(), view);
     view->setStatisticKeyColumn(0);
     view->setStatisticRowFilter(statistic);
@@ -248,7 +262,7 @@ QList<QStandardItem *> ExperimentReporter::getMultiAnalyteRow(const QList<QStrin
                                                               const QModelIndex &parent,
                                                               bool messages) const
 {
-    AnalyteFilterProxyModel *view = m_multiAnalyteView;
+    AnalyteFilterProxyModel *view = multiAnalyteView();
     const QStringList analytes = m_test->analyteList()->currentNames();
     QList<QStandardItem *> items;
     for (const QString &column : columns) {

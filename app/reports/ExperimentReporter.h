@@ -75,8 +75,14 @@ public:
     const CExperimentData &experiment() const;
 
 private:
+    // Each results view is built on first use: a report that needs only one
+    // of them (the PDF report, the raw-data exports) does not pay for the
+    // other tree's estimates.
+    AnalyteFilterProxyModel *singleAnalyteView() const;
+    AnalyteFilterProxyModel *multiAnalyteView() const;
+
     int m_experimentId;
     CExperimentData m_experiment;
-    AnalyteFilterProxyModel *m_singleAnalyteView = nullptr;
-    AnalyteFilterProxyModel *m_multiAnalyteView = nullptr;
+    mutable AnalyteFilterProxyModel *m_singleAnalyteView = nullptr;
+    mutable AnalyteFilterProxyModel *m_multiAnalyteView = nullptr;
 };

@@ -301,6 +301,16 @@ void tst_CurveSeries::lloqLine()
     // Setting the flag alone does not redraw.
     report.chart->setDrawLLoQLine(true);
     QVERIFY(!report.chart->series().contains(report.curve()->lloqLine()));
+    // A curve added on its own has its line on the axes at once.
+    const QSharedPointer<QStandardCurveSeries> added = report.model->seriesForRow(0);
+    QVERIFY(added && added->lloq() > 0);
+    report.chart->addStandardCurve(added);
+    QVERIFY(report.chart->series().contains(added->lloqLine()));
+    QCOMPARE(added->lloqLine()->attachedAxes().size(), 2);
+    auto *reportY = qobject_cast<QLogValueAxis *>(report.chart->axes(Qt::Vertical).value(0));
+    QVERIFY(reportY);
+    QCOMPARE(added->lloqLine()->points(),
+             (QList<QPointF>{QPointF(added->lloq(), reportY->min()), QPointF(added->lloq(), reportY->max())}));
 }
 
 void tst_CurveSeries::callouts()

@@ -37,12 +37,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTabWidget>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 using ResultsFixture::Scene;
@@ -165,6 +167,7 @@ private slots:
     void rebuildKeepsNoStaleCells_data();
     void rebuildKeepsNoStaleCells();
     void analyteRenameRetitlesMultiInOneReset();
+    void suspendedRenameKeepsLastRows();
     void emptyInput_data();
     void emptyInput();
     void withoutPermissionNothingCheckable();
@@ -1099,6 +1102,38 @@ void tst_ResultsModels::analyteRenameRetitlesMultiInOneReset()
     test.undoStack()->undo();
     QCoreApplication::processEvents();
     QCOMPARE(trees.multi->horizontalHeaderLabels().at(7), QStringLiteral("Y"));
+}
+
+// Names, statistic keys and analyte roles are answered from the rows: a
+// suspended model still shows them as its last rebuild found them.
+void tst_ResultsModels::suspendedRenameKeepsLastRows()
+{
+    const Scene scene = ResultsFixture::make(*m_environment);
+    CTest &test = *scene.test;
+    Trees trees(scene);
+    const auto rowsNaming = [](const QStringList &dump, const QString &name) {
+        const QRegularExpression role(QStringLiteral("analyteName=%1(;|$)").arg(QRegularExpression::escape(name)));
+        return std::count_if(dump.cbegin(), dump.cend(), [&role](const QString &line) { return role.match(line).hasMatch(); });
+    };
+    const QStringList single = ResultsFixture::dump(*trees.single);
+    const QStringList multi = ResultsFixture::dump(*trees.multi);
+    const auto named = rowsNaming(single, QStringLiteral("Y"));
+    QVERIFY(named > 0);
+    trees.single->rebuildScheduler()->setSuspended(true);
+    trees.multi->rebuildScheduler()->setSuspended(true);
+    QVERIFY(test.doCommand(
+        new RenameAnalyteCommand(QStringLiteral("Y"), QStringLiteral("Why"), scene.analytes.last(), test.analyteList())));
+    QCoreApplication::processEvents();
+    QCOMPARE(ResultsFixture::dump(*trees.single), single);
+    QCOMPARE(ResultsFixture::dump(*trees.multi), multi);
+
+    trees.single->rebuildScheduler()->setSuspended(false);
+    trees.multi->rebuildScheduler()->setSuspended(false);
+    const QStringList renamed = ResultsFixture::dump(*trees.single);
+    QCOMPARE(rowsNaming(renamed, QStringLiteral("Y")), 0);
+    QCOMPARE(rowsNaming(renamed, QStringLiteral("Why")), named);
+    QCOMPARE(renamed, ResultsFixture::dump(Single(scene.experiment, scene.test)));
+    QCOMPARE(ResultsFixture::dump(*trees.multi), ResultsFixture::dump(Multi(scene.experiment, scene.test)));
 }
 
 void tst_ResultsModels::emptyInput_data()

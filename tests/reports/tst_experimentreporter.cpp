@@ -170,6 +170,7 @@ private slots:
     void multiAnalyteShapes_data();
     void multiAnalyteShapes();
     void multiAnalyteMessages();
+    void multiAnalyteBelowDetection();
     void multiAnalytePartialExclusion();
     void summary();
 
@@ -505,6 +506,41 @@ void tst_ExperimentReporter::multiAnalyteMessages()
         }
     }
     QCOMPARE(blanks, 3);
+}
+
+// A control read below the limit of detection but above the curve's
+// bottom is not detected ("ND"); the analyte whose curve has no limit of
+// detection shows no flag.
+void tst_ExperimentReporter::multiAnalyteBelowDetection()
+{
+    KnownCurveTest known = KnownCurveTest::make(m_environment);
+    CPlates *plates = known.test->plateList();
+    const QList<CWellLocation> low = TestSupport::wells({"G12", "H12"});
+    plates->groupWells(known.plate, low, CGroupData::Control, CReplicateData(2, CReplicateData::Vertical),
+                       QStringLiteral("Low"));
+    for (const CWellLocation &well : low) {
+        plates->setExpectedConcentration(known.plate, well, 0.02, known.analytes.first());
+        plates->setResponse(known.plate, well, KnownCurveTest::CURVES[0](0.02), known.analytes.first());
+        plates->setRunStatus(known.plate, well, CWellData::RunWithResults);
+    }
+    known.test->experimentList()->addSampleGroupToCurve(known.quantitative, 0, QStringLiteral("Low"),
+                                                        QColor(Qt::gray));
+
+    ExperimentReporter reporter(known.quantitative, known.test);
+    // The curve's limit of detection lies above the low control's 0.02.
+    std::unique_ptr<QSortFilterProxyModel> curve(
+        reporter.makeCurveInfoModel(known.analytes.first(), QStringLiteral("Std 1"), false));
+    QVERIFY(value(*curve, 0, "LoD").toDouble() > 0.02);
+
+    ReportFilter filter = filterFor(QString(), CGroupData::Control, "Result", {"Group", "Location", IL6});
+    filter.setIncludeAverages(false);
+    std::unique_ptr<QStandardItemModel> flags(reporter.makeMultiAnalyteResultsModel(filter, true));
+    QStringList lowFlags;
+    QStringList otherFlags;
+    for (int row = 0; row < flags->rowCount(); ++row)
+        (text(*flags, row, "Group") == QLatin1String("Low") ? lowFlags : otherFlags) << text(*flags, row, IL6);
+    QCOMPARE(lowFlags, (QStringList{"ND", "ND"}));
+    QCOMPARE(otherFlags, (QStringList{"", ""}));
 }
 
 // B3 is excluded for one analyte of two: the well and its group read
