@@ -15,6 +15,11 @@
 #include "CurveChartRenderer.h"
 #include "DecimalNumberDelegate.h"
 #include "HeaderViewInfo.h"
+#include "MultiAnalyteExcelReportWriter.h"
+#include "MultiAnalytePotencyExcelReporter.h"
+#include "PlateFormatExcelReportWriter.h"
+#include "SingleAnalyteCurvePotencyReporter.h"
+#include "SingleAnalyteExcelReportWriter.h"
 #include "ExpandedTreeNodeWatcher.h"
 #include "ExperimentCsvReportWriter.h"
 #include "ExperimentPermissions.h"
@@ -50,6 +55,7 @@
 #include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolBox>
+#include <QUrl>
 #include <QUndoCommand>
 
 namespace {
@@ -371,14 +377,13 @@ void AnalyzeExperimentWidget::updateActions()
     ui->actionShow_Replicates->setEnabled(sampleGroups);
     ui->actionHide_Replicates->setEnabled(sampleGroups);
     // The table reports need a standard curve; the PDF report is of
-    // quantitative experiments only. The workbooks come with their writers;
-    // until then their actions stand where they belong, greyed out.
+    // quantitative experiments only.
     ui->actionExport_to_CSV->setEnabled(curves);
     ui->actionExport_to_TXT->setEnabled(curves);
     ui->actionExport_to_PDF->setEnabled(curves && m_experimentType == CExperimentData::Quantitative);
-    for (QAction *report : {ui->actionExport_to_Excel,
-                            ui->actionExport_to_Plate_Formatted_File})
-        report->setEnabled(false);
+    ui->actionExport_to_Excel->setEnabled(curves);
+    // Offered for quantitative experiments only; it needs no curve.
+    ui->actionExport_to_Plate_Formatted_File->setEnabled(m_experimentType == CExperimentData::Quantitative);
     updateOutlierToggleButton();
 }
 
@@ -771,6 +776,68 @@ void AnalyzeExperimentWidget::generatePdfReport()
         written = writer.writeReport(file, analytes, settings && settings->getPdfIncludeReplicates());
         QApplication::restoreOverrideCursor();
     }
+    if (!written) {
+        PageExportFile::warnSaveFailed(this);
+        return;
+    }
+    PageExportFile::openWithDesktop(fileName);
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
+{
+    if (!m_test)
+        return;
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::EXCEL_REPORT_KEY, cancelled);
+    if (cancelled || (m_singleAnalyte && options.analytes.isEmpty()))
+        return;
+    const QString fileName =
+        PageExportFile::choose(this, m_test->userConfigurationFile().data(), m_name, PageExportFile::excel());
+    if (fileName.isEmpty())
+        return;
+
+    HeaderViewInfo columns((m_singleAnalyte ? m_table : m_multiTable)->header());
+    columns.setDefaultSortColumnIndex(m_experimentType == CExperimentData::RelativePotency ? 0 : 3);
+    AbstractExcelReportWriter *writer = nullptr;
+    const bool potency = m_experimentType == CExperimentData::RelativePotency;
+    if (m_singleAnalyte && potency) {
+        auto *single = new SingleAnalyteCurvePotencyReporter(experimentId(), m_test);
+        single->setAnalytes(options.analytes);
+        writer = single;
+    } else if (m_singleAnalyte) {
+        auto *single = new SingleAnalyteExcelReportWriter(experimentId(), m_test);
+        single->setAnalytes(options.analytes);
+        writer = single;
+    } else if (potency) {
+        writer = new MultiAnalytePotencyExcelReporter(experimentId(), m_test);
+    } else {
+        writer = new MultiAnalyteExcelReportWriter(experimentId(), m_test);
+    }
+    const bool asDisplayed = options.columnsAsDisplayed;
+    writeWorkbook(writer, fileName, columns.horizontalColumnLabels(asDisplayed),
+                  columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
+}
+
+void AnalyzeExperimentWidget::on_actionExport_to_Plate_Formatted_File_triggered()
+{
+    if (!m_test)
+        return;
+    const QString fileName =
+        PageExportFile::choose(this, m_test->userConfigurationFile().data(), m_name, PageExportFile::excel());
+    if (fileName.isEmpty())
+        return;
+    writeWorkbook(new PlateFormatExcelReportWriter(experimentId(), m_test), fileName, {}, QString(),
+                  Qt::AscendingOrder);
+}
+
+void AnalyzeExperimentWidget::writeWorkbook(AbstractExcelReportWriter *writer, const QString &fileName,
+                                            const QList<QString> &columns, const QString &sortColumn,
+                                            Qt::SortOrder order)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
+    QApplication::restoreOverrideCursor();
+    writer->deleteLater();
     if (!written) {
         PageExportFile::warnSaveFailed(this);
         return;

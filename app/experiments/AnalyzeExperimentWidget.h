@@ -6,6 +6,8 @@
 
 #include <QSharedPointer>
 
+class AbstractExcelReportWriter;
+
 #include <functional>
 
 class AnalyteFilterProxyModel;
@@ -116,6 +118,11 @@ public slots:
     void generatePdfReport();
 
     void on_actionExport_to_PDF_triggered();
+    // The results as an Excel workbook: the view and the experiment's type
+    // pick the workbook; the single-analyte view's covers the chosen analytes.
+    void on_actionExport_to_Excel_triggered();
+    // The experiment's values laid out as the plates, as an Excel workbook.
+    void on_actionExport_to_Plate_Formatted_File_triggered();
     void on_actionCopy_Curve_Plot_triggered();
     void on_actionExport_to_CSV_triggered();
     void on_actionExport_to_TXT_triggered();
@@ -136,6 +143,10 @@ public slots:
     void on_m_multiTable_customContextMenuRequested(const QPoint &position);
 
 private:
+    // Writes the workbook, releases the writer through the event loop, then
+    // opens the file or tells the user it could not be written.
+    void writeWorkbook(AbstractExcelReportWriter *writer, const QString &fileName, const QList<QString> &columns,
+                       const QString &sortColumn, Qt::SortOrder order);
     bool userHasOutlierPermission() const;
     const CExperimentData *experiment() const;
     bool hasCurve() const;

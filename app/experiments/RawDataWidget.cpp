@@ -11,17 +11,21 @@
 #include "DisplayFormatProxyModel.h"
 #include "HeaderViewInfo.h"
 #include "MaxCharacterLimitDelegate.h"
+#include "MultiAnalyteRawDataExcelReportWriter.h"
 #include "MultiAnalyteRawDataModel.h"
 #include "PageExportFile.h"
 #include "RawDataCsvReportWriter.h"
 #include "QSplitterController.h"
 #include "RebuildScheduler.h"
+#include "SingleAnalyteRawDataExcelWriter.h"
 #include "SingleAnalyteRawDataTableModel.h"
 #include "StoredColumnLayout.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 const int RIGHT_PANEL_WIDTH = 260;
@@ -345,9 +349,45 @@ void RawDataWidget::updateActions()
 {
     ui->actionExport_to_TXT->setEnabled(true);
     ui->actionExport_to_CSV->setEnabled(true);
-    // The workbook comes with its writer; until then its action stands
-    // where it belongs, greyed out.
-    for (QAction *action : {ui->actionExport_to_Excel, ui->actionExport_to_PDF})
-        action->setEnabled(false);
+    // This page writes no PDF; the action stands where it belongs, greyed out.
+    ui->actionExport_to_PDF->setEnabled(false);
+    ui->actionExport_to_Excel->setEnabled(true);
     ui->actionExclude_Flagged->setEnabled(m_singleModel->mayMarkOutliers());
+}
+
+void RawDataWidget::on_actionExport_to_Excel_triggered()
+{
+    if (!m_test)
+        return;
+    bool cancelled = false;
+    const ReportOptions options = getUserReportOptions(CUserConfigurationFile::EXCEL_REPORT_KEY, cancelled);
+    if (cancelled)
+        return;
+    const QString fileName = PageExportFile::choose(this, m_test->userConfigurationFile().data(),
+                                                    QStringLiteral("RawDataExport"), PageExportFile::excel());
+    if (fileName.isEmpty())
+        return;
+
+    const bool single = isSingleAnalyteMode();
+    HeaderViewInfo columns((single ? ui->m_singleAnalyteView : ui->m_multiAnalyteView)->horizontalHeader());
+    columns.setDefaultSortColumnIndex(3);
+    AbstractExcelReportWriter *writer = nullptr;
+    if (single) {
+        auto *singleWriter = new SingleAnalyteRawDataExcelWriter(m_test);
+        singleWriter->setAnalytes(options.analytes);
+        writer = singleWriter;
+    } else {
+        writer = new MultiAnalyteRawDataExcelReportWriter(m_test);
+    }
+    const bool asDisplayed = options.columnsAsDisplayed;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns.horizontalColumnLabels(asDisplayed),
+                                             columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
+    QApplication::restoreOverrideCursor();
+    writer->deleteLater();
+    if (!written) {
+        PageExportFile::warnSaveFailed(this);
+        return;
+    }
+    PageExportFile::openWithDesktop(fileName);
 }

@@ -72,6 +72,9 @@ public slots:
     void on_actionExclude_Flagged_triggered();
     void on_actionExport_to_CSV_triggered();
     void on_actionExport_to_TXT_triggered();
+    // The table as an Excel workbook: the chosen analytes in the
+    // single-analyte view, the raw signals side by side in the other.
+    void on_actionExport_to_Excel_triggered();
     void on_actionHide_Right_Panel_triggered();
 
 protected:

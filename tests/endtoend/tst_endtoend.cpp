@@ -1,5 +1,9 @@
 #include "MainWindowFixture.h"
 
+#include "AddExperimentCommand.h"
+#include "QAddStandardCurveCommand.h"
+#include "QGroupWellsCommand.h"
+#include "XlsxReadBack.h"
 #include "AnalyzeExperimentWidget.h"
 #include "MultiAnalyteCurveWidget.h"
 #include "QStandardCurveChart.h"
@@ -102,6 +106,7 @@ private slots:
     void curveFitPickedInTheEditor();
     void pdfReportOfInstrumentExport();
     void textReportsOfInstrumentExport();
+    void excelWorkbooksOfInstrumentExport();
 
 public slots:
     // The desktop's handler of file URLs while a test runs.
@@ -639,6 +644,130 @@ void tst_EndToEnd::layOutTemplatePlate()
     for (int i = 0; i < wellsBefore.size(); ++i)
         QCOMPARE(wellsAfter.at(i), wellsBefore.at(i));
     QCOMPARE(TestSupport::trailText(*loaded->auditTrail()), trailBefore);
+}
+
+void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
+{
+    // The instrument export in the window, A1:H2 grouped as a standard of
+    // eight levels in duplicate and an experiment of it; the page writes
+    // its workbooks in both views and laid out as plates. openpyxl reads
+    // them: the sheets in order, each standard well's MFI as Python's csv
+    // module reads it from the export (expected.json), and each analyte
+    // sheet's chart.
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QFile json(folder + QStringLiteral("expected.json"));
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
+    const QVariantList fileAnalytes = expected.value(QStringLiteral("analytes")).toArray().toVariantList();
+    QHash<QString, QJsonArray> medians;
+    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
+        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
+                       well.toObject().value(QStringLiteral("median")).toArray());
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/xlsx/allotropy_example01.csv"));
+    m_fixture->policy()->setFile(url, csv.readAll());
+
+    m_opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok); // the export's edited footer fails its checksum
+    auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    QVERIFY(test);
+    QCOMPARE(test->responseLabel(), QStringLiteral("MFI"));
+    const int plateId = test->plateList()->idAt(0);
+    QList<CWellLocation> wells;
+    for (int row = 0; row < 8; ++row)
+        wells << CWellLocation(row, 0) << CWellLocation(row, 1);
+    QVERIFY(test->doCommand(new QGroupWellsCommand(
+        plateId, QStringLiteral("Std"), CGroupData::StandardCurve, wells,
+        CReplicateData(2, CReplicateData::Horizontal, 1000, CReplicateData::Descending, 2, false), test)));
+    CExperiments *experiments = test->experimentList();
+    QVERIFY(test->doCommand(new AddExperimentCommand(experiments, CExperimentData::Quantitative)));
+    const int experimentId = experiments->idAt(experiments->size() - 1);
+    QVERIFY(test->doCommand(new QAddStandardCurveCommand(experimentId, experiments, QStringLiteral("Std"), true)));
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    area->stack()->showExperimentResults(experiments->find(experimentId)->name(), QString(), QString());
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QVERIFY(page);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    CUserConfigurationFile *settings = test->userConfigurationFile().data();
+    settings->setReportColumnOption(CUserConfigurationFile::EXCEL_REPORT_KEY, CUserConfigurationFile::AllColumns);
+    settings->setAskForAnalyteSetting(CUserConfigurationFile::EXCEL_REPORT_KEY, false);
+    const QStringList names = test->analyteList()->currentNames();
+    QVERIFY(names.size() >= 2);
+
+    QTemporaryDir out;
+    const auto exportThrough = [&](const char *action, const QString &name) {
+        const QString path = out.filePath(name);
+        prompts.answerSaveFileName(path);
+        page->findChild<QAction *>(QString::fromLatin1(action))->trigger();
+        return path;
+    };
+    const QString single = exportThrough("actionExport_to_Excel", QStringLiteral("single.xlsx"));
+    page->switchToMultiAnalyteView();
+    QApplication::processEvents();
+    const QString multi = exportThrough("actionExport_to_Excel", QStringLiteral("multi.xlsx"));
+    const QString plates = exportThrough("actionExport_to_Plate_Formatted_File", QStringLiteral("plates.xlsx"));
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(prompts.messageTitles().size() <= 1);
+    QCOMPARE(m_opened, (QList<QUrl> {QUrl::fromLocalFile(single), QUrl::fromLocalFile(multi),
+                                     QUrl::fromLocalFile(plates)}));
+
+    TestSupport::XlsxReadBack book;
+    QString error;
+    QVERIFY2(book.load(single, &error), qPrintable(error));
+    QCOMPARE(book.sheetNames(), QStringList {QStringLiteral("Summary")} + names);
+    // One chart a sheet: the curve, without sample groups.
+    int anchors = 0;
+    for (const QString &part : TestSupport::zipNames(single)) {
+        if (part.startsWith(QLatin1String("xl/drawings/drawing")) && part.endsWith(QLatin1String(".xml")))
+            anchors += int(QString::fromUtf8(TestSupport::zipPart(single, part)).count(QLatin1String("<xdr:from>")));
+    }
+    QCOMPARE(anchors, int(names.size()));
+    QVERIFY2(book.load(multi, &error), qPrintable(error));
+    QCOMPARE(book.sheetNames(),
+             (QStringList {"Summary", "Expected", "MFI", "Avg. MFI", "MFI CV", "MFI SD", "Result", "Avg. Result",
+                           "Recovery", "Avg. Recovery", "Result CV", "Result SD", "Messages", "Curve Data",
+                           "Analytes", "Excluded Wells"}));
+    // Each standard well's MFI on the "MFI" sheet, by the column titled
+    // "Location" and the analytes' columns.
+    const QString sheet = QStringLiteral("MFI");
+    int headerRow = -1;
+    QHash<QString, int> columnOf;
+    for (const QJsonValue &each : book.cells(sheet)) {
+        const QJsonObject cell = each.toObject();
+        const int row = cell.value(QStringLiteral("row")).toInt();
+        if (cell.value(QStringLiteral("value")).toString() == QLatin1String("Location"))
+            headerRow = row;
+        if (headerRow >= 0 && row == headerRow)
+            columnOf.insert(cell.value(QStringLiteral("value")).toString(), cell.value(QStringLiteral("col")).toInt());
+    }
+    QVERIFY(headerRow >= 0);
+    int compared = 0;
+    for (int row = headerRow + 1; !book.text(sheet, row, columnOf.value(QStringLiteral("Location"))).isEmpty();
+         ++row) {
+        const QString well = book.text(sheet, row, columnOf.value(QStringLiteral("Location")));
+        QVERIFY2(medians.contains(well), qPrintable(well));
+        for (const QString &analyte : names) {
+            QVERIFY2(columnOf.contains(analyte), qPrintable(analyte));
+            const double fromFile = medians.value(well).at(int(fileAnalytes.indexOf(analyte))).toString().toDouble();
+            const QJsonObject cell = book.cell(sheet, row, columnOf.value(analyte));
+            QCOMPARE(cell.value(QStringLiteral("type")).toString(), QStringLiteral("n"));
+            QCOMPARE(cell.value(QStringLiteral("value")).toDouble(), fromFile);
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, 16 * int(names.size()));
+    QVERIFY2(book.load(plates, &error), qPrintable(error));
+    QCOMPARE(book.sheetNames(),
+             (QStringList {"Expected", "Result", "MFI", "Recovery", "Curve Data", "Analytes"}));
 }
 
 QTEST_MAIN(tst_EndToEnd)

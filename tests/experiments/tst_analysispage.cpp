@@ -307,13 +307,14 @@ void tst_AnalysisPage::messagesAndActions()
     // Nothing is picked on the plot yet.
     QVERIFY(!action(page, "actionFlag_Wells")->isEnabled());
     QCOMPARE(action(page, "actionExport_to_PDF")->isEnabled(), pdf);
-    // The text reports need a standard curve; the workbooks are not offered
-    // yet, whatever the experiment.
+    // The table reports follow the curves; the plate-formatted workbook is
+    // offered for quantitative experiments, curve or not.
     const bool hasCurve = experiment != QLatin1String("Empty");
     for (const char *report : {"actionExport_to_CSV", "actionExport_to_TXT"})
         QVERIFY2(action(page, report)->isEnabled() == hasCurve, report);
-    for (const char *report : {"actionExport_to_Excel", "actionExport_to_Plate_Formatted_File"})
-        QVERIFY2(!action(page, report)->isEnabled(), report);
+    QCOMPARE(action(page, "actionExport_to_Excel")->isEnabled(), zoom);
+    QCOMPARE(action(page, "actionExport_to_Plate_Formatted_File")->isEnabled(),
+             area.scene.test->experimentList()->find(page->experimentId())->type() == CExperimentData::Quantitative);
     QVERIFY(action(page, "actionSave_Curve_Plot")->isEnabled());
 
     // A first curve dropped on the experiment brings the plot.

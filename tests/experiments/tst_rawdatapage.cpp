@@ -707,10 +707,9 @@ void tst_RawDataPage::pageActions()
     page.configureExportMenu(&exportMenu);
     QVERIFY(exportMenu.isEnabled());
     QCOMPARE(actionTexts(exportMenu.actions()), QStringList({"Export to TXT", "Export to CSV", "Export to Excel"}));
-    // The text exports are offered; the workbook is not yet.
+    // Every export of the menu is offered.
     for (QAction *action : exportMenu.actions())
-        QVERIFY2(action->isEnabled() == (action->text() != QLatin1String("Export to Excel")),
-                 qPrintable(action->text()));
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
     QMenu importMenu;
     page.configureImportMenu(&importMenu);
     QVERIFY(!importMenu.isEnabled());

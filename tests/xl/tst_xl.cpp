@@ -1,6 +1,7 @@
 #include "XlBook.h"
 #include "XlWorkbook.h"
 #include "testsupport.h"
+#include "XlsxReadBack.h"
 #include "BuildPaths.h"
 
 #include <QBuffer>
@@ -71,19 +72,6 @@ QByteArray pngAtDpi(int width, int height, double dpi)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
-}
-
-// A part of a zip package, as Python's zipfile reads it.
-QByteArray zipPart(const QString &path, const QString &part)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
-                  path, part});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        return QByteArray();
-    return python.readAllStandardOutput();
 }
 
 // Kilobytes of the status line of this process ("VmHWM", "VmRSS").
@@ -470,16 +458,11 @@ void tst_Xl::openpyxlReadsOurWorkbook()
         sheet->writeError(3, 0);
         QVERIFY(book->save(path));
     }
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {BuildPaths::sourcePath(QStringLiteral("tests/xl/read_xlsx.py")), path});
-    QVERIFY(python.waitForFinished(60000));
-    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
-    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    const QJsonArray sheets = read.value(QStringLiteral("sheets")).toArray();
-    QCOMPARE(sheets.size(), 2);
-    QCOMPARE(sheets.at(0)[QStringLiteral("name")].toString(), QStringLiteral("Plate 1"));
-    QCOMPARE(sheets.at(1)[QStringLiteral("name")].toString(), QStringLiteral("Zw\u00f6lf"));
-    const QJsonArray cells = sheets.at(0)[QStringLiteral("cells")].toArray();
+    TestSupport::XlsxReadBack read;
+    QString error;
+    QVERIFY2(read.load(path, &error), qPrintable(error));
+    QCOMPARE(read.sheetNames(), QStringList({QStringLiteral("Plate 1"), QStringLiteral("Zw\u00f6lf")}));
+    const QJsonArray cells = read.cells(QStringLiteral("Plate 1"));
     QCOMPARE(cells.size(), 4);
     QCOMPARE(cells.at(0)[QStringLiteral("value")].toString(), QStringLiteral("Sample"));
     QVERIFY(cells.at(0)[QStringLiteral("bold")].toBool());
@@ -488,10 +471,11 @@ void tst_Xl::openpyxlReadsOurWorkbook()
     QVERIFY(!cells.at(1)[QStringLiteral("bold")].toBool());
     QCOMPARE(cells.at(2)[QStringLiteral("value")].toBool(), true);
     QCOMPARE(cells.at(2)[QStringLiteral("type")].toString(), QStringLiteral("b"));
-    // openpyxl reads the formula that stands for the error cell.
+    // openpyxl reads the formula that stands for the error cell, and the
+    // error as the value stored for it.
     QCOMPARE(cells.at(3)[QStringLiteral("value")].toString(), QStringLiteral("=#NUM!"));
-    QCOMPARE(sheets.at(1)[QStringLiteral("cells")].toArray().at(0)[QStringLiteral("value")].toString(),
-             QStringLiteral("\u00c4nalyt \"IL-6\", <b>"));
+    QCOMPARE(cells.at(3)[QStringLiteral("shown")].toString(), QStringLiteral("#NUM!"));
+    QCOMPARE(read.text(QStringLiteral("Zw\u00f6lf"), 0, 0), QStringLiteral("\u00c4nalyt \"IL-6\", <b>"));
 }
 
 void tst_Xl::picturesKeepTheirPixelSize_data()
@@ -519,7 +503,7 @@ void tst_Xl::picturesKeepTheirPixelSize()
         QVERIFY(sheet->setPicture2(2, 1, id, 400, 225, 0, 0, 0));
         QVERIFY(book->save(path));
     }
-    const QString drawing = QString::fromUtf8(zipPart(path, QStringLiteral("xl/drawings/drawing1.xml")));
+    const QString drawing = QString::fromUtf8(TestSupport::zipPart(path, QStringLiteral("xl/drawings/drawing1.xml")));
     const QRegularExpression extent(QStringLiteral("<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\""));
     const QRegularExpressionMatch match = extent.match(drawing);
     QVERIFY2(match.hasMatch(), qPrintable(drawing));

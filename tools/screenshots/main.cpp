@@ -49,6 +49,7 @@
 #include "Startup.h"
 #include "CurveCharts.h"
 #include "CurveEditorShots.h"
+#include "ExcelWorkbookShots.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "CInstrumentConfigurationFile.h"
@@ -682,6 +683,7 @@ int main(int argc, char **argv)
         resultsPages(window, out, &written);
         experimentPanel(window, out, &written);
         curveCharts(window.test(), QStringLiteral("40-curve-chart-"), out, &written);
+        excelWorkbooks(window.test(), out, &written);
         // Noise-free standards of known logistics, with controls and unknowns.
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);

@@ -1,0 +1,150 @@
+#include "AbstractExperimentExcelReportWriter.h"
+
+#include "CAnalyteData.h"
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CTest.h"
+#include "CurveChartRenderer.h"
+#include "ExperimentReporter.h"
+#include "QStandardCurveChart.h"
+#include "QStandardCurveChartView.h"
+#include "QStandardCurveTreeModel.h"
+#include "XlBook.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSortFilterProxyModel>
+
+#include <memory>
+
+AbstractExperimentExcelReportWriter::AbstractExperimentExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
+                                                                         QObject *parent)
+    : AbstractExcelReportWriter(test, parent),
+      m_chartSize(400, 225),
+      m_experimentId(experimentId),
+      m_reporter(QSharedPointer<ExperimentReporter>::create(experimentId, test))
+{
+    if (const CExperimentData *experiment = m_test->experimentList()->find(experimentId))
+        m_experiment = *experiment;
+}
+
+AbstractExperimentExcelReportWriter::~AbstractExperimentExcelReportWriter() = default;
+
+QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(int analyteId) const
+{
+    auto *view = new QStandardCurveChartView;
+    auto *chart = new QStandardCurveChart;
+    chart->setDrawLLoQLine(false);
+    if (const CAnalyteData *analyte = m_test->analyteList()->find(analyteId))
+        chart->setUnits(analyte->units());
+    auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
+    model->setAnalyteId(analyteId);
+    model->showOnlyCurves();
+    chart->watchStandardCurveModel(model);
+    view->setChart(chart);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    return view;
+}
+
+QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(const QString &curveName,
+                                                                          const QString &sampleGroup,
+                                                                          int analyteId) const
+{
+    auto *view = new QStandardCurveChartView;
+    auto *chart = new QStandardCurveChart;
+    chart->setDrawLLoQLine(false);
+    if (const CAnalyteData *analyte = m_test->analyteList()->find(analyteId))
+        chart->setUnits(analyte->units());
+    auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
+    model->setAnalyteId(analyteId);
+    model->setCurveAndSampleName(curveName, sampleGroup);
+    chart->watchStandardCurveModel(model);
+    view->setChart(chart);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    return view;
+}
+
+void AbstractExperimentExcelReportWriter::insertCurveChart(xl::Book *book, xl::Sheet *sheet, int row, int column,
+                                                           const QString &curveName, const QString &sampleName,
+                                                           int analyteId)
+{
+    QStandardCurveChartView *view = curveName.isEmpty() && sampleName.isEmpty()
+                                        ? createChart(analyteId)
+                                        : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
+    CurveChartRenderer renderer;
+    const QImage image = renderer.renderOffscreenChartToImage(view, m_chartSize);
+    view->deleteLater();
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        qWarning("The chart of curve \"%s\" could not be drawn; the workbook has no picture of it.",
+                 qPrintable(curveName));
+        return;
+    }
+    const int pictureId = book->addPicture2(png.constData(), unsigned(png.size()));
+    if (pictureId < 0) {
+        qWarning("The workbook refused the chart of curve \"%s\"; it is left out.", qPrintable(curveName));
+        return;
+    }
+    sheet->setPicture2(row, column, pictureId, m_chartSize.width(), m_chartSize.height(), 0, 0, 0);
+}
+
+void AbstractExperimentExcelReportWriter::tileCurveCharts(xl::Book *book, xl::Sheet *sheet, int row, int column,
+                                                          const QList<QString> &curveNames,
+                                                          const QList<QString> &sampleNames,
+                                                          const QList<int> &analyteIds)
+{
+    for (int i = 0; i < curveNames.size(); ++i) {
+        const QString sampleName = i < sampleNames.size() ? sampleNames.at(i) : QString();
+        const int analyteId = i < analyteIds.size() ? analyteIds.at(i) : -1;
+        insertCurveChart(book, sheet, row, column, curveNames.at(i), sampleName, analyteId);
+        if (i % 2 == 0) {
+            column = CHART_COLUMN_WIDTH;
+        } else {
+            column = 0;
+            row += CHART_ROW_HEIGHT;
+        }
+    }
+}
+
+bool AbstractExperimentExcelReportWriter::writeCurveDataSheet(xl::Book *book, xl::Format *headerFormat,
+                                                              const QList<QString> &curveNames,
+                                                              const QList<QString> &sampleNames,
+                                                              const QList<int> &analyteIds)
+{
+    xl::Sheet *sheet = addSheet(book, QStringLiteral("Curve Data"));
+    if (!sheet)
+        return false;
+    sheet->writeStr(0, 0, QStringLiteral("Curves"), headerFormat);
+    writeSpacerRow(sheet, 1);
+    const std::unique_ptr<QAbstractItemModel> curves(m_reporter->makeCurveInfoModel(-1, QString(), true));
+    const int c = writeTable(curves.get(), book, sheet, 2, headerFormat, Qt::Horizontal);
+    writeSpacerRow(sheet, c);
+    tileCurveCharts(book, sheet, c + 2, 0, curveNames, sampleNames, analyteIds);
+    return true;
+}
+
+void AbstractExperimentExcelReportWriter::chartsOfEveryCurveAndAnalyte(QList<QString> *curveNames,
+                                                                       QList<QString> *sampleNames,
+                                                                       QList<int> *analyteIds) const
+{
+    const QList<int> ids = m_test->analyteList()->ids();
+    for (const CExperimentCurveItem &curve : m_experiment.orderedStandards()) {
+        for (int analyteId : ids) {
+            *curveNames << curve.standardName();
+            *sampleNames << curve.standardName();
+            *analyteIds << analyteId;
+        }
+    }
+}
+
+QString AbstractExperimentExcelReportWriter::controlCurveName() const
+{
+    const CExperimentData *experiment = m_test->experimentList()->find(m_experimentId);
+    if (!experiment)
+        return QString();
+    const QList<CExperimentCurveItem> curves = experiment->orderedStandards();
+    return curves.isEmpty() ? QString() : curves.constFirst().standardName();
+}
