@@ -646,6 +646,43 @@ void tst_EndToEnd::layOutTemplatePlate()
     QCOMPARE(TestSupport::trailText(*loaded->auditTrail()), trailBefore);
 }
 
+namespace {
+
+// What Python's csv module read from the instrument export
+// tests/data/xponent/allotropy_example01.csv into expected.json: the
+// analytes in the file's order and each well's medians, as the file writes
+// them.
+struct ExportReference
+{
+    QByteArray bytes; // the export itself
+    QStringList analytes;
+    QHash<QString, QStringList> medians;
+
+    double median(const QString &well, const QString &analyte) const
+    {
+        return medians.value(well).value(analytes.indexOf(analyte)).toDouble();
+    }
+};
+
+bool readExportReference(ExportReference *reference)
+{
+    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
+    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
+    QFile json(folder + QStringLiteral("expected.json"));
+    if (!csv.open(QIODevice::ReadOnly) || !json.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject expected =
+        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
+    reference->bytes = csv.readAll();
+    reference->analytes = expected.value(QStringLiteral("analytes")).toVariant().toStringList();
+    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
+        reference->medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
+                                  well.toObject().value(QStringLiteral("median")).toVariant().toStringList());
+    return reference->medians.size() == 96 && !reference->analytes.isEmpty();
+}
+
+} // namespace
+
 void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
 {
     // The instrument export in the window, A1:H2 grouped as a standard of
@@ -654,20 +691,10 @@ void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
     // them: the sheets in order, each standard well's MFI as Python's csv
     // module reads it from the export (expected.json), and each analyte
     // sheet's chart.
-    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
-    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    QFile json(folder + QStringLiteral("expected.json"));
-    QVERIFY(json.open(QIODevice::ReadOnly));
-    const QJsonObject expected =
-        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
-    const QVariantList fileAnalytes = expected.value(QStringLiteral("analytes")).toArray().toVariantList();
-    QHash<QString, QJsonArray> medians;
-    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
-        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
-                       well.toObject().value(QStringLiteral("median")).toArray());
+    ExportReference reference;
+    QVERIFY(readExportReference(&reference));
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/xlsx/allotropy_example01.csv"));
-    m_fixture->policy()->setFile(url, csv.readAll());
+    m_fixture->policy()->setFile(url, reference.bytes);
 
     m_opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
@@ -754,10 +781,10 @@ void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
     for (int row = headerRow + 1; !book.text(sheet, row, columnOf.value(QStringLiteral("Location"))).isEmpty();
          ++row) {
         const QString well = book.text(sheet, row, columnOf.value(QStringLiteral("Location")));
-        QVERIFY2(medians.contains(well), qPrintable(well));
+        QVERIFY2(reference.medians.contains(well), qPrintable(well));
         for (const QString &analyte : names) {
             QVERIFY2(columnOf.contains(analyte), qPrintable(analyte));
-            const double fromFile = medians.value(well).at(int(fileAnalytes.indexOf(analyte))).toString().toDouble();
+            const double fromFile = reference.median(well, analyte);
             const QJsonObject cell = book.cell(sheet, row, columnOf.value(analyte));
             QCOMPARE(cell.value(QStringLiteral("type")).toString(), QStringLiteral("n"));
             QCOMPARE(cell.value(QStringLiteral("value")).toDouble(), fromFile);
@@ -1307,21 +1334,11 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     // report: the report holds both chapters, each standard well's MFI as
     // Python's csv module reads it from the export (expected.json), and the
     // "Result" that the page shows.
-    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
-    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    QFile json(folder + QStringLiteral("expected.json"));
-    QVERIFY(json.open(QIODevice::ReadOnly));
-    const QJsonObject expected =
-        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
-    const QJsonArray fileAnalytes = expected.value(QStringLiteral("analytes")).toArray();
-    QHash<QString, QJsonArray> medians;
-    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
-        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
-                       well.toObject().value(QStringLiteral("median")).toArray());
-    QCOMPARE(medians.size(), 96);
+    ExportReference reference;
+    QVERIFY(readExportReference(&reference));
+    const QStringList &fileAnalytes = reference.analytes;
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/pdf/allotropy_example01.csv"));
-    m_fixture->policy()->setFile(url, csv.readAll());
+    m_fixture->policy()->setFile(url, reference.bytes);
 
     m_opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
@@ -1452,8 +1469,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     for (auto it = shownRows.cbegin(); it != shownRows.cend(); ++it) {
         const QString analyte = it.key().section(QLatin1Char('/'), 0, 0);
         const QString well = it.key().section(QLatin1Char('/'), 1);
-        const double fromFile =
-            medians.value(well).at(int(fileAnalytes.toVariantList().indexOf(analyte))).toString().toDouble();
+        const double fromFile = reference.median(well, analyte);
         QCOMPARE(it.value().at(0).toDouble(), fromFile);
         QVERIFY2(!it.value().at(1).isEmpty(), qPrintable(it.key()));
     }
@@ -1515,7 +1531,6 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
         const QStringList body =
             lines.mid(headings.at(chapter), chapter == 0 ? headings.at(1) - headings.at(0) : -1);
         QVERIFY(body.contains(QStringLiteral("Standards")));
-        const int fileColumn = int(fileAnalytes.toVariantList().indexOf(analyte));
         for (int row = 0; row < 8; ++row) {
             for (int column = 0; column < 2; ++column) {
                 const QString well = CWellLocation(row, column).toString();
@@ -1528,7 +1543,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
                 }
                 const QString key = analyte + QLatin1Char('/') + well;
                 QVERIFY2(!cells.isEmpty(), qPrintable(key));
-                QCOMPARE(cells.at(2).toDouble(), medians.value(well).at(fileColumn).toString().toDouble());
+                QCOMPARE(cells.at(2).toDouble(), reference.median(well, analyte));
                 QCOMPARE(cells.at(2), shownRows.value(key).at(0));
                 QCOMPARE(cells.at(3), shownRows.value(key).at(1));
             }
@@ -1545,20 +1560,10 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     // then the raw data as TXT. Python's csv module reads both: the
     // standards' MFI are the export's medians (expected.json, read from the
     // export by Python), the "Result" cells what the page shows.
-    const QString folder = TestSupport::testDataPath(QStringLiteral("/xponent/"));
-    QFile csv(folder + QStringLiteral("allotropy_example01.csv"));
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    QFile json(folder + QStringLiteral("expected.json"));
-    QVERIFY(json.open(QIODevice::ReadOnly));
-    const QJsonObject expected =
-        QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("allotropy_example01.csv")).toObject();
-    const QStringList fileAnalytes = expected.value(QStringLiteral("analytes")).toVariant().toStringList();
-    QHash<QString, QStringList> medians;
-    for (const QJsonValue &well : expected.value(QStringLiteral("wells")).toArray())
-        medians.insert(well.toObject().value(QStringLiteral("well")).toString(),
-                       well.toObject().value(QStringLiteral("median")).toVariant().toStringList());
+    ExportReference reference;
+    QVERIFY(readExportReference(&reference));
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/text/allotropy_example01.csv"));
-    m_fixture->policy()->setFile(url, csv.readAll());
+    m_fixture->policy()->setFile(url, reference.bytes);
 
     m_opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
@@ -1640,10 +1645,10 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     int compared = 0;
     for (const QStringList &row : mfi.mid(1)) {
         const QString well = row.at(location);
-        if (!medians.contains(well))
+        if (!reference.medians.contains(well))
             continue;
         for (const QString &analyte : names) {
-            const double fromFile = medians.value(well).at(fileAnalytes.indexOf(analyte)).toDouble();
+            const double fromFile = reference.median(well, analyte);
             QCOMPARE(row.at(mfi.first().indexOf(analyte)).toDouble(), fromFile);
             ++compared;
         }
@@ -1713,7 +1718,7 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     for (qsizetype at = block + 3; at < rows.size() && rows.at(at).size() > 1; ++at) {
         const QString well = rows.at(at).at(rawLocation);
         for (const QString &analyte : names) {
-            const double fromFile = medians.value(well).at(fileAnalytes.indexOf(analyte)).toDouble();
+            const double fromFile = reference.median(well, analyte);
             QCOMPARE(rows.at(at).at(header.indexOf(analyte)).toDouble(), fromFile);
             ++compared;
         }
