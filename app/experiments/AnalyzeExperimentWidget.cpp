@@ -814,8 +814,8 @@ void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
         writer = new MultiAnalyteExcelReportWriter(experimentId(), m_test);
     }
     const bool asDisplayed = options.columnsAsDisplayed;
-    writeWorkbook(writer, fileName, columns.horizontalColumnLabels(asDisplayed),
-                  columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
+    PageExportFile::writeWorkbook(this, writer, fileName, columns.horizontalColumnLabels(asDisplayed),
+                                  columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
 }
 
 void AnalyzeExperimentWidget::on_actionExport_to_Plate_Formatted_File_triggered()
@@ -826,23 +826,8 @@ void AnalyzeExperimentWidget::on_actionExport_to_Plate_Formatted_File_triggered(
         PageExportFile::choose(this, m_test->userConfigurationFile().data(), m_name, PageExportFile::excel());
     if (fileName.isEmpty())
         return;
-    writeWorkbook(new PlateFormatExcelReportWriter(experimentId(), m_test), fileName, {}, QString(),
-                  Qt::AscendingOrder);
-}
-
-void AnalyzeExperimentWidget::writeWorkbook(AbstractExcelReportWriter *writer, const QString &fileName,
-                                            const QList<QString> &columns, const QString &sortColumn,
-                                            Qt::SortOrder order)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
-    QApplication::restoreOverrideCursor();
-    writer->deleteLater();
-    if (!written) {
-        PageExportFile::warnSaveFailed(this);
-        return;
-    }
-    PageExportFile::openWithDesktop(fileName);
+    PageExportFile::writeWorkbook(this, new PlateFormatExcelReportWriter(experimentId(), m_test), fileName, {},
+                                  QString(), Qt::AscendingOrder);
 }
 
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()

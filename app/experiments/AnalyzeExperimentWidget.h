@@ -6,7 +6,6 @@
 
 #include <QSharedPointer>
 
-class AbstractExcelReportWriter;
 
 #include <functional>
 
@@ -143,10 +142,6 @@ public slots:
     void on_m_multiTable_customContextMenuRequested(const QPoint &position);
 
 private:
-    // Writes the workbook, releases the writer through the event loop, then
-    // opens the file or tells the user it could not be written.
-    void writeWorkbook(AbstractExcelReportWriter *writer, const QString &fileName, const QList<QString> &columns,
-                       const QString &sortColumn, Qt::SortOrder order);
     bool userHasOutlierPermission() const;
     const CExperimentData *experiment() const;
     bool hasCurve() const;

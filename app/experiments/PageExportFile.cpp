@@ -1,9 +1,11 @@
 #include "PageExportFile.h"
 
+#include "AbstractExcelReportWriter.h"
 #include "AtomicFileWriter.h"
 #include "CUserConfigurationFile.h"
 #include "UserPrompts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -97,6 +99,19 @@ void warnSaveFailed(QWidget *parent)
 void openWithDesktop(const QString &fileName)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QString &fileName,
+                   const QList<QString> &columns, const QString &sortColumn, Qt::SortOrder order)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
+    QApplication::restoreOverrideCursor();
+    writer->deleteLater();
+    if (written)
+        openWithDesktop(fileName);
+    else
+        warnSaveFailed(parent);
 }
 
 } // namespace PageExportFile

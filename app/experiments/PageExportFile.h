@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
+class AbstractExcelReportWriter;
 class CUserConfigurationFile;
 class QFile;
 class QWidget;
@@ -43,6 +46,12 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
 // fileName. Otherwise an existing fileName keeps every byte and nothing new
 // stays behind.
 bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write);
+
+// Runs a workbook writer on the chosen file behind a wait cursor, then opens
+// the workbook or, when it was not written, warns; the writer is released
+// through the event loop.
+void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QString &fileName,
+                   const QList<QString> &columns, const QString &sortColumn, Qt::SortOrder order);
 
 // "Problem Saving File".
 void warnSaveFailed(QWidget *parent);

@@ -380,14 +380,6 @@ void RawDataWidget::on_actionExport_to_Excel_triggered()
         writer = new MultiAnalyteRawDataExcelReportWriter(m_test);
     }
     const bool asDisplayed = options.columnsAsDisplayed;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns.horizontalColumnLabels(asDisplayed),
-                                             columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
-    QApplication::restoreOverrideCursor();
-    writer->deleteLater();
-    if (!written) {
-        PageExportFile::warnSaveFailed(this);
-        return;
-    }
-    PageExportFile::openWithDesktop(fileName);
+    PageExportFile::writeWorkbook(this, writer, fileName, columns.horizontalColumnLabels(asDisplayed),
+                                  columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
 }

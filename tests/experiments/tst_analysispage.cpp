@@ -562,8 +562,8 @@ void tst_AnalysisPage::numbersOnScreen()
     for (const QPointF &point : unknowns->normalSeries()->points())
         responses << point.y();
     QList<double> wells;
-    for (const QString &name : {"G1", "G2", "G3", "G4"})
-        wells << plate->wellAt(CWellLocation(name)).response(analyte);
+    for (const char *name : {"G1", "G2", "G3", "G4"})
+        wells << plate->wellAt(CWellLocation(QString::fromLatin1(name))).response(analyte);
     std::sort(responses.begin(), responses.end());
     std::sort(wells.begin(), wells.end());
     QCOMPARE(responses, wells);

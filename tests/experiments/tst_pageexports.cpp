@@ -177,7 +177,7 @@ void tst_PageExports::reportOptions_data()
     const int asDisplayed = CUserConfigurationFile::AsDisplayed;
     const int allColumns = CUserConfigurationFile::AllColumns;
     const int askMe = CUserConfigurationFile::AskMe;
-    for (const QString page : {QStringLiteral("analysis"), QStringLiteral("raw")}) {
+    for (const QString &page : {QStringLiteral("analysis"), QStringLiteral("raw")}) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(page + QLatin1Char('/') + name)); };
         // Stored answers decide without a dialog; a missing key is AsDisplayed.
         *row("text-stored-as-displayed") << page << true << "Text" << asDisplayed << false << true << false
