@@ -16,7 +16,7 @@ const QString KEY_WRITE_QUADRANT_FILES = QStringLiteral("WriteQuadrantFiles");
 const QString KEY_QUADRANT_FILE_TYPE = QStringLiteral("QuadrantFileType");
 const QString KEY_ALLOW_96_WELL_PLATE = QStringLiteral("Allow96WellPlate");
 const QString KEY_RUN_ORDER = QStringLiteral("RunOrderType");
-const QString KEY_PDF_HIDE_FLAGS = QStringLiteral("PdfHideFlags");
+const QString KEY_INSTRUMENT_PDF_HIDE_FLAGS = QStringLiteral("PdfHideFlags");
 
 } // namespace
 
@@ -66,7 +66,7 @@ void CInstrumentConfigurationFile::loadConfigurationSettings()
     m_runOrder = (ok && runOrder == OrderWellId) ? OrderWellId : OrderRaster;
 
     m_logFilterRules = store->value(KEY_LOG_FILTER_RULES, m_logFilterRules).toString();
-    m_pdfHideFlags = store->value(KEY_PDF_HIDE_FLAGS, m_pdfHideFlags).toBool();
+    m_pdfHideFlags = store->value(KEY_INSTRUMENT_PDF_HIDE_FLAGS, m_pdfHideFlags).toBool();
 }
 
 void CInstrumentConfigurationFile::storeConfigurationSettings()
@@ -81,5 +81,5 @@ void CInstrumentConfigurationFile::storeConfigurationSettings()
     store->setValue(KEY_QUADRANT_FILE_TYPE, m_quadFileType);
     store->setValue(KEY_RUN_ORDER, int(m_runOrder));
     store->setValue(KEY_LOG_FILTER_RULES, m_logFilterRules);
-    store->setValue(KEY_PDF_HIDE_FLAGS, m_pdfHideFlags);
+    store->setValue(KEY_INSTRUMENT_PDF_HIDE_FLAGS, m_pdfHideFlags);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int MAX_NAME_LENGTH = 100;
+constexpr int MAX_DATA_NAME_LENGTH = 100;
 
 } // namespace
 
@@ -51,7 +51,7 @@ bool QRenameDataCommand::isValid() const
 {
     // What the manager's rename refuses would still leave an audit record.
     const CTestDataManager *items = manager();
-    if (m_newName.isEmpty() || m_newName.size() > MAX_NAME_LENGTH)
+    if (m_newName.isEmpty() || m_newName.size() > MAX_DATA_NAME_LENGTH)
         return false;
     return !items->currentNames().contains(m_newName) && items->find(m_id);
 }

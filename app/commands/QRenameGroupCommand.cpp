@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int MAX_NAME_LENGTH = 100;
+constexpr int MAX_GROUP_NAME_LENGTH = 100;
 
 } // namespace
 
@@ -45,7 +45,7 @@ bool QRenameGroupCommand::isValid() const
 {
     // A rename the manager refuses would still leave an audit record.
     const CPlates *plates = plateManager();
-    if (m_newName.isEmpty() || m_newName.size() > MAX_NAME_LENGTH)
+    if (m_newName.isEmpty() || m_newName.size() > MAX_GROUP_NAME_LENGTH)
         return false;
     if (plates->allGroupNames().contains(m_newName))
         return false;

@@ -10,7 +10,7 @@
 #include "OutlierCellEdits.h"
 
 namespace {
-const int LEADING_COLUMNS = 5;
+const int WELL_COLUMNS = 5;
 const QString EXCLUDE = QStringLiteral("Exclude");
 const QString REASON = QStringLiteral("Reason");
 }
@@ -27,7 +27,7 @@ MultiAnalyteExcludedWellsModel::~MultiAnalyteExcludedWellsModel() = default;
 
 int MultiAnalyteExcludedWellsModel::columnsBeforeAnalytesStart() const
 {
-    return LEADING_COLUMNS;
+    return WELL_COLUMNS;
 }
 
 void MultiAnalyteExcludedWellsModel::updateAnalyteNames()
@@ -36,9 +36,9 @@ void MultiAnalyteExcludedWellsModel::updateAnalyteNames()
         return;
     const QStringList names = m_test->analyteList()->currentNames();
     for (int a = 0; a < names.size(); ++a)
-        m_root->setData(LEADING_COLUMNS + a, names.at(a), Qt::DisplayRole);
+        m_root->setData(WELL_COLUMNS + a, names.at(a), Qt::DisplayRole);
     if (!names.isEmpty())
-        emit headerDataChanged(Qt::Horizontal, LEADING_COLUMNS, LEADING_COLUMNS + int(names.size()) - 1);
+        emit headerDataChanged(Qt::Horizontal, WELL_COLUMNS, WELL_COLUMNS + int(names.size()) - 1);
 }
 
 bool MultiAnalyteExcludedWellsModel::hasAnyOutlier(const CWellData &well) const
@@ -79,7 +79,7 @@ void MultiAnalyteExcludedWellsModel::fillRows()
             CTreeItem *reason = createRow(plateId, *plate, location, well, REASON);
             for (int a = 0; a < analyteIds.size(); ++a) {
                 const int id = analyteIds.at(a);
-                const int column = LEADING_COLUMNS + a;
+                const int column = WELL_COLUMNS + a;
                 const bool outlier = well.isOutlier(id);
                 const CAnalyteData *analyte = analytes->find(id);
                 const QString name = analyte ? analyte->name() : QString();
@@ -104,7 +104,7 @@ void MultiAnalyteExcludedWellsModel::fillRows()
 Qt::ItemFlags MultiAnalyteExcludedWellsModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QTreeModel::flags(index);
-    if (!index.isValid() || index.column() < LEADING_COLUMNS || !mayMarkOutliers())
+    if (!index.isValid() || index.column() < WELL_COLUMNS || !mayMarkOutliers())
         return result;
     const QString statistic = index.data(CUserRoles::StatisticRole).toString();
     if (statistic == EXCLUDE)
@@ -116,7 +116,7 @@ Qt::ItemFlags MultiAnalyteExcludedWellsModel::flags(const QModelIndex &index) co
 
 bool MultiAnalyteExcludedWellsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || !m_test || index.column() < LEADING_COLUMNS || index.data(role) == value)
+    if (!index.isValid() || !m_test || index.column() < WELL_COLUMNS || index.data(role) == value)
         return false;
     const QString statistic = index.data(CUserRoles::StatisticRole).toString();
     const int plateId = plateIdOf(index);
@@ -131,7 +131,7 @@ bool MultiAnalyteExcludedWellsModel::setData(const QModelIndex &index, const QVa
 
 int MultiAnalyteExcludedWellsModel::clearedAnalyte(const QModelIndex &index) const
 {
-    if (index.column() < LEADING_COLUMNS || !index.data(CUserRoles::OutlierRole).toBool())
+    if (index.column() < WELL_COLUMNS || !index.data(CUserRoles::OutlierRole).toBool())
         return -1;
     return index.data(CUserRoles::AnalyteIdRole).toInt();
 }
