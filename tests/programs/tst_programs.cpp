@@ -164,7 +164,12 @@ void tst_Programs::workbook()
     program.start(BuildPaths::targetFile("screenshots"), {out, input});
     QVERIFY(program.waitForFinished(480000));
     const QByteArray output = program.readAll();
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, output.constData());
+    // The end of the output holds the reason (a sanitizer's report, the
+    // failing step); the start is start-up chatter.
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             (QByteArray("exit code ") + QByteArray::number(program.exitCode()) + ", last output:\n"
+              + output.right(6000))
+                 .constData());
 
     const QStringList pictures = QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files);
     // The question answered with the file's kind, the opened test, the
