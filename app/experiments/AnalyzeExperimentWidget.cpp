@@ -776,11 +776,7 @@ void AnalyzeExperimentWidget::generatePdfReport()
         written = writer.writeReport(file, analytes, settings && settings->getPdfIncludeReplicates());
         QApplication::restoreOverrideCursor();
     }
-    if (!written) {
-        PageExportFile::warnSaveFailed(this);
-        return;
-    }
-    PageExportFile::openWithDesktop(fileName);
+    PageExportFile::openOrWarn(this, fileName, written);
 }
 
 void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
@@ -841,13 +837,9 @@ void AnalyzeExperimentWidget::on_actionExport_to_CSV_triggered()
     const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
     if (cancelled)
         return;
-    // A comma would clash with decimal commas where the user's spreadsheet
-    // reads them, though the report's numbers never use them.
     const QLocale pageLocale = locale();
-    const QChar separator =
-        pageLocale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
     const PageExportFile::Format format = PageExportFile::csv();
-    saveTextFile(options, format.extension, format.filter, separator, pageLocale);
+    saveTextFile(options, format.extension, format.filter, PageExportFile::csvSeparator(pageLocale), pageLocale);
 }
 
 void AnalyzeExperimentWidget::on_actionExport_to_TXT_triggered()
@@ -874,10 +866,9 @@ void AnalyzeExperimentWidget::saveTextFile(const ReportOptions &options, const Q
     writer.setColumns(header.horizontalColumnLabels(options.columnsAsDisplayed));
     writer.setSortColumn(header.sortColumnLabel(options.columnsAsDisplayed));
     writer.setSortOrder(header.sortOrder(options.columnsAsDisplayed));
-    if (PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }))
-        PageExportFile::openWithDesktop(fileName);
-    else
-        PageExportFile::warnSaveFailed(this);
+    PageExportFile::openOrWarn(
+        this, fileName,
+        PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }));
 }
 
 void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_triggered()

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QUrl>
 
 namespace PageExportFile {
@@ -108,6 +109,16 @@ void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QSt
     const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
     QApplication::restoreOverrideCursor();
     writer->deleteLater();
+    openOrWarn(parent, fileName, written);
+}
+
+QChar csvSeparator(const QLocale &locale)
+{
+    return locale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+void openOrWarn(QWidget *parent, const QString &fileName, bool written)
+{
     if (written)
         openWithDesktop(fileName);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -7,6 +8,7 @@
 #include <functional>
 
 class AbstractExcelReportWriter;
+class QLocale;
 class CUserConfigurationFile;
 class QFile;
 class QWidget;
@@ -52,6 +54,15 @@ bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &f
 // through the event loop.
 void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QString &fileName,
                    const QList<QString> &columns, const QString &sortColumn, Qt::SortOrder order);
+
+// The separator of a CSV report: a comma, or a semicolon where the locale
+// writes decimal commas (a spreadsheet there would read a comma as one),
+// though the report's numbers never follow the locale.
+QChar csvSeparator(const QLocale &locale);
+
+// After a report's write: opens the file, or shows "Problem Saving File"
+// when it was not written.
+void openOrWarn(QWidget *parent, const QString &fileName, bool written);
 
 // "Problem Saving File".
 void warnSaveFailed(QWidget *parent);

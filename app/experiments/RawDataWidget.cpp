@@ -306,11 +306,8 @@ void RawDataWidget::on_actionExport_to_CSV_triggered()
     const ReportOptions options = getUserReportOptions(CUserConfigurationFile::TEXT_REPORT_KEY, cancelled);
     if (cancelled)
         return;
-    // A comma would clash with decimal commas where the user's spreadsheet
-    // reads them, though the report's numbers never use them.
-    const QChar separator = locale().decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
     const PageExportFile::Format format = PageExportFile::csv();
-    saveTextFile(options.columnsAsDisplayed, format.extension, format.filter, separator);
+    saveTextFile(options.columnsAsDisplayed, format.extension, format.filter, PageExportFile::csvSeparator(locale()));
 }
 
 void RawDataWidget::on_actionExport_to_TXT_triggered()
@@ -339,10 +336,9 @@ void RawDataWidget::saveTextFile(bool columnsAsDisplayed, const QString &extensi
     writer.setColumns(header.horizontalColumnLabels(columnsAsDisplayed));
     writer.setSortColumn(header.sortColumnLabel(columnsAsDisplayed));
     writer.setSortOrder(header.sortOrder(columnsAsDisplayed));
-    if (PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }))
-        PageExportFile::openWithDesktop(fileName);
-    else
-        PageExportFile::warnSaveFailed(this);
+    PageExportFile::openOrWarn(
+        this, fileName,
+        PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }));
 }
 
 void RawDataWidget::updateActions()

@@ -1,5 +1,6 @@
 #include "ExperimentScene.h"
 
+#include "AnalyzeExperimentWidget.h"
 #include "Application.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
@@ -9,6 +10,7 @@
 #include "CTest.h"
 #include "DocumentDump.h"
 #include "FakeSecurityPolicy.h"
+#include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
@@ -20,6 +22,8 @@
 #include <QMimeData>
 #include <QModelIndex>
 #include <QUndoStack>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace ExperimentScene {
 
@@ -160,5 +164,25 @@ void settle()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
+
+ShownAnalysisPage::ShownAnalysisPage(const QString &experiment)
+    : environment(std::make_unique<TestSupport::TestEnvironment>())
+{
+    scene = make(*environment);
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    stack = new PlateExperimentStackedWidget(window.get());
+    stack->setTest(scene.test);
+    layout->addWidget(stack);
+    window->resize(1200, 900);
+    window->show();
+    stack->showExperimentResults(experiment, QString(), QString());
+    page = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
+    settle();
+}
+
+// Members go in reverse order: the window before the scene and the
+// environment it was built on.
+ShownAnalysisPage::~ShownAnalysisPage() = default;
 
 } // namespace ExperimentScene

@@ -6,12 +6,15 @@
 
 #include <memory>
 
+class AnalyzeExperimentWidget;
 class CTest;
+class PlateExperimentStackedWidget;
 class QAbstractItemModel;
 class QAbstractItemModelTester;
 class QIcon;
 class QMimeData;
 class QModelIndex;
+class QWidget;
 
 namespace TestSupport {
 class FakeSecurityPolicy;
@@ -63,5 +66,19 @@ std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model);
 
 // Two event-loop turns: a queued rebuild runs, then what it posted.
 void settle();
+
+// The analysis page of one experiment of a fresh scene, shown in a window
+// of 1200 x 900 as the results stack shows it, its rebuilds settled.
+struct ShownAnalysisPage
+{
+    explicit ShownAnalysisPage(const QString &experiment = QStringLiteral("E1"));
+    ~ShownAnalysisPage();
+
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    Scene scene;
+    std::unique_ptr<QWidget> window;
+    PlateExperimentStackedWidget *stack = nullptr;
+    AnalyzeExperimentWidget *page = nullptr;
+};
 
 } // namespace ExperimentScene

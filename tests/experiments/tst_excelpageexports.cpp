@@ -32,32 +32,6 @@ using Kind = TestSupport::ScriptedPrompts::Kind;
 
 namespace {
 
-// The analysis page of one experiment of the experiment scene, in a shown
-// window.
-struct AnalysisArea
-{
-    explicit AnalysisArea(const QString &experiment)
-    {
-        scene = ExperimentScene::make(environment);
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        stack = new PlateExperimentStackedWidget(window.get());
-        stack->setTest(scene.test);
-        layout->addWidget(stack);
-        window->resize(1200, 900);
-        window->show();
-        stack->showExperimentResults(experiment, QString(), QString());
-        page = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
-        settle();
-    }
-
-    TestSupport::TestEnvironment environment;
-    ExperimentScene::Scene scene;
-    std::unique_ptr<QWidget> window;
-    PlateExperimentStackedWidget *stack = nullptr;
-    AnalyzeExperimentWidget *page = nullptr;
-};
-
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
@@ -139,7 +113,7 @@ void tst_ExcelPageExports::analysisExcel()
     QFETCH(QString, chosen);
     QFETCH(QStringList, sheets);
 
-    AnalysisArea area(experiment);
+    ExperimentScene::ShownAnalysisPage area(experiment);
     QVERIFY(area.page);
     if (!singleView)
         area.page->switchToMultiAnalyteView();
@@ -227,7 +201,7 @@ void tst_ExcelPageExports::plateFormatted()
     QFETCH(QString, chosen);
     QFETCH(bool, written);
 
-    AnalysisArea area(QStringLiteral("E1"));
+    ExperimentScene::ShownAnalysisPage area(QStringLiteral("E1"));
     QVERIFY(area.page);
     CUserConfigurationFile *settings = area.scene.test->userConfigurationFile().data();
     // Asking would show a dialog: the plate-formatted export asks nothing.

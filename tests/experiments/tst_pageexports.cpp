@@ -87,31 +87,6 @@ QString storedOnDisk(const CUserConfigurationFile &settings, const QString &key)
     return store.value(QStringLiteral("ReportColumnOptions/") + key).toString();
 }
 
-// The analysis page of E1 of the experiment scene, in a shown window.
-struct AnalysisArea
-{
-    AnalysisArea()
-    {
-        scene = ExperimentScene::make(environment);
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        stack = new PlateExperimentStackedWidget(window.get());
-        stack->setTest(scene.test);
-        layout->addWidget(stack);
-        window->resize(1200, 900);
-        window->show();
-        stack->showExperimentResults(QStringLiteral("E1"), QString(), QString());
-        page = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
-        settle();
-    }
-
-    TestSupport::TestEnvironment environment;
-    ExperimentScene::Scene scene;
-    std::unique_ptr<QWidget> window;
-    PlateExperimentStackedWidget *stack = nullptr;
-    AnalyzeExperimentWidget *page = nullptr;
-};
-
 } // namespace
 
 class tst_PageExports : public QObject
@@ -233,12 +208,12 @@ void tst_PageExports::reportOptions()
     QFETCH(bool, allAnalytes);
     QFETCH(QString, storedAfter);
 
-    std::unique_ptr<AnalysisArea> area;
+    std::unique_ptr<ExperimentScene::ShownAnalysisPage> area;
     std::unique_ptr<TestSupport::TestEnvironment> environment;
     std::unique_ptr<RawDataWidget> rawPage;
     QSharedPointer<CTest> test;
     if (pageKind == QLatin1String("analysis")) {
-        area = std::make_unique<AnalysisArea>();
+        area = std::make_unique<ExperimentScene::ShownAnalysisPage>();
         QVERIFY(area->page);
         test = area->scene.test;
         if (!singleView)
@@ -400,7 +375,7 @@ void tst_PageExports::pdfExport()
     QFETCH(bool, warned);
     QFETCH(QList<int>, chapters);
 
-    AnalysisArea area;
+    ExperimentScene::ShownAnalysisPage area;
     QVERIFY(area.page);
     const QSharedPointer<CTest> test = area.scene.test;
     CUserConfigurationFile *settings = test->userConfigurationFile().data();
