@@ -5,6 +5,7 @@
 #include "CUserRoles.h"
 #include "FormatRule.h"
 #include "NumberFormatter.h"
+#include "RawDataColumns.h"
 
 #include "qtcsv/StringData.h"
 #include "qtcsv/Writer.h"
@@ -153,17 +154,7 @@ AnalyteFilterProxyModel *CTestCsvReportWriter::makeReportProxyModel(QStandardIte
 {
     auto *proxy = new AnalyteFilterProxyModel();
     auto *table = new QStandardItemModel(0, 0, proxy);
-    QStringList labels;
-    for (const QString &name : m_columns) {
-        for (int c = 0; c < source->columnCount(); ++c) {
-            if (source->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == name) {
-                table->appendColumn(source->takeColumn(c));
-                labels.append(name);
-                break;
-            }
-        }
-    }
-    table->setHorizontalHeaderLabels(labels);
+    const QList<QString> labels = moveRawDataColumns(source, table, m_columns);
     proxy->setSourceModel(table);
     proxy->sort(labels.indexOf(m_sortColumn), m_sortOrder);
     return proxy;
