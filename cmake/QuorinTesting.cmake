@@ -1,5 +1,9 @@
 # quorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
 # One Qt Test executable per area, run headless through CTest.
+# Its sources are compiled in batches (QuorinBatches.cmake): helpers local to
+# one test file (anonymous namespace, statics, file-level using-declarations)
+# need names the program's other files do not use; a helper two files share
+# belongs in a fixture file of the folder or in tests/support.
 function(quorin_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_TIMEOUT)
@@ -12,6 +16,7 @@ function(quorin_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Core quorin_testsupport ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    quorin_batch_sources(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}

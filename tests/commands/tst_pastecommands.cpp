@@ -37,11 +37,6 @@ CWellData copied(const CGroupData &group, int replicate, const QString &sampleId
     return well;
 }
 
-CWellData wellOf(const CTest &test, int plate, const QString &location)
-{
-    return test.plateList()->plate(plate)->wellAt(CWellLocation(location));
-}
-
 QString partnersOf(const CTest &test, const QString &location)
 {
     QStringList partners;

@@ -159,6 +159,30 @@ std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model)
     return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
+int experimentId(const CTest &test, const QString &name)
+{
+    const CExperiments *experiments = test.experimentList();
+    return experiments->idAt(experiments->indexOf(name));
+}
+
+QStringList outlierMarks(const CTest &test)
+{
+    QStringList marks;
+    const CPlates *plates = test.plateList();
+    const QList<int> analytes = test.analyteList()->ids();
+    for (int position = 0; position < plates->size(); ++position) {
+        const CPlateData *plate = plates->at(position);
+        for (const CWellLocation &location : plate->locations()) {
+            for (int analyte : analytes) {
+                if (plate->wellAt(location).isOutlier(analyte))
+                    marks << QStringLiteral("%1:%2").arg(location.toString()).arg(analyte);
+            }
+        }
+    }
+    marks.sort();
+    return marks;
+}
+
 void settle()
 {
     QCoreApplication::processEvents();

@@ -55,6 +55,16 @@ struct Snapshot
 };
 Snapshot snapshot(const CTest &test);
 
+// The security policy's permission number for marking wells as outliers.
+const int MARK_OUTLIERS = 102;
+
+// The id of the test's experiment of that name.
+int experimentId(const CTest &test, const QString &name);
+
+// Every outlier mark of the test's plates as "B6:1" (well and analyte id),
+// sorted.
+QStringList outlierMarks(const CTest &test);
+
 // A drag of the plate list: the group format carrying the bytes.
 QMimeData *groupDrag(const QByteArray &payload);
 

@@ -94,6 +94,14 @@ int column(const QAbstractItemModel &model, const QString &title)
     return -1;
 }
 
+QStringList headers(const QAbstractItemModel &model)
+{
+    QStringList titles;
+    for (int c = 0; c < model.columnCount(); ++c)
+        titles << model.headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
 QList<QVariant> cells(const QAbstractItemModel &model)
 {
     static const int roles[] = {Qt::DisplayRole,           Qt::ToolTipRole,           Qt::CheckStateRole,

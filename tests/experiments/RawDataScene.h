@@ -53,6 +53,8 @@ void setRules(CTest &test, const QList<FlagDataRule> &rules);
 QList<int> rowsOf(const QAbstractItemModel &model, int plateId, const CWellLocation &well, int analyteId = -1);
 // The column whose header reads the title, -1 when none does.
 int column(const QAbstractItemModel &model, const QString &title);
+// Every column's horizontal header, left to right.
+QStringList headers(const QAbstractItemModel &model);
 // Every cell's value under the roles the tables set, row by row, for
 // comparing two models cell for cell.
 QList<QVariant> cells(const QAbstractItemModel &model);

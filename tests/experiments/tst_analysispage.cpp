@@ -72,11 +72,11 @@
 
 #include <memory>
 
+using ExperimentScene::MARK_OUTLIERS;
+using ExperimentScene::outlierMarks;
 using ExperimentScene::settle;
 
 namespace {
-
-const int MARK_OUTLIERS = 102;
 
 // A side-panel page that records what the analysis page passes on.
 class ListeningPanel : public ToolbarListenerWidget
@@ -167,23 +167,6 @@ QPoint pixelOf(const AnalyzeExperimentWidget *page, const QPointF &value, QAbstr
     QStandardCurveChart *chart = page->chart();
     const QPointF inChart = chart->mapToPosition(value, series);
     return page->chartView()->mapFromScene(chart->mapToScene(inChart));
-}
-
-QString outlierMarks(const CTest &test)
-{
-    QStringList marks;
-    const CPlates *plates = test.plateList();
-    for (int plateIndex = 0; plateIndex < plates->size(); ++plateIndex) {
-        const CPlateData *plate = plates->at(plateIndex);
-        for (const CWellLocation &location : plate->locations()) {
-            for (int analyte : test.analyteList()->ids()) {
-                if (plate->wellAt(location).isOutlier(analyte))
-                    marks << QStringLiteral("%1:%2").arg(location.toString()).arg(analyte);
-            }
-        }
-    }
-    marks.sort();
-    return marks.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -602,7 +585,7 @@ void tst_AnalysisPage::toggleExcludeTwoCurves()
     Area area;
     AnalyzeExperimentWidget *page = area.open(QStringLiteral("A/B"));
     const CTest &test = *area.scene.test;
-    const QString before = outlierMarks(test);
+    const QStringList before = outlierMarks(test);
     const QList<QSharedPointer<QStandardCurveSeries>> curves = page->chart()->curves();
     QCOMPARE(curves.size(), 2);
     QWidget *viewport = page->chartView()->viewport();
@@ -632,8 +615,8 @@ void tst_AnalysisPage::toggleExcludeTwoCurves()
     const CPlateData *plate = test.plateList()->at(0);
     QVERIFY(plate->wellAt(wellsA.first()).isOutlier(analyte));
     QVERIFY(plate->wellAt(wellsB.first()).isOutlier(analyte));
-    QCOMPARE(outlierMarks(test).split(QLatin1Char(' '), Qt::SkipEmptyParts).size(),
-             before.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() + 2);
+    QCOMPARE(outlierMarks(test).size(),
+             before.size() + 2);
 
     stack->undo();
     QCOMPARE(outlierMarks(test), before);
@@ -661,7 +644,7 @@ void tst_AnalysisPage::toggleExcludeExternalOnly()
                       pixelOf(page, points->at(1), points));
     QTRY_COMPARE(page->chart()->selectedPoints().size(), 1);
     QCOMPARE(external->selectedWells().size(), 1);
-    const QString before = outlierMarks(*area.scene.test);
+    const QStringList before = outlierMarks(*area.scene.test);
     QVERIFY(action(page, "actionFlag_Wells")->isEnabled());
     QTest::keyClick(page->chartView(), Qt::Key_O);
     QCOMPARE(area.scene.test->undoStack()->count(), 0);

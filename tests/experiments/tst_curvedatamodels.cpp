@@ -41,7 +41,7 @@ const int VALUE = 1;
 
 // The experiment, both models on it (curve 0, the first analyte) and a
 // model tester on each for the whole case.
-struct Models
+struct CurveDataModels
 {
     TestSupport::TestEnvironment environment;
     Scene scene;
@@ -52,7 +52,7 @@ struct Models
     std::unique_ptr<QAbstractItemModelTester> singleTester;
     std::unique_ptr<QAbstractItemModelTester> multiTester;
 
-    explicit Models(const QString &experiment = QStringLiteral("E1"))
+    explicit CurveDataModels(const QString &experiment = QStringLiteral("E1"))
     {
         scene = ExperimentScene::make(environment);
         CExperiments *experiments = scene.test->experimentList();
@@ -176,7 +176,7 @@ void tst_CurveDataModels::singleRows()
     QFETCH(QString, fit);
     QFETCH(QString, weighting);
 
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     const int analyte = m.analytes.at(1);
     CCurveFitMap map = m.experiment()->orderedStandards().at(0).fit();
@@ -237,7 +237,7 @@ void tst_CurveDataModels::singleRows()
 // give them: two decimals; "N/A" and the texts pass unchanged.
 void tst_CurveDataModels::singleFormatting()
 {
-    Models m;
+    CurveDataModels m;
     DisplayFormatProxyModel proxy(m.scene.test);
     proxy.setSourceModel(m.single.get());
     const auto tester = ExperimentScene::watch(&proxy);
@@ -282,7 +282,7 @@ void tst_CurveDataModels::singleWithoutValues()
     QFETCH(bool, validAnalyte);
     QFETCH(QStringList, expected);
 
-    Models m(experiment);
+    CurveDataModels m(experiment);
     if (expected.first() == QLatin1String("Group=Gone")) {
         // The group is missing and the empty fit has no equation: both said.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Gone")));
@@ -330,7 +330,7 @@ void tst_CurveDataModels::singleFitEdits()
     QFETCH(bool, result);
     QFETCH(int, storedFit);
 
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     const int analyte = m.analytes.at(1);
     m.single->setAnalyteId(analyte);
@@ -365,7 +365,7 @@ void tst_CurveDataModels::singleFitEdits()
 
 void tst_CurveDataModels::multiRows()
 {
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     const QStringList names = test.analyteList()->currentNames();
     QCOMPARE(m.multi->horizontalHeaderLabels(), (QList<QString>{"Analyte", "Fit"}));
@@ -390,7 +390,7 @@ void tst_CurveDataModels::multiRows()
 
 void tst_CurveDataModels::multiWithoutRows()
 {
-    Models m;
+    CurveDataModels m;
     QSignalSpy resets(m.multi.get(), &QAbstractItemModel::modelReset);
     m.multi->setCurveIndex(1);
     QCOMPARE(m.multi->rowCount(), 0);
@@ -440,7 +440,7 @@ void tst_CurveDataModels::multiFitEdits()
     QFETCH(bool, result);
     QFETCH(int, storedFit);
 
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     const QString before = m.curves();
     const QStringList trailBefore = m.trail();
@@ -497,7 +497,7 @@ void tst_CurveDataModels::rebuildSignals()
     QFETCH(int, singleRebuilds);
     QFETCH(int, multiRebuilds);
 
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     m.single->rebuildScheduler()->setCoalescing(true);
     m.multi->rebuildScheduler()->setCoalescing(true);
@@ -536,7 +536,7 @@ void tst_CurveDataModels::rebuildSignals()
 // A renamed standard group and a renamed analyte reach the tables.
 void tst_CurveDataModels::followsRenames()
 {
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     const int plate = test.plateList()->idAt(0);
     QVERIFY(test.doCommand(new QRenameGroupCommand(plate, QStringLiteral("Std A"), QStringLiteral("Calibrator"),
@@ -559,7 +559,7 @@ void tst_CurveDataModels::followsRenames()
 // analyte) still apply at once.
 void tst_CurveDataModels::suspendedUntilShown()
 {
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     RebuildScheduler *singleScheduler = m.single->rebuildScheduler();
     RebuildScheduler *multiScheduler = m.multi->rebuildScheduler();
@@ -612,7 +612,7 @@ void tst_CurveDataModels::suspendedUntilShown()
 // experiment without curves and build no command.
 void tst_CurveDataModels::experimentRemoved()
 {
-    Models m;
+    CurveDataModels m;
     CTest &test = m.test();
     QVERIFY(test.doCommand(new QRemoveExperimentCommand(m.experimentId, test.experimentList())));
     const int plate = test.plateList()->idAt(0);

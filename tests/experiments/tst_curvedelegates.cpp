@@ -47,7 +47,6 @@ using ExperimentScene::Scene;
 namespace {
 
 const int FIT = 1;
-const int COLOR = CStandardCurveTreeItem::COLOR_COLUMN;
 
 // E1 shown as the curve editor shows it: the curve tree with the colour
 // editor, the multi table with a fit editor on its "Fit" column and the
@@ -103,7 +102,7 @@ struct Editors
         treeView->setModel(tree);
         colors = new ColorPickerDelegate(treeView);
         colors->setColorOptions(CExperimentData::HALVARD_COLORS);
-        treeView->setItemDelegateForColumn(COLOR, colors);
+        treeView->setItemDelegateForColumn(CStandardCurveTreeItem::COLOR_COLUMN, colors);
         treeView->expandAll();
 
         multiView = new QTableView(&window);
@@ -332,7 +331,7 @@ void tst_CurveDelegates::pickingASwatch()
 {
     Editors e;
     CTest &test = e.test();
-    const QModelIndex cell = e.tree->index(0, COLOR);
+    const QModelIndex cell = e.tree->index(0, CStandardCurveTreeItem::COLOR_COLUMN);
     const QColor before = e.experiment()->colorForStandardCurve(0);
     const int current = CExperimentData::HALVARD_COLORS.indexOf(before);
     QVERIFY(current >= 0);
@@ -367,13 +366,13 @@ void tst_CurveDelegates::pickingASwatch()
     QCOMPARE(test.undoStack()->count(), 1);
     QCOMPARE(test.undoStack()->text(0), QStringLiteral("Change Curve Color"));
     QCOMPARE(e.experiment()->colorForStandardCurve(0), wanted);
-    QCOMPARE(e.tree->index(0, COLOR).data(CUserRoles::CurveColorRole).value<QColor>(), wanted);
+    QCOMPARE(e.tree->index(0, CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(), wanted);
     QCOMPARE(e.trail().size(), trail.size() + 1);
 
     test.undoStack()->undo();
     QCOMPARE(e.curves(), document);
     QCOMPARE(e.trail(), trail);
-    QCOMPARE(e.tree->index(0, COLOR).data(CUserRoles::CurveColorRole).value<QColor>(), before);
+    QCOMPARE(e.tree->index(0, CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(), before);
 }
 
 // A colour that is no swatch opens the editor on the first swatch;
@@ -388,7 +387,7 @@ void tst_CurveDelegates::customColour()
     const int commands = test.undoStack()->count();
     const QString document = e.curves();
     const QStringList trail = e.trail();
-    const QModelIndex cell = e.tree->index(0, COLOR);
+    const QModelIndex cell = e.tree->index(0, CStandardCurveTreeItem::COLOR_COLUMN);
 
     e.treeView->edit(cell);
     auto *editor = qobject_cast<ColorPickerWidget *>(e.treeView->indexWidget(cell));

@@ -61,31 +61,26 @@
 
 #include <memory>
 
+using ExperimentScene::experimentId;
 using ExperimentScene::Scene;
 using ExperimentScene::Snapshot;
 
 namespace {
 
 const int FIT_ROW = 1;
-const int VALUE = 1;
+const int VALUE_COLUMN = 1;
 const int FIT_COLUMN = 1;
-
-int experimentIdOf(const CTest &test, const QString &name)
-{
-    const CExperiments *experiments = test.experimentList();
-    return experiments->idAt(experiments->indexOf(name));
-}
 
 QString curvesOf(const CTest &test, const QString &experiment)
 {
-    return TestSupport::curvesText(*test.experimentList()->find(experimentIdOf(test, experiment)));
+    return TestSupport::curvesText(*test.experimentList()->find(experimentId(test, experiment)));
 }
 
 // The curves text an experiment reads after its curves took the given fit
 // maps, built on a copy of the experiment as it stands.
 QString curvesWithFits(const CTest &test, const QString &experiment, const QMap<int, CCurveFitMap> &fits)
 {
-    CExperimentData copy(*test.experimentList()->find(experimentIdOf(test, experiment)));
+    CExperimentData copy(*test.experimentList()->find(experimentId(test, experiment)));
     const QList<CExperimentCurveItem> curves = copy.orderedStandards();
     for (auto it = fits.cbegin(); it != fits.cend(); ++it)
         copy.replaceStandardCurve(it.key(), curves.at(it.key()).standardName(), it.value(),
@@ -95,7 +90,7 @@ QString curvesWithFits(const CTest &test, const QString &experiment, const QMap<
 
 CCurveFitMap fitOf(const CTest &test, const QString &experiment, int curve)
 {
-    return test.experimentList()->find(experimentIdOf(test, experiment))->orderedStandards().at(curve).fit();
+    return test.experimentList()->find(experimentId(test, experiment))->orderedStandards().at(curve).fit();
 }
 
 QStringList undoTexts(const CTest &test)
@@ -170,7 +165,7 @@ void tst_CurveEditor::builtAsTheAreaBuildsIt()
     QCOMPARE(panel.multi->model()->rowCount(), 2);
     QCOMPARE(panel.multi->model()->index(0, 0).data().toString(), scene.test->analyteList()->currentNames().first());
     QCOMPARE(panel.multiFit(0), QStringLiteral("4PL"));
-    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), QStringLiteral("Std A"));
+    QCOMPARE(panel.single->model()->index(0, VALUE_COLUMN).data().toString(), QStringLiteral("Std A"));
     QCOMPARE(panel.singleFit(), QStringLiteral("4PL"));
     QVERIFY(panel.tree->isExpanded(panel.editor->curveModel()->index(0, 0)));
 
@@ -226,7 +221,7 @@ void tst_CurveEditor::startAreaUntilACurveIsDropped()
     QCOMPARE(panel.shownPage()->objectName(), QStringLiteral("m_curveEditor"));
     QCOMPARE(panel.tree->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(panel.editor->curveIndex(), 0);
-    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), QStringLiteral("Std B"));
+    QCOMPARE(panel.single->model()->index(0, VALUE_COLUMN).data().toString(), QStringLiteral("Std B"));
     QCOMPARE(panel.multi->model()->rowCount(), 2);
 
     // Undo takes the curve and the editor away again.
@@ -270,7 +265,7 @@ void tst_CurveEditor::curveSelection()
     panel.selectTreeRow(select);
     ExperimentScene::settle();
 
-    const int experiment = experimentIdOf(*scene.test, QStringLiteral("E2"));
+    const int experiment = experimentId(*scene.test, QStringLiteral("E2"));
     if (removeCurve == -2) {
         scene.test->doCommand(new QRemoveStandardCurveCommand(experiment, scene.test->experimentList(), 1));
         scene.test->doCommand(new QRemoveStandardCurveCommand(experiment, scene.test->experimentList(), 0));
@@ -281,7 +276,7 @@ void tst_CurveEditor::curveSelection()
 
     QCOMPARE(panel.shownPage()->objectName(), page);
     QCOMPARE(panel.editor->curveIndex(), curveIndex);
-    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), standard);
+    QCOMPARE(panel.single->model()->index(0, VALUE_COLUMN).data().toString(), standard);
     QCOMPARE(panel.multi->model()->rowCount(), standard.isEmpty() ? 0 : 2);
     if (!standard.isEmpty()) {
         const QModelIndexList rows = panel.tree->selectionModel()->selectedRows();
@@ -309,7 +304,7 @@ void tst_CurveEditor::clearedSelectionSelectsTheFirstCurveOnce()
     const QModelIndexList rows = panel.tree->selectionModel()->selectedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().data().toString(), QStringLiteral("Std A"));
-    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), QStringLiteral("Std A"));
+    QCOMPARE(panel.single->model()->index(0, VALUE_COLUMN).data().toString(), QStringLiteral("Std A"));
 }
 
 void tst_CurveEditor::viewSwitchesAndFilter()
@@ -334,12 +329,12 @@ void tst_CurveEditor::viewSwitchesAndFilter()
                                     QString()}) {
         panel.editor->filterValueChanged(stranger);
         QCOMPARE(panel.editor->analyteId(), -1);
-        QVERIFY(!panel.single->model()->index(FIT_ROW, VALUE).data().isValid());
+        QVERIFY(!panel.single->model()->index(FIT_ROW, VALUE_COLUMN).data().isValid());
         QCOMPARE(panel.single->model()->rowCount(), 9);
     }
     panel.editor->filterValueChanged(names.at(0));
     QCOMPARE(panel.editor->analyteId(), analytes.at(0));
-    QCOMPARE(panel.single->model()->index(0, VALUE).data().toString(), QStringLiteral("Std A"));
+    QCOMPARE(panel.single->model()->index(0, VALUE_COLUMN).data().toString(), QStringLiteral("Std A"));
 
     panel.editor->switchToMultiAnalyteView();
     QCOMPARE(panel.shownTable()->objectName(), QStringLiteral("m_multiAnalytePage"));
@@ -379,7 +374,7 @@ void tst_CurveEditor::fitPickedInATable()
         panel.editor->switchToSingleAnalyteView();
         panel.editor->filterValueChanged(scene.test->analyteList()->currentNames().at(analytePosition));
         view = panel.single;
-        cell = panel.single->model()->index(FIT_ROW, VALUE);
+        cell = panel.single->model()->index(FIT_ROW, VALUE_COLUMN);
     }
     const Snapshot before = ExperimentScene::snapshot(*scene.test);
     const CCurveFitMap oldFit = fitOf(*scene.test, QStringLiteral("E1"), 0);
@@ -440,7 +435,7 @@ void tst_CurveEditor::openingAnEditorCommitsNothing()
     QFETCH(QString, shown);
 
     Scene scene = ExperimentScene::make(m_environment);
-    const int experiment = experimentIdOf(*scene.test, QStringLiteral("E1"));
+    const int experiment = experimentId(*scene.test, QStringLiteral("E1"));
     const int analyte = scene.test->analyteList()->ids().first();
     CCurveFitMap fit = fitOf(*scene.test, QStringLiteral("E1"), 0);
     fit.setCurveFit(analyte, CCurveFit::FitOption(storedFit));
@@ -456,7 +451,7 @@ void tst_CurveEditor::openingAnEditorCommitsNothing()
     if (singleView) {
         panel.editor->switchToSingleAnalyteView();
         view = panel.single;
-        cell = panel.single->model()->index(FIT_ROW, VALUE);
+        cell = panel.single->model()->index(FIT_ROW, VALUE_COLUMN);
     }
     const Snapshot before = ExperimentScene::snapshot(*scene.test);
     QSignalSpy commits(view->itemDelegateForIndex(cell), &QAbstractItemDelegate::commitData);
@@ -491,7 +486,7 @@ void tst_CurveEditor::fitMenuOffersTheCopyActions()
     if (singleView) {
         panel.editor->switchToSingleAnalyteView();
         view = panel.single;
-        cell = panel.single->model()->index(FIT_ROW, VALUE);
+        cell = panel.single->model()->index(FIT_ROW, VALUE_COLUMN);
     }
     CurveFitEditor *editor = panel.openFitEditor(view, cell);
     QVERIFY(editor);
@@ -536,7 +531,7 @@ void tst_CurveEditor::copyFit()
 
     Scene scene = ExperimentScene::make(m_environment);
     CTest &test = *scene.test;
-    const int experiment = experimentIdOf(test, QStringLiteral("E2"));
+    const int experiment = experimentId(test, QStringLiteral("E2"));
     const QList<int> analytes = test.analyteList()->ids();
     CCurveFitMap partial;
     partial.setCurveFit(analytes.at(0), CCurveFit::FivePL);
@@ -654,7 +649,7 @@ void tst_CurveEditor::colourPicks()
     CurveEditorPanel panel(scene.test, QStringLiteral("E2"));
     QVERIFY(!QTest::currentTestFailed());
     CTest &test = *scene.test;
-    const int experiment = experimentIdOf(test, QStringLiteral("E2"));
+    const int experiment = experimentId(test, QStringLiteral("E2"));
     const QColor old = test.experimentList()->find(experiment)->colorForStandardCurve(1);
     // Found afresh each time: a colour change may rebuild the tree.
     const auto colourCell = [&] {
@@ -754,7 +749,7 @@ void tst_CurveEditor::optimise()
     Scene reference = ExperimentScene::make(m_environment);
     {
         CTest &test = *reference.test;
-        const int experiment = experimentIdOf(test, QStringLiteral("E1"));
+        const int experiment = experimentId(test, QStringLiteral("E1"));
         const CCurveFitMap fit = fitOf(test, QStringLiteral("E1"), 0);
         const QString standard = QStringLiteral("Std A");
         QUndoCommand *command = nullptr;
@@ -881,7 +876,7 @@ void tst_CurveEditor::experimentRemovedWhileShown()
     QVERIFY(!QTest::currentTestFailed());
     CTest &test = *scene.test;
     panel.editor->switchToSingleAnalyteView();
-    const int experiment = experimentIdOf(test, QStringLiteral("E1"));
+    const int experiment = experimentId(test, QStringLiteral("E1"));
 
     test.doCommand(new QRemoveExperimentCommand(experiment, test.experimentList()));
     QVERIFY(panel.editor);
@@ -895,7 +890,7 @@ void tst_CurveEditor::experimentRemovedWhileShown()
     test.doCommand(new QSelectOutliersCommand(plate, marks, test.plateList(), test.analyteList()->ids().first()));
     panel.editor->singleAnalyteModel()->rebuildScheduler()->flush();
     panel.editor->multiAnalyteModel()->rebuildScheduler()->flush();
-    QVERIFY(!panel.editor->singleAnalyteModel()->index(0, VALUE).data().isValid());
+    QVERIFY(!panel.editor->singleAnalyteModel()->index(0, VALUE_COLUMN).data().isValid());
     QCOMPARE(panel.editor->multiAnalyteModel()->rowCount(), 0);
     const Snapshot edited = ExperimentScene::snapshot(test);
     QCOMPARE(edited.commands, removed.commands + 1);
@@ -953,7 +948,7 @@ void tst_CurveEditor::hiddenPanelRebuildsWhenShown()
     QMap<CWellLocation, bool> marks;
     marks.insert(CWellLocation(QStringLiteral("A2")), true);
     test.doCommand(new QSelectOutliersCommand(plate, marks, test.plateList(), analyte));
-    const int experiment = experimentIdOf(test, QStringLiteral("E1"));
+    const int experiment = experimentId(test, QStringLiteral("E1"));
     CCurveFitMap fit = fitOf(test, QStringLiteral("E1"), 0);
     fit.setCurveFit(analyte, CCurveFit::FivePL);
     test.experimentList()->replaceStandardCurve(experiment, 0, QStringLiteral("Std A"), fit,

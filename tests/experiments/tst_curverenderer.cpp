@@ -17,24 +17,7 @@
 
 namespace {
 
-// Whether a pixel within radius of the point has the colour.
-bool colourNear(const QImage &image, const QPointF &at, const QColor &colour, int radius, int tolerance)
-{
-    const QPoint centre = at.toPoint();
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = centre + QPoint(dx, dy);
-            if (!image.rect().contains(p) || dx * dx + dy * dy > radius * radius)
-                continue;
-            const QRgb pixel = image.pixel(p);
-            if (std::abs(qRed(pixel) - colour.red()) <= tolerance
-                && std::abs(qGreen(pixel) - colour.green()) <= tolerance
-                && std::abs(qBlue(pixel) - colour.blue()) <= tolerance)
-                return true;
-        }
-    }
-    return false;
-}
+using ChartPixels::colourNear;
 
 long peakResidentKilobytes()
 {

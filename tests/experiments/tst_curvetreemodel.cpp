@@ -34,6 +34,7 @@
 
 #include <memory>
 
+using ExperimentScene::experimentId;
 using ExperimentScene::Scene;
 using TestSupport::indexAtPath;
 using TestSupport::treePaths;
@@ -41,14 +42,7 @@ using TestSupport::treePaths;
 namespace {
 
 const int NAME = CStandardCurveTreeItem::NAME_COLUMN;
-const int COLOR = CStandardCurveTreeItem::COLOR_COLUMN;
 const int VISIBLE = CStandardCurveTreeItem::VISIBLE_COLUMN;
-
-int experimentId(const CTest &test, const QString &name)
-{
-    const CExperiments *experiments = test.experimentList();
-    return experiments->idAt(experiments->indexOf(name));
-}
 
 // Every row as "path=ticked" (1 or 0), depth first.
 QStringList ticks(const QStandardCurveTreeModel &model)
@@ -128,7 +122,7 @@ void tst_CurveTreeModel::rows()
     QCOMPARE(f.model->headerData(VISIBLE, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), 0x84);
     QCOMPARE(f.model->headerData(NAME, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), 0x81);
     for (int row = 0; row < 2; ++row) {
-        const QModelIndex curve = f.model->index(row, COLOR);
+        const QModelIndex curve = f.model->index(row, CStandardCurveTreeItem::COLOR_COLUMN);
         QCOMPARE(curve.data(CUserRoles::CurveColorRole).value<QColor>(), f.experiment()->colorForStandardCurve(row));
         QCOMPARE(curve.data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(7, 7),
                  f.experiment()->colorForStandardCurve(row));
@@ -136,11 +130,11 @@ void tst_CurveTreeModel::rows()
                                            QIcon(QStringLiteral(":/resources/std-curve-plot.png"))));
         const QModelIndex group = f.model->index(0, NAME, curve.siblingAtColumn(0));
         QVERIFY(ExperimentScene::showsIcon(group, CGroupData::iconForType(CGroupData::StandardCurve)));
-        QCOMPARE(group.siblingAtColumn(COLOR).data(CUserRoles::CurveColorRole).value<QColor>(),
+        QCOMPARE(group.siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(),
                  f.experiment()->colorForSampleGroup(row, group.data().toString()));
         QVERIFY(f.model->visible(row));
     }
-    QCOMPARE(f.model->flags(f.model->index(0, COLOR)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
+    QCOMPARE(f.model->flags(f.model->index(0, CStandardCurveTreeItem::COLOR_COLUMN)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
     QCOMPARE(f.model->flags(f.model->index(0, VISIBLE)) & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
     QCOMPARE(f.model->flags(f.model->index(0, NAME)) & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled), Qt::NoItemFlags);
 }
@@ -165,7 +159,7 @@ void tst_CurveTreeModel::colourEdits()
 
     Fixture f;
     CTest &test = *f.scene.test;
-    const QModelIndex cell = indexAtPath(*f.model, path).siblingAtColumn(COLOR);
+    const QModelIndex cell = indexAtPath(*f.model, path).siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN);
     const QColor before = cell.data(CUserRoles::CurveColorRole).value<QColor>();
     const QColor wanted = sameColour ? before : QColor(12, 200, 99);
     const QStringList trailBefore = TestSupport::trailText(*test.auditTrail());
@@ -182,16 +176,16 @@ void tst_CurveTreeModel::colourEdits()
     const QStringList trailDone = TestSupport::trailText(*test.auditTrail());
     QCOMPARE(trailDone.size(), trailBefore.size() + 1);
     // The row takes the colour back from the experiment, and the chart hears of it.
-    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(COLOR).data(CUserRoles::CurveColorRole).value<QColor>(),
+    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(),
              wanted);
     QVERIFY(changed.count() >= 1);
 
     test.undoStack()->undo();
-    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(COLOR).data(CUserRoles::CurveColorRole).value<QColor>(),
+    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(),
              before);
     QCOMPARE(TestSupport::trailText(*test.auditTrail()), trailBefore);
     test.undoStack()->redo();
-    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(COLOR).data(CUserRoles::CurveColorRole).value<QColor>(),
+    QCOMPARE(indexAtPath(*f.model, path).siblingAtColumn(CStandardCurveTreeItem::COLOR_COLUMN).data(CUserRoles::CurveColorRole).value<QColor>(),
              wanted);
     QCOMPARE(TestSupport::trailText(*test.auditTrail()), trailDone);
 }
@@ -393,7 +387,7 @@ void tst_CurveTreeModel::dropsNeedPermission()
     QCOMPARE(test.undoStack()->count(), 0);
 
     // Colours ask no permission.
-    QVERIFY(f.model->setData(f.model->index(0, COLOR), QColor(1, 2, 3)));
+    QVERIFY(f.model->setData(f.model->index(0, CStandardCurveTreeItem::COLOR_COLUMN), QColor(1, 2, 3)));
     QCOMPARE(test.undoStack()->count(), 1);
 
     f.scene.policy->setPermission(104, true);

@@ -41,24 +41,26 @@ using ExperimentScene::settle;
 using ExperimentScene::watch;
 using RawDataScene::at;
 using RawDataScene::column;
+using RawDataScene::headers;
 using RawDataScene::rowsOf;
+
+using ExperimentScene::MARK_OUTLIERS;
 
 namespace {
 
-const int MARK_OUTLIERS = 102;
 using Tester = QAbstractItemModelTester;
 
 // The small document with a third analyte "IFN" and, set as an import
 // would, these exclusions: A1 for IL6 ("hemolysed") and TNF ("bubble"), A6
 // for IFN ("clot"), and the Blank well A4 for IL6 ("blank").
-struct Scene : RawDataScene::Scene
+struct ExclusionScene : RawDataScene::Scene
 {
     int ifn = -1;
 };
 
-Scene make(const TestSupport::TestEnvironment &environment)
+ExclusionScene makeExclusionScene(const TestSupport::TestEnvironment &environment)
 {
-    Scene scene;
+    ExclusionScene scene;
     static_cast<RawDataScene::Scene &>(scene) = RawDataScene::make(environment);
     scene.ifn = scene.test->analyteList()->add(QStringLiteral("IFN"));
     CPlates *plates = scene.test->plateList();
@@ -108,17 +110,9 @@ QStringList singleRows(const QAbstractItemModel &model)
     return rows;
 }
 
-QStringList headers(const QAbstractItemModel &model)
+struct ExclusionModels
 {
-    QStringList titles;
-    for (int c = 0; c < model.columnCount(); ++c)
-        titles << model.headerData(c, Qt::Horizontal).toString();
-    return titles;
-}
-
-struct Models
-{
-    explicit Models(QSharedPointer<CTest> test)
+    explicit ExclusionModels(QSharedPointer<CTest> test)
         : single(test)
         , multi(test)
     {
@@ -193,8 +187,8 @@ void tst_ExcludedWells::init()
 // listed.
 void tst_ExcludedWells::rowsOfExclusions()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     QCOMPARE(headers(models.single),
              QStringList({"Plate", "Location", "Well ID", "Group", "Sample ID", "Exclude", "Reason"}));
     QCOMPARE(headers(models.multi),
@@ -225,7 +219,7 @@ void tst_ExcludedWells::rowsOfExclusions()
 void tst_ExcludedWells::rowsMatchTheFullTest()
 {
     const QSharedPointer<CTest> test = TestSupport::buildFullTest(*m_environment);
-    Models models(test);
+    ExclusionModels models(test);
     const QStringList expected = listedExclusions(*test);
     QVERIFY(expected.size() >= 2);
     QStringList shown = singleRows(models.single);
@@ -252,8 +246,8 @@ void tst_ExcludedWells::rowsMatchTheFullTest()
 // "Modify Outliers" step and the row leaves; undo brings it back.
 void tst_ExcludedWells::untickingASingleRowRestores()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     const Snapshot before = snapshot(*scene.test);
     QVERIFY(models.single.setData(models.single.index(1, SingleAnalyteExcludedWellsModel::Exclude),
                                   int(Qt::Unchecked), Qt::CheckStateRole));
@@ -284,8 +278,8 @@ void tst_ExcludedWells::untickingASingleRowRestores()
 // unticking the last analyte of a well takes its two rows away.
 void tst_ExcludedWells::tickingAMultiCellExcludes()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     int exclude = rowsOf(models.multi, scene.plate, at("A1")).at(0);
     QVERIFY(models.multi.setData(models.multi.index(exclude, column(models.multi, "IFN")), int(Qt::Checked),
                                  Qt::CheckStateRole));
@@ -309,8 +303,8 @@ void tst_ExcludedWells::tickingAMultiCellExcludes()
 // above 100 characters refused, nothing changes.
 void tst_ExcludedWells::reasons()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     const CPlateData *plate = scene.test->plateList()->find(scene.plate);
     QVERIFY(models.single.setData(models.single.index(0, SingleAnalyteExcludedWellsModel::Reason), "lipemic"));
     settle();
@@ -352,7 +346,7 @@ void tst_ExcludedWells::restoreAll()
     QFETCH(bool, multi);
     QFETCH(QString, filter);
     QFETCH(QStringList, left);
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     ExcludedWellsWidget page(scene.test);
     const std::unique_ptr<Tester> testers[] = {watch(page.singleAnalyteFilter()), watch(page.multiAnalyteFilter())};
     page.show();
@@ -389,7 +383,7 @@ void tst_ExcludedWells::restoreAll()
 
 void tst_ExcludedWells::restoreAllWithNothingToRestore()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     ExcludedWellsWidget page(scene.test);
     page.show();
     page.switchToSingleAnalyteView();
@@ -413,8 +407,8 @@ void tst_ExcludedWells::restoreAllWithNothingToRestore()
 // analyte's old title.
 void tst_ExcludedWells::renamesRebuild()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     QVERIFY(scene.test->doCommand(new QRenameGroupCommand(scene.plate, "Std", "Standard 1", scene.test->plateList())));
     settle();
     QCOMPARE(models.single.index(0, 3).data().toString(), QString("Standard 1"));
@@ -432,8 +426,8 @@ void tst_ExcludedWells::renamesRebuild()
 // analyte cell of which is editable, excluded or not.
 void tst_ExcludedWells::reasonFilter()
 {
-    const Scene scene = make(*m_environment);
-    Models models(scene.test);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
+    ExclusionModels models(scene.test);
     models.multiProxy.setStatisticRowFilter("Reason");
     QCOMPARE(models.multiProxy.rowCount(), 2);
     for (int row = 0; row < models.multiProxy.rowCount(); ++row) {
@@ -454,7 +448,7 @@ void tst_ExcludedWells::reasonFilter()
 // A report removes columns it does not print: the title and its cells go.
 void tst_ExcludedWells::removeColumns()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     SingleAnalyteExcludedWellsModel model(scene.test);
     const std::unique_ptr<Tester> tester = watch(&model);
     const QString sampleId = model.index(0, SingleAnalyteExcludedWellsModel::SampleId).data().toString();
@@ -470,7 +464,7 @@ void tst_ExcludedWells::removeColumns()
 // nothing and "Restore All" is disabled and does nothing.
 void tst_ExcludedWells::withoutPermission()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     auto *policy = dynamic_cast<TestSupport::FakeSecurityPolicy *>(scene.test->securityPolicy().data());
     QVERIFY(policy);
     policy->setPermission(MARK_OUTLIERS, false);
@@ -501,7 +495,7 @@ void tst_ExcludedWells::emptyTest()
 {
     QSharedPointer<CTest> test = m_environment->makeTest();
     test->analyteList()->add("IL6");
-    Models models(test);
+    ExclusionModels models(test);
     QCOMPARE(models.single.rowCount(), 0);
     QCOMPARE(models.single.columnCount(), 7);
     QCOMPARE(models.multi.rowCount(), 0);
@@ -510,7 +504,7 @@ void tst_ExcludedWells::emptyTest()
 
 void tst_ExcludedWells::pageActions()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     ExcludedWellsWidget page(scene.test);
     QCOMPARE(page.viewName(), QString("Excluded Wells"));
     QCOMPARE(page.getMultiAnalyteFilterOptions(), QList<QString>({"Exclude", "Reason"}));
@@ -538,7 +532,7 @@ void tst_ExcludedWells::pageActions()
 // On the real page a click on a ticked box restores the well.
 void tst_ExcludedWells::pageCheckBox()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     ExcludedWellsWidget page(scene.test);
     page.resize(900, 400);
     page.show();
@@ -563,7 +557,7 @@ void tst_ExcludedWells::pageCheckBox()
 // the tab rebuilds the shown table's model once, equal to a fresh one.
 void tst_ExcludedWells::hiddenTabRebuildsLazily()
 {
-    const Scene scene = make(*m_environment);
+    const ExclusionScene scene = makeExclusionScene(*m_environment);
     QTabWidget tabs;
     auto *other = new QWidget;
     tabs.addTab(other, "Other");

@@ -45,6 +45,9 @@
 
 #include <memory>
 
+using ExperimentScene::experimentId;
+using ExperimentScene::MARK_OUTLIERS;
+using ExperimentScene::outlierMarks;
 using ExperimentScene::Scene;
 using ExperimentScene::Snapshot;
 using ExperimentScene::watch;
@@ -57,38 +60,12 @@ using TestSupport::treePaths;
 namespace {
 
 const int EDIT_PLATES = 104;
-const int MARK_OUTLIERS = 102;
 
 using Tester = QAbstractItemModelTester;
-
-int experimentId(const CTest &test, const QString &name)
-{
-    const CExperiments *experiments = test.experimentList();
-    return experiments->idAt(experiments->indexOf(name));
-}
 
 const CExperimentData *experimentNamed(const CTest &test, const QString &name)
 {
     return test.experimentList()->find(experimentId(test, name));
-}
-
-// Every outlier mark of the plate as "B6:1" (well and analyte id), sorted.
-QStringList outlierMarks(const CTest &test)
-{
-    QStringList marks;
-    const CPlates *plates = test.plateList();
-    const QList<int> analytes = test.analyteList()->ids();
-    for (int position = 0; position < plates->size(); ++position) {
-        const CPlateData *plate = plates->at(position);
-        for (const CWellLocation &location : plate->locations()) {
-            for (int analyte : analytes) {
-                if (plate->wellAt(location).isOutlier(analyte))
-                    marks << QStringLiteral("%1:%2").arg(location.toString()).arg(analyte);
-            }
-        }
-    }
-    marks.sort();
-    return marks;
 }
 
 QString curveFits(const CTest &test, const QString &experiment, int curve)

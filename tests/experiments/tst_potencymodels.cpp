@@ -94,7 +94,7 @@ Potency makePotency(const TestSupport::TestEnvironment &environment, const QList
     return p;
 }
 
-struct Models
+struct PotencyModels
 {
     SingleAnalyteCurvePotencyModel *single = nullptr;
     MultiAnalyteCurvePotencyModel *multi = nullptr;
@@ -102,7 +102,7 @@ struct Models
     std::unique_ptr<AnalyteFilterProxyModel> multiChain;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
-    explicit Models(const Potency &p, int control = 0, const QList<QString> &singleTitles = {},
+    explicit PotencyModels(const Potency &p, int control = 0, const QList<QString> &singleTitles = {},
                     const QList<QString> &multiTitles = {})
     {
         single = new SingleAnalyteCurvePotencyModel(p.experiment, p.test, singleTitles);
@@ -187,7 +187,7 @@ void tst_PotencyModels::cellsEqualThePlatesManager()
 {
     const Potency p = makePotency(*m_environment);
     CTest &test = *p.test;
-    Models models(p);
+    PotencyModels models(p);
     const QList<QString> figures = {"Parallelism", "Relative Potency", "CI Low", "CI High"};
     const auto shown = [&](const QString &figure, int analyte, const QVariant &value) {
         return test.numberFormatter().formatRuleForColumn(figure, analyte).formatAsString(value);
@@ -229,7 +229,7 @@ void tst_PotencyModels::cellsEqualThePlatesManager()
 void tst_PotencyModels::shiftedPowerLaw()
 {
     const Potency p = makePotency(*m_environment);
-    Models models(p);
+    PotencyModels models(p);
     for (int row : {0, 2}) {
         QCOMPARE(models.single->index(row, 0).data().toString(), QStringLiteral("B"));
         QUORIN_COMPARE_NUM(models.single->index(row, 2).data().toDouble(), 2.0, 1e-6, 0.0);
@@ -247,7 +247,7 @@ void tst_PotencyModels::shiftedPowerLaw()
 void tst_PotencyModels::rowOrders()
 {
     const Potency p = makePotency(*m_environment);
-    Models models(p);
+    PotencyModels models(p);
     QCOMPARE(column(*models.single, 0), (QStringList{"B", "C", "B", "C"}));
     QStringList analytes;
     for (int row = 0; row < models.single->rowCount(); ++row)
@@ -283,7 +283,7 @@ void tst_PotencyModels::noControlOrOneCurve()
     QFETCH(int, control);
     QList<double> shifts = {1, 2, 4};
     const Potency p = makePotency(*m_environment, shifts.mid(0, curves));
-    Models models(p, control);
+    PotencyModels models(p, control);
     QCOMPARE(models.single->rowCount(), 0);
     QCOMPARE(models.multi->rowCount(), 0);
     QCOMPARE(models.single->columnCount(), 5);
@@ -298,7 +298,7 @@ void tst_PotencyModels::curveWithoutFit()
     CCurveFitMap fit = p.test->analyteList()->newCurveFitMap();
     fit.setCurveFitForAll(CCurveFit::FourPL);
     p.test->experimentList()->addStandardCurve(p.experiment, QStringLiteral("Gone"), fit, QColor(), true);
-    Models models(p);
+    PotencyModels models(p);
     QCOMPARE(models.single->rowCount(), 6);
     for (int row : {2, 5}) {
         QCOMPARE(models.single->index(row, 0).data().toString(), QStringLiteral("Gone"));
@@ -330,7 +330,7 @@ void tst_PotencyModels::titles()
     QFETCH(QStringList, singleColumns);
     QFETCH(QStringList, multiTitles);
     const Potency p = makePotency(*m_environment);
-    Models models(p, 0, singleTitles, multiTitles);
+    PotencyModels models(p, 0, singleTitles, multiTitles);
     QCOMPARE(models.single->columnCount(), singleTitles.size());
     for (int c = 0; c < singleColumns.size(); ++c) {
         const QVariant value = models.single->index(0, c).data();
@@ -364,7 +364,7 @@ void tst_PotencyModels::renames()
 {
     const Potency p = makePotency(*m_environment);
     CTest &test = *p.test;
-    Models models(p);
+    PotencyModels models(p);
     models.single->rebuildScheduler()->setCoalescing(true);
     models.multi->rebuildScheduler()->setCoalescing(true);
 
@@ -396,7 +396,7 @@ void tst_PotencyModels::rebuildTriggers()
 {
     const Potency p = makePotency(*m_environment);
     CTest &test = *p.test;
-    Models models(p);
+    PotencyModels models(p);
     // Another experiment's curve: the single table follows every
     // experiment, the multi table only its own.
     const int other = test.experimentList()->add(QStringLiteral("Other"));
@@ -432,7 +432,7 @@ void tst_PotencyModels::rebuildTriggers()
 void tst_PotencyModels::readOnly()
 {
     const Potency p = makePotency(*m_environment);
-    Models models(p);
+    PotencyModels models(p);
     for (const QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(models.single),
                                             static_cast<QAbstractItemModel *>(models.multi)}) {
         QCOMPARE(model->flags(model->index(0, 1)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);

@@ -51,11 +51,13 @@ using ExperimentScene::settle;
 using ExperimentScene::watch;
 using RawDataScene::at;
 using RawDataScene::column;
+using RawDataScene::headers;
 using RawDataScene::rowsOf;
+
+using ExperimentScene::MARK_OUTLIERS;
 
 namespace {
 
-const int MARK_OUTLIERS = 102;
 using Tester = QAbstractItemModelTester;
 using Rows = AbstractRawDataModel::Rows;
 
@@ -105,9 +107,9 @@ QString expectedText(const CTest &test, const CWellData &well, int analyteId, co
     return test.numberFormatter().formatRuleForColumn(name, analyteId).formatAsString(value);
 }
 
-struct Models
+struct RawDataModels
 {
-    explicit Models(QSharedPointer<CTest> test)
+    explicit RawDataModels(QSharedPointer<CTest> test)
         : single(test)
         , multi(test)
         , singleTester(watch(&single))
@@ -160,21 +162,13 @@ void tst_RawDataPage::init()
 }
 
 
-QStringList headers(const QAbstractItemModel &model)
-{
-    QStringList titles;
-    for (int c = 0; c < model.columnCount(); ++c)
-        titles << model.headerData(c, Qt::Horizontal).toString();
-    return titles;
-}
-
 // Blank and unread wells have no row; two analytes and three names give a
 // well two single rows and three multi rows (as many as its first analyte
 // has names).
 void tst_RawDataPage::rowsOfTheSmallDocument()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     QCOMPARE(headers(models.single), QStringList({"Flag", "Plate", "Location", "Well ID", "Defect Score", "Noise",
                                                   "Response", "Exclude", "Exclude Reason"}));
     QCOMPARE(headers(models.multi), QStringList({"Flag", "Plate", "Location", "Well ID", "IL6", "TNF", "Exclude"}));
@@ -210,7 +204,7 @@ void tst_RawDataPage::missingNamesKeepTheirColumns()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
     RawDataScene::setRules(*scene.test, {FlagDataRule("Noise", FlagDataRule::GreaterThan, -1.0)});
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     const CWellData gap = scene.test->plateList()->find(scene.plate)->wellAt(at("A2"));
     for (int row : rowsOf(models.single, scene.plate, at("A2"))) {
         const int analyte = models.single.index(row, 0).data(CUserRoles::AnalyteIdRole).toInt();
@@ -319,7 +313,7 @@ void tst_RawDataPage::exclusionMarks()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
     RawDataScene::setRules(*scene.test, {FlagDataRule("Response", FlagDataRule::GreaterThan, 0.0)});
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     CPlates *plates = scene.test->plateList();
     QVERIFY(scene.test->doCommand(new QSelectOutliersCommand(scene.plate, {{at("A6"), true}}, plates, scene.il6)));
     settle();
@@ -358,7 +352,7 @@ void tst_RawDataPage::exclusionMarks()
 void tst_RawDataPage::editsAreUndoSteps()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     QUndoStack *stack = scene.test->undoStack();
     const Snapshot before = snapshot(*scene.test);
 
@@ -426,7 +420,7 @@ void tst_RawDataPage::flagRules()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
     RawDataScene::setRules(*scene.test, {FlagDataRule("Defect Score", FlagDataRule::GreaterThan, 0.0, false)});
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     const auto flaggedCells = [](const QAbstractItemModel &model) {
         int count = 0;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -532,7 +526,7 @@ void tst_RawDataPage::excludeFlaggedKeepsTypedReasons()
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
     RawDataScene::setRules(*scene.test, {FlagDataRule("Defect Score", FlagDataRule::GreaterThan, 0.0),
                                          FlagDataRule("Response", FlagDataRule::GreaterThan, 0.0)});
-    Models models(scene.test);
+    RawDataModels models(scene.test);
     const int row = rowsOf(models.single, scene.plate, at("A1"), scene.il6).constFirst();
     QVERIFY(models.single.setData(models.single.index(row, models.single.outlierColumn()), int(Qt::Checked),
                                   Qt::CheckStateRole));

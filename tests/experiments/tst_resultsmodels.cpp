@@ -10,6 +10,7 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "DocumentDump.h"
+#include "ExperimentScene.h"
 #include "CAuditMessage.h"
 #include "FakeSecurityPolicy.h"
 #include "FlagDataRule.h"
@@ -47,13 +48,14 @@
 #include <algorithm>
 #include <memory>
 
-using ResultsFixture::Scene;
+using ResultsScene = ResultsFixture::Scene;
 using Single = SingleAnalyteExperimentResultsModel;
 using Multi = MultiAnalyteExperimentResultsModel;
 
+using ExperimentScene::MARK_OUTLIERS;
+
 namespace {
 
-const int MARK_OUTLIERS = 102;
 
 // Both trees of the fixture's experiment, each behind the analysis area's
 // chain, every model of it under a tester.
@@ -65,7 +67,7 @@ struct Trees
     std::unique_ptr<AnalyteFilterProxyModel> multiChain;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
-    Trees(const Scene &scene, bool coalescing = true)
+    Trees(const ResultsScene &scene, bool coalescing = true)
     {
         single = new Single(scene.experiment, scene.test);
         multi = new Multi(scene.experiment, scene.test);
@@ -193,7 +195,7 @@ void tst_ResultsModels::initTestCase()
 // formatted by the test's display rules.
 void tst_ResultsModels::numbersEqualTheAdapter()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     CPlates *plates = test.plateList();
     CurveFittingApi &adapter = *test.signalProcessor();
@@ -331,7 +333,7 @@ void tst_ResultsModels::numbersEqualTheAdapter()
 // sample SD of the replicates' results; an excluded replicate leaves them.
 void tst_ResultsModels::numbersEqualIndependentReference()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Trees trees(scene, false);
     const Single &single = *trees.single;
     const QString x = QStringLiteral("X");
@@ -461,7 +463,7 @@ void tst_ResultsModels::warningDecorations()
     QFETCH(QString, text);
     QFETCH(QString, tooltip);
     QFETCH(QString, icon);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Single model(scene.experiment, scene.test);
     QList<FittedConcFlag> fittedFlags;
     for (int flag : fitted)
@@ -508,7 +510,7 @@ void tst_ResultsModels::defectRule()
     QFETCH(double, bins);
     QFETCH(double, perEvent);
     QFETCH(bool, flagged);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Single model(scene.experiment, scene.test);
     const int analyte = scene.analytes.first();
     CWellData well;
@@ -529,7 +531,7 @@ void tst_ResultsModels::replicateStringAndCheckStates()
              QStringLiteral("A1 A2 B1"));
     QCOMPARE(AbstractExperimentResultsTreeModel::replicateString({}), QString());
 
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     const int x = scene.analytes.first();
     const int y = scene.analytes.last();
     CWellData in;
@@ -556,7 +558,7 @@ void tst_ResultsModels::replicateStringAndCheckStates()
 // Which wells are listed where.
 void tst_ResultsModels::treeShape()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Trees trees(scene);
     const Single &single = *trees.single;
     const Multi &multi = *trees.multi;
@@ -617,7 +619,7 @@ void tst_ResultsModels::treeShape()
 // replicates in order; an excluded replicate's flag does not count.
 void tst_ResultsModels::rollupMessage()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Trees trees(scene, false);
     Single &single = *trees.single;
     QModelIndex hot = singleRow(single, QStringLiteral("G5"), QStringLiteral("X"));
@@ -665,7 +667,7 @@ void tst_ResultsModels::exclusionIsOneCommand()
     QFETCH(bool, multi);
     QFETCH(bool, rollup);
     QFETCH(QStringList, marked);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     QAbstractItemModel &model = multi ? static_cast<QAbstractItemModel &>(*trees.multi) : *trees.single;
@@ -742,7 +744,7 @@ void tst_ResultsModels::editsUndoAndAudit()
     QFETCH(QVariant, value);
     QFETCH(QString, undoText);
     QFETCH(QString, description);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     QAbstractItemModel &model = multi ? static_cast<QAbstractItemModel &>(*trees.multi) : *trees.single;
@@ -795,7 +797,7 @@ void tst_ResultsModels::outlierReasonLength()
 {
     QFETCH(int, length);
     QFETCH(bool, accepted);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     const QModelIndex top = singleRow(*trees.single, QStringLiteral("C1"), QStringLiteral("X"));
@@ -833,7 +835,7 @@ void tst_ResultsModels::numberEdits()
     QFETCH(int, column);
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     const QString first = column == Single::Dilution ? QStringLiteral("E1") : QStringLiteral("C1");
@@ -853,7 +855,7 @@ void tst_ResultsModels::numberEdits()
 
 void tst_ResultsModels::headersRolesAlignments()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Trees trees(scene);
     const Single &single = *trees.single;
     const Multi &multi = *trees.multi;
@@ -916,7 +918,7 @@ void tst_ResultsModels::headersRolesAlignments()
 // place: no reset, every cell announced, children included.
 void tst_ResultsModels::showResultsBelowLodRefillsInPlace()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     Trees trees(scene);
     QSignalSpy resets(trees.single, &QAbstractItemModel::modelReset);
     QSignalSpy changes(trees.single, &QAbstractItemModel::dataChanged);
@@ -946,7 +948,7 @@ void tst_ResultsModels::showResultsBelowLodRefillsInPlace()
 // breaks it, and follows a change of the rule, without a reset.
 void tst_ResultsModels::flagRulesFollowWithoutReset()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     CUserConfigurationFile &settings = *test.userConfigurationFile();
@@ -1039,7 +1041,7 @@ void tst_ResultsModels::rebuildKeepsNoStaleCells_data()
 void tst_ResultsModels::rebuildKeepsNoStaleCells()
 {
     QFETCH(int, edit);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     CPlates *plates = test.plateList();
     const int x = scene.analytes.first();
@@ -1085,7 +1087,7 @@ void tst_ResultsModels::rebuildKeepsNoStaleCells()
 
 void tst_ResultsModels::analyteRenameRetitlesMultiInOneReset()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     QSignalSpy resets(trees.multi, &QAbstractItemModel::modelReset);
@@ -1108,7 +1110,7 @@ void tst_ResultsModels::analyteRenameRetitlesMultiInOneReset()
 // suspended model still shows them as its last rebuild found them.
 void tst_ResultsModels::suspendedRenameKeepsLastRows()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     const auto rowsNaming = [](const QStringList &dump, const QString &name) {
@@ -1156,7 +1158,7 @@ void tst_ResultsModels::emptyInput()
         const int analyte = test->analyteList()->add(QStringLiteral("X"));
         Q_UNUSED(analyte);
     } else if (what == QLatin1String("curve on no plate")) {
-        const Scene scene = ResultsFixture::make(environment);
+        const ResultsScene scene = ResultsFixture::make(environment);
         test = scene.test;
         CCurveFitMap fit = test->analyteList()->newCurveFitMap();
         const int other = test->experimentList()->add(QStringLiteral("Nowhere"));
@@ -1193,7 +1195,7 @@ void tst_ResultsModels::emptyInput()
 
 void tst_ResultsModels::withoutPermissionNothingCheckable()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     scene.policy->setPermission(MARK_OUTLIERS, false);
     Trees trees(scene);
@@ -1217,7 +1219,7 @@ void tst_ResultsModels::withoutPermissionNothingCheckable()
 // The experiment goes while its models live: they empty, nothing breaks.
 void tst_ResultsModels::experimentRemovedWhileModelsLive()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     QVERIFY(test.doCommand(new QRemoveExperimentCommand(scene.experiment, test.experimentList())));
@@ -1253,7 +1255,7 @@ void tst_ResultsModels::editsThroughView()
     QFETCH(bool, multi);
     QFETCH(QString, action);
     QFETCH(int, steps);
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     AnalyteFilterProxyModel &chain = multi ? *trees.multiChain : *trees.singleChain;
@@ -1311,7 +1313,7 @@ void tst_ResultsModels::editsThroughView()
 // until resumed.
 void tst_ResultsModels::schedulerCoalescesAndSuspends()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene);
     QSignalSpy singleResets(trees.single, &QAbstractItemModel::modelReset);
@@ -1349,7 +1351,7 @@ void tst_ResultsModels::schedulerCoalescesAndSuspends()
 
 void tst_ResultsModels::schedulerOffRebuildsAtOnce()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene, false);
     QSignalSpy resets(trees.single, &QAbstractItemModel::modelReset);
@@ -1366,7 +1368,7 @@ void tst_ResultsModels::schedulerOffRebuildsAtOnce()
 // current; showing it again rebuilds once.
 void tst_ResultsModels::hiddenPageRebuildsWhenShown()
 {
-    const Scene scene = ResultsFixture::make(*m_environment);
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
     CTest &test = *scene.test;
     Trees trees(scene, false);
     QTabWidget tabs;

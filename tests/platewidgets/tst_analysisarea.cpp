@@ -67,6 +67,16 @@ protected:
     }
 };
 
+// The analysis area in its window, as makeArea builds it.
+struct ShownArea
+{
+    std::unique_ptr<KeyRecorder> window;
+    ResultsWidget *area = nullptr;
+    QTreeView *plates = nullptr;
+    QTreeView *experiments = nullptr;
+    PlateExperimentStackedWidget *stack = nullptr;
+};
+
 QModelIndex findRow(const QAbstractItemModel *model, const QString &text, const QModelIndex &parent = QModelIndex())
 {
     for (int row = 0; row < model->rowCount(parent); ++row) {
@@ -154,15 +164,7 @@ private:
     // A 96-well plate "P96", a 384-well plate "P384" with a group on
     // quadrant 2 and one across the plate, two experiments.
     QSharedPointer<CTest> makeTest(bool isTemplate = false) const;
-    struct Area
-    {
-        std::unique_ptr<KeyRecorder> window;
-        ResultsWidget *area = nullptr;
-        QTreeView *plates = nullptr;
-        QTreeView *experiments = nullptr;
-        PlateExperimentStackedWidget *stack = nullptr;
-    };
-    Area makeArea(QSharedPointer<CTest> test) const;
+    ShownArea makeArea(QSharedPointer<CTest> test) const;
 
     std::unique_ptr<TestSupport::TestEnvironment> m_environment;
 };
@@ -201,9 +203,9 @@ QSharedPointer<CTest> tst_AnalysisArea::makeTest(bool isTemplate) const
     return test;
 }
 
-tst_AnalysisArea::Area tst_AnalysisArea::makeArea(QSharedPointer<CTest> test) const
+ShownArea tst_AnalysisArea::makeArea(QSharedPointer<CTest> test) const
 {
-    Area area;
+    ShownArea area;
     area.window = std::make_unique<KeyRecorder>();
     auto *layout = new QVBoxLayout(area.window.get());
     // Takes the focus when the window shows, as the main window's filter
@@ -224,7 +226,7 @@ tst_AnalysisArea::Area tst_AnalysisArea::makeArea(QSharedPointer<CTest> test) co
 void tst_AnalysisArea::pagePerPlateOrQuadrant()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     QVERIFY(a.plates);
     QAbstractItemModelTester plateTester(a.plates->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -292,7 +294,7 @@ void tst_AnalysisArea::pagePerPlateOrQuadrant()
 void tst_AnalysisArea::groupChoiceSelectsItsWells()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     clickRow(a.plates, findRow(a.plates->model(), QStringLiteral("P96")));
     auto *page = qobject_cast<PlateEditorWidget *>(a.stack->currentWidget());
@@ -336,7 +338,7 @@ void tst_AnalysisArea::renameThenChooseShowsSamePage()
     QFETCH(QString, oldName);
     QFETCH(QString, newName);
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     CTestDataManager *manager = experiment ? static_cast<CTestDataManager *>(test->experimentList())
                                            : static_cast<CTestDataManager *>(test->plateList());
@@ -366,7 +368,7 @@ void tst_AnalysisArea::renameThenChooseShowsSamePage()
 void tst_AnalysisArea::removingPlateDropsItsPages()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     clickRow(a.plates, findRow(a.plates->model(), QStringLiteral("P96")));
     QPointer<QWidget> kept = a.stack->currentWidget();
@@ -409,7 +411,7 @@ void tst_AnalysisArea::removingPlateDropsItsPages()
 void tst_AnalysisArea::shrinkingPlateClosesQuadrantPages()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     const QModelIndex large = findRow(a.plates->model(), QStringLiteral("P384"));
     clickRow(a.plates, a.plates->model()->index(1, 0, large));
@@ -427,7 +429,7 @@ void tst_AnalysisArea::shrinkingPlateClosesQuadrantPages()
 void tst_AnalysisArea::unknownNameBuildsNothing()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QSignalSpy changes(a.area, &ResultsWidget::currentChanged);
     a.stack->showEditPlateWindow(QStringLiteral("No such plate"), CWellLocation::WholePlate, QStringLiteral("Std96"));
     a.stack->showExperimentResults(QStringLiteral("No such experiment"), QString(), QString());
@@ -444,7 +446,7 @@ void tst_AnalysisArea::unknownNameBuildsNothing()
 void tst_AnalysisArea::oneListClearsTheOther()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     clickRow(a.plates, findRow(a.plates->model(), QStringLiteral("P96")));
     QCOMPARE(a.plates->selectionModel()->selectedRows().size(), 1);
@@ -464,7 +466,7 @@ void tst_AnalysisArea::oneListClearsTheOther()
 void tst_AnalysisArea::experimentPagesByType()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
     QAbstractItemModelTester tester(a.experiments->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -519,7 +521,7 @@ void tst_AnalysisArea::experimentPagesByType()
 void tst_AnalysisArea::forwardingWithAndWithoutPage()
 {
     auto test = makeTest();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QToolBar bar;
     bar.hide();
     QMenu view;
@@ -596,7 +598,7 @@ void tst_AnalysisArea::initialItem()
     auto test = makeTest(isTemplate);
     if (!withExperiments)
         test->experimentList()->clear();
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowActive(a.window.get()));
     a.area->selectInitialItem();
     QCOMPARE(a.stack->count(), 1);
@@ -608,7 +610,7 @@ void tst_AnalysisArea::initialItem()
 
     // An empty test: nothing chosen.
     auto empty = m_environment->makeTest(isTemplate);
-    Area none = makeArea(empty);
+    ShownArea none = makeArea(empty);
     none.area->selectInitialItem();
     QCOMPARE(none.stack->count(), 0);
 }
@@ -643,7 +645,7 @@ void tst_AnalysisArea::ctrlShiftKeys()
     QFETCH(int, key);
     QFETCH(QString, focused);
     auto test = makeTest(isTemplate);
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(QTest::qWaitForWindowActive(a.window.get()));
     // Start on the 384-well plate's page.
     clickRow(a.plates, findRow(a.plates->model(), QStringLiteral("P384")));
@@ -683,13 +685,13 @@ void tst_AnalysisArea::editabilityFollowsPermission()
     policy->setPermission(104, false);
     auto test = m_environment->makeTest(false, policy);
     test->plateList()->add(QStringLiteral("P1"));
-    Area a = makeArea(test);
+    ShownArea a = makeArea(test);
     QVERIFY(!a.area->experimentList()->isEditable());
     QAction *rename = a.area->plateList()->findChild<QAction *>(QStringLiteral("actionRename"));
     QVERIFY(rename);
     QVERIFY(!rename->isEnabled());
 
-    Area editable = makeArea(makeTest());
+    ShownArea editable = makeArea(makeTest());
     QVERIFY(editable.area->experimentList()->isEditable());
     QVERIFY(editable.area->plateList()->findChild<QAction *>(QStringLiteral("actionRename"))->isEnabled());
 }

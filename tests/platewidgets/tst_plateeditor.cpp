@@ -62,6 +62,7 @@
 #include <limits>
 #include <memory>
 
+using TestSupport::wellOf;
 using TestSupport::wells;
 
 namespace {
@@ -168,11 +169,6 @@ struct Snapshot {
     {
     }
 };
-
-CWellData wellOf(const CTest &test, int plate, const QString &name)
-{
-    return test.plateList()->find(plate)->wellAt(CWellLocation(name));
-}
 
 // The wells of groups whose name ends in " - Copy", by whole-plate name.
 QStringList pastedWells(const CTest &test, int plate)

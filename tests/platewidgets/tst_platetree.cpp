@@ -88,14 +88,14 @@ void addExperiments(CTest &test)
 }
 
 // The test's state as the tests compare it after each step.
-struct Snapshot
+struct DocumentState
 {
     QString document;
     QStringList trail;
     int commands = 0;
 };
 
-Snapshot snapshot(const CTest &test)
+DocumentState snapshot(const CTest &test)
 {
     return {TestSupport::testText(test), TestSupport::trailText(*test.auditTrail()), test.undoStack()->count()};
 }
@@ -156,7 +156,7 @@ void tst_PlateTree::filingAndRefiling()
 
     // Clearing A1 leaves the group in A2 alone: it moves under quadrant 2.
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
     QVERIFY(test->doCommand(new QResetWellsCommand(1, wells({"A1"}), test)));
     QStringList moved = SCENE_PATHS;
     moved.removeOne(QStringLiteral("P384/Span"));
@@ -181,7 +181,7 @@ void tst_PlateTree::groupAddedOnce()
     QPlateGroupTreeModel model(test);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
 
     // C3 lies in quadrant 1; the manager announces the group, then its members.
     QVERIFY(test->doCommand(new QGroupWellsCommand(1, QStringLiteral("New"), CGroupData::Unknown, wells({"C3"}),
@@ -208,7 +208,7 @@ void tst_PlateTree::resizeRebuilds()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
 
     QVERIFY(test->doCommand(new QResizePlateCommand(2, CPlateData::Plate384, test->plateList())));
     QCOMPARE(test->undoStack()->text(0), QStringLiteral("Resize Plate"));
@@ -240,7 +240,7 @@ void tst_PlateTree::plateRowsThroughCommands()
     auto test = makeScene(*m_environment);
     QPlateGroupTreeModel model(test);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
 
     // Rows go in at the end only, where the manager puts a new plate.
     QVERIFY(!model.insertRows(0, 1));
@@ -345,7 +345,7 @@ void tst_PlateTree::renameTyped()
     list.show();
     QVERIFY(QTest::qWaitForWindowActive(&list));
     auto *view = list.findChild<QTreeView *>(QStringLiteral("treeView"));
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
 
     // The platform's edit key opens the row's editor.
     const QModelIndex index = indexAtPath(*list.model(), path);
@@ -611,7 +611,7 @@ void tst_PlateList::contextMenu()
     auto list = makeList(test);
     QVERIFY(list);
     QSignalSpy shown(list.get(), &PlateAnalysisListWidget::showPlateMapEditor);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
     const QModelIndex index = indexAtPath(*list->model(), path);
 
     rightClick(*list, index);
@@ -709,7 +709,7 @@ void tst_PlateList::addAndRemovePlates()
     QCOMPARE(add->text(), QStringLiteral("Add Plate"));
     QCOMPARE(add->toolTip(), QStringLiteral("Create New Plate"));
     QSignalSpy removedSignal(list.get(), &PlateAnalysisListWidget::plateRemoved);
-    const Snapshot before = snapshot(*test);
+    const DocumentState before = snapshot(*test);
 
     add->trigger();
     QCOMPARE(test->undoStack()->count(), 1);

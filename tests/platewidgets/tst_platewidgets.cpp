@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+using TestSupport::wellOf;
 using TestSupport::wells;
 
 namespace {
@@ -58,11 +59,6 @@ QString names(const QList<CWellLocation> &locations)
     for (const CWellLocation &location : locations)
         result << location.toString();
     return result.join(QLatin1Char(' '));
-}
-
-CWellData wellOf(const CTest &test, int plate, const QString &name)
-{
-    return test.plateList()->find(plate)->wellAt(CWellLocation(name));
 }
 
 QPoint centreOf(QTableView *view, int row, int column)
@@ -144,9 +140,6 @@ void tst_PlateWidgets::initTestCase()
 {
     m_environment = std::make_unique<TestSupport::TestEnvironment>();
     QVERIFY2(m_environment->isValid(), qPrintable(m_environment->error()));
-    // The map's display role carries the whole well record for its painter;
-    // the model tester asks that display values read as text.
-    QMetaType::registerConverter<CWellData, QString>([](const CWellData &well) { return well.sampleID(); });
 }
 
 void tst_PlateWidgets::cleanupTestCase()

@@ -5,6 +5,7 @@
 #include "CUserRoles.h"
 #include "FileSizeLimit.h"
 #include "PythonCsv.h"
+#include "testsupport.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
@@ -21,6 +22,7 @@
 
 using TestSupport::TestEnvironment;
 using Rows = QList<QStringList>;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -64,12 +66,6 @@ QStandardItem *textItem(const QString &text)
     return new QStandardItem(text);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // What every text report shares: the cells' texts, the fields a spreadsheet
@@ -95,7 +91,7 @@ private:
         file.close();
         if (ok)
             *ok = written;
-        return readAll(file.fileName());
+        return fileBytes(file.fileName());
     }
 
 private slots:

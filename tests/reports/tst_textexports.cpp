@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "PlateExperimentStackedWidget.h"
 #include "PythonCsv.h"
+#include "testsupport.h"
 #include "RawDataWidget.h"
 #include "ScriptedPrompts.h"
 #include "SmallAssay.h"
@@ -33,6 +34,9 @@ using TestSupport::ScriptedPrompts;
 using TestSupport::SmallAssay;
 using Kind = TestSupport::ScriptedPrompts::Kind;
 using Rows = QList<QStringList>;
+using TestSupport::fileBytes;
+using TestSupport::findRow;
+using TestSupport::tableAt;
 
 namespace {
 
@@ -71,26 +75,6 @@ QStringList withAverageColumns(const QStringList &titles, const QList<int> &logi
         header << titles.at(i);
     }
     return header;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The table that starts with the header row at `header`.
-Rows tableAt(const Rows &rows, qsizetype header)
-{
-    Rows table;
-    for (qsizetype i = header; i >= 0 && i < rows.size() && rows.at(i).size() > 1; ++i)
-        table.append(rows.at(i));
-    return table;
-}
-
-qsizetype findRow(const Rows &rows, const QStringList &row)
-{
-    return rows.indexOf(row);
 }
 
 } // namespace
@@ -230,7 +214,7 @@ private slots:
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
         QCOMPARE(strayFiles(m_dir->path(), {written}), QStringList());
 
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = fileBytes(path);
         const QByteArray first = separator == QLatin1Char(',') ? QByteArray("\"File Name:\",\"Untitled Test Results\"\n")
                                                                : QByteArray("File Name:") + char(separator.unicode())
                 + "Untitled Test Results\n";
@@ -435,11 +419,11 @@ private slots:
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(settings()->lastUsedSaveUrl().toLocalFile(), folder + QLatin1Char('/'));
         if (where == QLatin1String("full")) {
-            QCOMPARE(readAll(target), QByteArray("old bytes\n"));
+            QCOMPARE(fileBytes(target), QByteArray("old bytes\n"));
             QCOMPARE(strayFiles(m_dir->path(), {QStringLiteral("old.csv")}), QStringList());
         } else if (where == QLatin1String("parent-file")) {
             QCOMPARE(strayFiles(m_dir->path(), {QStringLiteral("blocker")}), QStringList());
-            QCOMPARE(readAll(folder), QByteArray("x"));
+            QCOMPARE(fileBytes(folder), QByteArray("x"));
         } else {
             QVERIFY(!QFile::exists(target));
         }

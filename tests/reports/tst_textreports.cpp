@@ -6,6 +6,7 @@
 #include "CWellLocation.h"
 #include "ExperimentCsvReportWriter.h"
 #include "PythonCsv.h"
+#include "testsupport.h"
 #include "RawDataCsvReportWriter.h"
 #include "SmallAssay.h"
 #include "TestDocuments.h"
@@ -23,37 +24,13 @@
 using TestSupport::SmallAssay;
 using TestSupport::TestEnvironment;
 using Rows = QList<QStringList>;
+using TestSupport::fileBytes;
+using TestSupport::findRow;
+using TestSupport::tableAt;
 
 namespace {
 
 enum class Report { ExperimentSingle, ExperimentMulti, RawSingle, RawMulti };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The position of the first row from `from` on that is exactly `row`; -1
-// when there is none.
-qsizetype findRow(const Rows &rows, const QStringList &row, qsizetype from = 0)
-{
-    for (qsizetype i = from; i < rows.size(); ++i) {
-        if (rows.at(i) == row)
-            return i;
-    }
-    return -1;
-}
-
-// The table that starts with the header row at `header`: its rows up to the
-// next empty or one-field row.
-Rows tableAt(const Rows &rows, qsizetype header)
-{
-    Rows table;
-    for (qsizetype i = header; i >= 0 && i < rows.size() && rows.at(i).size() > 1; ++i)
-        table.append(rows.at(i));
-    return table;
-}
 
 QStringList column(const Rows &table, const QString &name)
 {
@@ -86,7 +63,7 @@ private:
         file.close();
         if (ok)
             *ok = written;
-        return readAll(file.fileName());
+        return fileBytes(file.fileName());
     }
 
     // The report as Python's csv module reads it.

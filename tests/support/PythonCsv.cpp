@@ -34,4 +34,21 @@ bool readCsvWithPython(const QString &path, QChar delimiter, QList<QStringList> 
     return true;
 }
 
+qsizetype findRow(const QList<QStringList> &rows, const QStringList &row, qsizetype from)
+{
+    for (qsizetype i = from; i < rows.size(); ++i) {
+        if (rows.at(i) == row)
+            return i;
+    }
+    return -1;
+}
+
+QList<QStringList> tableAt(const QList<QStringList> &rows, qsizetype header)
+{
+    QList<QStringList> table;
+    for (qsizetype i = header; i >= 0 && i < rows.size() && rows.at(i).size() > 1; ++i)
+        table.append(rows.at(i));
+    return table;
+}
+
 } // namespace TestSupport

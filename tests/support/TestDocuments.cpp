@@ -50,6 +50,11 @@ QList<CWellLocation> wells(const QStringList &names)
     return result;
 }
 
+CWellData wellOf(const CTest &test, int plateId, const QString &name)
+{
+    return test.plateList()->find(plateId)->wellAt(CWellLocation(name));
+}
+
 double logistic(double x)
 {
     const double bottom = 40, slope = 1.1, middle = 150, top = 25000;

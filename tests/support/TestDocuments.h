@@ -17,6 +17,7 @@ class CAuditMessage;
 class CExperiments;
 class CPlates;
 class CTest;
+class CWellData;
 
 namespace TestSupport {
 
@@ -24,6 +25,9 @@ class TestEnvironment;
 
 // The locations of well names such as "A1".
 QList<CWellLocation> wells(const QStringList &names);
+
+// The well of that name on the plate of that id.
+CWellData wellOf(const CTest &test, int plateId, const QString &name);
 
 // A four-parameter logistic, rising with the concentration.
 double logistic(double x);

@@ -180,6 +180,12 @@ QString findLogBelow(const QString &folder, const QString &excludedSuffix)
     return found;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString fileTextFrom(const QString &path, qint64 offset)
 {
     QFile file(path);

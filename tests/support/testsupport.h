@@ -74,6 +74,9 @@ QString findLogBelow(const QString &folder, const QString &excludedSuffix = QStr
 // A file's text (UTF-8) from the byte offset on; empty when it cannot be read.
 QString fileTextFrom(const QString &path, qint64 offset = 0);
 
+// The file's bytes; empty when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // Reference digest, independent of the library: MD5 of bytes followed by the
 // build's passcode, as 32 lower-case hex digits.
 QByteArray saltedMd5Hex(const QByteArray &bytes);
