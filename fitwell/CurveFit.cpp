@@ -1,6 +1,7 @@
 #include "CurveFit.h"
 
 #include "AlgLog.h"
+#include "FitBasics.h"
 #include "GroupMedianBases.h"
 #include "Utils.h"
 
@@ -23,18 +24,10 @@ CF_WeightMode CurveFit::g_weightMode = CF_WeightInverseYSquared;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kFloatEpsilon = 1.1920928955078125e-7; // 2^-23
 constexpr double kMinConc = 1e-5;
 constexpr double kMaxConc = 1e7;
 
-qint64 sumCounts(QList<unsigned char> const &counts)
-{
-    qint64 total = 0;
-    for (unsigned char c : counts)
-        total += c;
-    return total;
-}
 
 // Mean and sample standard deviation of values[start, start + count): the
 // mean stays 0 without values, the deviation 0 with fewer than two.

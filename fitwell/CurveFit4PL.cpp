@@ -35,7 +35,7 @@ namespace {
 
 // The cache of nm_lc4p_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &fourPLCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -43,11 +43,11 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *fourPLCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFit4PL::g_lowestBottom + offset;
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = fourPLCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit4PL::g_yWeights,
                   ObjectiveCache::Basis::Given);
     // A standard at the mid concentration belongs to the EP component.
@@ -59,8 +59,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFit4PL::nm_lc4p_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = fourPLCurveAt(p, offset);
+    const double sum = fourPLCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -70,7 +70,7 @@ int CurveFit4PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     // (log offset, D, C_DE, B_DE, C_EP, B_EP)
     const LogisticModel model{"CurveFit4PL", WeightBasis::LevelMean, false, 6, 1, 2, {2, 4}, {3, 5}, {-1, -1},
                               false, &CurveFit4PL::nm_lc4p_func, nullptr, &g_yWeights, &g_lowestBottom,
-                              &leastSquaresTerms<curveAt, objectiveCache>};
+                              &leastSquaresTerms<fourPLCurveAt, fourPLCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -37,7 +37,7 @@ namespace {
 
 // The cache of nm_lc5p_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &fivePLCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -45,11 +45,11 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *fivePLCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFit5PL::g_lowestBottom + offset;
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = fivePLCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit5PL::g_yWeights,
                   ObjectiveCache::Basis::Given);
     // A standard at the mid concentration belongs to the EP component.
@@ -61,8 +61,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFit5PL::nm_lc5p_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = fivePLCurveAt(p, offset);
+    const double sum = fivePLCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -72,7 +72,7 @@ int CurveFit5PL::FitLogisticCurves(QList<double> const &responses, QList<double>
     // (log offset, D, C_DE, B_DE, E_DE, C_EP, B_EP, E_EP)
     const LogisticModel model{"CurveFit5PL", WeightBasis::LevelMean, false, 8, 1, 2, {2, 5}, {3, 6}, {4, 7},
                               true, &CurveFit5PL::nm_lc5p_func, nullptr, &g_yWeights, &g_lowestBottom,
-                              &leastSquaresTerms<curveAt, objectiveCache>};
+                              &leastSquaresTerms<fivePLCurveAt, fivePLCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -36,7 +36,7 @@ namespace {
 
 // The cache of nm_lc5p_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &stdFormula5PLCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -44,13 +44,13 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *stdFormula5PLCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFit5PLStdFormula::g_lowestBottom + offset;
     const bool four = CurveFit5PLStdFormula::g_scType == SC_StdFormula4PL;
     // This curve divides x itself: the cache keeps log x.
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = stdFormula5PLCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFit5PLStdFormula::g_yWeights,
                   ObjectiveCache::Basis::ResponseFrom03, 0.0);
     return cache.fallingCurve(a, p[3], p[2], p[1], four ? 1.0 : p[4], four);
@@ -61,8 +61,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFit5PLStdFormula::nm_lc5p_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = stdFormula5PLCurveAt(p, offset);
+    const double sum = stdFormula5PLCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -73,7 +73,7 @@ int CurveFit5PLStdFormula::FitLogisticCurves(QList<double> const &responses, QLi
     const RisingLogistic model{"CurveFit5PLStdFormula", WeightBasis::LevelMean, 5, m_scType != SC_StdFormula4PL,
                                &CurveFit5PLStdFormula::nm_lc5p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &leastSquaresTerms<curveAt, objectiveCache>};
+                               &leastSquaresTerms<stdFormula5PLCurveAt, stdFormula5PLCache>};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

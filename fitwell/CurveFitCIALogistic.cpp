@@ -36,7 +36,7 @@ namespace {
 
 // The cache of nm_lc_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &ciaLogisticCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -44,13 +44,13 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *ciaLogisticCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFitCIALogistic::g_lowestBottom + offset;
     const bool five = CurveFitCIALogistic::g_scType == SC_CIA5PL;
     // Nothing is added to x: the cache keeps log x.
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = ciaLogisticCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIALogistic::g_yWeights,
                   ObjectiveCache::Basis::ResponseFrom03, 0.0);
     return cache.fallingCurve(a, p[1], p[2], p[3], five ? p[4] : 1.0, !five);
@@ -61,8 +61,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFitCIALogistic::nm_lc_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = ciaLogisticCurveAt(p, offset);
+    const double sum = ciaLogisticCache().weightedSquares(f, g_yDEPp.constData());
     return sum;
 }
 
@@ -74,7 +74,7 @@ int CurveFitCIALogistic::FitLogisticCurves(QList<double> const &responses, QList
     const LogisticModel model{"CurveFitCIALogistic", WeightBasis::LevelMean, true, five ? 5 : 4, 3, 1,
                               {2, -1}, {1, -1}, {five ? 4 : -1, -1}, five, &CurveFitCIALogistic::nm_lc_func,
                               nullptr, &g_yWeights, &g_lowestBottom,
-                              &leastSquaresTerms<curveAt, objectiveCache>};
+                              &leastSquaresTerms<ciaLogisticCurveAt, ciaLogisticCache>};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

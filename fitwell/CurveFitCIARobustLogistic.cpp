@@ -36,7 +36,7 @@ namespace {
 
 // One cache for the objectives below: they share the data and weights.
 // Nothing is added to x: the cache keeps log x.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &ciaRobustCache()
 {
     static ObjectiveCache cache;
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitCIARobustLogistic::g_yWeights,
@@ -45,7 +45,7 @@ ObjectiveCache &objectiveCache()
 }
 
 // The curve at p over the standards of the fit in progress.
-const double *curveAt(ObjectiveCache &cache, double const *p)
+const double *ciaRobustCurveAt(ObjectiveCache &cache, double const *p)
 {
     const double a = CurveFitCIARobustLogistic::g_lowestBottom + powerOfTen(p[0]);
     const bool five = CurveFitCIARobustLogistic::g_scType == SC_CIARobust5PL;
@@ -56,8 +56,8 @@ const double *curveAt(ObjectiveCache &cache, double const *p)
 // companion from whose optimum the absolute-deviation fit is repeated.
 double squaresObjective(double *p)
 {
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, p);
+    ObjectiveCache &cache = ciaRobustCache();
+    const double *f = ciaRobustCurveAt(cache, p);
     const double *y = CurveFit::g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = CurveFit::g_xConc.size();
@@ -68,12 +68,12 @@ double squaresObjective(double *p)
 }
 
 // The terms of the absolute deviations, for the extra starts.
-int residualsAt(double const *p, double *r)
+int ciaRobustResidualsAt(double const *p, double *r)
 {
     if (!r)
         return int(CurveFit::g_xConc.size());
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, p);
+    ObjectiveCache &cache = ciaRobustCache();
+    const double *f = ciaRobustCurveAt(cache, p);
     return cache.absoluteTerms(f, CurveFit::g_yDEPp.constData(), r);
 }
 
@@ -81,8 +81,8 @@ int residualsAt(double const *p, double *r)
 
 double CurveFitCIARobustLogistic::lad_lc_func(double *p)
 {
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, p);
+    ObjectiveCache &cache = ciaRobustCache();
+    const double *f = ciaRobustCurveAt(cache, p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -102,7 +102,7 @@ int CurveFitCIARobustLogistic::FitLogisticCurves(QList<double> const &responses,
                               &squaresObjective, &g_yWeights, &g_lowestBottom,
                               // The four-parameter fit is also the trial of every
                               // auto-fit: it keeps the earlier extra starts only.
-                              nullptr, five ? &residualsAt : nullptr};
+                              nullptr, five ? &ciaRobustResidualsAt : nullptr};
     LogisticStart start;
     if (startLogisticFit(model, responses, concs, mConc, mRatio, mDEP, start) != 0)
         return -1;

@@ -1,6 +1,7 @@
 #include "CurveFitCubicSpline.h"
 
 #include "AlgLog.h"
+#include "FitBasics.h"
 #include "SplineRoutines.h"
 #include "Utils.h"
 
@@ -15,7 +16,6 @@ QList<double> CurveFitCubicSpline::g_yWeights;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double entry(QList<double> const &list, qsizetype i)
 {

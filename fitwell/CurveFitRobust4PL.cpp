@@ -32,7 +32,7 @@ int CurveFitRobust4PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
 namespace {
 
 // One cache for the three objectives: they share the data and weights.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &robust4PLCache()
 {
     static ObjectiveCache cache;
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitRobust4PL::g_yWeights, ObjectiveCache::Basis::Given);
@@ -40,18 +40,18 @@ ObjectiveCache &objectiveCache()
 }
 
 // The curve at p over the standards of the fit in progress.
-const double *curveAt(ObjectiveCache &cache, double offset, double const *p)
+const double *robust4PLCurveAt(ObjectiveCache &cache, double offset, double const *p)
 {
     return cache.risingCurve(CurveFitRobust4PL::g_lowestBottom + offset, p[1], p[2], p[3], 1.0, true);
 }
 
 // The terms of the absolute deviations, for the extra starts.
-int residualsAt(double const *p, double *r)
+int robust4PLResidualsAt(double const *p, double *r)
 {
     if (!r)
         return int(CurveFit::g_xConc.size());
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, powerOfTen(p[0]), p);
+    ObjectiveCache &cache = robust4PLCache();
+    const double *f = robust4PLCurveAt(cache, powerOfTen(p[0]), p);
     return cache.absoluteTerms(f, CurveFit::g_yDEPp.constData(), r);
 }
 
@@ -60,8 +60,8 @@ int residualsAt(double const *p, double *r)
 double CurveFitRobust4PL::lad_lc4p_func(double *p)
 {
     const double offset = powerOfTen(p[0]);
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, offset, p);
+    ObjectiveCache &cache = robust4PLCache();
+    const double *f = robust4PLCurveAt(cache, offset, p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -73,8 +73,8 @@ double CurveFitRobust4PL::lad_lc4p_func(double *p)
 
 double CurveFitRobust4PL::ls_companion_func(double *p)
 {
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, powerOfTen(p[0]), p);
+    ObjectiveCache &cache = robust4PLCache();
+    const double *f = robust4PLCurveAt(cache, powerOfTen(p[0]), p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -92,7 +92,7 @@ int CurveFitRobust4PL::FitLogisticCurves(QList<double> const &responses, QList<d
     const RisingLogistic model{"CurveFitRobust4PL", WeightBasis::LevelMedian, 4, true,
                                &CurveFitRobust4PL::lad_lc4p_func,
                                &CurveFitRobust4PL::ls_companion_func, &g_yWeights, &g_lowestBottom,
-                               nullptr, &residualsAt};
+                               nullptr, &robust4PLResidualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

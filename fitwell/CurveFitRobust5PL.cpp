@@ -33,7 +33,7 @@ int CurveFitRobust5PL::Initialization(CF_WeightMode weightMode, SCTypes scType, 
 namespace {
 
 // One cache for the three objectives: they share the data and weights.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &robust5PLCache()
 {
     static ObjectiveCache cache;
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitRobust5PL::g_yWeights, ObjectiveCache::Basis::Given);
@@ -41,18 +41,18 @@ ObjectiveCache &objectiveCache()
 }
 
 // The curve at p over the standards of the fit in progress.
-const double *curveAt(ObjectiveCache &cache, double offset, double const *p)
+const double *robust5PLCurveAt(ObjectiveCache &cache, double offset, double const *p)
 {
     return cache.risingCurve(CurveFitRobust5PL::g_lowestBottom + offset, p[1], p[2], p[3], p[4], false);
 }
 
 // The terms of the absolute deviations, for the extra starts.
-int residualsAt(double const *p, double *r)
+int robust5PLResidualsAt(double const *p, double *r)
 {
     if (!r)
         return int(CurveFit::g_xConc.size());
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, powerOfTen(p[0]), p);
+    ObjectiveCache &cache = robust5PLCache();
+    const double *f = robust5PLCurveAt(cache, powerOfTen(p[0]), p);
     return cache.absoluteTerms(f, CurveFit::g_yDEPp.constData(), r);
 }
 
@@ -61,8 +61,8 @@ int residualsAt(double const *p, double *r)
 double CurveFitRobust5PL::lad_lc5p_func(double *p)
 {
     const double offset = powerOfTen(p[0]);
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, offset, p);
+    ObjectiveCache &cache = robust5PLCache();
+    const double *f = robust5PLCurveAt(cache, offset, p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -74,8 +74,8 @@ double CurveFitRobust5PL::lad_lc5p_func(double *p)
 
 double CurveFitRobust5PL::ls_companion_func(double *p)
 {
-    ObjectiveCache &cache = objectiveCache();
-    const double *f = curveAt(cache, powerOfTen(p[0]), p);
+    ObjectiveCache &cache = robust5PLCache();
+    const double *f = robust5PLCurveAt(cache, powerOfTen(p[0]), p);
     const double *y = g_yDEPp.constData();
     const double *weight = cache.weight();
     const qsizetype n = g_xConc.size();
@@ -93,7 +93,7 @@ int CurveFitRobust5PL::FitLogisticCurves(QList<double> const &responses, QList<d
     const RisingLogistic model{"CurveFitRobust5PL", WeightBasis::LevelMedian, 5, true,
                                &CurveFitRobust5PL::lad_lc5p_func,
                                &CurveFitRobust5PL::ls_companion_func, &g_yWeights, &g_lowestBottom,
-                               nullptr, &residualsAt};
+                               nullptr, &robust5PLResidualsAt};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

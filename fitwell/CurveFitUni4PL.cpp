@@ -33,7 +33,7 @@ namespace {
 
 // The cache of nm_lc4p_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &uni4PLCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -41,11 +41,11 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *uni4PLCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFitUni4PL::g_lowestBottom + offset;
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = uni4PLCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitUni4PL::g_yWeights,
                   ObjectiveCache::Basis::ResponseFrom03);
     return cache.risingCurve(a, p[1], p[2], p[3], 1.0, true);
@@ -56,8 +56,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFitUni4PL::nm_lc4p_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = uni4PLCurveAt(p, offset);
+    const double sum = uni4PLCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -67,7 +67,7 @@ int CurveFitUni4PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     const RisingLogistic model{"CurveFitUni4PL", WeightBasis::LevelMean, 4, true,
                                &CurveFitUni4PL::nm_lc4p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &leastSquaresTerms<curveAt, objectiveCache>};
+                               &leastSquaresTerms<uni4PLCurveAt, uni4PLCache>};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

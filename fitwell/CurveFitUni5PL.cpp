@@ -34,7 +34,7 @@ namespace {
 
 // The cache of nm_lc5p_func, shared with the residuals of the least-squares
 // polish.
-ObjectiveCache &objectiveCache()
+ObjectiveCache &uni5PLCache()
 {
     static ObjectiveCache cache;
     return cache;
@@ -42,11 +42,11 @@ ObjectiveCache &objectiveCache()
 
 // The curve at every standard for p, the one curve code of the objective and
 // the residuals; 10^p0 into offset.
-const double *curveAt(double const *p, double &offset)
+const double *uni5PLCurveAt(double const *p, double &offset)
 {
     offset = powerOfTen(p[0]);
     const double a = CurveFitUni5PL::g_lowestBottom + offset;
-    ObjectiveCache &cache = objectiveCache();
+    ObjectiveCache &cache = uni5PLCache();
     cache.refresh(CurveFit::g_xConc, CurveFit::g_yDEPp, CurveFitUni5PL::g_yWeights,
                   ObjectiveCache::Basis::ResponseFrom03);
     return cache.risingCurve(a, p[1], p[2], p[3], p[4], false);
@@ -57,8 +57,8 @@ const double *curveAt(double const *p, double &offset)
 double CurveFitUni5PL::nm_lc5p_func(double *p)
 {
     double offset = 0;
-    const double *f = curveAt(p, offset);
-    const double sum = objectiveCache().weightedSquares(f, g_yDEPp.constData());
+    const double *f = uni5PLCurveAt(p, offset);
+    const double sum = uni5PLCache().weightedSquares(f, g_yDEPp.constData());
     return ApplyConstrainsOnFittedParameters(sum, offset);
 }
 
@@ -68,7 +68,7 @@ int CurveFitUni5PL::FitLogisticCurves(QList<double> const &responses, QList<doub
     const RisingLogistic model{"CurveFitUni5PL", WeightBasis::LevelMean, 5, true,
                                &CurveFitUni5PL::nm_lc5p_func,
                                nullptr, &g_yWeights, &g_lowestBottom,
-                               &leastSquaresTerms<curveAt, objectiveCache>, nullptr, true};
+                               &leastSquaresTerms<uni5PLCurveAt, uni5PLCache>, nullptr, true};
     LogisticCurve curve;
     if (fitRisingLogistic(model, responses, concs, mConc, mRatio, mDEP, curve) != 0)
         return -1;

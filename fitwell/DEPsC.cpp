@@ -1,5 +1,6 @@
 #include "DEPsC.h"
 
+#include "FitBasics.h"
 #include "StatSummary.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The standards in ascending-concentration order, as every blend starts.
 struct SortedStandards {

@@ -59,7 +59,7 @@ bool competitiveStandardsWellFormed(QList<double> const &responses, QList<double
 }
 
 // One candidate of a model choice, whatever the outcome of its fit.
-struct Candidate {
+struct CompetitiveCandidate {
     QString id;
     SCTypes type = SC_CIA4PL;
     int status = -1;
@@ -76,7 +76,7 @@ struct Candidate {
 // summed for both candidates; the lower sum wins, then the higher R squared,
 // then the earlier table position. The CV and recovery lists are in
 // ascending level order, the caller's counts highest level first.
-qsizetype breakTie(Candidate const &lead, qsizetype leadIndex, Candidate const &tie, qsizetype tieIndex,
+qsizetype breakTie(CompetitiveCandidate const &lead, qsizetype leadIndex, CompetitiveCandidate const &tie, qsizetype tieIndex,
                    QList<double> const &responses, QList<double> const &concs, QList<unsigned char> const &numReps)
 {
     QList<double> sortedConcs;
@@ -112,10 +112,10 @@ qsizetype breakTie(Candidate const &lead, qsizetype leadIndex, Candidate const &
 qsizetype chooseCandidate(QuantitativeAnalysis &qa, QString const &scID, SCTypes const *table, int count,
                           QList<double> const &responses, QList<double> const &concs,
                           QList<unsigned char> const &numReps, int numPoints, QString const &failureLabel,
-                          QList<Candidate> &candidates)
+                          QList<CompetitiveCandidate> &candidates)
 {
     for (int i = 0; i < count; ++i) {
-        Candidate c;
+        CompetitiveCandidate c;
         c.type = table[i];
         c.id = scID + QStringLiteral("_") + QString::number(i) + QStringLiteral("_type_")
             + QString::number(static_cast<int>(c.type));
@@ -153,7 +153,7 @@ qsizetype chooseCandidate(QuantitativeAnalysis &qa, QString const &scID, SCTypes
 }
 
 // Destroys the models of every candidate but the one at keep.
-void dropCandidates(QuantitativeAnalysis &qa, QList<Candidate> const &candidates, qsizetype keep)
+void dropCompetitiveCandidates(QuantitativeAnalysis &qa, QList<CompetitiveCandidate> const &candidates, qsizetype keep)
 {
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         if (i != keep)
@@ -444,11 +444,11 @@ int QuantitativeAnalysis::optFitWLSCIA(QString scID, QList<double> const &respon
                                        SCTypes &optType, QList<QPointF> &curvePoints, double &rSquared,
                                        double &lloq, double &slope, double &lod)
 {
-    QList<Candidate> candidates;
+    QList<CompetitiveCandidate> candidates;
     const qsizetype chosen = chooseCandidate(*this, scID, AutoFitCurvesCIA,
                                              tableCount(AutoFitCurvesCIA, AutoFitCurvesCIANum), responses, concs,
                                              numReps, numPoints, QStringLiteral(" optFitWLSCIA: rsq="), candidates);
-    dropCandidates(*this, candidates, chosen);
+    dropCompetitiveCandidates(*this, candidates, chosen);
 
     if (chosen < 0) {
         rSquared = lloq = slope = lod = -1;
@@ -458,7 +458,7 @@ int QuantitativeAnalysis::optFitWLSCIA(QString scID, QList<double> const &respon
         return candidates.isEmpty() ? 0 : candidates.last().status;
     }
 
-    Candidate const &c = candidates.at(chosen);
+    CompetitiveCandidate const &c = candidates.at(chosen);
     optScID = c.id;
     optType = c.type;
     curvePoints = c.curvePoints;
@@ -474,12 +474,12 @@ int QuantitativeAnalysis::bestCurveFitCIA(QString scID, QList<double> const &res
                                           QList<QPointF> &curvePoints, double &rSquared, double &lloq,
                                           double &slope, double &lod)
 {
-    QList<Candidate> candidates;
+    QList<CompetitiveCandidate> candidates;
     const qsizetype chosen = chooseCandidate(*this, scID, BestFitCurvesCIA,
                                              tableCount(BestFitCurvesCIA, BestFitCurvesCIANum), responses, concs,
                                              numReps, numPoints, QStringLiteral(" bestCurveFitCIA: rsq="),
                                              candidates);
-    dropCandidates(*this, candidates, chosen);
+    dropCompetitiveCandidates(*this, candidates, chosen);
 
     QString chosenID;
     if (chosen < 0) {
@@ -489,7 +489,7 @@ int QuantitativeAnalysis::bestCurveFitCIA(QString scID, QList<double> const &res
                 + QStringLiteral(": Not able to find an optimal model out of all available models");
         });
     } else {
-        Candidate const &c = candidates.at(chosen);
+        CompetitiveCandidate const &c = candidates.at(chosen);
         chosenID = c.id;
         type = c.type;
         curvePoints = c.curvePoints;

@@ -1,6 +1,7 @@
 #include "QuantitativeAnalysis.h"
 
 #include "AlgLog.h"
+#include "FitBasics.h"
 #include "Utils.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ namespace {
 // own-value divisor.
 const double kMatchEps = 1.1920928955078125e-07;
 
-qint64 sumCounts(QList<unsigned char> const &reps)
-{
-    qint64 total = 0;
-    for (unsigned char count : reps)
-        total += count;
-    return total;
-}
 
 // The first level whose cumulative count exceeds position p; -1 when none.
 int levelOf(QList<unsigned char> const &reps, qsizetype p)

@@ -1,5 +1,7 @@
 #include "StudentT.h"
 
+#include "FitBasics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,7 +18,6 @@ constexpr double kSqrtPi = 1.772453850905516;
 constexpr double kSqrtTwo = 1.4142135623730951;
 constexpr double kLn10 = 2.302585092994046;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ln 1 .. ln 10 for the leading digit of the logarithm's scaled argument.
@@ -239,10 +240,9 @@ double Erf(double x)
 
 } // namespace StudentTMath
 
-using namespace StudentTMath;
-
 double StudentTQuantile(double p, double df)
 {
+    using namespace StudentTMath;
     if (std::fabs(df - 1.0) < kEps)
         return static_cast<double>(TanExtended(kPi * (static_cast<long double>(p) - 0.5L)));
     if (std::fabs(df - 2.0) < kEps) {
@@ -257,6 +257,7 @@ double StudentTQuantile(double p, double df)
 
 double HillTQuantile(double P, double df)
 {
+    using namespace StudentTMath;
     const double a = 1.0 / (df - 0.5);
     const double b = 48.0 / (a * a);
     double c = ((20700.0 * a / b - 98.0) * a - 16.0) * a + 96.36;
@@ -286,6 +287,7 @@ double HillTQuantile(double P, double df)
 
 double RefineTQuantile(double t0, double q, double df)
 {
+    using namespace StudentTMath;
     const long double densityConstant = static_cast<long double>(LogGamma((df + 1.0) / 2.0))
         - (kLnPi + static_cast<long double>(Log(df))) / 2.0L
         - static_cast<long double>(LogGamma(df / 2.0));
@@ -301,6 +303,7 @@ double RefineTQuantile(double t0, double q, double df)
 
 double StudentTCdf(double t, double df)
 {
+    using namespace StudentTMath;
     if (df == 1.0)
         return static_cast<double>(0.5L + Atan(t) / kPi);
     if (df == 2.0)
@@ -333,6 +336,7 @@ double StudentTCdf(double t, double df)
 
 double IncompleteBetaRatio(double a, double b, double x)
 {
+    using namespace StudentTMath;
     const double front = Exp(a * Log(x) + b * Log(1.0 - x) - (LogGamma(a) + LogGamma(b) - LogGamma(a + b))) / a;
 
     // Modified Lentz evaluation of 1 / (1 + d1 / (1 + d2 / (1 + ...))).
@@ -357,6 +361,7 @@ double IncompleteBetaRatio(double a, double b, double x)
 
 double LogGamma(double x)
 {
+    using namespace StudentTMath;
     static constexpr long double kLanczos[15] = {
         0.99999999999999709182L,
         57.156235665862923517L,
@@ -388,6 +393,7 @@ double LogGamma(double x)
 
 double ErfInverse(double y)
 {
+    using namespace StudentTMath;
     const double w = -Log((1.0 - y) * (1.0 + y));
     double poly;
     if (w < 5.0) {

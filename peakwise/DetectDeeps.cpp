@@ -13,7 +13,7 @@ using AlgLog::num;
 
 namespace {
 
-bool flagAt(const QList<uchar> &flags, qsizetype index)
+bool isFlagged(const QList<uchar> &flags, qsizetype index)
 {
     return index < flags.size() && flags.at(index) == 1;
 }
@@ -51,8 +51,8 @@ bool DetectDeeps::CheckDefect(const QList<ushort> &bins, int index, const Detect
 {
     if (index < 0 || index >= bins.size())
         return false;
-    return (!defects.beadPositions.isEmpty() && flagAt(defects.beadFlags, index))
-        || (!defects.phaseDistPositions.isEmpty() && flagAt(defects.phaseDistFlags, index));
+    return (!defects.beadPositions.isEmpty() && isFlagged(defects.beadFlags, index))
+        || (!defects.phaseDistPositions.isEmpty() && isFlagged(defects.phaseDistFlags, index));
 }
 
 int DetectDeeps::DetectDEp(const QList<ushort> &bins, ushort binTime, const QList<double> &noiseLevels, double noise,
