@@ -15,6 +15,11 @@ function(quorin_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Core quorin_testsupport ${ARG_LIBS})
+    # A test's own code only drives and checks the program's and the
+    # libraries' code, which keeps its optimization: unoptimized, the test
+    # programs compile in half the time (a third with the sanitizers) and
+    # run about as fast.
+    target_compile_options(${name} PRIVATE -O0)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     quorin_batch_sources(${name})
     add_test(NAME ${name} COMMAND ${name})
