@@ -41,6 +41,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -304,12 +305,13 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             setChartFonts(view->chart());
             // The picture stays in memory for the document: written out as a
             // PNG only to be read back, it cost more than the chart itself.
-            const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
+            QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
             if (!image.isNull()) {
                 const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
                 section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
                                     QStringLiteral("chart"));
-                result.charts.append({url, image});
+                // Moved: a picture is several megabytes, and a report may hold dozens.
+                result.charts.append({url, QPixmap::fromImage(std::move(image))});
             }
 
             std::unique_ptr<QAbstractItemModel> curveInfo(
@@ -370,10 +372,8 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
 
     QTextDocument document;
     document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
-    // As pixmaps: the document turns an image resource into a new pixmap,
-    // a copy of the whole picture, each time it lays out or draws it.
     for (const Chart &chart : html.charts)
-        document.addResource(QTextDocument::ImageResource, chart.url, QPixmap::fromImage(chart.image));
+        document.addResource(QTextDocument::ImageResource, chart.url, chart.picture);
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
     // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
@@ -28,11 +28,13 @@ class CFinalReportWriter : public QObject
 
 public:
     // The report's HTML and the chart pictures it points at, which the
-    // document takes from memory while it prints.
+    // document takes from memory while it prints. Pixmaps, as the document
+    // draws them: it would make a new pixmap, a copy of the whole picture, of
+    // an image each time it lays it out or draws it.
     struct Chart
     {
         QUrl url;
-        QImage image;
+        QPixmap picture;
     };
     struct Html
     {

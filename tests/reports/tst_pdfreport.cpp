@@ -383,8 +383,9 @@ void tst_PdfReport::chartPictures()
     QCOMPARE(html.charts.size(), 6);
     QSet<QUrl> urls;
     for (const CFinalReportWriter::Chart &chart : html.charts) {
-        QCOMPARE(chart.image.size(), QSize(1969, 1106));
-        QCOMPARE(chart.image.dotsPerMeterX(), 3937);
+        const QImage image = chart.picture.toImage();
+        QCOMPARE(image.size(), QSize(1969, 1106));
+        QCOMPARE(image.dotsPerMeterX(), 3937);
         QVERIFY(html.text.contains(QStringLiteral("<div class='chart'><img src='%1' width='375' height='211'/></div>")
                                        .arg(chart.url.toString())));
         urls.insert(chart.url);
