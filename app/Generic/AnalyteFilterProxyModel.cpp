@@ -55,18 +55,24 @@ QString AnalyteFilterProxyModel::statisticFilter() const
 
 void AnalyteFilterProxyModel::setAnalyteRowFilter(QString analyte)
 {
+    if (m_analyteFilter == analyte)
+        return;
     m_analyteFilter = analyte;
     invalidateFilter();
 }
 
 void AnalyteFilterProxyModel::setStatisticRowFilter(QString statistic)
 {
+    if (m_statisticFilter == statistic)
+        return;
     m_statisticFilter = statistic;
     invalidateFilter();
 }
 
 void AnalyteFilterProxyModel::setGroupTypeRowFilter(CGroupData::GroupType type)
 {
+    if (m_groupTypeFilter == type)
+        return;
     m_groupTypeFilter = type;
     invalidateFilter();
 }

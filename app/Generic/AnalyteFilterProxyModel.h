@@ -31,6 +31,8 @@ public:
 
 public slots:
     // An empty text switches the filter off; matches are exact and case-sensitive.
+    // The rows are filtered again only when the filter changes: a report sets
+    // the same filters table after table.
     void setAnalyteRowFilter(QString analyte);
     void setStatisticRowFilter(QString statistic);
     void setGroupTypeRowFilter(CGroupData::GroupType type);

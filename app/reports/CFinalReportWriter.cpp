@@ -20,29 +20,32 @@
 #include "SingleAnalyteExcludedWellsModel.h"
 
 #include <QAbstractAxis>
-#include <QBuffer>
+#include <QAbstractTextDocumentLayout>
 #include <QChart>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLegend>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPrinter>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 const QString LOGO_URL = QStringLiteral("resource://logo.png");
-// The pictures live only until the document has read them: the fastest
-// deflate level, not the smallest file.
-const int PNG_QUALITY = 80;
 const qreal NO_LIGATURE_SPACING = 1.0 / 64; // the smallest step Qt keeps
 
 // A complete PDF starts with its version line and ends with its end marker;
@@ -90,6 +93,55 @@ void setChartFonts(QChart *chart)
             continue;
         axis->setTitleFont(bold);
         axis->setLabelsFont(font);
+    }
+}
+
+// The pages QTextDocument::print makes of a document without a page size of
+// its own: the printer's page, margins of 2 cm (which Qt reckons in the
+// screen's pixels) and the page number at the foot (placed in the printer's).
+struct PageFrame
+{
+    explicit PageFrame(const QPrinter &printer)
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int screenDpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+        margin = int(2 / 2.54 * screenDpi);
+        page = QRectF(0, 0, printer.width(), printer.height());
+        toPrinter = qreal(printer.logicalDpiY()) / screenDpi;
+        numberBaseline = page.height() - margin * toPrinter + 5 * printer.logicalDpiY() / 72.0;
+    }
+
+    int margin = 0;
+    QRectF page;
+    qreal toPrinter = 1;
+    qreal numberBaseline = 0; // less the font's ascent
+};
+
+void printPages(const QTextDocument &document, const PageFrame &frame, QPrinter &printer, QPainter &painter)
+{
+    const QFont font = document.defaultFont();
+    const qreal numberRight = frame.page.width() - frame.margin * frame.toPrinter;
+    const qreal numberBaseline = frame.numberBaseline + QFontMetrics(font, &printer).ascent();
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const int pages = document.pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !printer.newPage())
+            return;
+        const QRectF shown = frame.page.translated(0, index * frame.page.height());
+        painter.save();
+        painter.translate(0, -shown.top());
+        painter.setClipRect(shown);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = shown;
+        // Black on white paper, whatever the desktop's palette says.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, context);
+        painter.setClipping(false);
+        painter.setFont(font);
+        const QString number = QString::number(index + 1);
+        painter.drawText(qRound(numberRight - painter.fontMetrics().horizontalAdvance(number)),
+                         qRound(numberBaseline + shown.top()), number);
+        painter.restore();
     }
 }
 
@@ -251,20 +303,16 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             std::unique_ptr<QStandardCurveChartView> view(
                 reporter.makeStandardCurveChart(curve.standardName(), curve.sampleGroups(), analyteId));
             setChartFonts(view->chart());
-            auto *picture = new QTemporaryFile;
-            if (picture->open()) {
-                const QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-                // Encoded in memory, then written: a full disk fails the
-                // write cleanly rather than inside the image library.
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image.isNull() && image.save(&buffer, "PNG", PNG_QUALITY) && picture->write(png) == png.size()
-                    && picture->flush())
-                    section.appendImage(QUrl::fromLocalFile(picture->fileName()), qRound(0.75 * chartSize.width()),
-                                        qRound(0.75 * chartSize.height()), QStringLiteral("chart"));
+            // The picture stays in memory for the document: written out as a
+            // PNG only to be read back, it cost more than the chart itself.
+            QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
+            if (!image.isNull()) {
+                const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
+                section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
+                                    QStringLiteral("chart"));
+                // Moved: a picture is several megabytes, and a report may hold dozens.
+                result.charts.append({url, QPixmap::fromImage(std::move(image))});
             }
-            result.charts.append(picture);
 
             std::unique_ptr<QAbstractItemModel> curveInfo(
                 reporter.makeCurveInfoModel(analyteId, curve.standardName(), false));
@@ -306,23 +354,26 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     return result;
 }
 
-void CFinalReportWriter::discardCharts(Html &html)
-{
-    // Deferred: a document printed from this HTML reads the pictures until
-    // it is done with them.
-    for (QTemporaryFile *chart : std::as_const(html.charts))
-        chart->deleteLater();
-    html.charts.clear();
-}
-
 bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QString *reason) const
 {
     QPrinter printer(QPrinter::ScreenResolution);
     configurePrinter(printer);
     printer.setOutputFileName(path);
+    // Without margins of its own a page gets narrow ones, as Qt's document
+    // printing gives it.
+    if (printer.pageLayout().margins(QPageLayout::Millimeter).isNull())
+        printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        *reason = QStringLiteral("The printer could not start the PDF.");
+        return false;
+    }
 
     QTextDocument document;
     document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
+    for (const Chart &chart : html.charts)
+        document.addResource(QTextDocument::ImageResource, chart.url, chart.picture);
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
     // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so
@@ -331,8 +382,17 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
     font.setLetterSpacing(QFont::AbsoluteSpacing, NO_LIGATURE_SPACING);
     document.setDefaultFont(font);
     document.setDefaultStyleSheet(styleSheet());
+
+    // Laid out once, for the printer's pages, before the HTML goes in:
+    // QTextDocument::print would lay the document out again on a copy of it,
+    // which for hundreds of table rows costs more than everything else.
+    const PageFrame frame(printer);
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setDocumentMargin(frame.margin);
+    document.setPageSize(frame.page.size());
     document.setHtml(html.text);
-    document.print(&printer);
+    printPages(document, frame, printer, painter);
+    painter.end();
     if (printer.printerState() == QPrinter::Error) {
         *reason = QStringLiteral("The printer failed.");
         return false;
@@ -353,13 +413,12 @@ bool CFinalReportWriter::writeReport(QFile &file, const QList<QString> &analytes
         configurePrinter(printer);
         chartSize = chartSizeForPageWidth(printer.pageRect(QPrinter::Point).width());
     }
-    Html html = buildHtml(analytes, includeReplicates, chartSize);
+    const Html html = buildHtml(analytes, includeReplicates, chartSize);
     QString reason;
     const bool written = AtomicFileWriter::writeBeside(
         file.fileName(), [&](const QString &temporaryPath) { return printHtml(html, temporaryPath, &reason); },
         &m_lastError);
     if (!written && !reason.isEmpty())
         m_lastError = reason;
-    discardCharts(html);
     return written;
 }

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 class CExperimentData;
 class CTest;
@@ -12,7 +14,6 @@ class QAbstractItemModel;
 class QFile;
 class QModelIndex;
 class QPrinter;
-class QTemporaryFile;
 class QWidget;
 
 // Writes one experiment as a PDF report: the test information and the logo,
@@ -26,13 +27,19 @@ class CFinalReportWriter : public QObject
     Q_OBJECT
 
 public:
-    // The report's HTML and the chart pictures it points at. The pictures are
-    // read while the document prints; discardCharts() removes them once the
-    // event loop runs again.
+    // The report's HTML and the chart pictures it points at, which the
+    // document takes from memory while it prints. Pixmaps, as the document
+    // draws them: it would make a new pixmap, a copy of the whole picture, of
+    // an image each time it lays it out or draws it.
+    struct Chart
+    {
+        QUrl url;
+        QPixmap picture;
+    };
     struct Html
     {
         QString text;
-        QList<QTemporaryFile *> charts;
+        QList<Chart> charts;
     };
 
     CFinalReportWriter(int experimentId, QSharedPointer<CTest> test, QWidget *parent = nullptr);
@@ -47,7 +54,6 @@ public:
 
     // The whole document without printing it; chartSize in points.
     Html buildHtml(const QList<QString> &analytes, bool includeReplicates, const QSize &chartSize) const;
-    static void discardCharts(Html &html);
     // Prints the document to path; false, with the reason, when the printer
     // failed or the PDF is not complete.
     bool printHtml(const Html &html, const QString &path, QString *reason) const;

@@ -139,10 +139,13 @@ QStandardItemModel *ExperimentReporter::makeSingleAnalyteResultsModel(const Repo
     // Matched whole: a substring match would give "Std 1" the wells of
     // "Std 10". Never cleared: an empty name keeps the last standard.
     if (!filter.standardNameFilter().isEmpty()) {
-        view->setFilterKeyColumn(SingleAnalyteExperimentResultsModel::Standard);
-        view->setFilterRegularExpression(QRegularExpression(
-            QStringLiteral("^") + QRegularExpression::escape(filter.standardNameFilter())
-            + QStringLiteral("$")));
+        const QString pattern = QStringLiteral("^") + QRegularExpression::escape(filter.standardNameFilter())
+                                + QStringLiteral("$");
+        // Each call filters every row again: skipped when nothing changes.
+        if (view->filterKeyColumn() != SingleAnalyteExperimentResultsModel::Standard)
+            view->setFilterKeyColumn(SingleAnalyteExperimentResultsModel::Standard);
+        if (view->filterRegularExpression().pattern() != pattern)
+            view->setFilterRegularExpression(QRegularExpression(pattern));
     }
 
     const QList<QString> columns = filter.columns();

@@ -14,6 +14,7 @@ BackgroundTask::BackgroundTask(QWidget *window)
     : QObject(window)
     , m_window(window)
 {
+    m_pool.setMaxThreadCount(1);
 }
 
 BackgroundTask::~BackgroundTask() = default;
@@ -76,7 +77,7 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
 
     emit runningChanged(true);
     QString error;
-    QFuture<void> future = QtConcurrent::run(QThreadPool::globalInstance(), [&work, &error]() { error = work(); });
+    QFuture<void> future = QtConcurrent::run(&m_pool, [&work, &error]() { error = work(); });
     // The loop ends when the work does; until then the window repaints
     // and the dialog's Cancel works.
     QFutureWatcher<void> watcher;

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -82,4 +83,9 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     QString m_errorMessage;
     QList<QPair<QString, std::function<void()>>> m_whenIdle;
+    // The work's own thread, not one of Qt's global pool: Qt's painting
+    // hands large fills to that pool and waits for them, so work holding one
+    // of its threads (on a one-core machine its only one) would freeze the
+    // window the work reports to.
+    QThreadPool m_pool;
 };

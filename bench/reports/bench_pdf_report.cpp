@@ -13,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPageSize>
@@ -71,11 +69,6 @@ QSize a4ChartSize(const CFinalReportWriter &writer)
     return CFinalReportWriter::chartSizeForPageWidth(printer.pageRect(QPrinter::Point).width());
 }
 
-void removeCharts()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void BM_PdfReport(benchmark::State &state)
 {
     Setup &s = setup();
@@ -90,7 +83,6 @@ void BM_PdfReport(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        removeCharts();
         bytes = QFile(path).size();
         state.ResumeTiming();
     }
@@ -106,11 +98,9 @@ void BM_PdfReportHtml(benchmark::State &state)
     const QSize chartSize = a4ChartSize(writer);
     int length = 0;
     for (auto _ : state) {
-        CFinalReportWriter::Html html = writer.buildHtml(analytes, true, chartSize);
+        const CFinalReportWriter::Html html = writer.buildHtml(analytes, true, chartSize);
         state.PauseTiming();
         length = int(html.text.size());
-        CFinalReportWriter::discardCharts(html);
-        removeCharts();
         state.ResumeTiming();
     }
     state.counters["chars"] = length;
@@ -122,7 +112,7 @@ void BM_PdfReportPrint(benchmark::State &state)
     Setup &s = setup();
     const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
     const CFinalReportWriter writer(s.experiment, s.test);
-    CFinalReportWriter::Html html = writer.buildHtml(analytes, true, a4ChartSize(writer));
+    const CFinalReportWriter::Html html = writer.buildHtml(analytes, true, a4ChartSize(writer));
     const QString path = s.output.filePath(QStringLiteral("printed.pdf"));
     for (auto _ : state) {
         QString reason;
@@ -131,8 +121,6 @@ void BM_PdfReportPrint(benchmark::State &state)
             break;
         }
     }
-    CFinalReportWriter::discardCharts(html);
-    removeCharts();
 }
 BENCHMARK(BM_PdfReportPrint)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

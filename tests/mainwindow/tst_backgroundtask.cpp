@@ -9,9 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
+
+#include <sched.h>
 
 using TestSupport::ScriptedPrompts;
 
@@ -21,6 +24,7 @@ class tst_BackgroundTask : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void run_data();
     void run();
     void idleActionRunsAtOnce();
@@ -46,6 +50,20 @@ enum class Script {
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+
+// As on a machine of one core, where Qt's global pool has a single thread.
+// Qt's painting hands large fills to that pool and waits for them, so work
+// that held that thread froze the window until it ended, and for good when
+// it waited for the window.
+void tst_BackgroundTask::initTestCase()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    QVERIFY(sched_setaffinity(0, sizeof(one), &one) == 0);
+    QCOMPARE(QThread::idealThreadCount(), 1);
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
 
 void tst_BackgroundTask::run_data()
 {

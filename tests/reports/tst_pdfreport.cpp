@@ -12,18 +12,16 @@
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
@@ -114,11 +112,6 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
-}
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Points the temporary folder of the process (charts, Qt's own files) at a
@@ -228,7 +221,6 @@ void tst_PdfReport::columns()
     // Every results table prints the list less "Well ID", which only sorts it.
     CFinalReportWriter::Html html =
         writer.buildHtml({QStringLiteral("IL-10")}, replicates, SMALL_CHART);
-    CFinalReportWriter::discardCharts(html);
     // Unitized columns carry the analyte's units.
     for (QStringList *list : {&standards, &unknowns}) {
         list->removeOne(QStringLiteral("Well ID"));
@@ -238,7 +230,6 @@ void tst_PdfReport::columns()
     QCOMPARE(headerAfter(html.text, QStringLiteral("<h4>Standards</h4>")), standards);
     QCOMPARE(headerAfter(html.text, QStringLiteral("<h4>Controls</h4>")), standards);
     QCOMPARE(headerAfter(html.text, QStringLiteral("<h4>Unknowns</h4>")), unknowns);
-    runDeferredDeletes();
 }
 
 void tst_PdfReport::chapters_data()
@@ -273,8 +264,6 @@ void tst_PdfReport::chapters()
     CFinalReportWriter::Html html = writer.buildHtml(analytes, true, SMALL_CHART);
     const QStringList curves = expected.filter(QStringLiteral("h3:Curve: "));
     QCOMPARE(html.charts.size(), curves.size());
-    CFinalReportWriter::discardCharts(html);
-    runDeferredDeletes();
 
     QCOMPARE(outline(html.text), expected);
     QVERIFY(html.text.startsWith(QStringLiteral(
@@ -316,8 +305,6 @@ void tst_PdfReport::tableHeaders()
     const CFinalReportWriter writer(scene.quantitative, scene.test);
     CFinalReportWriter::Html html =
         writer.buildHtml({QStringLiteral("IL-6 & co")}, true, SMALL_CHART);
-    CFinalReportWriter::discardCharts(html);
-    runDeferredDeletes();
     QCOMPARE(headerAfter(html.text, heading), expected);
     if (heading.contains(QStringLiteral("Excluded"))) {
         const QString excluded = sectionOf(html.text, heading);
@@ -336,13 +323,11 @@ void tst_PdfReport::replicateRows()
     for (const bool replicates : {true, false}) {
         CFinalReportWriter::Html html =
             writer.buildHtml({QStringLiteral("IL-10")}, replicates, SMALL_CHART);
-        CFinalReportWriter::discardCharts(html);
         const QString standards = sectionOf(html.text, QStringLiteral("<h4>Standards</h4>"));
         // Six levels and the blank; with replicates each is followed by its two wells.
         QCOMPARE(standards.count(QStringLiteral("<tr>")) - 1, replicates ? 21 : 7);
         QCOMPARE(standards.count(QStringLiteral("font-style:italic;")) > 0, replicates);
     }
-    runDeferredDeletes();
 }
 
 // The excluded wells are sorted by their replicate group ("Well ID"), a
@@ -367,8 +352,6 @@ void tst_PdfReport::excludedWellsInWellIdOrder()
     const CFinalReportWriter writer(scene.quantitative, scene.test);
     CFinalReportWriter::Html html = writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true,
                                                      SMALL_CHART);
-    CFinalReportWriter::discardCharts(html);
-    runDeferredDeletes();
     static const QRegularExpression location(QStringLiteral("<tr><td [^>]*>Plate 1</td><td [^>]*>([A-H]\\d+)</td>"));
     for (const QString &chapter : {QStringLiteral("IL-6 &amp; co"), QStringLiteral("IL-10")}) {
         const QString section = sectionOf(html.text.mid(html.text.indexOf(QStringLiteral("<h2 class='breakBefore'>")
@@ -384,8 +367,8 @@ void tst_PdfReport::excludedWellsInWellIdOrder()
 
 // A page 500 points wide: a chart of 500 x 281 points, laid out at 750 x 422
 // pixels and pictured at 1969 x 1106 pixels (100 dpi, the size read in
-// millimetres), shown 375 x 211. The pictures stay until the event loop
-// deletes them.
+// millimetres), shown 375 x 211. The pictures stay in memory: nothing is
+// written to the temporary folder.
 void tst_PdfReport::chartPictures()
 {
     TemporaryFolder folder;
@@ -395,21 +378,19 @@ void tst_PdfReport::chartPictures()
     const QSize chartSize = CFinalReportWriter::chartSizeForPageWidth(500);
     QCOMPARE(chartSize, QSize(500, 281));
 
-    CFinalReportWriter::Html html = writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true,
-                                                     chartSize);
+    const CFinalReportWriter::Html html =
+        writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true, chartSize);
     QCOMPARE(html.charts.size(), 6);
-    for (QTemporaryFile *chart : std::as_const(html.charts)) {
-        QCOMPARE(QFileInfo(chart->fileName()).absolutePath(), QDir::tempPath());
-        const QImage image(chart->fileName(), "PNG");
+    QSet<QUrl> urls;
+    for (const CFinalReportWriter::Chart &chart : html.charts) {
+        const QImage image = chart.picture.toImage();
         QCOMPARE(image.size(), QSize(1969, 1106));
         QCOMPARE(image.dotsPerMeterX(), 3937);
         QVERIFY(html.text.contains(QStringLiteral("<div class='chart'><img src='%1' width='375' height='211'/></div>")
-                                       .arg(QUrl::fromLocalFile(chart->fileName()).toString())));
+                                       .arg(chart.url.toString())));
+        urls.insert(chart.url);
     }
-    QCOMPARE(entries(folder.path()).size(), 6);
-    CFinalReportWriter::discardCharts(html);
-    QCOMPARE(entries(folder.path()).size(), 6);
-    runDeferredDeletes();
+    QCOMPARE(urls.size(), 6);
     QCOMPARE(entries(folder.path()), QStringList());
 }
 
@@ -524,9 +505,8 @@ void tst_PdfReport::pdfContents()
     }
     QVERIFY2(curvePixels >= 20, qPrintable(QString::number(curvePixels)));
 
-    // No copy of the HTML, and the pictures go once the event loop runs.
+    // No copy of the HTML, and no picture on disk.
     QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/tempHtml.html")));
-    runDeferredDeletes();
     QCOMPARE(entries(temporary.path()), QStringList());
 }
 
@@ -588,7 +568,6 @@ void tst_PdfReport::failingWrites()
     } else {
         QVERIFY(!QFileInfo::exists(path));
     }
-    runDeferredDeletes();
     QCOMPARE(entries(temporary.path()), QStringList());
 }
 
