@@ -108,7 +108,7 @@ void tst_PasteCommands::pasteGroupsAndCopies()
         CPlates *plates = test->plateList();
         QCOMPARE(plates->localGroupNames(), (QList<QString>{"Std", "Std 2", "Ctl", "Unk", "X - Copy"}));
         QCOMPARE(plates->groupType(QStringLiteral("X - Copy")), CGroupData::Control);
-        for (const QString &location : {"E1", "F1", "E2", "F2"}) {
+        for (const char *location : {"E1", "F1", "E2", "F2"}) {
             const CWellData well = wellOf(*test, 1, location);
             QCOMPARE(well.group().name(), QStringLiteral("X - Copy"));
             QCOMPARE(well.dilutionFactor(2), 2.0);

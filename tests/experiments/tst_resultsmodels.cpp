@@ -1352,7 +1352,6 @@ void tst_ResultsModels::schedulerCoalescesAndSuspends()
 void tst_ResultsModels::schedulerOffRebuildsAtOnce()
 {
     const ResultsScene scene = ResultsFixture::make(*m_environment);
-    CTest &test = *scene.test;
     Trees trees(scene, false);
     QSignalSpy resets(trees.single, &QAbstractItemModel::modelReset);
     const QModelIndex control = singleRow(*trees.single, QStringLiteral("C1"), QStringLiteral("X"));

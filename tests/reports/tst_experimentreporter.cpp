@@ -763,7 +763,7 @@ void tst_ExperimentReporter::multiPotency()
 {
     const PowerLawPotency p = makePowerLawPotency(m_environment);
     ExperimentReporter reporter(p.experiment, p.test);
-    for (const QString &statistic : {"Relative Potency", "CI Low", "Parallelism"}) {
+    for (const char *statistic : {"Relative Potency", "CI Low", "Parallelism"}) {
         ReportFilter filter = filterFor(QString(), CGroupData::Blank, statistic, {"Curve", IL10, IL6}, QString());
         std::unique_ptr<AnalyteFilterProxyModel> model(reporter.makeMultiAnalyteCurvePotencyModel(filter));
         QCOMPARE(headers(*model), (QStringList{"Curve", IL10, IL6}));
