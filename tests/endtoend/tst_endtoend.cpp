@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "AddExperimentCommand.h"
+#include "OpenedUrls.h"
 #include "QAddStandardCurveCommand.h"
 #include "QGroupWellsCommand.h"
 #include "XlsxReadBack.h"
@@ -45,9 +46,7 @@
 #include "testsupport.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QToolBox>
 #include <QChartView>
 #include <QImage>
@@ -108,12 +107,7 @@ private slots:
     void textReportsOfInstrumentExport();
     void excelWorkbooksOfInstrumentExport();
 
-public slots:
-    // The desktop's handler of file URLs while a test runs.
-    void openedUrl(const QUrl &url) { m_opened << url; }
-
 private:
-    QList<QUrl> m_opened;
     void removeSettingsFiles();
     bool settingsFilesExist() const;
 
@@ -696,9 +690,7 @@ void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/xlsx/allotropy_example01.csv"));
     m_fixture->policy()->setFile(url, reference.bytes);
 
-    m_opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
-    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    TestSupport::OpenedUrls opened;
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Ok); // the export's edited footer fails its checksum
     auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
@@ -744,7 +736,7 @@ void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
     const QString plates = exportThrough("actionExport_to_Plate_Formatted_File", QStringLiteral("plates.xlsx"));
     QCOMPARE(prompts.pendingAnswers(), 0);
     QVERIFY(prompts.messageTitles().size() <= 1);
-    QCOMPARE(m_opened, (QList<QUrl> {QUrl::fromLocalFile(single), QUrl::fromLocalFile(multi),
+    QCOMPARE(opened.urls, (QList<QUrl> {QUrl::fromLocalFile(single), QUrl::fromLocalFile(multi),
                                      QUrl::fromLocalFile(plates)}));
 
     TestSupport::XlsxReadBack book;
@@ -1340,9 +1332,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/pdf/allotropy_example01.csv"));
     m_fixture->policy()->setFile(url, reference.bytes);
 
-    m_opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
-    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    TestSupport::OpenedUrls opened;
     ScriptedPrompts prompts;
     // The export's edited footer fails its checksum: the user is told and goes on.
     prompts.answerMessage(QMessageBox::Ok);
@@ -1505,7 +1495,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     QCOMPARE(prompts.pendingAnswers(), 0);
     QCOMPARE(dialogTitle, QStringLiteral("PDF Report - Select Analytes"));
     QCOMPARE(prompts.messageTitles().size(), boxesBefore);
-    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
 
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), target, QStringLiteral("-")});
@@ -1565,9 +1555,7 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/e2e/text/allotropy_example01.csv"));
     m_fixture->policy()->setFile(url, reference.bytes);
 
-    m_opened.clear();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
-    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    TestSupport::OpenedUrls opened;
     ScriptedPrompts prompts;
     prompts.answerMessage(QMessageBox::Ok); // the export's edited footer fails its checksum
     auto window = m_fixture->openInWindow(url, QSize(1600, 1000));
@@ -1621,7 +1609,7 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     }
     prompts.answerSaveFileName(out.filePath(QStringLiteral("experiment")));
     page->findChild<QAction *>(QStringLiteral("actionExport_to_CSV"))->trigger();
-    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(csvPath)});
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(csvPath)});
     QList<QStringList> rows;
     QString error;
     QVERIFY2(TestSupport::readCsvWithPython(csvPath, QLatin1Char(','), &rows, &error), qPrintable(error));
@@ -1706,8 +1694,8 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
         prompts.answerExec(allColumns);
     prompts.answerSaveFileName(txtPath);
     rawData->findChild<QAction *>(QStringLiteral("actionExport_to_TXT"))->trigger();
-    QCOMPARE(m_opened.size(), 2);
-    QCOMPARE(m_opened.last(), QUrl::fromLocalFile(txtPath));
+    QCOMPARE(opened.urls.size(), 2);
+    QCOMPARE(opened.urls.last(), QUrl::fromLocalFile(txtPath));
     QVERIFY2(TestSupport::readCsvWithPython(txtPath, QLatin1Char('\t'), &rows, &error), qPrintable(error));
     const qsizetype block = rows.indexOf(QStringList{QStringLiteral("Value: MFI")});
     QVERIFY(block > 0);

@@ -1,6 +1,7 @@
 #include "AnalyteFilterProxyModel.h"
 #include "AnalyzeExperimentWidget.h"
 #include "AbstractExperimentResultsTreeModel.h"
+#include "OpenedUrls.h"
 #include "RebuildScheduler.h"
 #include <QAbstractProxyModel>
 #include "CAnalyteData.h"
@@ -44,7 +45,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QDropEvent>
@@ -175,10 +175,6 @@ class tst_AnalysisPage : public QObject
 {
     Q_OBJECT
 
-public slots:
-    // The desktop's handler of file URLs while a test runs.
-    void openedUrl(const QUrl &url) { m_opened << url; }
-
 private slots:
     void initTestCase();
     void init();
@@ -216,23 +212,24 @@ private slots:
     void hiddenViewWaits();
 
 private:
-    QList<QUrl> m_opened;
+    // The desktop while the suite runs.
+    std::unique_ptr<TestSupport::OpenedUrls> m_desktop;
 };
 
 void tst_AnalysisPage::initTestCase()
 {
     Startup::addApplicationFonts();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    m_desktop = std::make_unique<TestSupport::OpenedUrls>();
 }
 
 void tst_AnalysisPage::init()
 {
-    m_opened.clear();
+    m_desktop->urls.clear();
 }
 
 void tst_AnalysisPage::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_desktop.reset();
 }
 
 void tst_AnalysisPage::messagesAndActions_data()
@@ -816,7 +813,7 @@ void tst_AnalysisPage::plotAsPng()
     QCOMPARE(image.dotsPerMeterX(), 11811);
     QCOMPARE(image.dotsPerMeterY(), 11811);
     QVERIFY(prompts.messageTitles().isEmpty());
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_desktop->urls.isEmpty());
     QCOMPARE(area.scene.test->userConfigurationFile()->lastUsedSaveUrl(),
              QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
 
@@ -896,7 +893,7 @@ void tst_AnalysisPage::plotAsSvg()
     QVERIFY(width.startsWith(QLatin1String("225.")) || width.startsWith(QLatin1String("169.")) || !width.isEmpty());
     QVERIFY(paths > 0);
     QVERIFY(prompts.messageTitles().isEmpty());
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_desktop->urls.isEmpty());
 }
 
 void tst_AnalysisPage::plotExportFailures_data()

@@ -3,6 +3,7 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "ExperimentScene.h"
+#include "OpenedUrls.h"
 #include "PlateExperimentStackedWidget.h"
 #include "RawDataScene.h"
 #include "RawDataWidget.h"
@@ -13,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -43,9 +43,6 @@ class tst_ExcelPageExports : public QObject
 {
     Q_OBJECT
 
-public slots:
-    void openedUrl(const QUrl &url) { m_opened << url; }
-
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -58,22 +55,23 @@ private slots:
     void rawDataExcel();
 
 private:
-    QList<QUrl> m_opened;
+    // The desktop while the suite runs.
+    std::unique_ptr<TestSupport::OpenedUrls> m_desktop;
 };
 
 void tst_ExcelPageExports::initTestCase()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    m_desktop = std::make_unique<TestSupport::OpenedUrls>();
 }
 
 void tst_ExcelPageExports::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_desktop.reset();
 }
 
 void tst_ExcelPageExports::init()
 {
-    m_opened.clear();
+    m_desktop->urls.clear();
 }
 
 void tst_ExcelPageExports::analysisExcel_data()
@@ -162,7 +160,7 @@ void tst_ExcelPageExports::analysisExcel()
         QVERIFY(prompts.requestsOf(Kind::SaveFileName).isEmpty());
         QCOMPARE(entriesOf(folder.path()), QStringList {"file"});
         QVERIFY(prompts.messageTitles().isEmpty());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_desktop->urls.isEmpty());
         return;
     }
     const QList<TestSupport::ScriptedPrompts::Request> asked = prompts.requestsOf(Kind::SaveFileName);
@@ -170,14 +168,14 @@ void tst_ExcelPageExports::analysisExcel()
     QCOMPARE(asked.first().filter, QStringLiteral("Excel Workbook Files (*.xlsx)"));
     if (fails) {
         QCOMPARE(prompts.messageTitles(), QStringList {QStringLiteral("Problem Saving File")});
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_desktop->urls.isEmpty());
         QCOMPARE(entriesOf(folder.path()), QStringList {"file"});
         return;
     }
     const QString target =
         folder.filePath(chosen.endsWith(QLatin1String(".xlsx")) ? chosen : chosen + QStringLiteral(".xlsx"));
     QVERIFY(prompts.messageTitles().isEmpty());
-    QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(target)});
+    QCOMPARE(m_desktop->urls, QList<QUrl> {QUrl::fromLocalFile(target)});
     QStringList expectedEntries {QStringLiteral("file"), QFileInfo(target).fileName()};
     expectedEntries.sort();
     QCOMPARE(entriesOf(folder.path()), expectedEntries);
@@ -223,12 +221,12 @@ void tst_ExcelPageExports::plateFormatted()
     QVERIFY(prompts.requestsOf(Kind::Exec).isEmpty());
     if (!written) {
         QCOMPARE(prompts.messageTitles(), QStringList {QStringLiteral("Problem Saving File")});
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_desktop->urls.isEmpty());
         QCOMPARE(entriesOf(folder.path()), QStringList {"file"});
         return;
     }
     const QString target = folder.filePath(chosen + QStringLiteral(".xlsx"));
-    QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(target)});
+    QCOMPARE(m_desktop->urls, QList<QUrl> {QUrl::fromLocalFile(target)});
     TestSupport::XlsxReadBack book;
     QString error;
     QVERIFY2(book.load(target, &error), qPrintable(error));
@@ -272,7 +270,7 @@ void tst_ExcelPageExports::rawDataExcel()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(QFileInfo(asked.first().dir).fileName(), QStringLiteral("RawDataExport.xlsx"));
     const QString target = folder.filePath(QStringLiteral("raw.xlsx"));
-    QCOMPARE(m_opened, QList<QUrl> {QUrl::fromLocalFile(target)});
+    QCOMPARE(m_desktop->urls, QList<QUrl> {QUrl::fromLocalFile(target)});
     TestSupport::XlsxReadBack book;
     QString error;
     QVERIFY2(book.load(target, &error), qPrintable(error));

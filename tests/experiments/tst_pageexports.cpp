@@ -5,6 +5,7 @@
 #include "CUserConfigurationFile.h"
 #include "ExperimentScene.h"
 #include "FakeSecurityPolicy.h"
+#include "OpenedUrls.h"
 #include "PlateExperimentStackedWidget.h"
 #include "RawDataScene.h"
 #include "RawDataWidget.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
 #include <QDialog>
@@ -93,10 +93,6 @@ class tst_PageExports : public QObject
 {
     Q_OBJECT
 
-public slots:
-    // The desktop's handler of file URLs while a test runs.
-    void openedUrl(const QUrl &url) { m_opened << url; }
-
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -109,22 +105,23 @@ private slots:
     void pdfExport();
 
 private:
-    QList<QUrl> m_opened;
+    // The desktop while the suite runs.
+    std::unique_ptr<TestSupport::OpenedUrls> m_desktop;
 };
 
 void tst_PageExports::initTestCase()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    m_desktop = std::make_unique<TestSupport::OpenedUrls>();
 }
 
 void tst_PageExports::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    m_desktop.reset();
 }
 
 void tst_PageExports::init()
 {
-    m_opened.clear();
+    m_desktop->urls.clear();
 }
 
 void tst_PageExports::reportOptions_data()
@@ -438,7 +435,7 @@ void tst_PageExports::pdfExport()
         // Nothing chosen, nothing written, shown or remembered.
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), QStringList{"file"});
         QVERIFY(prompts.messageTitles().isEmpty());
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_desktop->urls.isEmpty());
         QCOMPARE(settings->lastUsedSaveUrl(), folderBefore);
         return;
     }
@@ -453,13 +450,13 @@ void tst_PageExports::pdfExport()
     QCOMPARE(settings->lastUsedSaveUrl(), QUrl::fromLocalFile(QFileInfo(target).absolutePath() + QLatin1Char('/')));
     if (!written) {
         QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Problem Saving File")});
-        QVERIFY(m_opened.isEmpty());
+        QVERIFY(m_desktop->urls.isEmpty());
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name), QStringList{"file"});
         QCOMPARE(QFileInfo(regular).size(), 0);
         return;
     }
     QVERIFY(prompts.messageTitles().isEmpty());
-    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
     // Only the report stays in the folder: no temporary of the write.
     QStringList expectedEntries{QStringLiteral("file"), QFileInfo(target).fileName()};
     expectedEntries.sort();

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "OpenedUrls.h"
 #include "RecordingPage.h"
 #include "testsupport.h"
 
@@ -42,7 +43,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -1759,24 +1759,14 @@ void tst_MainWindow::filterShortcut()
 }
 
 namespace {
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 } // namespace
 
 void tst_MainWindow::helpOpensTheLocalPage()
 {
     ScriptedPrompts prompts;
     auto window = m_fixture->makeWindow();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    TestSupport::OpenedUrls catcher;
     action(*window, "actionVordane_Help")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
                                                             + QStringLiteral("/Help/Default.htm"))});
 }

@@ -3,6 +3,7 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "FileSizeLimit.h"
+#include "OpenedUrls.h"
 #include "PlateExperimentStackedWidget.h"
 #include "PythonCsv.h"
 #include "testsupport.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -41,21 +41,6 @@ using TestSupport::tableAt;
 namespace {
 
 const QString PROBLEM = QStringLiteral("Problem Saving File");
-
-// Stands in for the desktop: records every file the page asks it to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 void settle()
 {
@@ -195,7 +180,7 @@ private slots:
         page->setLocale(decimalComma ? QLocale(QLocale::German) : QLocale::c());
         settle();
 
-        OpenedFiles opened;
+        TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         prompts.answerSaveFileName(m_dir->filePath(answer));
         auto *trigger = page->findChild<QAction *>(action);
@@ -298,7 +283,7 @@ private slots:
         QCOMPARE(shown.first(), QStringLiteral("Sample ID"));
         const QStringList expected = withAverageColumns(shown, logicalOfShown);
 
-        OpenedFiles opened;
+        TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         prompts.answerSaveFileName(m_dir->filePath(QStringLiteral("shown.txt")));
         page->findChild<QAction *>(QStringLiteral("actionExport_to_TXT"))->trigger();
@@ -334,7 +319,7 @@ private slots:
         settings()->setLastUsedSaveUrl(folder);
         AnalyzeExperimentWidget *page = showExperiment(QStringLiteral("Quant"));
         QVERIFY(page);
-        OpenedFiles opened;
+        TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         if (rejectOptions) {
             prompts.answerExec(QDialog::Rejected);
@@ -404,7 +389,7 @@ private slots:
         }
         QVERIFY(trigger && trigger->isEnabled());
 
-        OpenedFiles opened;
+        TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         prompts.answerSaveFileName(target);
         prompts.answerMessage(QMessageBox::Ok);
@@ -480,7 +465,7 @@ private slots:
                 expected << titles.at(logical);
         }
 
-        OpenedFiles opened;
+        TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         prompts.answerSaveFileName(m_dir->filePath(QStringLiteral("raw")));
         QAction *trigger = page.findChild<QAction *>(action);
