@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 
 #include <memory>
 
@@ -32,23 +33,21 @@ AbstractExperimentExcelReportWriter::~AbstractExperimentExcelReportWriter() = de
 
 QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(int analyteId) const
 {
-    auto *view = new QStandardCurveChartView;
-    auto *chart = new QStandardCurveChart;
-    chart->setDrawLLoQLine(false);
-    if (const CAnalyteData *analyte = m_test->analyteList()->find(analyteId))
-        chart->setUnits(analyte->units());
-    auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
-    model->setAnalyteId(analyteId);
-    model->showOnlyCurves();
-    chart->watchStandardCurveModel(model);
-    view->setChart(chart);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    return view;
+    return newChartView(analyteId, [](QStandardCurveTreeModel &model) { model.showOnlyCurves(); });
 }
 
 QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(const QString &curveName,
                                                                           const QString &sampleGroup,
                                                                           int analyteId) const
+{
+    return newChartView(analyteId, [&](QStandardCurveTreeModel &model) {
+        model.setCurveAndSampleName(curveName, sampleGroup);
+    });
+}
+
+QStandardCurveChartView *
+AbstractExperimentExcelReportWriter::newChartView(int analyteId,
+                                                  const std::function<void(QStandardCurveTreeModel &)> &choose) const
 {
     auto *view = new QStandardCurveChartView;
     auto *chart = new QStandardCurveChart;
@@ -57,7 +56,7 @@ QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(const 
         chart->setUnits(analyte->units());
     auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
     model->setAnalyteId(analyteId);
-    model->setCurveAndSampleName(curveName, sampleGroup);
+    choose(*model);
     chart->watchStandardCurveModel(model);
     view->setChart(chart);
     chart->setMargins(QMargins(0, 0, 0, 0));
@@ -126,18 +125,31 @@ bool AbstractExperimentExcelReportWriter::writeCurveDataSheet(xl::Book *book, xl
     return true;
 }
 
-void AbstractExperimentExcelReportWriter::chartsOfEveryCurveAndAnalyte(QList<QString> *curveNames,
-                                                                       QList<QString> *sampleNames,
-                                                                       QList<int> *analyteIds) const
+bool AbstractExperimentExcelReportWriter::writeCurveDataSheetOfEveryCurve(xl::Book *book, xl::Format *headerFormat)
 {
+    QList<QString> curveNames;
+    QList<int> analyteIds;
     const QList<int> ids = m_test->analyteList()->ids();
     for (const CExperimentCurveItem &curve : m_experiment.orderedStandards()) {
         for (int analyteId : ids) {
-            *curveNames << curve.standardName();
-            *sampleNames << curve.standardName();
-            *analyteIds << analyteId;
+            curveNames << curve.standardName();
+            analyteIds << analyteId;
         }
     }
+    // Each curve's chart shows its own standards as its sample group.
+    return writeCurveDataSheet(book, headerFormat, curveNames, curveNames, analyteIds);
+}
+
+bool AbstractExperimentExcelReportWriter::writeAnalytesSheet(xl::Book *book, xl::Format *headerFormat,
+                                                             QStandardItemModel *header)
+{
+    xl::Sheet *sheet = addSheet(book, QStringLiteral("Analytes"));
+    if (!sheet)
+        return false;
+    const int row = writeTable(header, book, sheet, 0, headerFormat, Qt::Vertical);
+    const std::unique_ptr<QAbstractItemModel> analytes(m_reporter->makeAnalytesModel(QString()));
+    writeTable(analytes.get(), book, sheet, row + 1, headerFormat, Qt::Horizontal);
+    return true;
 }
 
 QString AbstractExperimentExcelReportWriter::controlCurveName() const

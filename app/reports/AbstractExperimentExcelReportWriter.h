@@ -7,8 +7,12 @@
 #include <QSharedPointer>
 #include <QSize>
 
+#include <functional>
+
 class ExperimentReporter;
 class QStandardCurveChartView;
+class QStandardCurveTreeModel;
+class QStandardItemModel;
 
 // Base of the workbooks of one experiment: its report tables come from an
 // ExperimentReporter made for it, and its standard-curve charts are placed
@@ -48,14 +52,22 @@ protected:
     // False when the book refused the sheet.
     bool writeCurveDataSheet(xl::Book *book, xl::Format *headerFormat, const QList<QString> &curveNames,
                              const QList<QString> &sampleNames, const QList<int> &analyteIds);
-    // For each curve of the experiment and, within it, each analyte of the
-    // test: the curve's name (also as the sample name) and the analyte id.
-    void chartsOfEveryCurveAndAnalyte(QList<QString> *curveNames, QList<QString> *sampleNames,
-                                      QList<int> *analyteIds) const;
+    // The same sheet with a chart for each curve of the experiment and,
+    // within it, each analyte of the test.
+    bool writeCurveDataSheetOfEveryCurve(xl::Book *book, xl::Format *headerFormat);
+    // Sheet "Analytes": the header rows, then the analytes table one row
+    // below them. False when the book refused the sheet.
+    bool writeAnalytesSheet(xl::Book *book, xl::Format *headerFormat, QStandardItemModel *header);
     // The standard name of the experiment's first curve as the test holds
     // it now; empty when it has none.
     QString controlCurveName() const;
 
+private:
+    // A chart of the analyte whose model `choose` narrows.
+    QStandardCurveChartView *newChartView(int analyteId,
+                                          const std::function<void(QStandardCurveTreeModel &)> &choose) const;
+
+protected:
     QSize m_chartSize;
     int m_experimentId;
     CExperimentData m_experiment;

@@ -70,24 +70,16 @@ bool MultiAnalyteExcelReportWriter::writeReport(const QUrl &url, const QList<QSt
                 return;
         }
 
-        QList<QString> curveNames;
-        QList<QString> sampleNames;
-        QList<int> analyteIds;
-        chartsOfEveryCurveAndAnalyte(&curveNames, &sampleNames, &analyteIds);
-        if (!writeCurveDataSheet(book, headerFormat, curveNames, sampleNames, analyteIds))
+        if (!writeCurveDataSheetOfEveryCurve(book, headerFormat))
             return;
 
-        xl::Sheet *analytesSheet = addSheet(book, QStringLiteral("Analytes"));
-        if (!analytesSheet)
+        if (!writeAnalytesSheet(book, headerFormat, header.get()))
             return;
-        int row = writeTable(header.get(), book, analytesSheet, 0, headerFormat, Qt::Vertical);
-        const std::unique_ptr<QAbstractItemModel> analytes(m_reporter->makeAnalytesModel(QString()));
-        writeTable(analytes.get(), book, analytesSheet, row + 1, headerFormat, Qt::Horizontal);
 
         xl::Sheet *excludedSheet = addSheet(book, QStringLiteral("Excluded Wells"));
         if (!excludedSheet)
             return;
-        row = writeTable(header.get(), book, excludedSheet, 0, headerFormat, Qt::Vertical);
+        const int row = writeTable(header.get(), book, excludedSheet, 0, headerFormat, Qt::Vertical);
         const std::unique_ptr<QAbstractItemModel> excluded(m_reporter->makeExcludedWellsModel());
         writeTable(excluded.get(), book, excludedSheet, row + 1, headerFormat, Qt::Horizontal);
     };

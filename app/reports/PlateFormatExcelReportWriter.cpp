@@ -78,20 +78,11 @@ bool PlateFormatExcelReportWriter::writeReport(const QUrl &url, const QList<QStr
             }
         }
 
-        QList<QString> curveNames;
-        QList<QString> sampleNames;
-        QList<int> analyteIds;
-        chartsOfEveryCurveAndAnalyte(&curveNames, &sampleNames, &analyteIds);
-        if (!writeCurveDataSheet(book, headerFormat, curveNames, sampleNames, analyteIds))
+        if (!writeCurveDataSheetOfEveryCurve(book, headerFormat))
             return;
 
-        xl::Sheet *analytesSheet = addSheet(book, QStringLiteral("Analytes"));
-        if (!analytesSheet)
-            return;
         const std::unique_ptr<QStandardItemModel> header(m_reporter->makeHeaderModel());
-        const int row = writeTable(header.get(), book, analytesSheet, 0, headerFormat, Qt::Vertical);
-        const std::unique_ptr<QAbstractItemModel> analyteTable(m_reporter->makeAnalytesModel(QString()));
-        writeTable(analyteTable.get(), book, analytesSheet, row + 1, headerFormat, Qt::Horizontal);
+        writeAnalytesSheet(book, headerFormat, header.get());
     };
     write();
     return saveAndRelease(book, url);
