@@ -8,8 +8,8 @@ second, and a full build runs it a few hundred times; the compiler cache does
 not cover it. A run whose arguments, input and every file moc read (the
 dependency list moc writes itself) are as an earlier run's takes that run's
 output, dependency list and messages instead. Paths below the source and
-build roots are kept relative to them, so a clone in another folder, built in
-the same place within it, hits what the first clone stored.
+build roots are kept relative to them, so another build folder of the clone,
+or a clone in another folder, hits what the first build stored.
 
 The cache can only ever cost a moc run: whatever it does not understand, and
 any error of its own, runs moc itself. It is off where the compiler cache is
@@ -150,9 +150,11 @@ def main():
         key = hashlib.blake2b(digest_size=20)
         key.update(FORMAT + b"\0")
         key.update(b"%d %d\0" % (moc_stat.st_size, moc_stat.st_mtime_ns))
-        # The output names its input by a path relative to itself.
-        key.update(os.fsencode(os.path.relpath(build, source)) + b"\0")
-        key.update(os.fsencode(os.path.relpath(os.path.realpath(build), os.path.realpath(source))) + b"\0")
+        # The output names its input by a path relative to itself: the same
+        # in any clone, and in the sanitizer's build folder beside build/.
+        output_folder = os.path.dirname(os.path.abspath(output))
+        key.update(os.fsencode(os.path.relpath(os.path.abspath(source_file), output_folder)) + b"\0")
+        key.update(os.fsencode(os.path.relpath(os.path.realpath(source_file), os.path.realpath(output_folder))) + b"\0")
         for arg in args:
             key.update(roots.hide_arg(os.fsencode(arg)) + b"\0")
         with open(source_file, "rb") as f:
@@ -221,7 +223,7 @@ def main():
         # Now and then (about one store in a hundred), the stale keys go.
         if os.getpid() % 100 == 0:
             prune(folder)
-    except (OSError, ValueError, AttributeError):
+    except (OSError, ValueError, TypeError, AttributeError):
         pass
     return 0
 

@@ -51,7 +51,8 @@ class MocCacheTest(unittest.TestCase):
 
     def clone(self, name, payload=PAYLOAD, header=HEADER):
         source = os.path.join(self.folder, name)
-        os.makedirs(os.path.join(source, "build", "gen"))
+        for build in ("build", "build-sanitize", "nested/build"):
+            os.makedirs(os.path.join(source, build, "gen"))
         self.write(source, "widget.h", header)
         self.write(source, "payload.h", payload)
         return source
@@ -61,8 +62,8 @@ class MocCacheTest(unittest.TestCase):
         with open(os.path.join(source, name), "wb") as f:
             f.write(data)
 
-    def arguments(self, source):
-        build = os.path.join(source, "build")
+    def arguments(self, source, build="build"):
+        build = os.path.join(source, build)
         return ["-DQT_CORE_LIB", "-I" + source] + ["-I" + folder for folder in QT_INCLUDES] + [
                 "--output-dep-file", "-o", os.path.join(build, "gen", "moc_widget.cpp"), os.path.join(source, "widget.h")]
 
@@ -72,17 +73,17 @@ class MocCacheTest(unittest.TestCase):
         with open(self.log) as f:
             return len(f.readlines())
 
-    def cached(self, source, env=None):
+    def cached(self, source, env=None, build="build"):
         environment = dict(os.environ, QUORIN_MOC_CACHE_DIR=self.cache)
         environment.pop("CCACHE_DISABLE", None)
         environment.update(env or {})
         return subprocess.run([sys.executable, CACHE_SCRIPT, self.counting_moc, source,
-                               os.path.join(source, "build")] + self.arguments(source),
+                               os.path.join(source, build)] + self.arguments(source, build),
                               capture_output=True, env=environment)
 
-    def reference(self, source):
+    def reference(self, source, build="build"):
         """What moc itself writes for this clone, beside the cached output."""
-        args = self.arguments(source)
+        args = self.arguments(source, build)
         args[-2] = args[-2].replace("moc_widget.cpp", "reference.cpp")
         result = subprocess.run([MOC] + args, capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -92,8 +93,8 @@ class MocCacheTest(unittest.TestCase):
             dep = f.read().replace(b"reference.cpp", b"moc_widget.cpp")
         return out, dep
 
-    def produced(self, source):
-        path = os.path.join(source, "build", "gen", "moc_widget.cpp")
+    def produced(self, source, build="build"):
+        path = os.path.join(source, build, "gen", "moc_widget.cpp")
         with open(path, "rb") as f:
             out = f.read()
         with open(path + ".d", "rb") as f:
@@ -112,6 +113,21 @@ class MocCacheTest(unittest.TestCase):
         out, dep = self.produced(second)
         self.assertEqual((out, dep), self.reference(second))
         self.assertNotIn(first.encode(), dep)
+
+        # The sanitizer's build folder beside build/.
+        self.assertEqual(self.cached(second, build="build-sanitize").returncode, 0)
+        self.assertEqual(self.runs(), 1, "another build folder should hit")
+        self.assertEqual(self.produced(second, "build-sanitize"), self.reference(second, "build-sanitize"))
+
+    def test_build_folder_at_another_depth_runs_moc_again(self):
+        # moc names its input by a path relative to the output, which the
+        # arguments, written relative to the build folder, do not show.
+        first = self.clone("first")
+        self.cached(first)
+        self.assertEqual(self.cached(first, build="nested/build").returncode, 0)
+        self.assertEqual(self.runs(), 2)
+        self.assertEqual(self.produced(first, "nested/build"), self.reference(first, "nested/build"))
+        self.assertIn(b'#include "../../../widget.h"', self.produced(first, "nested/build")[0])
 
     def test_changed_files_run_moc_again(self):
         first = self.clone("first")
