@@ -47,26 +47,20 @@ class Roots:
     def __init__(self, source, build):
         pairs = [(os.fsencode(source), SOURCE_MARK), (os.fsencode(build), BUILD_MARK)]
         self.pairs = sorted(pairs, key=lambda p: -len(p[0]))
+        self.marks = [(mark, root) for root, mark in self.pairs]
 
     @staticmethod
-    def _swap(path, old, new):
-        if path == old or path.startswith(old + b"/"):
-            return new + path[len(old):]
-        return None
+    def _swap(path, pairs):
+        for old, new in pairs:
+            if path == old or path.startswith(old + b"/"):
+                return new + path[len(old):]
+        return path
 
     def hide_path(self, path):
-        for root, mark in self.pairs:
-            swapped = self._swap(path, root, mark)
-            if swapped is not None:
-                return swapped
-        return path
+        return self._swap(path, self.pairs)
 
     def show_path(self, path):
-        for root, mark in self.pairs:
-            swapped = self._swap(path, mark, root)
-            if swapped is not None:
-                return swapped
-        return path
+        return self._swap(path, self.marks)
 
     def hide_arg(self, arg):
         if arg.startswith(b"-I"):
@@ -75,11 +69,15 @@ class Roots:
 
     # Dependency lists and messages: the paths among their space-separated
     # words, the rest byte for byte.
+    @staticmethod
+    def _words(text, swap):
+        return b"\n".join(b" ".join(swap(w) for w in line.split(b" ")) for line in text.split(b"\n"))
+
     def hide_words(self, text):
-        return b"\n".join(b" ".join(self.hide_path(w) for w in line.split(b" ")) for line in text.split(b"\n"))
+        return self._words(text, self.hide_path)
 
     def show_words(self, text):
-        return b"\n".join(b" ".join(self.show_path(w) for w in line.split(b" ")) for line in text.split(b"\n"))
+        return self._words(text, self.show_path)
 
     def named_in(self, text):
         return any(root + b"/" in text for root, _ in self.pairs)
