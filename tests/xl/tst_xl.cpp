@@ -688,7 +688,12 @@ void tst_Xl::hostileXlsStaysInHelper_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sheets"); // -1: refused
     QTest::addColumn<QString>("error"); // the reader's reason where it is known
-    QTest::addColumn<int>("cpuSeconds"); // 0: the helper's own limits
+    // A CPU limit below the helper's own (0: the helper's own). The dates
+    // would cost the helper its whole limit, half a minute of a core in every
+    // run of the tests: a lower limit, set before the real helper starts,
+    // stops it the same way (the limits the program sets:
+    // helperRunsUnderLimits).
+    QTest::addColumn<int>("cpuSeconds");
     // Files that crash the library (SIGSEGV), make it allocate 4 GB or spend
     // a minute of CPU (tools/gen_workbook_fixtures.py): the helper crashes or
     // is stopped by its limits, which is a workbook that cannot be read.
@@ -705,10 +710,6 @@ void tst_Xl::hostileXlsStaysInHelper_data()
         // helper has room for the tables that claim makes the library build,
         // but scanning them may reach its time limits on a busy machine:
         // read whole or refused, never in this process's memory.
-        // The dates would cost the helper its whole CPU limit, half a
-        // minute of a core in every run of the tests: a lower limit, set
-        // before the real helper starts, stops it the same way (the limits
-        // the program sets: helperRunsUnderLimits).
         QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("dimensions_bomb.xls") ? 3 : -1)
                                         << known.value(name) << (name == QLatin1String("huge_dates.xls") ? 2 : 0);
     }
