@@ -198,6 +198,9 @@ private:
     QString takeLog();
     Outcome assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial = sentinelRecord(),
                    QString const &refId = QStringLiteral("ref"), QString const &testId = QStringLiteral("test"));
+    // The same on two models made from cached standards.
+    Outcome assessStandards(Standards const &reference, Standards const &test,
+                            SuitabilityTesting initial = sentinelRecord());
     // Fits both standards (passed highest concentration first, as the
     // program does) through a facade and compares the fitted curves.
     bool assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out);
@@ -313,6 +316,14 @@ tst_Similarity::Outcome tst_Similarity::assess(CurveFit *reference, CurveFit *te
     // The models belong to the caller here; the facade must not destroy them.
     qa.m_curveFits.clear();
     return out;
+}
+
+tst_Similarity::Outcome tst_Similarity::assessStandards(Standards const &reference, Standards const &test,
+                                                        SuitabilityTesting initial)
+{
+    auto ref = makeModel(reference);
+    auto tst = makeModel(test);
+    return assess(ref.get(), tst.get(), initial);
 }
 
 bool tst_Similarity::assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out)
@@ -714,9 +725,9 @@ void tst_Similarity::equivalenceMargins()
 
     const QJsonValue coefficient = row.value(QStringLiteral("coefficient"));
     QVERIFY(useCoefficient(coefficient.isNull() ? kNoConfig : coefficient.toDouble()));
-    auto reference = makeModel(standardsFromJson(row.value(QStringLiteral("reference")).toObject()));
-    auto test = makeModel(standardsFromJson(row.value(QStringLiteral("test")).toObject()));
-    const Outcome out = assess(reference.get(), test.get(), SuitabilityTesting());
+    const Outcome out = assessStandards(standardsFromJson(row.value(QStringLiteral("reference")).toObject()),
+                                        standardsFromJson(row.value(QStringLiteral("test")).toObject()),
+                                        SuitabilityTesting());
     QVERIFY2(out.log.contains(margins), qPrintable(out.log));
     if (warning.isEmpty())
         QVERIFY2(!out.log.contains(QStringLiteral("[Warning]")), qPrintable(out.log));
@@ -978,9 +989,7 @@ void tst_Similarity::recomputedPairs()
     QVERIFY(useCoefficient(coefficient));
     Outcome out;
     if (fitType == 0) {
-        auto ref = makeModel(reference);
-        auto tst = makeModel(test);
-        out = assess(ref.get(), tst.get(), SuitabilityTesting());
+        out = assessStandards(reference, test, SuitabilityTesting());
     } else {
         QVERIFY(assessFitted(reference, test, SCTypes(fitType), out));
     }
@@ -1015,9 +1024,9 @@ void tst_Similarity::unitInvariance()
 
     // The default configuration's coefficient.
     QVERIFY(useCoefficient(0.7));
-    auto reference = makeModel(scaled(standardsFromJson(row.value(QStringLiteral("reference")).toObject()), scale));
-    auto test = makeModel(scaled(standardsFromJson(row.value(QStringLiteral("test")).toObject()), scale));
-    const Outcome out = assess(reference.get(), test.get(), SuitabilityTesting());
+    const Outcome out = assessStandards(scaled(standardsFromJson(row.value(QStringLiteral("reference")).toObject()), scale),
+                                        scaled(standardsFromJson(row.value(QStringLiteral("test")).toObject()), scale),
+                                        SuitabilityTesting());
     // One reference for every unit: the same decision, potency and limits.
     compareWithReference(out, row.value(QStringLiteral("expected")).toObject(), SuitabilityTesting());
     if (QTest::currentTestFailed() || !out.record.suitable)
@@ -1066,9 +1075,7 @@ void tst_Similarity::parallelLinesKeepInterceptRatio()
     QFETCH(QJsonObject, expected);
 
     QVERIFY(useCoefficient(0.7));
-    auto ref = makeModel(reference);
-    auto tst = makeModel(test);
-    const Outcome out = assess(ref.get(), tst.get(), SuitabilityTesting());
+    const Outcome out = assessStandards(reference, test, SuitabilityTesting());
     QCOMPARE(out.status, 0);
     QVERIFY(out.record.suitable);
     QUORIN_COMPARE_NUM(out.potency, potency, tolerance, 0.0);
@@ -1139,9 +1146,7 @@ void tst_Similarity::noDoseResponse()
     QFETCH(Standards, test);
 
     QVERIFY(useCoefficient(0.7));
-    auto ref = makeModel(reference);
-    auto tst = makeModel(test);
-    const Outcome out = assess(ref.get(), tst.get());
+    const Outcome out = assessStandards(reference, test);
     QCOMPARE(out.status, -1);
     QCOMPARE(out.potency, -1.0);
     QCOMPARE(out.record.suitable, false);
@@ -1174,9 +1179,7 @@ void tst_Similarity::coverageOfLimits()
     for (qsizetype i = 0; i < draws.size() && failure.isEmpty(); ++i) {
         Standards reference, test;
         const double k = generator.pair(reference, test);
-        auto ref = makeModel(reference);
-        auto tst = makeModel(test);
-        const Outcome out = assess(ref.get(), tst.get(), SuitabilityTesting());
+        const Outcome out = assessStandards(reference, test, SuitabilityTesting());
         // [status, suitable, potency] and, with limits, Hill's and SciPy's limits.
         const QJsonArray row = draws.at(i).toArray();
         QString why;
