@@ -82,6 +82,39 @@ double windowSlope(QList<unsigned char> const &counts, QList<double> const &x, Q
     return slope;
 }
 
+// One segment's spread about its fitted line y = a + b x, where a puts the
+// line through the segment's means.
+struct LineSpread {
+    double n = 0;
+    double meanX = 0;
+    double meanY = 0;
+    double sxx = 0;
+    double s2 = 0; // residual variance, SSE / (n - 2)
+};
+
+LineSpread lineSpread(QList<double> const &x, QList<double> const &y, double slope)
+{
+    LineSpread spread;
+    const qsizetype n = y.size();
+    double sumX = 0, sumY = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        sumX += x.at(i);
+        sumY += y.at(i);
+    }
+    spread.n = double(n);
+    spread.meanX = sumX / spread.n;
+    spread.meanY = sumY / spread.n;
+    double sse = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double dx = x.at(i) - spread.meanX;
+        const double residual = (y.at(i) - spread.meanY) - slope * dx;
+        spread.sxx += dx * dx;
+        sse += residual * residual;
+    }
+    spread.s2 = sse / (spread.n - 2.0);
+    return spread;
+}
+
 void dropGroups(QList<unsigned char> &counts, QList<double> &x, QList<double> &y, qsizetype front, qsizetype end)
 {
     const qsizetype endWells = countSum(counts, counts.size() - end, counts.size());
@@ -234,10 +267,6 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     const bool parallel = !compare
         || (marginLower < ciLower && ciUpper < marginUpper)
         || (marginLower < relCiLower && relCiUpper < marginUpper);
-    if (parallel)
-        result.suitable = true;
-
-    result.parallelism = 0.0;
     const double relSlopeDiff = std::fabs((refB - testB) / refB);
 
     // Interval quantities stay 0 in the summary of a pair that is not parallel.
@@ -247,36 +276,50 @@ int QuantitativeAnalysis::testEquivalenceSimilarity(CurveFit *reference, CurveFi
     double altParallelism = 0;
 
     if (!parallel) {
+        result.parallelism = 0.0;
         result.relativePotency = -1.0;
     } else {
-        result.parallelism = std::exp(refB - testB);
-        const double M = (testA - refA) / refB;
-        result.relativePotency = std::exp(M);
-
-        p = 0.975;
-        df = int(ref.y.size() + tst.y.size()) - 2;
-        tc = StudentTQuantile(p, df);
-
-        double varA1 = 0, varB1 = 0, varA2 = 0, varB2 = 0;
-        CalculateVarianceOfEstimators(ref.x, ref.y, refA, refB, tst.x, tst.y, testA, testB, varA1, varB1, varA2,
-                                      varB2);
-        v11 = varA1 + varA2;
-        v22 = varB1;
-        v12 = M * v22;
-        theta1 = testA - refA;
+        // The horizontal distance of the two lines is taken at the test
+        // segment's means, inside the data: with slopes that differ at all, a
+        // distance taken elsewhere (as at ln c = 0) would move with the
+        // concentration unit. theta1 = mean y_t - (a_r + b_r mean x_t).
+        const LineSpread refSpread = lineSpread(ref.x, ref.y, refB);
+        const LineSpread testSpread = lineSpread(tst.x, tst.y, testB);
+        const double dx = testSpread.meanX - refSpread.meanX;
+        theta1 = (testSpread.meanY - refSpread.meanY) - refB * dx;
         theta2 = refB;
+        const double M = theta1 / refB;
+
+        // Fieller limits of theta1 / b_r, each line with its own residual
+        // variance; the two lines' intercepts and slopes cost four degrees
+        // of freedom.
+        v22 = refSpread.s2 / refSpread.sxx;
+        v11 = testSpread.s2 / testSpread.n + refSpread.s2 / refSpread.n + dx * dx * v22;
+        v12 = -dx * v22;
+        p = 0.975;
+        df = int(ref.y.size() + tst.y.size()) - 4;
+        tc = StudentTQuantile(p, df);
         const double t2 = tc * tc;
         f0 = theta1 * theta1 - t2 * v11;
         f1 = theta1 * theta2 - t2 * v12;
         f2 = theta2 * theta2 - t2 * v22;
         D = f1 * f1 - f0 * f2;
 
-        if (f2 < kFloatEps) {
+        // A small f2 means the reference slope cannot be told from zero at
+        // the 95 % level: there is no dose response to read a potency from.
+        // Not-a-number spreads (too few points) end here as well.
+        if (!(f2 >= kFloatEps)) {
             logWith(AlgLog::Warning, [&] {
                 return QStringLiteral("testEquivalenceSimilarity:: numerical error with discrim=") + num(D)
                     + QStringLiteral(" f2=") + num(f2);
             });
-        } else if (D < 0 && std::fabs(D) < 0.0001) {
+            return -1;
+        }
+
+        result.suitable = true;
+        result.parallelism = std::exp(refB - testB);
+        result.relativePotency = std::exp(M);
+        if (D < 0 && std::fabs(D) < 0.0001) {
             result.potencyLowerLimit = std::exp(f1 / f2);
             result.potencyUpperLimit = std::exp(f1 / f2);
             logWith(AlgLog::Warning, [&] {
@@ -364,23 +407,13 @@ int QuantitativeAnalysis::FindConfIntervalSlopeDiff(QList<double> const &x1, QLi
                                                     double slope1, QList<double> const &x2, QList<double> const &y2,
                                                     double slope2, double &lower, double &upper)
 {
-    auto q = [](QList<double> const &x, QList<double> const &y) {
-        const qsizetype n = y.size();
-        double sumX = 0, sumY = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            sumX += x.at(i);
-            sumY += y.at(i);
-        }
-        const double meanX = sumX / n;
-        const double meanY = sumY / n;
-        double sxx = 0, syy = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            sxx += (x.at(i) - meanX) * (x.at(i) - meanX);
-            syy += (y.at(i) - meanY) * (y.at(i) - meanY);
-        }
-        return syy / double(n - 1) / sxx / double(n);
+    // The variance of each fitted slope, from the points' spread about their
+    // own line: points exactly on their lines give h = 0.
+    auto q = [](QList<double> const &x, QList<double> const &y, double slope) {
+        const LineSpread spread = lineSpread(x, y, slope);
+        return spread.s2 / spread.sxx;
     };
-    const double h = 2.0 * std::sqrt(q(x1, y1) + q(x2, y2));
+    const double h = 2.0 * std::sqrt(q(x1, y1, slope1) + q(x2, y2, slope2));
     const double delta = std::fabs(slope1 - slope2);
     lower = delta - h;
     upper = delta + h;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -102,8 +103,75 @@ Standards standardsFromJson(QJsonObject const &o)
 
 QJsonObject fixture()
 {
-    return TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/similarity/similarity_cases.json")));
+    static const QJsonObject cases =
+        TestSupport::loadJsonFixture(TestSupport::testDataPath(QStringLiteral("/similarity/similarity_cases.json")));
+    return cases;
 }
+
+// The row of one fixture section with this name (empty when there is none).
+QJsonObject fixtureRow(QString const &section, QString const &name)
+{
+    for (QJsonValue const &row : fixture().value(section).toArray())
+        if (row.toObject().value(QStringLiteral("name")).toString() == name)
+            return row.toObject();
+    return QJsonObject();
+}
+
+Standards scaled(Standards s, double factor)
+{
+    for (double &c : s.concs)
+        c *= factor;
+    return s;
+}
+
+// The coverage draws of the reference script, repeated bit for bit:
+// SplitMix64, uniform doubles ((z >> 11) + 0.5) / 2^53 and Box-Muller
+// normals; per draw the slope, the factor k and the CV, then the wells of the
+// reference and of the test on 8 two-fold levels from 0.5 in triplicate.
+class CoverageDraws
+{
+public:
+    explicit CoverageDraws(quint64 seed) : m_state(seed) {}
+
+    double pair(Standards &reference, Standards &test)
+    {
+        const double slope = 0.6 + 0.6 * uniform();
+        const double k = std::exp(3.0 * uniform() - 1.5);
+        const double cv = 0.03 + 0.05 * uniform();
+        for (auto [curve, shift] : {std::pair{&reference, 1.0}, std::pair{&test, k}}) {
+            *curve = Standards();
+            for (int level = 0; level < 8; ++level) {
+                const double c = 0.5 * std::ldexp(1.0, level);
+                for (int r = 0; r < 3; ++r) {
+                    const double z = normal();
+                    curve->concs.append(c);
+                    curve->responses.append(std::exp(std::log(1000.0) + slope * std::log(shift * c) + cv * z));
+                }
+                curve->reps.append(3);
+            }
+        }
+        return k;
+    }
+
+private:
+    quint64 next()
+    {
+        m_state += 0x9E3779B97F4A7C15ull;
+        quint64 z = m_state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return (double(next() >> 11) + 0.5) / 9007199254740992.0; }
+    double normal()
+    {
+        const double u1 = uniform();
+        const double u2 = uniform();
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+    }
+
+    quint64 m_state;
+};
 
 // Configuration states a test can ask for.
 constexpr double kNoConfig = std::numeric_limits<double>::quiet_NaN();
@@ -130,9 +198,17 @@ private:
     QString takeLog();
     Outcome assess(CurveFit *reference, CurveFit *test, SuitabilityTesting initial = sentinelRecord(),
                    QString const &refId = QStringLiteral("ref"), QString const &testId = QStringLiteral("test"));
+    // The same on two models made from cached standards.
+    Outcome assessStandards(Standards const &reference, Standards const &test,
+                            SuitabilityTesting initial = sentinelRecord());
     // Fits both standards (passed highest concentration first, as the
     // program does) through a facade and compares the fitted curves.
     bool assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out);
+    // The outcome against a result of the reference script: status, decision,
+    // parallelism and potency to 1e-9, limits to 1e-9 where the script used
+    // the library's quantile (Hill's) and to 1e-6 where it used SciPy's;
+    // fields the script leaves unwritten keep the initial record's values.
+    void compareWithReference(Outcome const &out, QJsonObject const &expected, SuitabilityTesting const &initial);
 
     QTemporaryDir m_dir;
     QString m_configPath;
@@ -170,6 +246,15 @@ private slots:
     void summaryMessage();
     void recomputedPairs_data();
     void recomputedPairs();
+    void unitInvariance_data();
+    void unitInvariance();
+    void parallelLinesKeepInterceptRatio_data();
+    void parallelLinesKeepInterceptRatio();
+    void realSeriesAgainstThemselves_data();
+    void realSeriesAgainstThemselves();
+    void noDoseResponse_data();
+    void noDoseResponse();
+    void coverageOfLimits();
     void sameResultsWithoutLog();
 };
 
@@ -233,6 +318,14 @@ tst_Similarity::Outcome tst_Similarity::assess(CurveFit *reference, CurveFit *te
     return out;
 }
 
+tst_Similarity::Outcome tst_Similarity::assessStandards(Standards const &reference, Standards const &test,
+                                                        SuitabilityTesting initial)
+{
+    auto ref = makeModel(reference);
+    auto tst = makeModel(test);
+    return assess(ref.get(), tst.get(), initial);
+}
+
 bool tst_Similarity::assessFitted(Standards const &reference, Standards const &test, SCTypes type, Outcome &out)
 {
     QuantitativeAnalysis qa;
@@ -256,6 +349,44 @@ bool tst_Similarity::assessFitted(Standards const &reference, Standards const &t
     out.status = qa.assessCurvesSimilarity(QStringLiteral("ref"), QStringLiteral("test"), out.potency, out.record);
     out.log = takeLog();
     return true;
+}
+
+void tst_Similarity::compareWithReference(Outcome const &out, QJsonObject const &expected,
+                                          SuitabilityTesting const &initial)
+{
+    QVERIFY2(!expected.isEmpty(), "no reference for this row");
+    auto number = [&expected](char const *key) { return expected.value(QLatin1String(key)).toDouble(); };
+    if (expected.value(QStringLiteral("status")).toInt() != 0) {
+        QCOMPARE(out.status, -1);
+        QCOMPARE(out.potency, -1.0);
+        QCOMPARE(out.record.suitable, false);
+        QCOMPARE(out.record.parallelism, -1.0);
+        QCOMPARE(out.record.relativePotency, initial.relativePotency);
+        QCOMPARE(out.record.potencyLowerLimit, initial.potencyLowerLimit);
+        QCOMPARE(out.record.potencyUpperLimit, initial.potencyUpperLimit);
+        return;
+    }
+    QCOMPARE(out.status, 0);
+    QCOMPARE(out.record.suitable, expected.value(QStringLiteral("suitable")).toBool());
+    QCOMPARE(out.potency, out.record.relativePotency);
+    if (!out.record.suitable) {
+        QCOMPARE(out.record.parallelism, 0.0);
+        QCOMPARE(out.record.relativePotency, -1.0);
+    } else {
+        QUORIN_COMPARE_NUM(out.record.parallelism, number("parallelism"), 1e-9, 0.0);
+        QUORIN_COMPARE_NUM(out.record.relativePotency, number("relativePotency"), 1e-9, 0.0);
+        QVERIFY2(out.log.isEmpty() || out.log.contains(QStringLiteral(", df=%1\n").arg(expected.value(QStringLiteral("df")).toInt())),
+                 qPrintable(out.log));
+    }
+    if (!expected.value(QStringLiteral("limits")).toBool()) {
+        QCOMPARE(out.record.potencyLowerLimit, initial.potencyLowerLimit);
+        QCOMPARE(out.record.potencyUpperLimit, initial.potencyUpperLimit);
+        return;
+    }
+    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit, number("lower"), 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, number("upper"), 1e-9, 0.0);
+    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit, number("lowerScipy"), 1e-6, 0.0);
+    QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, number("upperScipy"), 1e-6, 0.0);
 }
 
 void tst_Similarity::initTestCase()
@@ -419,19 +550,32 @@ void tst_Similarity::windowAtLargeDifferenceNeverChosen()
 
 void tst_Similarity::slopeIntervalOfIdenticalSegments()
 {
-    // Exact line with n points: Syy = b^2 Sxx, so q = b^2 / (n (n - 1)) and
-    // the interval of two identical segments is [-h, h], h = 2|b| sqrt(2 / (n (n - 1))).
+    // Points exactly on a line have no spread about it: the interval of two
+    // identical segments closes on d = 0.
     const double b = -0.8;
     QList<double> x, y;
     for (int i = 0; i < 24; ++i) {
         x.append(0.25 * (i / 3));
         y.append(1.5 + b * x.last());
     }
-    const double h = 2.0 * std::fabs(b) * std::sqrt(2.0 / (24.0 * 23.0));
-    double lower = 0, upper = 0;
+    double lower = 1, upper = 1;
     QCOMPARE(QuantitativeAnalysis::FindConfIntervalSlopeDiff(x, y, b, x, y, b, lower, upper), 0);
-    QUORIN_COMPARE_NUM(upper, h, 1e-12, 0.0);
-    QUORIN_COMPARE_NUM(lower, -h, 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(lower, 0.0, 0.0, 1e-12);
+    QUORIN_COMPARE_NUM(upper, 0.0, 0.0, 1e-12);
+
+    // Worked by hand: x = 0..3, y = 0, 1, 1, 2 about the line of slope 0.6
+    // through the means (1.5, 1): residuals -0.1, 0.3, -0.3, 0.1, so
+    // s^2 = 0.2 / 2, Sxx = 5 and the slope's variance 0.02.
+    const QList<double> hx{0, 1, 2, 3};
+    const QList<double> hy{0, 1, 1, 2};
+    QCOMPARE(QuantitativeAnalysis::FindConfIntervalSlopeDiff(hx, hy, 0.6, hx, hy, 0.6, lower, upper), 0);
+    QUORIN_COMPARE_NUM(lower, -0.4, 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(upper, 0.4, 1e-12, 0.0);
+    // Against an exact line of slope 0.5: h = 2 sqrt(0.02), centred on 0.1.
+    const QList<double> line{1.0, 1.5, 2.0, 2.5};
+    QCOMPARE(QuantitativeAnalysis::FindConfIntervalSlopeDiff(hx, hy, 0.6, hx, line, 0.5, lower, upper), 0);
+    QUORIN_COMPARE_NUM(lower, 0.1 - 2.0 * std::sqrt(0.02), 1e-12, 0.0);
+    QUORIN_COMPARE_NUM(upper, 0.1 + 2.0 * std::sqrt(0.02), 1e-12, 0.0);
 }
 
 void tst_Similarity::varianceOfExactLines()
@@ -546,56 +690,50 @@ void tst_Similarity::selfComparison()
 
 void tst_Similarity::equivalenceMargins_data()
 {
-    QTest::addColumn<double>("coefficient");
-    QTest::addColumn<double>("slope");
-    QTest::addColumn<bool>("parallel");
+    QTest::addColumn<QJsonObject>("row");
     QTest::addColumn<QString>("margins");
     QTest::addColumn<QString>("warning");
 
-    // Exact power laws: the half-width is 2|b| sqrt(2 / (n (n - 1))) whatever
-    // the window (0.012 to 0.025 for b = 0.1, 0.1 to 0.2 for b = 0.8).
+    // Noisy power laws (the test shifted by 2): exact ones have no spread
+    // about their lines and pass every margin. The decisions and potencies
+    // come from the reference script; the margins are the coefficient's.
     const QString none;
-    QTest::newRow("c=1") << 1.0 << 0.1 << false << "adjustedLL=-0.006 adjustedUL=0.006" << none;
-    QTest::newRow("c=1.5") << 1.5 << 0.1 << false << "adjustedLL=-0.006 adjustedUL=0.006" << none;
-    QTest::newRow("c=0.9") << 0.9 << 0.1 << true << "adjustedLL=-0.06 adjustedUL=0.06" << none;
-    QTest::newRow("c=0.9 steep") << 0.9 << 0.8 << false << "adjustedLL=-0.06 adjustedUL=0.06" << none;
-    QTest::newRow("c=0.7") << 0.7 << 0.1 << true << "adjustedLL=-0.18 adjustedUL=0.18" << none;
-    QTest::newRow("c=1-2^-24 no comparison") << 1.0 - std::ldexp(1.0, -24) << 0.8 << true
-                                             << "adjustedLL=-3.57628e-08 adjustedUL=3.57628e-08" << none;
-    QTest::newRow("c=0") << 0.0 << 0.8 << true << "adjustedLL=0 adjustedUL=0"
-                         << "testEquivalenceSimilarity:: parallelEquivCoef=0 <= 0, pair counted as parallel without comparison";
-    QTest::newRow("c=-0.3") << -0.3 << 0.8 << true << "adjustedLL=0 adjustedUL=0"
-                            << "testEquivalenceSimilarity:: parallelEquivCoef=-0.3 <= 0, pair counted as parallel without comparison";
-    QTest::newRow("no configuration") << kNoConfig << 0.8 << true << "adjustedLL=0 adjustedUL=0"
-                                      << "testEquivalenceSimilarity:: parallelEquivCoef=0 <= 0, pair counted as parallel without comparison";
+    const QString uncompared = QStringLiteral(
+        "testEquivalenceSimilarity:: parallelEquivCoef=%1 <= 0, pair counted as parallel without comparison");
+    const QList<std::tuple<char const *, QString, QString>> rows{
+        {"c=1 quiet", QStringLiteral("adjustedLL=-0.006 adjustedUL=0.006"), none},
+        {"c=1", QStringLiteral("adjustedLL=-0.006 adjustedUL=0.006"), none},
+        {"c=1.5", QStringLiteral("adjustedLL=-0.006 adjustedUL=0.006"), none},
+        {"c=0.9", QStringLiteral("adjustedLL=-0.06 adjustedUL=0.06"), none},
+        {"c=0.9 noisy", QStringLiteral("adjustedLL=-0.06 adjustedUL=0.06"), none},
+        {"c=0.7", QStringLiteral("adjustedLL=-0.18 adjustedUL=0.18"), none},
+        {"c=0.7 very noisy", QStringLiteral("adjustedLL=-0.18 adjustedUL=0.18"), none},
+        {"c=1-2^-24 no comparison", QStringLiteral("adjustedLL=-3.57628e-08 adjustedUL=3.57628e-08"), none},
+        {"c=0", QStringLiteral("adjustedLL=0 adjustedUL=0"), uncompared.arg(0)},
+        {"c=-0.3", QStringLiteral("adjustedLL=0 adjustedUL=0"), uncompared.arg(-0.3)},
+        {"no configuration", QStringLiteral("adjustedLL=0 adjustedUL=0"), uncompared.arg(0)},
+    };
+    for (auto const &[name, margins, warning] : rows)
+        QTest::newRow(name) << fixtureRow(QStringLiteral("margins"), QLatin1String(name)) << margins << warning;
 }
 
 void tst_Similarity::equivalenceMargins()
 {
-    QFETCH(double, coefficient);
-    QFETCH(double, slope);
-    QFETCH(bool, parallel);
+    QFETCH(QJsonObject, row);
     QFETCH(QString, margins);
     QFETCH(QString, warning);
 
-    QVERIFY(useCoefficient(coefficient));
-    auto reference = makeModel(powerLaw(10, 3, slope));
-    auto test = makeModel(powerLaw(10, 3, slope, 2.0));
-    const Outcome out = assess(reference.get(), test.get(), SuitabilityTesting());
-    QCOMPARE(out.status, 0);
-    QCOMPARE(out.record.suitable, parallel);
+    const QJsonValue coefficient = row.value(QStringLiteral("coefficient"));
+    QVERIFY(useCoefficient(coefficient.isNull() ? kNoConfig : coefficient.toDouble()));
+    const Outcome out = assessStandards(standardsFromJson(row.value(QStringLiteral("reference")).toObject()),
+                                        standardsFromJson(row.value(QStringLiteral("test")).toObject()),
+                                        SuitabilityTesting());
     QVERIFY2(out.log.contains(margins), qPrintable(out.log));
     if (warning.isEmpty())
-        QVERIFY(!out.log.contains(QStringLiteral("[Warning]")));
+        QVERIFY2(!out.log.contains(QStringLiteral("[Warning]")), qPrintable(out.log));
     else
         QVERIFY2(out.log.contains(QStringLiteral("[Warning] ") + warning), qPrintable(out.log));
-    if (parallel) {
-        QUORIN_COMPARE_NUM(out.potency, 2.0, 1e-6, 0.0);
-        QUORIN_COMPARE_NUM(out.record.parallelism, 1.0, 1e-6, 0.0);
-    } else {
-        QCOMPARE(out.potency, -1.0);
-        QCOMPARE(out.record.parallelism, 0.0);
-    }
+    compareWithReference(out, row.value(QStringLiteral("expected")).toObject(), SuitabilityTesting());
 }
 
 void tst_Similarity::groupCounts_data()
@@ -749,7 +887,8 @@ void tst_Similarity::notParallelKeepsLimits()
 {
     QVERIFY(useCoefficient(0.9));
     auto reference = makeModel(powerLaw(10, 3, 0.8, 1.0, 0.02, 3));
-    auto test = makeModel(powerLaw(10, 3, 0.8, 2.0, 0.02, 4));
+    // Slopes 0.8 and 1: far outside the margins of 0.06.
+    auto test = makeModel(powerLaw(10, 3, 1.0, 2.0, 0.02, 4));
     const Outcome out = assess(reference.get(), test.get());
     QCOMPARE(out.status, 0);
     QCOMPARE(out.record.suitable, false);
@@ -807,8 +946,9 @@ void tst_Similarity::summaryMessage()
     const QRegularExpressionMatch m = summary.match(out.log);
     QVERIFY2(m.hasMatch(), qPrintable(out.log));
     const int segment = m.captured(6).toInt();
-    // Equal counts: both segments hold as many points, df = 2 * len - 2.
-    QCOMPARE(m.captured(m.lastCapturedIndex()).toInt(), 2 * segment - 2);
+    // Equal counts: both segments hold as many points, and two lines' two
+    // parameters each leave df = 2 * len - 4.
+    QCOMPARE(m.captured(m.lastCapturedIndex()).toInt(), 2 * segment - 4);
     QCOMPARE(m.captured(7).count(QStringLiteral(" rc[")), segment);
     QVERIFY(m.captured(7).startsWith(QStringLiteral(" rc[0]=")));
     QCOMPARE(m.captured(14).toDouble(), QString::number(out.record.relativePotency, 'g', 6).toDouble());
@@ -849,28 +989,238 @@ void tst_Similarity::recomputedPairs()
     QVERIFY(useCoefficient(coefficient));
     Outcome out;
     if (fitType == 0) {
-        auto ref = makeModel(reference);
-        auto tst = makeModel(test);
-        out = assess(ref.get(), tst.get(), SuitabilityTesting());
+        out = assessStandards(reference, test, SuitabilityTesting());
     } else {
         QVERIFY(assessFitted(reference, test, SCTypes(fitType), out));
     }
-    QCOMPARE(out.status, 0);
-    QCOMPARE(out.record.suitable, expected.value(QStringLiteral("suitable")).toBool());
-    QUORIN_COMPARE_NUM(out.record.parallelism, expected.value(QStringLiteral("parallelism")).toDouble(), 1e-9, 0.0);
-    QUORIN_COMPARE_NUM(out.record.relativePotency, expected.value(QStringLiteral("relativePotency")).toDouble(), 1e-9, 0.0);
-    QCOMPARE(out.potency, out.record.relativePotency);
-    QUORIN_COMPARE_NUM(out.record.potencyLowerLimit, expected.value(QStringLiteral("lower")).toDouble(), 1e-9, 0.0);
-    QUORIN_COMPARE_NUM(out.record.potencyUpperLimit, expected.value(QStringLiteral("upper")).toDouble(), 1e-9, 0.0);
-
-    if (out.record.suitable) {
-        const int df = expected.value(QStringLiteral("df")).toInt();
-        QVERIFY2(out.log.contains(QStringLiteral(", df=%1\n").arg(df)), qPrintable(out.log));
-        // The limits above rest on the library's own quantile matching SciPy's here.
-        QUORIN_COMPARE_NUM(StudentTQuantile(0.975, df), expected.value(QStringLiteral("t")).toDouble(), 1e-9, 0.0);
-    }
+    compareWithReference(out, expected, SuitabilityTesting());
+    if (QTest::currentTestFailed())
+        return;
     const bool sameSeries = reference.concs == test.concs;
     QCOMPARE(out.log.contains(QStringLiteral("different dilution")), !sameSeries);
+}
+
+void tst_Similarity::unitInvariance_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    QTest::addColumn<double>("scale");
+
+    // Logistic curves fitted to real standard series, the test being the
+    // reference moved by k in concentration, with 3-8 % noise: sigmoids, so
+    // the two lines are never exactly parallel.
+    for (QJsonValue const &v : fixture().value(QStringLiteral("realistic")).toArray()) {
+        const QJsonObject row = v.toObject();
+        for (double scale : {1e-3, 1.0, 1e3}) {
+            const QString name = row.value(QStringLiteral("name")).toString() + QStringLiteral(", units x%1").arg(scale);
+            QTest::newRow(qPrintable(name)) << row << scale;
+        }
+    }
+}
+
+void tst_Similarity::unitInvariance()
+{
+    QFETCH(QJsonObject, row);
+    QFETCH(double, scale);
+
+    // The default configuration's coefficient.
+    QVERIFY(useCoefficient(0.7));
+    const Outcome out = assessStandards(scaled(standardsFromJson(row.value(QStringLiteral("reference")).toObject()), scale),
+                                        scaled(standardsFromJson(row.value(QStringLiteral("test")).toObject()), scale),
+                                        SuitabilityTesting());
+    // One reference for every unit: the same decision, potency and limits.
+    compareWithReference(out, row.value(QStringLiteral("expected")).toObject(), SuitabilityTesting());
+    if (QTest::currentTestFailed() || !out.record.suitable)
+        return;
+
+    // Direction: a potency never on the wrong side of 1, and a 4PL at half
+    // potency within 20 % of it despite the curvature the lines leave out.
+    const double k = row.value(QStringLiteral("k")).toDouble();
+    QCOMPARE(out.potency < 1.0, k < 1.0);
+    if (k == 0.5 && row.value(QStringLiteral("model")).toInt() == 4)
+        QUORIN_COMPARE_NUM(out.potency, 0.5, 0.2, 0.0);
+}
+
+void tst_Similarity::parallelLinesKeepInterceptRatio_data()
+{
+    QTest::addColumn<Standards>("reference");
+    QTest::addColumn<Standards>("test");
+    QTest::addColumn<double>("potency");
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<QJsonObject>("expected");
+
+    // Noisy pairs whose test responses are the reference's times a constant:
+    // the lines are parallel and the potency is exp((a_t - a_r) / b_r) of the
+    // script's own line fit.
+    for (QJsonValue const &v : fixture().value(QStringLiteral("scaledCopies")).toArray()) {
+        const QJsonObject row = v.toObject();
+        QTest::newRow(qPrintable(row.value(QStringLiteral("name")).toString()))
+            << standardsFromJson(row.value(QStringLiteral("reference")).toObject())
+            << standardsFromJson(row.value(QStringLiteral("test")).toObject())
+            << row.value(QStringLiteral("interceptRatio")).toDouble() << 1e-12
+            << row.value(QStringLiteral("expected")).toObject();
+    }
+    // Exact power laws: the shift itself, whatever window the ties pick, up
+    // to the line fit's damping of the slope (1e-7 / Sxx, a few 1e-9 here).
+    for (double k : {0.5, 2.0, 4.0})
+        QTest::newRow(qPrintable(QStringLiteral("exact power law k=%1").arg(k)))
+            << powerLaw(10, 3, 0.8) << powerLaw(10, 3, 0.8, k) << k << 1e-8 << QJsonObject();
+}
+
+void tst_Similarity::parallelLinesKeepInterceptRatio()
+{
+    QFETCH(Standards, reference);
+    QFETCH(Standards, test);
+    QFETCH(double, potency);
+    QFETCH(double, tolerance);
+    QFETCH(QJsonObject, expected);
+
+    QVERIFY(useCoefficient(0.7));
+    const Outcome out = assessStandards(reference, test, SuitabilityTesting());
+    QCOMPARE(out.status, 0);
+    QVERIFY(out.record.suitable);
+    QUORIN_COMPARE_NUM(out.potency, potency, tolerance, 0.0);
+    if (!expected.isEmpty())
+        compareWithReference(out, expected, SuitabilityTesting());
+}
+
+void tst_Similarity::realSeriesAgainstThemselves_data()
+{
+    QTest::addColumn<Standards>("standards");
+    QTest::addColumn<QJsonObject>("expected");
+
+    // Duplicate wells of real 11-level series and their blank, as measured.
+    for (QJsonValue const &v : fixture().value(QStringLiteral("selfComparison")).toArray()) {
+        const QJsonObject row = v.toObject();
+        QTest::newRow(qPrintable(row.value(QStringLiteral("name")).toString()))
+            << standardsFromJson(row.value(QStringLiteral("standards")).toObject())
+            << row.value(QStringLiteral("expected")).toObject();
+    }
+}
+
+void tst_Similarity::realSeriesAgainstThemselves()
+{
+    QFETCH(Standards, standards);
+    QFETCH(QJsonObject, expected);
+
+    QVERIFY(useCoefficient(0.7));
+    auto model = makeModel(standards);
+    auto copy = makeModel(standards);
+    const Outcome self = assess(model.get(), model.get(), SuitabilityTesting(), QStringLiteral("ref"),
+                                QStringLiteral("ref"));
+    const Outcome other = assess(model.get(), copy.get(), SuitabilityTesting());
+    for (Outcome const *out : {&self, &other}) {
+        compareWithReference(*out, expected, SuitabilityTesting());
+        if (QTest::currentTestFailed())
+            return;
+        // A straight line fits groups 2..n-1 of each of these series well
+        // enough for the slope interval to lie within the margins.
+        QVERIFY(out->record.suitable);
+        QCOMPARE(out->record.relativePotency, 1.0);
+        QCOMPARE(out->record.parallelism, 1.0);
+        QVERIFY(out->record.potencyLowerLimit < 1.0);
+        QUORIN_COMPARE_NUM(out->record.potencyLowerLimit * out->record.potencyUpperLimit, 1.0, 1e-12, 0.0);
+    }
+    QCOMPARE(other.record.potencyLowerLimit, self.record.potencyLowerLimit);
+    QCOMPARE(other.record.potencyUpperLimit, self.record.potencyUpperLimit);
+}
+
+void tst_Similarity::noDoseResponse_data()
+{
+    QTest::addColumn<Standards>("reference");
+    QTest::addColumn<Standards>("test");
+
+    // Blank wells of a real run laid out as dilution series: flat and noisy,
+    // parallel by the margins, but no slope to read a potency from.
+    for (QJsonValue const &v : fixture().value(QStringLiteral("background")).toArray()) {
+        const QJsonObject row = v.toObject();
+        QVERIFY(row.value(QStringLiteral("expected")).toObject().value(QStringLiteral("f2")).toBool());
+        QTest::newRow(qPrintable(row.value(QStringLiteral("name")).toString()))
+            << standardsFromJson(row.value(QStringLiteral("reference")).toObject())
+            << standardsFromJson(row.value(QStringLiteral("test")).toObject());
+    }
+}
+
+void tst_Similarity::noDoseResponse()
+{
+    QFETCH(Standards, reference);
+    QFETCH(Standards, test);
+
+    QVERIFY(useCoefficient(0.7));
+    const Outcome out = assessStandards(reference, test);
+    QCOMPARE(out.status, -1);
+    QCOMPARE(out.potency, -1.0);
+    QCOMPARE(out.record.suitable, false);
+    QCOMPARE(out.record.parallelism, -1.0);
+    QCOMPARE(out.record.relativePotency, 8.0);
+    QCOMPARE(out.record.potencyLowerLimit, 9.0);
+    QCOMPARE(out.record.potencyUpperLimit, 10.0);
+    QVERIFY2(out.log.contains(QStringLiteral("[Warning] testEquivalenceSimilarity:: numerical error with discrim=")),
+             qPrintable(out.log));
+    QVERIFY(out.log.contains(QStringLiteral(
+        "[Warning] accessCurvesSimilarity:: Failed to test for similarity between refID=ref testID=test")));
+    QVERIFY(!out.log.contains(QStringLiteral("[Info]")));
+}
+
+void tst_Similarity::coverageOfLimits()
+{
+    const QJsonObject coverage = TestSupport::loadJsonFixture(
+        TestSupport::testDataPath(QStringLiteral("/similarity/similarity_coverage.json")));
+    const QJsonArray draws = coverage.value(QStringLiteral("draws")).toArray();
+    QCOMPARE(draws.size(), 2000);
+    QVERIFY(useCoefficient(coverage.value(QStringLiteral("coefficient")).toDouble()));
+
+    // 2,000 summaries would only slow the loop down.
+    AlgLogger *logger = AlgLogger::g_instanceLogger;
+    AlgLogger::g_instanceLogger = nullptr;
+    CoverageDraws generator(quint64(coverage.value(QStringLiteral("seed")).toInteger()));
+    int withLimits = 0;
+    int covered = 0;
+    QString failure;
+    for (qsizetype i = 0; i < draws.size() && failure.isEmpty(); ++i) {
+        Standards reference, test;
+        const double k = generator.pair(reference, test);
+        const Outcome out = assessStandards(reference, test, SuitabilityTesting());
+        // [status, suitable, potency] and, with limits, Hill's and SciPy's limits.
+        const QJsonArray row = draws.at(i).toArray();
+        QString why;
+        auto differs = [](double actual, double expected, double tol) {
+            return !(std::fabs(actual - expected) <= tol * std::fabs(expected));
+        };
+        if (out.status != row.at(0).toInt() || out.record.suitable != bool(row.at(1).toInt()))
+            why = QStringLiteral("decision");
+        else if (differs(out.potency, row.at(2).toDouble(), 1e-9))
+            why = QStringLiteral("potency");
+        else if (row.size() > 3) {
+            if (differs(out.record.potencyLowerLimit, row.at(3).toDouble(), 1e-9)
+                || differs(out.record.potencyUpperLimit, row.at(4).toDouble(), 1e-9))
+                why = QStringLiteral("limits with the library's quantile");
+            else if (differs(out.record.potencyLowerLimit, row.at(5).toDouble(), 1e-6)
+                     || differs(out.record.potencyUpperLimit, row.at(6).toDouble(), 1e-6))
+                why = QStringLiteral("limits with SciPy's quantile");
+            ++withLimits;
+            covered += out.record.potencyLowerLimit <= k && k <= out.record.potencyUpperLimit;
+        } else if (out.record.potencyLowerLimit != -1.0 || out.record.potencyUpperLimit != -1.0) {
+            why = QStringLiteral("limits where the script has none");
+        }
+        if (!why.isEmpty())
+            failure = QStringLiteral("draw %1 (k=%2): %3 differs: status %4 suitable %5 potency %6 limits %7 %8")
+                          .arg(i)
+                          .arg(k, 0, 'g', 17)
+                          .arg(why)
+                          .arg(out.status)
+                          .arg(out.record.suitable)
+                          .arg(out.potency, 0, 'g', 17)
+                          .arg(out.record.potencyLowerLimit, 0, 'g', 17)
+                          .arg(out.record.potencyUpperLimit, 0, 'g', 17);
+    }
+    AlgLogger::g_instanceLogger = logger;
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(withLimits, coverage.value(QStringLiteral("withLimits")).toInt());
+    QCOMPARE(covered, coverage.value(QStringLiteral("covered")).toInt());
+    // 95 % limits of an unbiased pivot cover the true k about as often.
+    const double share = double(covered) / withLimits;
+    QVERIFY2(share >= 0.93 && share <= 0.97, qPrintable(QString::number(share)));
 }
 
 void tst_Similarity::sameResultsWithoutLog()
