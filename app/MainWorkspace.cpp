@@ -12,6 +12,7 @@
 #include "CUserConfigurationFile.h"
 #include "CornerLogoWidget.h"
 #include "CurveFittingApi.h"
+#include "DocumentUndoStack.h"
 #include "ExcelDataTypeDialog.h"
 #include "ExcludedWellsWidget.h"
 #include "FilterComboBoxWidget.h"
@@ -43,7 +44,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
-#include <QUndoStack>
 
 #include <cstdlib>
 
@@ -357,7 +357,6 @@ bool MainWorkspace::openFile(const QUrl &url)
     if (!importer)
         return false;
 
-    m_userConfig->addRecentlyOpenedFile(url);
     importer->setInstrumentConfigurationFile(m_instrumentConfig);
     importer->setUserConfigurationFile(m_userConfig);
     importer->setSecurityPolicy(m_securityPolicy);
@@ -373,13 +372,17 @@ bool MainWorkspace::openFile(const QUrl &url)
     };
     // Whether the import stopped is the importer's to say: one that cannot
     // stop delivers its test although Cancel was pressed.
-    const auto loaded = [this, importer, fileName](BackgroundTask::Outcome) {
+    const auto loaded = [this, importer, fileName, url](BackgroundTask::Outcome) {
         if (importer->wasCancelled())
             return;
         const QSharedPointer<CTest> test = importer->result();
         loadTestIntoAnalysisArea(test, importer->lastError());
+        // Only a file that opened is worth offering again.
+        if (!test || m_test != test)
+            return;
+        m_userConfig->addRecentlyOpenedFile(url);
         const QStringList warnings = importer->warnings();
-        if (test && m_test == test && !warnings.isEmpty())
+        if (!warnings.isEmpty())
             showLoadWarnings(fileName, warnings);
     };
     m_backgroundTask->run(tr("Opening ") + fileName + QStringLiteral("..."), import, loaded);
@@ -433,6 +436,11 @@ void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const Q
 
     qInfo() << "Loading test info analysis area";
     clearAnalysisArea();
+    // A test opens in single-analyte mode: set it before the pages are built,
+    // so that none of them is switched to the other view on the way.
+    m_analyteMode = 0;
+    m_ui->actionSwitch_to_Single_Analyte->setChecked(true);
+    m_filterBox->setLabelText(tr("Analyte:"));
     m_test = test;
     m_test->setSecure(auditTrail);
 

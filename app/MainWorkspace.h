@@ -26,7 +26,7 @@ class QActionGroup;
 class QMenu;
 class QTestInfoWidget;
 class QTimer;
-class QUndoStack;
+class DocumentUndoStack;
 class RawDataWidget;
 class ResultsFactory;
 class ResultsWidget;
@@ -193,7 +193,7 @@ private:
     // A hidden window may be destroyed while the lock keeps it hidden.
     QList<QPointer<QWidget>> m_hiddenDialogs;
     // The stack belongs to the test, which may go first.
-    QPointer<QUndoStack> m_undoStack;
+    QPointer<DocumentUndoStack> m_undoStack;
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     QActionGroup *m_analyteModeGroup = nullptr;

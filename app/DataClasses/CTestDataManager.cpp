@@ -258,12 +258,12 @@ void CTestDataManager::setNameGenerator(NamingStrategy *strategy)
     m_nameHints.clear();
 }
 
-QUndoStack *CTestDataManager::undoStack() const
+DocumentUndoStack *CTestDataManager::undoStack() const
 {
     return m_undoStack;
 }
 
-void CTestDataManager::setUndoStack(QUndoStack *undoStack)
+void CTestDataManager::setUndoStack(DocumentUndoStack *undoStack)
 {
     m_undoStack = undoStack;
 }

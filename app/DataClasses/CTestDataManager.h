@@ -14,7 +14,7 @@ class NamingStrategy;
 class QAuditTrail;
 class SecurityPolicy;
 class QUndoCommand;
-class QUndoStack;
+class DocumentUndoStack;
 
 // Base of the id-keyed managers of a test (plates, experiments, analytes,
 // groups). Owns its items; gives each an id for life, counting up from 1;
@@ -67,8 +67,8 @@ public:
     // The manager owns the new strategy and deletes the previous one.
     void setNameGenerator(NamingStrategy *strategy);
 
-    QUndoStack *undoStack() const;
-    void setUndoStack(QUndoStack *undoStack);
+    DocumentUndoStack *undoStack() const;
+    void setUndoStack(DocumentUndoStack *undoStack);
     QAuditTrail *auditTrail() const;
     void setAuditTrail(QAuditTrail *auditTrail);
     // Supplies the created-by user of items made by add(QString).
@@ -118,7 +118,7 @@ private:
     // same plate hundreds of times in a row, and a scan per call grows
     // with the number of plates.
     mutable QAtomicInt m_lastIndex;
-    QUndoStack *m_undoStack = nullptr;
+    DocumentUndoStack *m_undoStack = nullptr;
     QAuditTrail *m_auditTrail = nullptr;
     QSharedPointer<SecurityPolicy> m_securityPolicy;
 };

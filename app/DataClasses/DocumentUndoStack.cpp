@@ -74,7 +74,7 @@ void DocumentUndoStack::setIndex(int index)
     QUndoStack::setIndex(index);
 }
 
-bool DocumentUndoStack::pushCommand(QUndoStack *stack, QUndoCommand *command)
+bool DocumentUndoStack::pushCommand(DocumentUndoStack *stack, QUndoCommand *command)
 {
     if (!command)
         return false;
@@ -82,7 +82,7 @@ bool DocumentUndoStack::pushCommand(QUndoStack *stack, QUndoCommand *command)
         delete command;
         return false;
     }
-    if (const auto *document = qobject_cast<const DocumentUndoStack *>(stack); document && document->isRunning()) {
+    if (stack && stack->isRunning()) {
         qWarning().noquote() << QStringLiteral("Refused the edit \"%1\": it arrived while the undo stack was "
                                                "undoing or redoing")
                                     .arg(command->text());

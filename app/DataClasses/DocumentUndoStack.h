@@ -29,7 +29,7 @@ public:
     // false and, with a warning in the log, any command that arrives while
     // stack is running. Without a stack the command runs once and is
     // deleted. True when the command ran.
-    static bool pushCommand(QUndoStack *stack, QUndoCommand *command);
+    static bool pushCommand(DocumentUndoStack *stack, QUndoCommand *command);
 
 public slots:
     void undo();

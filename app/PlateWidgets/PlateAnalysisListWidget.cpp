@@ -14,6 +14,7 @@
 #include "QWellLocationRenderingDelegate.h"
 
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace {
 
@@ -42,10 +43,15 @@ PlateAnalysisListWidget::PlateAnalysisListWidget(QWidget *parent)
     setEditable(true);
     ui->m_plateActionsWidget->hide();
     setFocusProxy(ui->treeView);
+    ui->treeView->installEventFilter(this);
+    ui->treeView->viewport()->installEventFilter(this);
 }
 
 PlateAnalysisListWidget::~PlateAnalysisListWidget()
 {
+    // The tree outlives the form's pointers while the children go.
+    ui->treeView->viewport()->removeEventFilter(this);
+    ui->treeView->removeEventFilter(this);
     delete ui;
 }
 
@@ -73,7 +79,7 @@ void PlateAnalysisListWidget::setModel(QPlateGroupTreeModel *model)
     connect(model, &QAbstractItemModel::rowsInserted, ui->treeView,
             [view = ui->treeView](const QModelIndex &parent) { view->expand(parent); });
     connect(ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { handleActivated(current); });
+            &PlateAnalysisListWidget::currentRowChanged);
     ui->treeView->expandAll();
 }
 
@@ -144,6 +150,55 @@ void PlateAnalysisListWidget::updateRemoveActionText(const QModelIndex &index)
         ui->actionRemove_Plate->setText(QStringLiteral("Remove ") + quoted(index.data(Qt::DisplayRole).toString()));
     else
         ui->actionRemove_Plate->setText(QString());
+}
+
+bool PlateAnalysisListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->treeView->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                m_pressing = true;
+                m_pressedCurrent = QPersistentModelIndex();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_pressing && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                // A click: choose the row the press made current (the view's
+                // clicked signal follows when the release is on that row).
+                m_pressing = false;
+                const QModelIndex pressed = m_pressedCurrent;
+                m_pressedCurrent = QPersistentModelIndex();
+                if (pressed.isValid())
+                    handleActivated(pressed);
+            }
+            break;
+        case QEvent::MouseMove:
+            // The button is up: a drag took the release elsewhere.
+            if (!(static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton)) {
+                m_pressing = false;
+                m_pressedCurrent = QPersistentModelIndex();
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (watched == ui->treeView && event->type() == QEvent::KeyPress) {
+        // Keyboard navigation chooses at once, whatever a drag left behind.
+        m_pressing = false;
+        m_pressedCurrent = QPersistentModelIndex();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlateAnalysisListWidget::currentRowChanged(const QModelIndex &current)
+{
+    if (m_pressing) {
+        m_pressedCurrent = current;
+        return;
+    }
+    handleActivated(current);
 }
 
 void PlateAnalysisListWidget::handleActivated(const QModelIndex &index)

@@ -3,6 +3,7 @@
 #include "CWellLocation.h"
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QSharedPointer>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ public:
     CWellLocation::LocationType locationTypeForIndex(const QModelIndex &index) const;
     void updateRemoveActionText(const QModelIndex &index);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     void clearSelection();
 
@@ -61,9 +64,16 @@ private slots:
     void handleActivated(const QModelIndex &index);
 
 private:
+    void currentRowChanged(const QModelIndex &current);
+
     Ui::PlateAnalysisListWidget *ui;
     QSharedPointer<CTest> m_test;
     QPlateGroupTreeModel *m_model = nullptr;
     QTestDataListController *m_controller = nullptr;
     bool m_editable = true;
+    // A left press on the tree that has neither been released nor turned
+    // into a drag, and the row it made current: chosen on release only, so
+    // that a drag leaves the shown page (and its drop areas) in place.
+    bool m_pressing = false;
+    QPersistentModelIndex m_pressedCurrent;
 };

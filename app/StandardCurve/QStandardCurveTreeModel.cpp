@@ -430,12 +430,18 @@ bool QStandardCurveTreeModel::mayEditPlates() const
 Qt::ItemFlags QStandardCurveTreeModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QAbstractItemModel::flags(index);
+    // Dropping a group on the empty area makes a curve, on a curve row a
+    // sample group of that curve: edits of plates and groups. A view turns a
+    // drop on a row that is no drop target into one between rows, so the
+    // curve rows must be targets for a group dropped on them to land there.
+    const bool mayDrop = mayEditPlates() && experiment();
     if (!index.isValid()) {
-        // Dropping a group makes a curve: an edit of plates and groups.
-        if (mayEditPlates() && experiment())
+        if (mayDrop)
             result |= Qt::ItemIsDropEnabled;
         return result;
     }
+    if (mayDrop && !index.parent().isValid())
+        result |= Qt::ItemIsDropEnabled;
     if (index.column() == CStandardCurveTreeItem::COLOR_COLUMN)
         result |= Qt::ItemIsEditable;
     else if (index.column() == CStandardCurveTreeItem::VISIBLE_COLUMN)

@@ -38,6 +38,7 @@
 #include "RebuildScheduler.h"
 #include "ReportOptionsDialog.h"
 #include "ResultsRebuildSuspender.h"
+#include "SampleGroupSeries.h"
 #include "SecurityPolicy.h"
 #include "StoredColumnLayout.h"
 #include "UserPrompts.h"
@@ -50,8 +51,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
+#include <QPair>
 #include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolBox>
@@ -482,23 +485,40 @@ void AnalyzeExperimentWidget::on_actionFlag_Wells_triggered()
         return;
     CPlates *plates = m_test->plateList();
     const QList<QString> localGroups = plates->localGroupNames();
-    auto parent = std::make_unique<QUndoCommand>(tr("Modify Outliers"));
+    // A curve's markers come from its sample groups, each read from the plate
+    // that holds that group, which need not be the standard's plate. The
+    // wells are gathered per plate and analyte, in the order first touched.
+    using Target = QPair<int, int>;
+    QList<Target> order;
+    QMap<Target, QMap<CWellLocation, bool>> marks;
     for (const QSharedPointer<QStandardCurveSeries> &series : m_chart->curves()) {
-        const QList<CWellLocation> wells = series->selectedWells();
-        // Imported external standards lie on no plate of this test.
-        if (wells.isEmpty() || !localGroups.contains(series->standardGroupName()))
+        // Imported external standards are never edited.
+        if (!localGroups.contains(series->standardGroupName()))
             continue;
-        const int plateId = plates->findPlateIdForGroup(series->standardGroupName());
-        const CPlateData *plate = plates->find(plateId);
-        if (!plate)
-            continue;
-        QMap<CWellLocation, bool> marks;
-        for (const CWellLocation &location : wells)
-            marks.insert(location, !plate->wellAt(location).isOutlier(series->analyteId()));
-        new QSelectOutliersCommand(plateId, marks, plates, series->analyteId(), parent.get());
+        const int analyte = series->analyteId();
+        for (const SampleGroupSeries *group : series->sampleGroupSeries()) {
+            const QList<CWellLocation> wells = group->selectedLocationsVector();
+            if (wells.isEmpty())
+                continue;
+            const int plateId = plates->findPlateIdForGroup(group->name());
+            const CPlateData *plate = plates->find(plateId);
+            if (!plate)
+                continue;
+            const Target target(plateId, analyte);
+            if (!marks.contains(target))
+                order.append(target);
+            QMap<CWellLocation, bool> &plateMarks = marks[target];
+            // A well picked on two curves flips once.
+            for (const CWellLocation &location : wells)
+                plateMarks.insert(location, !plate->wellAt(location).isOutlier(analyte));
+        }
     }
-    if (parent->childCount() > 0)
-        m_test->doCommand(parent.release());
+    if (order.isEmpty())
+        return;
+    auto parent = std::make_unique<QUndoCommand>(tr("Modify Outliers"));
+    for (const Target &target : std::as_const(order))
+        new QSelectOutliersCommand(target.first, marks.value(target), plates, target.second, parent.get());
+    m_test->doCommand(parent.release());
 }
 
 void AnalyzeExperimentWidget::on_actionImport_External_Curve_triggered()

@@ -3,11 +3,11 @@
 
 #include "CTestData.h"
 #include "CTestDataManager.h"
+#include "DocumentUndoStack.h"
 #include "QChangeDescriptionCommand.h"
 #include "QRenameDataCommand.h"
 
 #include <QKeyEvent>
-#include <QUndoStack>
 
 QEditMetadataWidget::QEditMetadataWidget(int id, CTestDataManager *manager, bool enabled, QWidget *parent)
     : GenericTestDataWidget(id, manager, parent)
@@ -99,7 +99,7 @@ bool QEditMetadataWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->nameEdit || watched == ui->descriptionEdit) {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            QUndoStack *stack = m_manager ? m_manager->undoStack() : nullptr;
+            DocumentUndoStack *stack = m_manager ? m_manager->undoStack() : nullptr;
             if (stack && key->matches(QKeySequence::Undo))
                 stack->undo();
             else if (stack && key->matches(QKeySequence::Redo))

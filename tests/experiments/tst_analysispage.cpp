@@ -15,6 +15,10 @@
 #include "CExperiments.h"
 #include "CPlateData.h"
 #include "CPlates.h"
+#include "CGroupData.h"
+#include "CReplicateData.h"
+#include "DocumentDump.h"
+#include "QAuditTrail.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CUserRoles.h"
@@ -169,6 +173,22 @@ QPoint pixelOf(const AnalyzeExperimentWidget *page, const QPointF &value, QAbstr
     return page->chartView()->mapFromScene(chart->mapToScene(inChart));
 }
 
+// The outlier marks of one plate, as outlierMarks gives them for the test.
+QStringList plateMarks(const CTest &test, const QString &plateName)
+{
+    QStringList marks;
+    const CPlates *plates = test.plateList();
+    const CPlateData *plate = plates->find(plates->idAt(plates->indexOf(plateName)));
+    for (const CWellLocation &location : plate->locations()) {
+        for (int analyte : test.analyteList()->ids()) {
+            if (plate->wellAt(location).isOutlier(analyte))
+                marks << QStringLiteral("%1:%2").arg(location.toString()).arg(analyte);
+        }
+    }
+    marks.sort();
+    return marks;
+}
+
 } // namespace
 
 class tst_AnalysisPage : public QObject
@@ -193,6 +213,7 @@ private slots:
     void potencyOnScreen();
 
     void toggleExcludeTwoCurves();
+    void toggleExcludeEachPointsPlate();
     void toggleExcludeExternalOnly();
     void toggleExcludeNeedsPermission();
     void resultsRowSelectsMarker();
@@ -607,7 +628,8 @@ void tst_AnalysisPage::toggleExcludeTwoCurves()
     QUndoStack *stack = test.undoStack();
     QCOMPARE(stack->count(), 1);
     QCOMPARE(stack->command(0)->text(), QStringLiteral("Modify Outliers"));
-    QCOMPARE(stack->command(0)->childCount(), 2);
+    // One child per plate touched: both standards lie on P.
+    QCOMPARE(stack->command(0)->childCount(), 1);
     const int analyte = curves.at(0)->analyteId();
     const CPlateData *plate = test.plateList()->at(0);
     QVERIFY(plate->wellAt(wellsA.first()).isOutlier(analyte));
@@ -619,6 +641,117 @@ void tst_AnalysisPage::toggleExcludeTwoCurves()
     QCOMPARE(outlierMarks(test), before);
     stack->redo();
     QVERIFY(plate->wellAt(wellsA.first()).isOutlier(analyte));
+}
+
+void tst_AnalysisPage::toggleExcludeEachPointsPlate()
+{
+    Area area;
+    CTest &test = *area.scene.test;
+    // The unknowns "UnkQ" lie on a second plate Q, read against Std A of P.
+    CPlates *plates = test.plateList();
+    const int q = plates->add(QStringLiteral("Q"));
+    plates->changePlateSize(q, CPlateData::Plate96);
+    plates->groupWells(q, TestSupport::wells({"A1", "A2"}), CGroupData::Unknown, CReplicateData(),
+                       QStringLiteral("UnkQ"));
+    const QList<int> analytes = test.analyteList()->ids();
+    const QList<QPair<QString, double>> unknowns{{QStringLiteral("A1"), 60.0}, {QStringLiteral("A2"), 300.0}};
+    for (const auto &unknown : unknowns) {
+        plates->setRunStatus(q, CWellLocation(unknown.first), CWellData::RunWithResults);
+        for (int analyte : analytes)
+            plates->setResponse(q, CWellLocation(unknown.first), TestSupport::logistic(unknown.second), analyte);
+    }
+    CExperiments *experiments = test.experimentList();
+    const int cross = experiments->add(QStringLiteral("Cross"));
+    experiments->addStandardCurve(cross, QStringLiteral("Std A"), test.analyteList()->newCurveFitMap(), QColor(),
+                                  true);
+    experiments->addSampleGroupToCurve(cross, 0, QStringLiteral("UnkQ"), QColor(Qt::darkGreen));
+    test.undoStack()->clear();
+
+    AnalyzeExperimentWidget *page = area.open(QStringLiteral("Cross"));
+    QWidget *viewport = page->chartView()->viewport();
+    const auto groupSeries = [page](const QString &name) -> SampleGroupSeries * {
+        const QList<QSharedPointer<QStandardCurveSeries>> curves = page->chart()->curves();
+        if (curves.size() != 1)
+            return nullptr;
+        for (SampleGroupSeries *group : curves.first()->sampleGroupSeries()) {
+            if (group->name() == name)
+                return group;
+        }
+        return nullptr;
+    };
+    const int analyte = page->chart()->curves().first()->analyteId();
+    const QStringList marksOnP = plateMarks(test, QStringLiteral("P"));
+    const QStringList marksOnQ = plateMarks(test, QStringLiteral("Q"));
+    const QStringList trail = TestSupport::trailText(*test.auditTrail());
+    const QString document = TestSupport::testText(test);
+
+    // UnkQ's point at A1 alone: Q/A1 is excluded, the standard's P/A1 stays.
+    SampleGroupSeries *unknown = groupSeries(QStringLiteral("UnkQ"));
+    QVERIFY(unknown);
+    WellSeries *unknownPoints = unknown->normalSeries();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      pixelOf(page, unknownPoints->pointForWell(CWellLocation(QStringLiteral("A1"))), unknownPoints));
+    QTRY_COMPARE(page->chart()->selectedPoints().size(), 1);
+    QCOMPARE(unknown->selectedLocationsVector(), QList<CWellLocation>{CWellLocation(QStringLiteral("A1"))});
+    QTest::keyClick(page->chartView(), Qt::Key_O);
+    QUndoStack *stack = test.undoStack();
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->command(0)->text(), QStringLiteral("Modify Outliers"));
+    QCOMPARE(stack->command(0)->childCount(), 1);
+    QCOMPARE(plateMarks(test, QStringLiteral("P")), marksOnP);
+    QCOMPARE(plateMarks(test, QStringLiteral("Q")), QStringList(marksOnQ) << QStringLiteral("A1:%1").arg(analyte));
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()),
+             QStringList(trail) << QStringLiteral("Q | Modify Outliers | QString:A1=false | QString:A1=true"));
+    stack->undo();
+    QCOMPARE(TestSupport::testText(test), document);
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()), trail);
+    settle();
+
+    // A point on each plate: one step, one child per plate, each well
+    // excluded on its own plate.
+    unknown = groupSeries(QStringLiteral("UnkQ"));
+    SampleGroupSeries *standard = groupSeries(QStringLiteral("Std A"));
+    QVERIFY(unknown && standard);
+    unknownPoints = unknown->normalSeries();
+    WellSeries *standardPoints = standard->normalSeries();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      pixelOf(page, unknownPoints->pointForWell(CWellLocation(QStringLiteral("A2"))), unknownPoints));
+    QTRY_COMPARE(page->chart()->selectedPoints().size(), 1);
+    const QPointF highest = standardPoints->points().first();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, pixelOf(page, highest, standardPoints));
+    QTRY_COMPARE(page->chart()->selectedPoints().size(), 2);
+    QCOMPARE(unknown->selectedLocationsVector(), QList<CWellLocation>{CWellLocation(QStringLiteral("A2"))});
+    const QList<CWellLocation> picked = standard->selectedLocationsVector();
+    QCOMPARE(picked.size(), 1);
+    const QString onP = picked.first().toString();
+    QTest::keyClick(page->chartView(), Qt::Key_O);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->index(), 1);
+    QCOMPARE(stack->command(0)->text(), QStringLiteral("Modify Outliers"));
+    QCOMPARE(stack->command(0)->childCount(), 2);
+    const QStringList excludedP = QStringList(marksOnP) << QStringLiteral("%1:%2").arg(onP).arg(analyte);
+    const QStringList excludedQ = QStringList(marksOnQ) << QStringLiteral("A2:%1").arg(analyte);
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    QCOMPARE(plateMarks(test, QStringLiteral("P")), sorted(excludedP));
+    QCOMPARE(plateMarks(test, QStringLiteral("Q")), sorted(excludedQ));
+    const QStringList twoRecords = QStringList(trail)
+        << QStringLiteral("P | Modify Outliers | QString:%1=false | QString:%1=true").arg(onP)
+        << QStringLiteral("Q | Modify Outliers | QString:A2=false | QString:A2=true");
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()), twoRecords);
+
+    // Undo restores both plates and the trail; redo does it again.
+    stack->undo();
+    QCOMPARE(TestSupport::testText(test), document);
+    QCOMPARE(plateMarks(test, QStringLiteral("P")), marksOnP);
+    QCOMPARE(plateMarks(test, QStringLiteral("Q")), marksOnQ);
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()), trail);
+    stack->redo();
+    QCOMPARE(plateMarks(test, QStringLiteral("P")), sorted(excludedP));
+    QCOMPARE(plateMarks(test, QStringLiteral("Q")), sorted(excludedQ));
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()), twoRecords);
 }
 
 void tst_AnalysisPage::toggleExcludeExternalOnly()

@@ -9,6 +9,7 @@
 #include "CExperimentCurveItem.h"
 #include "CExperimentData.h"
 #include "CExperiments.h"
+#include "CGroupData.h"
 #include "CPlates.h"
 #include "CStandardCurveTreeItem.h"
 #include "CTest.h"
@@ -112,6 +113,8 @@ private slots:
     void cleanup();
     void builtAsTheAreaBuildsIt();
     void startAreaUntilACurveIsDropped();
+    void groupsDroppedOnTheCurveTree_data();
+    void groupsDroppedOnTheCurveTree();
     void curveSelection_data();
     void curveSelection();
     void clearedSelectionSelectsTheFirstCurveOnce();
@@ -229,6 +232,107 @@ void tst_CurveEditor::startAreaUntilACurveIsDropped()
     ExperimentScene::settle();
     QCOMPARE(panel.shownPage()->objectName(), QStringLiteral("m_startHere"));
     QCOMPARE(panel.multi->model()->rowCount(), 0);
+}
+
+void tst_CurveEditor::groupsDroppedOnTheCurveTree_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("upperQuarter");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QStringList>("pathsAfter");
+    QTest::addColumn<QString>("record");
+
+    const QStringList unchanged{"Std A", "Std A/Std A", "Std A/Unk"};
+    const QStringList withControl = QStringList(unchanged) << "Std A/Ctl";
+    const QString controlAdded = QStringLiteral("E1 | Add Sample Group - Std A | QString:Std A, Unk | "
+                                                "QString:Std A, Unk, Ctl");
+    QTest::newRow("on a curve's name") << "Std A" << 0 << false << QByteArray("Ctl") << withControl << controlAdded;
+    QTest::newRow("on a curve's colour") << "Std A" << 1 << false << QByteArray("Ctl") << withControl << controlAdded;
+    QTest::newRow("on a curve's check box") << "Std A" << 2 << false << QByteArray("Ctl") << withControl
+                                            << controlAdded;
+    QTest::newRow("a standard group on a curve") << "Std A" << 0 << false << QByteArray("Std B")
+                                                 << (QStringList(unchanged) << "Std A/Std B")
+                                                 << QStringLiteral("E1 | Add Sample Group - Std A | QString:Std A, Unk "
+                                                                   "| QString:Std A, Unk, Std B");
+    QTest::newRow("a group the curve lists") << "Std A" << 0 << false << QByteArray("Unk") << unchanged << QString();
+    QTest::newRow("on a sample group") << "Std A/Std A" << 0 << false << QByteArray("Ctl") << unchanged << QString();
+    QTest::newRow("between two sample groups") << "Std A/Unk" << 0 << true << QByteArray("Ctl") << unchanged
+                                               << QString();
+    QTest::newRow("no group of the test") << "Std A" << 0 << false << QByteArray("Nowhere") << unchanged << QString();
+    QTest::newRow("a standard group on the empty area")
+        << "" << 0 << false << QByteArray("Std B") << (QStringList(unchanged) << "Std B" << "Std B/Std B")
+        << QStringLiteral("E1 | Add Standard Curve | QString:--- | QString:Std B");
+}
+
+// A plate group dragged from the plate list and dropped on the tree of the
+// curve editor, at the rectangle of a row as a user's drop arrives there.
+void tst_CurveEditor::groupsDroppedOnTheCurveTree()
+{
+    QFETCH(QString, path);
+    QFETCH(int, column);
+    QFETCH(bool, upperQuarter);
+    QFETCH(QByteArray, group);
+    QFETCH(QStringList, pathsAfter);
+    QFETCH(QString, record);
+
+    Scene scene = ExperimentScene::make(m_environment);
+    CTest &test = *scene.test;
+    CurveEditorPanel panel(scene.test, QStringLiteral("E1"));
+    QVERIFY(!QTest::currentTestFailed());
+    QStandardCurveTreeModel *model = panel.editor->curveModel();
+    QCOMPARE(TestSupport::treePaths(*model), (QStringList{"Std A", "Std A/Std A", "Std A/Unk"}));
+    const Snapshot before = ExperimentScene::snapshot(test);
+
+    QPoint point;
+    if (path.isEmpty()) {
+        const QModelIndex last = TestSupport::indexAtPath(*model, QStringLiteral("Std A/Unk"));
+        point = QPoint(panel.tree->visualRect(last).center().x(), panel.tree->visualRect(last).bottom() + 20);
+        QVERIFY(!panel.tree->indexAt(point).isValid());
+    } else {
+        const QModelIndex row = TestSupport::indexAtPath(*model, path);
+        QVERIFY(row.isValid());
+        const QRect rect = panel.tree->visualRect(row.siblingAtColumn(column));
+        QVERIFY(rect.isValid());
+        point = upperQuarter ? QPoint(rect.center().x(), rect.top() + rect.height() / 4) : rect.center();
+    }
+    std::unique_ptr<QMimeData> data(ExperimentScene::groupDrag(group));
+    QWidget *viewport = panel.tree->viewport();
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(point), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    ExperimentScene::settle();
+
+    QCOMPARE(TestSupport::treePaths(*model), pathsAfter);
+    const bool added = !record.isEmpty();
+    QCOMPARE(move.isAccepted(), added);
+    QCOMPARE(drop.isAccepted(), added);
+    if (!added) {
+        QCOMPARE(ExperimentScene::snapshot(test).document, before.document);
+        QCOMPARE(ExperimentScene::snapshot(test).trail, before.trail);
+        QCOMPARE(test.undoStack()->count(), 0);
+        return;
+    }
+    const QString text = path.isEmpty() ? QStringLiteral("Add Standard Curve") : QStringLiteral("Add Sample Group");
+    QCOMPARE(undoTexts(test), QStringList{text});
+    QCOMPARE(ExperimentScene::snapshot(test).trail, QStringList(before.trail) << record);
+    const CExperimentData *experiment = test.experimentList()->find(experimentId(test, QStringLiteral("E1")));
+    if (!path.isEmpty()) {
+        // The new sample group takes the display colour of its group type.
+        const QString name = QString::fromUtf8(group);
+        QVERIFY(experiment->sampleGroups(0).contains(name));
+        QCOMPARE(experiment->colorForSampleGroup(0, name),
+                 CGroupData::colorForType(test.plateList()->groupType(name)));
+    }
+
+    test.undoStack()->undo();
+    ExperimentScene::settle();
+    QCOMPARE(ExperimentScene::snapshot(test).document, before.document);
+    QCOMPARE(ExperimentScene::snapshot(test).trail, before.trail);
+    QCOMPARE(TestSupport::treePaths(*model), (QStringList{"Std A", "Std A/Std A", "Std A/Unk"}));
 }
 
 void tst_CurveEditor::curveSelection_data()

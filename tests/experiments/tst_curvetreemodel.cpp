@@ -136,7 +136,12 @@ void tst_CurveTreeModel::rows()
     }
     QCOMPARE(f.model->flags(f.model->index(0, CStandardCurveTreeItem::COLOR_COLUMN)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
     QCOMPARE(f.model->flags(f.model->index(0, VISIBLE)) & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
-    QCOMPARE(f.model->flags(f.model->index(0, NAME)) & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled), Qt::NoItemFlags);
+    // Names are not edited here; a curve row takes dropped groups, a
+    // sample-group row none.
+    QCOMPARE(f.model->flags(f.model->index(0, NAME)) & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled),
+             Qt::ItemIsDropEnabled);
+    QCOMPARE(f.model->flags(f.model->index(0, NAME, f.model->index(0, 0))) & (Qt::ItemIsEditable | Qt::ItemIsDropEnabled),
+             Qt::NoItemFlags);
 }
 
 void tst_CurveTreeModel::colourEdits_data()
@@ -375,6 +380,7 @@ void tst_CurveTreeModel::dropsNeedPermission()
     CTest &test = *f.scene.test;
     f.scene.policy->setPermission(104, false);
     QVERIFY(!(f.model->flags(QModelIndex()) & Qt::ItemIsDropEnabled));
+    QVERIFY(!(f.model->flags(f.model->index(0, 0)) & Qt::ItemIsDropEnabled));
     const ExperimentScene::Snapshot before = ExperimentScene::snapshot(test);
     std::unique_ptr<QMimeData> standard(ExperimentScene::groupDrag("Std B"));
     std::unique_ptr<QMimeData> control(ExperimentScene::groupDrag("Ctl"));

@@ -8,6 +8,9 @@
 
 #include "BioPlexMultiAnalyteReader.h"
 
+#include "AnalyzeExperimentWidget.h"
+#include "ExcludedWellsWidget.h"
+#include "QStandardCurveTableWidget.h"
 #include "BuildInfo.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
@@ -27,6 +30,12 @@
 #include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
 #include "QRemovePlateCommand.h"
+#include "QRenameDataCommand.h"
+#include "QSetSampleIdCommand.h"
+#include "QEditMetadataWidget.h"
+#include "PlateEditorWidget.h"
+#include "DocumentDump.h"
+#include "DocumentUndoStack.h"
 #include "QShowHideColumnWidget.h"
 #include "QTestInfoWidget.h"
 #include "RawDataWidget.h"
@@ -55,7 +64,9 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -191,9 +202,13 @@ private slots:
     void resultsTabPagesConfigureTheWindow();
     void modeSwitchesAndFilterMemory();
     void singleAnalyteMemoryAndEdges();
+    void openAgreesOnMode_data();
+    void openAgreesOnMode();
     void analyteRename();
     void viewActionsAndTabs();
     void testInfoPageEditAndUndo();
+    void undoPathsRefuseEditsMidUndo_data();
+    void undoPathsRefuseEditsMidUndo();
     void rawDataColumnChooser();
     void filterShortcut();
     void helpOpensTheLocalPage();
@@ -459,7 +474,7 @@ void tst_MainWindow::titleWithLogin()
 void tst_MainWindow::suffixRouting_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<int>("content"); // 0 none (missing), 1 junk, 2 results, 3 template
+    QTest::addColumn<int>("content"); // 0 none (missing), 1 junk, 2 results, 3 template, 4 empty
     QTest::addColumn<int>("excelAnswer"); // -1 not asked
     QTest::addColumn<bool>("expectedResult");
     QTest::addColumn<QStringList>("expectedTitles");
@@ -470,23 +485,26 @@ void tst_MainWindow::suffixRouting_data()
     // Junk reaches each importer, which leaves no reason of its own.
     const QString invalid =
         QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file.");
+    // Only a file that opened joins the recent list.
     QTest::newRow("upper-case .DXD: instrument importer")
-        << "Run.DXD" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList{invalid} << false << true;
+        << "Run.DXD" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList{invalid} << false << false;
     QTest::newRow(".dxt") << "layout.dxt" << 1 << -1 << true << QStringList{"Error loading file"}
-                          << QStringList{invalid} << false << true;
+                          << QStringList{invalid} << false << false;
     QTest::newRow(".csv") << "export.csv" << 1 << -1 << true << QStringList{"Error loading file"}
-                          << QStringList{invalid} << false << true;
+                          << QStringList{invalid} << false << false;
+    QTest::newRow("empty .csv") << "empty.csv" << 4 << -1 << true << QStringList{"Error loading file"}
+                                << QStringList{invalid} << false << false;
     QTest::newRow("results file") << "Full test.quorin" << 2 << -1 << true << QStringList() << QStringList() << true
                                   << true;
     QTest::newRow("template file") << "plate.template" << 3 << -1 << true << QStringList() << QStringList() << true
                                    << true;
     QTest::newRow("damaged results file")
-        << "broken.quorin" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList() << false << true;
+        << "broken.quorin" << 1 << -1 << true << QStringList{"Error loading file"} << QStringList() << false << false;
     QTest::newRow(".xlsx, question cancelled")
         << "book.xlsx" << 1 << int(QDialog::Rejected) << true << QStringList() << QStringList() << false << false;
     QTest::newRow(".xls, question answered")
         << "book.xls" << 1 << int(QDialog::Accepted) << true << QStringList{"Error loading file"}
-        << QStringList{BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG} << false << true;
+        << QStringList{BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG} << false << false;
     QTest::newRow("unknown suffix") << "notes.txt" << 1 << -1 << false << QStringList() << QStringList() << false
                                     << false;
     QTest::newRow("missing file") << "gone.quorin" << 0 << -1 << false << QStringList() << QStringList() << false
@@ -511,6 +529,8 @@ void tst_MainWindow::suffixRouting()
         m_fixture->policy()->setFile(url, fullTestBytes());
     else if (content == 3)
         m_fixture->policy()->setFile(url, templateBytes());
+    else if (content == 4)
+        m_fixture->policy()->setFile(url, QByteArray());
 
     ScriptedPrompts prompts;
     if (excelAnswer >= 0)
@@ -684,6 +704,8 @@ void tst_MainWindow::nothingReadKeepsTheTest()
     QCOMPARE(prompts.messageTexts(), QStringList{BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG});
     QCOMPARE(window->test(), kept);
     QCOMPARE(child<QTabWidget>(*window, "m_analysisWorkspace")->count(), tabs);
+    QVERIFY(window->userConfiguration()->getRecentlyOpenedFiles().contains(results));
+    QVERIFY(!window->userConfiguration()->getRecentlyOpenedFiles().contains(export_));
 }
 
 void tst_MainWindow::failuresByRoute_data()
@@ -922,10 +944,13 @@ void tst_MainWindow::secureFile()
     if (answer >= 0)
         prompts.answerMessage(QMessageBox::StandardButton(answer));
     auto window = m_fixture->makeWindow();
+    window->userConfiguration()->clearRecentlyOpenedFiles();
     m_fixture->policy()->setAuditTrailRequired(auditTrail);
     QVERIFY(window->openFile(url));
     QCOMPARE(prompts.messageTitles(), expectedTitle.isEmpty() ? QStringList() : QStringList{expectedTitle});
     QCOMPARE(bool(window->test()), loaded);
+    // A file refused at the last step did not open: it is not offered again.
+    QCOMPARE(window->userConfiguration()->getRecentlyOpenedFiles(), loaded ? QList<QUrl>{url} : QList<QUrl>());
     if (loaded)
         QCOMPARE(window->test()->secure(), auditTrail);
 }
@@ -1523,6 +1548,110 @@ void tst_MainWindow::modeSwitchesAndFilterMemory()
     QVERIFY(boxChanges.count() > 0);
 }
 
+void tst_MainWindow::openAgreesOnMode_data()
+{
+    QTest::addColumn<QString>("shownTab");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("asTemplate");
+    QTest::newRow("Results, File > Open") << "actionAnalysis" << "dialog" << false;
+    QTest::newRow("Raw Data, Open Recent") << "actionRaw_Data" << "recent" << false;
+    QTest::newRow("Excluded Wells, a drop") << "actionQC" << "drop" << false;
+    QTest::newRow("Test Info, File > Open") << "actionTest_Info" << "dialog" << false;
+    QTest::newRow("Results, a template") << "actionAnalysis" << "dialog" << true;
+    QTest::newRow("Raw Data, a template dropped") << "actionRaw_Data" << "drop" << true;
+}
+
+// Multi-analyte mode on one tab, then another file: the window opens it in
+// single-analyte mode, and its filter box, its mode actions and every page
+// (each tab, and the experiment page of the Results tab) say so.
+void tst_MainWindow::openAgreesOnMode()
+{
+    QFETCH(QString, shownTab);
+    QFETCH(QString, route);
+    QFETCH(bool, asTemplate);
+
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QSharedPointer<CTest> first = window->test();
+    action(*window, shownTab.toLatin1().constData())->trigger();
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->analyteMode(), 1);
+    QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Value:"));
+
+    const QUrl other = fileUrl(asTemplate ? QStringLiteral("Other.template") : QStringLiteral("Other test.quorin"));
+    m_fixture->policy()->setFile(other, asTemplate ? templateBytes() : fullTestBytes());
+    if (route == QLatin1String("dialog")) {
+        m_fixture->policy()->setOpenFileAnswer(other);
+        action(*window, "actionOpen")->trigger();
+    } else if (route == QLatin1String("recent")) {
+        window->userConfiguration()->clearRecentlyOpenedFiles();
+        window->userConfiguration()->addRecentlyOpenedFile(other);
+        menu(*window, "menuOpen_RecentFile")->actions().first()->trigger();
+    } else {
+        QVERIFY(sendDrop(*window, {other}));
+    }
+    QTRY_VERIFY(window->test() && window->test() != first);
+    QCoreApplication::processEvents();
+    const QSharedPointer<CTest> test = window->test();
+    QCOMPARE(test->isTemplate(), asTemplate);
+    const QStringList names = test->analyteList()->currentNames();
+    QVERIFY(!names.isEmpty());
+
+    // The window is in single-analyte mode and says so.
+    QCOMPARE(window->analyteMode(), 0);
+    QVERIFY(action(*window, "actionSwitch_to_Single_Analyte")->isChecked());
+    QVERIFY(!action(*window, "actionSwitch_to_Multi_Analyte")->isChecked());
+    QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Analyte:"));
+    QCOMPARE(window->filterBox()->filterOptions(), names);
+    QCOMPARE(window->filterBox()->currentFilterValue(), names.first());
+
+    // So does every page, each shown in turn: the tabs, the page the
+    // Results tab opened on and the curve editor beside an experiment page.
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *area = qobject_cast<ResultsWidget *>(tabs->currentWidget());
+    QVERIFY(area);
+    QWidget *opened = area->stack()->currentWidget();
+    QVERIFY(opened);
+    const auto showsSingle = [](QWidget *page) {
+        if (auto *experiment = qobject_cast<AnalyzeExperimentWidget *>(page)) {
+            auto *editor = experiment->sidePanelWidget()->findChild<QStandardCurveTableWidget *>();
+            return experiment->isSingleAnalyteView() && editor && editor->isSingleAnalyteView()
+                   && experiment->findChild<QStackedWidget *>(QStringLiteral("m_tableStackedWidget"))->currentWidget()
+                          ->objectName()
+                          != QLatin1String("m_multiPage");
+        }
+        if (auto *plate = qobject_cast<PlateEditorWidget *>(page))
+            return plate->findChild<QStackedWidget *>(QStringLiteral("m_tableStackedWidget"))->currentWidget()
+                       ->objectName()
+                   == QLatin1String("m_singleAnalytePage");
+        if (auto *raw = qobject_cast<RawDataWidget *>(page))
+            return raw->isSingleAnalyteMode();
+        if (auto *excluded = qobject_cast<ExcludedWellsWidget *>(page))
+            return excluded->isSingleAnalyteMode();
+        return true;
+    };
+    QVERIFY2(showsSingle(opened), qPrintable(opened->objectName()));
+    QCOMPARE(qobject_cast<AnalyzeExperimentWidget *>(opened) != nullptr, !asTemplate);
+    for (const char *tab : {"actionRaw_Data", "actionQC", "actionTest_Info", "actionAnalysis"}) {
+        action(*window, tab)->trigger();
+        QCOMPARE(window->analyteMode(), 0);
+        QCOMPARE(window->filterBox()->labelText(), QStringLiteral("Analyte:"));
+        QCOMPARE(window->filterBox()->filterOptions(), names);
+        QVERIFY2(showsSingle(tabs->currentWidget()), tab);
+    }
+    QVERIFY(showsSingle(opened));
+
+    // Switching again works on the new test as on the first.
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->analyteMode(), 1);
+    QVERIFY(!showsSingle(opened));
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    QVERIFY(showsSingle(opened));
+}
+
 void tst_MainWindow::singleAnalyteMemoryAndEdges()
 {
     ScriptedPrompts prompts;
@@ -1665,6 +1794,96 @@ void tst_MainWindow::testInfoPageEditAndUndo()
     QCOMPARE(window->test()->undoStack()->count(), stackBefore + 1);
     QCOMPARE(window->test()->undoStack()->index(), stackBefore);
     QCOMPARE(resets.count(), 0);
+}
+
+void tst_MainWindow::undoPathsRefuseEditsMidUndo_data()
+{
+    QTest::addColumn<bool>("metadataKeys");
+    QTest::addColumn<bool>("redo");
+
+    QTest::newRow("Edit > Undo") << false << false;
+    QTest::newRow("Edit > Redo") << false << true;
+    QTest::newRow("description editor, undo keys") << true << false;
+    QTest::newRow("description editor, redo keys") << true << true;
+}
+
+// Every way the window offers to undo or redo runs through the document's
+// guarded stack: an edit that a slot pushes while a command is being undone
+// or redone is refused, and the stack, document and trail end as that one
+// step leaves them.
+void tst_MainWindow::undoPathsRefuseEditsMidUndo()
+{
+    QFETCH(bool, metadataKeys);
+    QFETCH(bool, redo);
+
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QSharedPointer<CTest> test = window->test();
+    CPlates *plates = test->plateList();
+    const int plate = plates->idAt(0);
+    const QString oldName = plates->at(0)->name();
+    const int countBefore = test->undoStack()->count();
+    const QString documentBefore = TestSupport::testText(*test);
+    const QStringList trailBefore = TestSupport::trailText(*test->auditTrail());
+    QVERIFY(test->doCommand(new QRenameDataCommand(plate, oldName, QStringLiteral("Renamed plate"), plates)));
+    const QString documentAfter = TestSupport::testText(*test);
+    const QStringList trailAfter = TestSupport::trailText(*test->auditTrail());
+    QVERIFY(documentAfter != documentBefore);
+    if (redo)
+        test->undoStack()->undo();
+
+    QPlainTextEdit *description = nullptr;
+    if (metadataKeys) {
+        // The plate's page, its details in the side panel, the cursor in
+        // the description.
+        auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+        QVERIFY(area);
+        area->plateList()->selectPlate(0);
+        auto *page = qobject_cast<PlateEditorWidget *>(area->stack()->currentWidget());
+        QVERIFY(page);
+        auto *details = page->findChild<QEditMetadataWidget *>();
+        QVERIFY(details);
+        page->sidePanelWidget()->setCurrentWidget(details);
+        description = details->findChild<QPlainTextEdit *>(QStringLiteral("descriptionEdit"));
+        QVERIFY(description);
+        description->setFocus();
+        QTRY_VERIFY(description->hasFocus());
+    }
+
+    int attempts = 0;
+    bool accepted = false;
+    const QMetaObject::Connection connection = connect(plates, &CTestDataManager::nameChanged, this, [&](int) {
+        ++attempts;
+        accepted = test->doCommand(
+            new QSetSampleIdCommand(plate, QStringLiteral("Intruder"), CWellLocation(QStringLiteral("H12")), plates));
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Refused the edit .*undoing or redoing")));
+    if (metadataKeys) {
+        // The editor takes the keys itself, before the Edit menu's shortcut.
+        QSignalSpy menuUndo(window->undoAction(), &QAction::triggered);
+        QSignalSpy menuRedo(window->redoAction(), &QAction::triggered);
+        const QKeySequence keys = QKeySequence::keyBindings(redo ? QKeySequence::Redo : QKeySequence::Undo).value(0);
+        QVERIFY(!keys.isEmpty());
+        QTest::keySequence(description, keys);
+        QCOMPARE(menuUndo.count() + menuRedo.count(), 0);
+    } else {
+        QAction *step = redo ? window->redoAction() : window->undoAction();
+        QVERIFY(menu(*window, "menuEdit")->actions().contains(step));
+        QVERIFY(step->isEnabled());
+        step->trigger();
+    }
+    disconnect(connection);
+
+    QCOMPARE(attempts, 1);
+    QVERIFY(!accepted);
+    QCOMPARE(test->undoStack()->count(), countBefore + 1);
+    QCOMPARE(test->undoStack()->index(), redo ? countBefore + 1 : countBefore);
+    QCOMPARE(plates->at(0)->name(), redo ? QStringLiteral("Renamed plate") : oldName);
+    QCOMPARE(TestSupport::testText(*test), redo ? documentAfter : documentBefore);
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), redo ? trailAfter : trailBefore);
 }
 
 // The raw-data page of a loaded test ends its side panel with the column

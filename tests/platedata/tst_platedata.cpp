@@ -11,6 +11,7 @@
 #include "CWellLocation.h"
 #include "DataClassMetaTypes.h"
 #include "DefaultNamingStrategy.h"
+#include "DocumentUndoStack.h"
 #include "OutlierWell.h"
 #include "QuorinResources.h"
 
@@ -788,7 +789,7 @@ void tst_PlateData::doCommand()
     redos = 0;
     destroyed = false;
     CTestDataManager withStack;
-    QUndoStack stack;
+    DocumentUndoStack stack;
     withStack.setUndoStack(&stack);
     QCOMPARE(withStack.undoStack(), &stack);
     withStack.doCommand(new CountingCommand(&redos, &undos, &destroyed));

@@ -12,6 +12,7 @@
 #include "PlateEditorWidget.h"
 #include "PlateExperimentStackedWidget.h"
 #include "QAuditTrail.h"
+#include "QCurveDroppableWidget.h"
 #include "QEditMetadataWidget.h"
 #include "QExperimentsTreeModel.h"
 #include "QGroupOptionsWidget.h"
@@ -31,6 +32,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -153,6 +159,7 @@ private slots:
     void unknownNameBuildsNothing();
     void oneListClearsTheOther();
     void experimentPagesByType();
+    void dragFromPlateListKeepsPage();
     void forwardingWithAndWithoutPage();
     void initialItem_data();
     void initialItem();
@@ -461,6 +468,96 @@ void tst_AnalysisArea::oneListClearsTheOther()
     QVERIFY(a.experiments->selectionModel()->selectedRows().isEmpty());
     QCOMPARE(a.plates->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(a.stack->count(), 3);
+}
+
+// A group dragged from the plate list onto the shown analysis page's drop
+// area: the press that starts the drag leaves the page in place, the drop
+// makes the curve. A click and the keyboard still choose plate pages.
+void tst_AnalysisArea::dragFromPlateListKeepsPage()
+{
+    auto test = makeTest();
+    ShownArea a = makeArea(test);
+    QVERIFY(QTest::qWaitForWindowExposed(a.window.get()));
+    clickRow(a.experiments, findRow(a.experiments->model(), QStringLiteral("Exp A")));
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(a.stack->currentWidget());
+    QVERIFY(page);
+    // Without a curve the plot's place is a drop area.
+    auto *dropArea = page->findChild<QCurveDroppableWidget *>(QStringLiteral("m_chartMsgPage"));
+    QVERIFY(dropArea);
+    QTRY_VERIFY(dropArea->isVisible());
+    const QString document = TestSupport::testText(*test);
+    const QStringList trail = TestSupport::trailText(*test->auditTrail());
+    QSignalSpy requests(a.area->plateList(), &PlateAnalysisListWidget::showPlateMapEditor);
+
+    // Press on the standard group and move past the drag distance: the view
+    // starts its drag (which the offscreen platform ends at once).
+    const QModelIndex group = findRow(a.plates->model(), QStringLiteral("Std96"));
+    QVERIFY(group.isValid());
+    a.plates->scrollTo(group);
+    QWidget *viewport = a.plates->viewport();
+    const QPoint start = a.plates->visualRect(group).center();
+    const QPoint step(QApplication::startDragDistance() + 4, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(viewport, start + step);
+    QTest::mouseMove(viewport, start + 2 * step);
+    QVERIFY2(!a.plates->findChildren<QDrag *>().isEmpty(), "the plate list started no drag");
+    QCOMPARE(a.plates->currentIndex(), group);
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(a.stack->currentWidget(), page);
+    QVERIFY(dropArea->isVisible());
+
+    // The drop arrives at the drop-accepting widget under the cursor, with
+    // what the plate list puts on its drags.
+    const QPoint inWindow = dropArea->mapTo(a.window.get(), dropArea->rect().center());
+    QWidget *target = a.window->childAt(inWindow);
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    QCOMPARE(target, dropArea);
+    std::unique_ptr<QMimeData> data(a.plates->model()->mimeData({group}));
+    QVERIFY(data);
+    const QPoint point = target->mapFrom(a.window.get(), inWindow);
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(point), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, point);
+    QCoreApplication::processEvents();
+
+    const CExperimentData *experiment = test->experimentList()->find(test->experimentList()->idAt(0));
+    QCOMPARE(experiment->name(), QStringLiteral("Exp A"));
+    QCOMPARE(experiment->orderedStandards().size(), 1);
+    QCOMPARE(experiment->orderedStandards().first().standardName(), QStringLiteral("Std96"));
+    QCOMPARE(test->undoStack()->count(), 1);
+    QCOMPARE(test->undoStack()->text(0), QStringLiteral("Add Standard Curve"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()),
+             QStringList(trail) << QStringLiteral("Exp A | Add Standard Curve | QString:--- | QString:Std96"));
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(a.stack->currentWidget(), page);
+    QTRY_COMPARE(page->findChild<QStackedWidget *>(QStringLiteral("m_chartStackedWidget"))->currentWidget()->objectName(),
+                 QStringLiteral("m_chartPage"));
+    test->undoStack()->undo();
+    QCOMPARE(TestSupport::testText(*test), document);
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()), trail);
+
+    // A click on the group chooses its plate's page, with its wells.
+    clickRow(a.plates, group);
+    QVERIFY(requests.count() >= 1);
+    auto *editor = qobject_cast<PlateEditorWidget *>(a.stack->currentWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), QStringLiteral("P96Quad0"));
+    QCOMPARE(selectedWells(editor), (QStringList{"A1", "A2", "B1", "B2"}));
+
+    // Keys move through the list and choose as they go.
+    clickRow(a.experiments, findRow(a.experiments->model(), QStringLiteral("Exp A")));
+    QCOMPARE(a.stack->currentWidget(), page);
+    a.plates->setFocus();
+    QTest::keyClick(a.plates, Qt::Key_Down);
+    QCOMPARE(a.plates->currentIndex(), findRow(a.plates->model(), QStringLiteral("P384")));
+    QCOMPARE(a.stack->currentWidget()->objectName(), QStringLiteral("P384Quad0"));
 }
 
 void tst_AnalysisArea::experimentPagesByType()
