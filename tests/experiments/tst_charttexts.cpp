@@ -12,7 +12,10 @@
 #include "CurveCharts.h"
 #include "MultiAnalyteCurveWidget.h"
 #include "PlateExperimentStackedWidget.h"
+#include "QCurvePointCallout.h"
 #include "QStandardCurveChart.h"
+#include "QStandardCurveSeries.h"
+#include "SampleGroupSeries.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 #include "testsupport.h"
@@ -261,9 +264,9 @@ void tst_ChartTexts::longNamesAreCut()
     names.otherAnalyte = QStringLiteral("TNF");
     names.units = QString(5000, u'u');
     names.responseLabel = QStringLiteral("MFI");
-    names.standard = QStringLiteral("Std");
+    names.standard = QStringLiteral("Std ") + QString(996, u's');
     names.control = QStringLiteral("Ctl");
-    names.unknown = QStringLiteral("Unk");
+    names.unknown = QStringLiteral("Unk ") + QString(996, u'u');
     NamedScene scene(names);
     ShownPage shown(scene.test);
     QVERIFY(shown.page);
@@ -276,10 +279,24 @@ void tst_ChartTexts::longNamesAreCut()
     QCOMPARE(xTitle.size(), 200);
     QVERIFY(xTitle.startsWith(QLatin1String("Concentration (uuu")));
     QVERIFY(xTitle.endsWith(ELLIPSIS));
+    // A legend entry adds the fit to its cut name.
     for (const QString &text : shownTexts(chart))
-        QVERIFY2(text.size() <= 200, qPrintable(text.left(250)));
+        QVERIFY2(text.size() <= 200 + 6, qPrintable(text.left(250)));
     // The document keeps the whole name.
     QCOMPARE(chart->curves().first()->analyteName(), longName);
+    // The callouts paint plain text: cut, not escaped.
+    const QSharedPointer<QStandardCurveSeries> curve = chart->curves().first();
+    std::unique_ptr<QCurvePointCallout> figures(curve->newCalloutForCurve());
+    QCOMPARE(figures->text().section(QLatin1Char('\n'), 0, 0), names.standard.left(199) + ELLIPSIS + QStringLiteral(" (4PL)"));
+    SampleGroupSeries *unknowns = nullptr;
+    for (SampleGroupSeries *group : curve->sampleGroupSeries()) {
+        if (group->name() == names.unknown)
+            unknowns = group;
+    }
+    QVERIFY(unknowns);
+    QVERIFY(!unknowns->points().isEmpty());
+    std::unique_ptr<QCurvePointCallout> well(unknowns->createCallout(unknowns->points().first()));
+    QCOMPARE(well->text().section(QLatin1Char('\n'), 0, 0), names.unknown.left(199) + ELLIPSIS);
 
     shown.page->switchToMultiAnalyteView();
     ShownPage::settle();
