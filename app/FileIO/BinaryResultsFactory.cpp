@@ -131,7 +131,8 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         return perItem(analytes, values,
                        [&](int item, const QVariant &v) { analytes->rename(item, m_names.take(v.toString()), true); });
     case BFF::AnalyteUnits:
-        return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setUnits(item, m_names.take(v.toString())); });
+        return perItem(analytes, values,
+                       [&](int item, const QVariant &v) { analytes->setUnits(item, m_names.take(v.toString())); });
     case BFF::AnalyteMarkerNumbers:
         return perItem(analytes, values,
                        [&](int item, const QVariant &v) { analytes->setMarkerNumber(item, v.toInt()); });
@@ -139,9 +140,12 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setPrecision(item, v.toInt()); });
     case BFF::AnalyteOriginalNames:
         return perItem(analytes, values,
-                       [&](int item, const QVariant &v) { analytes->setOriginalName(item, m_names.take(v.toString())); });
+                       [&](int item, const QVariant &v) {
+                           analytes->setOriginalName(item, m_names.take(v.toString()));
+                       });
     case BFF::PlateNames:
-        return perItem(plates, values, [&](int item, const QVariant &v) { plates->rename(item, m_names.take(v.toString()), true); });
+        return perItem(plates, values,
+                       [&](int item, const QVariant &v) { plates->rename(item, m_names.take(v.toString()), true); });
     case BFF::PlateCreators:
         return perItem(plates, values, [&](int item, const QVariant &v) { plates->setCreatedBy(item, v.toString()); });
     case BFF::PlateCreationTimes:
@@ -207,7 +211,9 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         });
     case BFF::ExperimentNames:
         return perItem(experiments, values,
-                       [&](int item, const QVariant &v) { experiments->rename(item, m_names.take(v.toString()), true); });
+                       [&](int item, const QVariant &v) {
+                           experiments->rename(item, m_names.take(v.toString()), true);
+                       });
     case BFF::ExperimentCreators:
         return perItem(experiments, values,
                        [&](int item, const QVariant &v) { experiments->setCreatedBy(item, v.toString()); });

@@ -5,7 +5,7 @@
 QString ImportedNames::take(const QString &name)
 {
     const QString kept = OutsideText::writableName(name);
-    if (kept.size() == name.size() && kept == name)
+    if (kept == name)
         return name;
     if (m_changed.contains(name))
         return kept;

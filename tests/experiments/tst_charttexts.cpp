@@ -208,8 +208,8 @@ private slots:
 void tst_ChartTexts::markupShowsAsText()
 {
     // A picture that would show if a name were read as markup.
-    const QString picture = QUrl::fromLocalFile(TestSupport::testDataPath(QStringLiteral("/experiments/red_square.png")))
-                                .toString();
+    const QString picture =
+        QUrl::fromLocalFile(TestSupport::testDataPath(QStringLiteral("/experiments/red_square.png"))).toString();
     const QString img = QStringLiteral("<img src=\"%1\">").arg(picture);
     Names names;
     names.analyte = img + QStringLiteral("<b>IL-6</b>");
@@ -251,7 +251,8 @@ void tst_ChartTexts::markupShowsAsText()
     }
     for (const QString &text : {names.analyte, names.otherAnalyte, names.responseLabel,
                                 QStringLiteral("Concentration (") + names.units + QLatin1Char(')')})
-        QVERIFY2(showsLiterally(multi, text), qPrintable(text + QLatin1String(" in ") + multi.join(QLatin1String(" | "))));
+        QVERIFY2(showsLiterally(multi, text),
+                 qPrintable(text + QLatin1String(" in ") + multi.join(QLatin1String(" | "))));
 }
 
 void tst_ChartTexts::longNamesAreCut()
@@ -287,7 +288,8 @@ void tst_ChartTexts::longNamesAreCut()
     // The callouts paint plain text: cut, not escaped.
     const QSharedPointer<QStandardCurveSeries> curve = chart->curves().first();
     std::unique_ptr<QCurvePointCallout> figures(curve->newCalloutForCurve());
-    QCOMPARE(figures->text().section(QLatin1Char('\n'), 0, 0), names.standard.left(199) + ELLIPSIS + QStringLiteral(" (4PL)"));
+    QCOMPARE(figures->text().section(QLatin1Char('\n'), 0, 0),
+             names.standard.left(199) + ELLIPSIS + QStringLiteral(" (4PL)"));
     SampleGroupSeries *unknowns = nullptr;
     for (SampleGroupSeries *group : curve->sampleGroupSeries()) {
         if (group->name() == names.unknown)

@@ -679,9 +679,10 @@ void tst_MainWindow::markupFileNameIsPlainText()
     QCOMPARE(box.textFormat, Qt::PlainText);
     const QStringList lines = box.text.split(QLatin1Char('\n'));
     QCOMPARE(lines, (QStringList{
-                        QStringLiteral("Quorin opened ") + name + QStringLiteral(", but some of its contents could not be read:"),
-                        name + QStringLiteral(" does not end with its checksum line: it may be incomplete or changed since "
-                                              "export."),
+                        QStringLiteral("Quorin opened ") + name
+                            + QStringLiteral(", but some of its contents could not be read:"),
+                        name + QStringLiteral(" does not end with its checksum line: it may be incomplete or changed "
+                                              "since export."),
                         QStringLiteral("Median section, well 1(1,A1), IL-6: \"") + QString(79, u'x') + QChar(0x2026)
                             + QStringLiteral("\" is not a number; no value kept")}));
 }

@@ -706,7 +706,8 @@ void tst_Panels::writableNames_data()
     QTest::newRow("tab stays") << "IL\t6" << "IL\t6";
     QTest::newRow("line ends") << "IL\r\n6\n" << "IL6";
     QTest::newRow("delete and C1") << QStringLiteral("IL") + QChar(0x7f) + QChar(0x85) + QStringLiteral("6") << "IL6";
-    QTest::newRow("lone high surrogate") << QStringLiteral("TNF-") + QChar(0xD800) << QStringLiteral("TNF-") + replacement;
+    QTest::newRow("lone high surrogate") << QStringLiteral("TNF-") + QChar(0xD800)
+                                         << QStringLiteral("TNF-") + replacement;
     QTest::newRow("lone low surrogate") << QChar(0xDC00) + QStringLiteral("a") << replacement + QStringLiteral("a");
     QTest::newRow("pair stays") << QStringLiteral("a") + smile << QStringLiteral("a") + smile;
     QTest::newRow("reversed pair") << QString(smile.at(1)) + smile.at(0) << QString(2, replacement);

@@ -96,7 +96,8 @@ QStringList tst_UnwritableNames::writeWorkbooks(const QSharedPointer<CTest> &tes
     auto *raw = new SingleAnalyteRawDataExcelWriter(test);
     raw->setAnalytes(analytes);
     QStringList paths;
-    for (AbstractExcelReportWriter *writer : std::initializer_list<AbstractExcelReportWriter *>{single, potencyBook, raw}) {
+    const std::initializer_list<AbstractExcelReportWriter *> writers{single, potencyBook, raw};
+    for (AbstractExcelReportWriter *writer : writers) {
         const QString path = m_dir.filePath(QStringLiteral("book%1.xlsx").arg(++m_written));
         const bool written = writer->writeReport(QUrl::fromLocalFile(path), {}, QString(), Qt::AscendingOrder);
         if (!written)
