@@ -12,6 +12,7 @@
 #include "CPlates.h"
 #include "CReplicateData.h"
 #include "CTest.h"
+#include "ImportedNames.h"
 #include "InfoItem.h"
 #include "SecurityPolicy.h"
 #include "TestLimits.h"
@@ -42,6 +43,8 @@ public:
 
     // False when the record breaks its layout: the file is corrupt.
     bool apply(qint32 id, const QList<QVariant> &values);
+    // The names that had to change to be kept, one line each.
+    QStringList nameWarnings() const { return m_names.warnings(); }
 
 private:
     template <typename Apply>
@@ -62,6 +65,7 @@ private:
     CAnalytes *m_analytes;
     CPlates *m_plates;
     CExperiments *m_experiments;
+    ImportedNames m_names;
 };
 
 bool RecordApplier::index(const QVariant &value, int size, int &index)
@@ -125,9 +129,10 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         // Stored names win over the default names the items got, whatever
         // they collide with, or names would be swapped or lost.
         return perItem(analytes, values,
-                       [&](int item, const QVariant &v) { analytes->rename(item, v.toString(), true); });
+                       [&](int item, const QVariant &v) { analytes->rename(item, m_names.take(v.toString()), true); });
     case BFF::AnalyteUnits:
-        return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setUnits(item, v.toString()); });
+        return perItem(analytes, values,
+                       [&](int item, const QVariant &v) { analytes->setUnits(item, m_names.take(v.toString())); });
     case BFF::AnalyteMarkerNumbers:
         return perItem(analytes, values,
                        [&](int item, const QVariant &v) { analytes->setMarkerNumber(item, v.toInt()); });
@@ -135,9 +140,12 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         return perItem(analytes, values, [&](int item, const QVariant &v) { analytes->setPrecision(item, v.toInt()); });
     case BFF::AnalyteOriginalNames:
         return perItem(analytes, values,
-                       [&](int item, const QVariant &v) { analytes->setOriginalName(item, v.toString()); });
+                       [&](int item, const QVariant &v) {
+                           analytes->setOriginalName(item, m_names.take(v.toString()));
+                       });
     case BFF::PlateNames:
-        return perItem(plates, values, [&](int item, const QVariant &v) { plates->rename(item, v.toString(), true); });
+        return perItem(plates, values,
+                       [&](int item, const QVariant &v) { plates->rename(item, m_names.take(v.toString()), true); });
     case BFF::PlateCreators:
         return perItem(plates, values, [&](int item, const QVariant &v) { plates->setCreatedBy(item, v.toString()); });
     case BFF::PlateCreationTimes:
@@ -166,7 +174,7 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         });
     case BFF::SampleIds:
         return perWell(values, 1, false, [&](int plate, const CWellLocation &well, const QVariant &v, int) {
-            plates->setSampleId(plate, well, v.toString());
+            plates->setSampleId(plate, well, m_names.take(v.toString()));
         });
     case BFF::RawSignalValues: {
         if (values.size() < 3)
@@ -203,7 +211,9 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         });
     case BFF::ExperimentNames:
         return perItem(experiments, values,
-                       [&](int item, const QVariant &v) { experiments->rename(item, v.toString(), true); });
+                       [&](int item, const QVariant &v) {
+                           experiments->rename(item, m_names.take(v.toString()), true);
+                       });
     case BFF::ExperimentCreators:
         return perItem(experiments, values,
                        [&](int item, const QVariant &v) { experiments->setCreatedBy(item, v.toString()); });
@@ -256,7 +266,7 @@ bool RecordApplier::group(const QList<QVariant> &values)
     int plateIndex = 0;
     if (!index(values.at(0), m_plates->size(), plateIndex))
         return false;
-    const QString name = values.at(1).toString();
+    const QString name = m_names.take(values.at(1).toString());
     const auto type = CGroupData::GroupType(values.at(2).toInt());
     const int wells = values.at(3).toInt();
     if (wells < 0 || wells > count - 4)
@@ -317,7 +327,7 @@ bool RecordApplier::standardCurve(const QList<QVariant> &values)
 
     // The writer leaves out a curve whose standard group is not on the
     // plates: such a curve shows a dropped group record.
-    const QString standardName = values.at(2).toString();
+    const QString standardName = m_names.take(values.at(2).toString());
     if (!m_plates->localGroupNames().contains(standardName))
         return false;
 
@@ -329,7 +339,8 @@ bool RecordApplier::standardCurve(const QList<QVariant> &values)
         return false;
     for (qsizetype j = 0; j < k; ++j) {
         const QColor color = j < colors ? values.at(fixed + k + j).value<QColor>() : QColor();
-        m_experiments->addSampleGroupToCurve(experimentId, position, values.at(fixed + j).toString(), color);
+        m_experiments->addSampleGroupToCurve(experimentId, position, m_names.take(values.at(fixed + j).toString()),
+                                             color);
     }
     return true;
 }
@@ -381,10 +392,10 @@ bool RecordApplier::quadrantNames(const QList<QVariant> &values)
     if (values.size() != 5 || !index(values.at(0), m_plates->size(), plateIndex))
         return false;
     const int plateId = m_plates->idAt(plateIndex);
-    m_plates->renameQuadrant1(plateId, values.at(1).toString());
-    m_plates->renameQuadrant2(plateId, values.at(2).toString());
-    m_plates->renameQuadrant3(plateId, values.at(3).toString());
-    m_plates->renameQuadrant4(plateId, values.at(4).toString());
+    m_plates->renameQuadrant1(plateId, m_names.take(values.at(1).toString()));
+    m_plates->renameQuadrant2(plateId, m_names.take(values.at(2).toString()));
+    m_plates->renameQuadrant3(plateId, m_names.take(values.at(3).toString()));
+    m_plates->renameQuadrant4(plateId, m_names.take(values.at(4).toString()));
     return true;
 }
 
@@ -582,6 +593,8 @@ BinaryResultsFactory::ReadOutcome BinaryResultsFactory::readRecords(QDataStream 
                 addWarning(tr("%1 bytes after the end of the file's data were left out.")
                                .arg(device->bytesAvailable()));
             }
+            for (const QString &warning : applier.nameWarnings())
+                addWarning(warning);
             return ReadOutcome::Loaded;
         }
     }

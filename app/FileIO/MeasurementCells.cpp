@@ -1,6 +1,7 @@
 #include "MeasurementCells.h"
 
 #include "MeasuredValue.h"
+#include "OutsideText.h"
 #include "XlBook.h"
 
 #include <cmath>
@@ -47,10 +48,10 @@ double fromSheet(const xl::Sheet &sheet, int row, int col, bool *isNumber, QStri
 
 QString notANumber(const QString &where, const QString &analyte, const QString &text)
 {
-    const QString place = analyte.isEmpty() ? where : where + QStringLiteral(", ") + analyte;
+    const QString place = analyte.isEmpty() ? where : where + QStringLiteral(", ") + OutsideText::quoted(analyte);
     if (text.trimmed().isEmpty())
         return place + QStringLiteral(": the cell is empty; no value kept");
-    return place + QStringLiteral(": \"%1\" is not a number; no value kept").arg(text);
+    return place + QStringLiteral(": \"%1\" is not a number; no value kept").arg(OutsideText::quoted(text));
 }
 
 QString cellName(int row, int col)

@@ -20,7 +20,8 @@ double fromText(const QString &text, bool *isNumber);
 double fromSheet(const xl::Sheet &sheet, int row, int col, bool *isNumber, QString *shown);
 
 // One warning line: where the cell is (section or sheet, row or well), the
-// analyte when the place does not name it, and the cell's text.
+// analyte when the place does not name it, and the cell's text, both cut to
+// what a warning quotes (OutsideText::quoted).
 QString notANumber(const QString &where, const QString &analyte, const QString &text);
 
 // "C5" for row 4, column 2 (both from 0).

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressDialog>
 
 namespace {
 
@@ -57,9 +59,12 @@ UserPrompts *UserPrompts::install(UserPrompts *prompts)
 QMessageBox::StandardButton UserPrompts::message(QWidget *parent, QMessageBox::Icon icon,
                                                  const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton)
+                                                 QMessageBox::StandardButton defaultButton,
+                                                 Qt::TextFormat textFormat)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(textFormat);
+    box.setText(text);
     box.setDefaultButton(defaultButton);
     if (box.exec() == -1)
         return QMessageBox::Cancel;
@@ -69,9 +74,12 @@ QMessageBox::StandardButton UserPrompts::message(QWidget *parent, QMessageBox::I
 QMessageBox::StandardButton UserPrompts::detailedMessage(QWidget *parent, QMessageBox::Icon icon,
                                                          const QString &title, const QString &text,
                                                          const QString &detailedText,
-                                                         QMessageBox::StandardButtons buttons)
+                                                         QMessageBox::StandardButtons buttons,
+                                                         Qt::TextFormat textFormat)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(textFormat);
+    box.setText(text);
     box.setDetailedText(detailedText);
     if (box.exec() == -1)
         return QMessageBox::Cancel;
@@ -90,8 +98,11 @@ QString UserPrompts::saveFileName(QWidget *parent, const QString &caption, const
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 
-void UserPrompts::showProgress(QProgressDialog *)
+void UserPrompts::showProgress(QProgressDialog *dialog)
 {
+    // The label names the file being read: text, never markup.
+    if (QLabel *label = dialog ? dialog->findChild<QLabel *>() : nullptr)
+        label->setTextFormat(Qt::PlainText);
 }
 
 QString UserPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)

@@ -21,17 +21,22 @@ public:
     // previous one; null restores the default.
     static UserPrompts *install(UserPrompts *prompts);
 
+    // Texts are plain text unless the caller says otherwise: a text that
+    // quotes a file name or a cell must never restyle the box or load a
+    // picture. Only a text the program formats itself may be rich text.
     virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
                                                 const QString &title, const QString &text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                                Qt::TextFormat textFormat = Qt::PlainText);
 
     // A box with a longer explanation the user can unfold: the file and the
     // system's reason behind a failure.
     virtual QMessageBox::StandardButton detailedMessage(QWidget *parent, QMessageBox::Icon icon,
                                                         const QString &title, const QString &text,
                                                         const QString &detailedText,
-                                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                        Qt::TextFormat textFormat = Qt::PlainText);
 
     // Empty when the user cancels.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -44,8 +49,8 @@ public:
     virtual int exec(QDialog *dialog);
 
     // Shows the progress dialog of work that runs while the caller's event
-    // loop turns (no modal loop of its own). The default leaves the dialog
-    // to appear after its minimum duration.
+    // loop turns (no modal loop of its own). The default makes its label
+    // plain text and leaves the dialog to appear after its minimum duration.
     virtual void showProgress(QProgressDialog *dialog);
 
     // Shorthands for the usual boxes.

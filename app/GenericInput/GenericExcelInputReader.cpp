@@ -8,6 +8,7 @@
 #include "CWellLocation.h"
 #include "InfoItem.h"
 #include "MeasurementCells.h"
+#include "OutsideText.h"
 #include "XlBook.h"
 
 #include <QDateTime>
@@ -43,13 +44,14 @@ QString GenericExcelInputReader::lastError() const
 
 QStringList GenericExcelInputReader::warnings() const
 {
-    return m_warnings.lines();
+    return m_names.warnings() + m_warnings.lines();
 }
 
 bool GenericExcelInputReader::load(CTest &test)
 {
     m_lastError.clear();
     m_warnings.clear();
+    m_names.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(xlCreateXMLBookW());
     if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size())))
         return false;
@@ -98,8 +100,9 @@ bool GenericExcelInputReader::load(CTest &test)
         const xl::Sheet *sheet = book->getSheet(index);
         if (!sheet)
             continue;
-        const int analyteId = analytes->add(sheet->name());
-        analytes->setOriginalName(analyteId, sheet->name());
+        const QString name = m_names.take(sheet->name());
+        const int analyteId = analytes->add(name);
+        analytes->setOriginalName(analyteId, name);
 
         const int rows = sheet->lastRow();
         const int columns = sheet->lastCol();
@@ -124,7 +127,8 @@ bool GenericExcelInputReader::load(CTest &test)
                 if (!isNumber) {
                     m_warnings.add(MeasurementCells::notANumber(
                         QStringLiteral("Sheet %1, cell %2 (well %3)")
-                            .arg(sheet->name(), MeasurementCells::cellName(row, column), location.toString()),
+                            .arg(OutsideText::quoted(sheet->name()), MeasurementCells::cellName(row, column),
+                                 location.toString()),
                         QString(), shown));
                 }
                 plates->setRunStatus(plateId, location, CWellData::RunWithResults);

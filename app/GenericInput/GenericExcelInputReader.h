@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImportedNames.h"
 #include "MeasurementCells.h"
 
 #include <QByteArray>
@@ -31,4 +32,5 @@ private:
     QByteArray m_bytes;
     QString m_lastError;
     ImportWarnings m_warnings;
+    ImportedNames m_names;
 };

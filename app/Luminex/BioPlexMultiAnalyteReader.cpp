@@ -10,6 +10,7 @@
 #include "CTest.h"
 #include "CWellLocation.h"
 #include "MeasurementCells.h"
+#include "OutsideText.h"
 #include "XlBook.h"
 
 #include <QDateTime>
@@ -81,13 +82,14 @@ QString BioPlexMultiAnalyteReader::lastError() const
 
 QStringList BioPlexMultiAnalyteReader::warnings() const
 {
-    return m_warnings.lines();
+    return m_names.warnings() + m_warnings.lines();
 }
 
 bool BioPlexMultiAnalyteReader::load(CTest &test)
 {
     m_lastError.clear();
     m_warnings.clear();
+    m_names.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(m_xlsx ? xlCreateXMLBookW() : xlCreateBookW());
     const auto fail = [this] {
         m_lastError = WRONG_FORMAT_MSG;
@@ -138,7 +140,7 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
             return fail();
 
         for (int col = 0; col < lastCol; ++col) {
-            const QString label = sheet->readStr(labelRow, col);
+            const QString label = m_names.take(sheet->readStr(labelRow, col));
             if (label.isEmpty())
                 continue;
             const int analyteId = analytes->add(label);
@@ -180,12 +182,12 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
                 if (namesSeveralWells(wellText))
                     m_warnings.add(where + QStringLiteral(": the well cell \"%1\" names several wells (exported "
                                                           "without Show Replicates); row skipped")
-                                               .arg(wellText));
+                                               .arg(OutsideText::quoted(wellText)));
                 else if (wellText.trimmed().isEmpty())
                     m_warnings.add(where + QStringLiteral(": no well; row skipped"));
                 else
                     m_warnings.add(where + QStringLiteral(": \"%1\" is not a well of a 384-well plate; row skipped")
-                                               .arg(wellText));
+                                               .arg(OutsideText::quoted(wellText)));
                 continue;
             }
             ++keptRows;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InfoItem.h"
+#include "ImportedNames.h"
 #include "MeasurementCells.h"
 
 #include <QByteArray>
@@ -44,4 +45,5 @@ private:
     const std::atomic<bool> *m_cancelFlag = nullptr;
     QString m_lastError;
     ImportWarnings m_warnings;
+    ImportedNames m_names;
 };

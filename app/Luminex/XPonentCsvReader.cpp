@@ -8,6 +8,7 @@
 #include "CReplicateData.h"
 #include "CTest.h"
 #include "MeasurementCells.h"
+#include "OutsideText.h"
 #include "TestLimits.h"
 
 #include "qtcsv/Reader.h"
@@ -173,6 +174,7 @@ bool XPonentCsvReader::load(CTest &test)
     rows.removeIf([](const QList<QString> &row) { return isBlankLine(row) || isCRC(row); });
     m_plateIds.clear();
     m_warnings.clear();
+    m_names.clear();
 
     // The other sections refer to the analytes and plates the Median
     // section makes, wherever it stands.
@@ -228,7 +230,7 @@ bool XPonentCsvReader::load(CTest &test)
 
 QStringList XPonentCsvReader::warnings() const
 {
-    return m_warnings.lines();
+    return m_names.warnings() + m_warnings.lines();
 }
 
 double XPonentCsvReader::measurement(const QList<QString> &row, int column, const QString &section,
@@ -239,7 +241,7 @@ double XPonentCsvReader::measurement(const QList<QString> &row, int column, cons
     const double value = MeasurementCells::fromText(text, &isNumber);
     if (!isNumber) {
         m_warnings.add(MeasurementCells::notANumber(
-            QStringLiteral("%1 section, well %2").arg(section, row.value(0)), analyte, text));
+            QStringLiteral("%1 section, well %2").arg(section, OutsideText::quoted(row.value(0))), analyte, text));
     }
     return value;
 }
@@ -269,9 +271,12 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
     const int end = findTotalEventsColumn(header);
     if (end - 2 + analytes->size() > MAX_ITEMS_PER_MANAGER)
         return false;
+    QList<QString> analyteNames;
     for (int column = 2; column < end; ++column) {
-        const int id = analytes->add(header.at(column));
-        analytes->setOriginalName(id, header.at(column));
+        const QString name = m_names.take(header.at(column));
+        const int id = analytes->add(name);
+        analytes->setOriginalName(id, name);
+        analyteNames.append(name);
     }
 
     // Each plate number is one plate and one experiment: a file with more
@@ -291,7 +296,6 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
     const int analyteCount = analytes->size();
     const int firstAnalyte = analytes->idAt(0);
     const QString responseLabel = test.responseLabel();
-    const QList<QString> analyteNames = header.mid(2, analyteCount);
     QMap<int, XponentCsvPlateData> records;
     while (nextInSection(it, row)) {
         if (row.size() < 2)
@@ -315,7 +319,7 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
             && (well.row() >= CPlateData::ROWS_96_WELL_PLATE || well.col() >= CPlateData::COLUMNS_96_WELL_PLATE))
             plates->changePlateSize(plateId, CPlateData::Plate384);
 
-        const QString &sampleName = row.at(1);
+        const QString sampleName = m_names.take(row.at(1));
         auto sampleWells = record->wellsBySampleName.find(sampleName);
         if (sampleWells == record->wellsBySampleName.end()) {
             record->sampleNames.append(sampleName);
@@ -384,7 +388,7 @@ bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &
         const auto plate = m_plateIds.constFind(where.plateNumber);
         if (plate == m_plateIds.cend()) {
             m_warnings.add(QStringLiteral("%1 section, well %2: the Median section has no plate %3; row skipped")
-                               .arg(label, row.value(0))
+                               .arg(label, OutsideText::quoted(row.value(0)))
                                .arg(where.plateNumber));
             continue;
         }
@@ -406,7 +410,7 @@ bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString
     const WellsBySampleId sampleIds = wellsBySampleId(*plates);
     QList<QString> row;
     while (nextInSection(it, row)) {
-        const QString sampleName = row.value(0);
+        const QString sampleName = OutsideText::writableName(row.value(0));
         QMap<int, double> concentrations;
         for (qsizetype n = 1; n < row.size() && n - 1 < analytes->size(); ++n)
             concentrations.insert(analytes->idAt(int(n - 1)), number(row.at(n)));
@@ -437,7 +441,7 @@ bool XPonentCsvReader::processUnits(QListIterator<QList<QString>> &it, CTest &te
                 const int marker = row.at(n).toInt(&ok, 10);
                 analytes->setMarkerNumber(analyteId, ok ? marker : 0);
             } else if (label.startsWith(QLatin1String("Units"))) {
-                analytes->setUnits(analyteId, row.at(n));
+                analytes->setUnits(analyteId, m_names.take(row.at(n)));
             }
         }
     }
@@ -460,7 +464,7 @@ bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it,
             if (plateNumber >= 1) {
                 m_warnings.add(QStringLiteral("Dilution Factor section, well %1: the Median section has no plate "
                                               "%2; row skipped")
-                                   .arg(row.at(0))
+                                   .arg(OutsideText::quoted(row.at(0)))
                                    .arg(plateNumber));
             }
             continue;
@@ -468,7 +472,7 @@ bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it,
         const QString factor = row.value(2);
         if (factor.isEmpty())
             continue;
-        for (const CWellLocation &well : sampleIds.value(row.at(1)).value(plate.value()))
+        for (const CWellLocation &well : sampleIds.value(OutsideText::writableName(row.at(1))).value(plate.value()))
             plates->setDilutionFactor(plate.value(), well, number(factor), -1);
     }
     return true;

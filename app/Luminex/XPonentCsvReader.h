@@ -2,6 +2,7 @@
 
 #include "CGroupData.h"
 #include "CWellLocation.h"
+#include "ImportedNames.h"
 #include "InfoItem.h"
 #include "MeasurementCells.h"
 
@@ -82,6 +83,7 @@ private:
 
     QByteArray m_bytes;
     mutable ImportWarnings m_warnings;
+    mutable ImportedNames m_names;
     // Plate number to the plate the Median section made for it: the other
     // sections address plates by number, whatever order the plates were
     // made in. Filled by processMedian, which is const like every section.

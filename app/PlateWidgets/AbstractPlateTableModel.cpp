@@ -5,6 +5,7 @@
 #include "CTest.h"
 #include "CUserRoles.h"
 #include "NumberEditing.h"
+#include "OutsideText.h"
 #include "QSetDilutionFactorCommand.h"
 #include "QSetExpectedConcentrationCommand.h"
 #include "QSetSampleIdCommand.h"
@@ -139,7 +140,8 @@ bool AbstractPlateTableModel::handleSingleEdit(const QModelIndex &index, const Q
     const CWellLocation location = locationOf(index);
     CPlates *plates = m_test->plateList();
     if (target == Target::SampleId) {
-        m_test->doCommand(new QSetSampleIdCommand(m_plateId, value.toString(), location, plates, nullptr));
+        m_test->doCommand(new QSetSampleIdCommand(m_plateId, OutsideText::writableName(value.toString()), location,
+                                                   plates, nullptr));
         return true;
     }
     const std::optional<double> number = numberOf(value);

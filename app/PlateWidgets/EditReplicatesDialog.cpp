@@ -2,6 +2,7 @@
 #include "ui_EditReplicatesDialog.h"
 
 #include "CUserRoles.h"
+#include "OutsideText.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -146,7 +147,8 @@ void EditReplicatesDialog::setDelegate(QStyledItemDelegate *delegate)
 
 QString EditReplicatesDialog::groupName() const
 {
-    return ui->m_groupComboBox->currentText().trimmed();
+    // A pasted name may carry characters no file can hold.
+    return OutsideText::writableName(ui->m_groupComboBox->currentText()).trimmed();
 }
 
 CGroupData::GroupType EditReplicatesDialog::type() const

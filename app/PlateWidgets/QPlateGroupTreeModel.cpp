@@ -6,6 +6,7 @@
 #include "CTest.h"
 #include "CTreeItem.h"
 #include "CUserRoles.h"
+#include "OutsideText.h"
 #include "PlatePermissions.h"
 #include "QAddDataCommand.h"
 #include "QRemovePlateCommand.h"
@@ -78,10 +79,11 @@ Qt::ItemFlags QPlateGroupTreeModel::flags(const QModelIndex &index) const
 
 bool QPlateGroupTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    const QString name = value.toString();
+    // A pasted name may carry characters no file can hold.
+    const QString name = OutsideText::writableName(value.toString());
     if (name.isEmpty() || name.size() > MAX_NAME_LENGTH)
         return false;
-    if (value == index.data(role))
+    if (name == index.data(role).toString())
         return false;
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.column() != 0)
         return false;

@@ -1,6 +1,7 @@
 #include "QStandardCurveChart.h"
 
 #include "CCurveFit.h"
+#include "OutsideText.h"
 #include "QStandardCurveSeries.h"
 #include "QStandardCurveTreeModel.h"
 
@@ -202,7 +203,7 @@ void QStandardCurveChart::setUnits(const QString &units)
     m_units = units;
     const QList<QAbstractAxis *> horizontal = axes(Qt::Horizontal);
     if (!horizontal.isEmpty())
-        horizontal.last()->setTitleText(xAxisName());
+        horizontal.last()->setTitleText(OutsideText::forChart(xAxisName()));
 }
 
 void QStandardCurveChart::hideCallouts()
@@ -309,10 +310,10 @@ void QStandardCurveChart::createDefaultAxes()
 
     const QList<QAbstractAxis *> vertical = axes(Qt::Vertical);
     if (!vertical.isEmpty())
-        vertical.last()->setTitleText(m_model ? m_model->responseLabel() : QString());
+        vertical.last()->setTitleText(m_model ? OutsideText::forChart(m_model->responseLabel()) : QString());
     const QList<QAbstractAxis *> horizontal = axes(Qt::Horizontal);
     if (!horizontal.isEmpty())
-        horizontal.last()->setTitleText(xAxisName());
+        horizontal.last()->setTitleText(OutsideText::forChart(xAxisName()));
 
     if (m_drawLLoQLine) {
         for (const auto &curve : std::as_const(m_curves))

@@ -8,6 +8,7 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
+#include "OutsideText.h"
 #include "QCurvePointCallout.h"
 #include "SampleGroupSeries.h"
 #include "WellSeries.h"
@@ -97,7 +98,7 @@ void QStandardCurveSeries::populateSeries(QSharedPointer<CTest> test)
         m_curveLine->setPen(pen);
         m_curveLine->append(curvePoints);
     }
-    m_curveLine->setName(legendString());
+    m_curveLine->setName(chartLegendString());
 }
 
 SampleGroupSeries *QStandardCurveSeries::createSampleGroupSeries(const QString &groupName)
@@ -174,7 +175,7 @@ void QStandardCurveSeries::addToChart(QChart *chart)
         chart->addSeries(group->selectedSeries());
         hideLegendMarker(chart, group->selectedSeries());
     }
-    chart->setTitle(m_analyteName);
+    chart->setTitle(OutsideText::forChart(m_analyteName));
 }
 
 void QStandardCurveSeries::removeFromChart(QChart *chart)
@@ -335,6 +336,13 @@ QString QStandardCurveSeries::legendString() const
     return m_standardGroupName + QStringLiteral(" (") + CCurveFit::curveFitEnumToString(m_fit) + QLatin1Char(')');
 }
 
+// The legend entry as the chart renders it: as rich text.
+QString QStandardCurveSeries::chartLegendString() const
+{
+    return OutsideText::forChart(m_standardGroupName) + QStringLiteral(" (")
+           + CCurveFit::curveFitEnumToString(m_fit) + QLatin1Char(')');
+}
+
 QString QStandardCurveSeries::figure(double value, bool valid, const QLocale &locale) const
 {
     if (!valid)
@@ -416,7 +424,10 @@ QCurvePointCallout *QStandardCurveSeries::newCalloutForCurve() const
 {
     const QLocale c(QLocale::C);
     QStringList lines;
-    lines << legendString() << QStringLiteral("LoD: ") + lodString(c) << QStringLiteral("LLoQ: ") + lloqString(c)
+    // The callout paints plain text: cut, not escaped.
+    lines << OutsideText::cut(m_standardGroupName, OutsideText::CHART_LENGTH) + QStringLiteral(" (")
+                 + CCurveFit::curveFitEnumToString(m_fit) + QLatin1Char(')')
+          << QStringLiteral("LoD: ") + lodString(c) << QStringLiteral("LLoQ: ") + lloqString(c)
           << QStringLiteral("Slope: ") + slopeString(c) << QStringLiteral("RSquared: ") + rSquaredString(c)
           << QString() << QStringLiteral("Curve Parameters:");
     const QList<QString> labels = parameterLabelsStringList();

@@ -100,6 +100,7 @@ public slots:
     void hideCallouts();
 
 private:
+    QString chartLegendString() const;
     QString figure(double value, bool valid, const QLocale &locale) const;
 
     QList<SampleGroupSeries *> m_sampleGroupSeries;

@@ -1,6 +1,7 @@
 #include "SampleGroupSeries.h"
 
 #include "CGroupData.h"
+#include "OutsideText.h"
 #include "QCurvePointCallout.h"
 #include "WellSeries.h"
 
@@ -202,12 +203,14 @@ void SampleGroupSeries::setVisible(bool visible)
 
 void SampleGroupSeries::setName(const QString &name)
 {
-    m_normal->setName(name);
+    m_name = name;
+    // The legend renders the series' name as rich text.
+    m_normal->setName(OutsideText::forChart(name));
 }
 
 QString SampleGroupSeries::name() const
 {
-    return m_normal->name();
+    return m_name;
 }
 
 WellSeries *SampleGroupSeries::normalSeries() const
@@ -243,10 +246,12 @@ QCurvePointCallout *SampleGroupSeries::callout() const
 QCurvePointCallout *SampleGroupSeries::createCallout(const QPointF &point) const
 {
     QStringList lines;
-    lines << name() << locationAt(point).toString(CWellLocation::WholePlate);
+    // The callout paints plain text: cut, not escaped.
+    lines << OutsideText::cut(name(), OutsideText::CHART_LENGTH)
+          << locationAt(point).toString(CWellLocation::WholePlate);
     const QString sampleId = sampleIdAt(point);
     if (!sampleId.isEmpty())
-        lines << sampleId;
+        lines << OutsideText::cut(sampleId, OutsideText::CHART_LENGTH);
     lines << QStringLiteral("X: ") + QString::number(point.x(), 'g', 6)
           << QStringLiteral("Y: ") + QString::number(point.y(), 'g', 6);
     auto *callout = new QCurvePointCallout;

@@ -88,6 +88,7 @@ private:
     WellSeries *m_outlier;
     WellSeries *m_selectedOutlier;
     QList<WellSeries *> m_all;
+    QString m_name;
     QColor m_color;
     QCurvePointCallout *m_callout = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "CWellData.h"
 #include "CWellLocation.h"
 #include "InfoItem.h"
+#include "OutsideText.h"
 #include "TestHeaderLines.h"
 #include "TestLimits.h"
 
@@ -78,7 +79,7 @@ QString CTestXmlReader::lastError() const
 
 QStringList CTestXmlReader::warnings() const
 {
-    return m_warnings;
+    return m_names.warnings() + m_warnings;
 }
 
 void CTestXmlReader::setSourceError(const QString &error) const
@@ -91,6 +92,7 @@ bool CTestXmlReader::load(CTest &test) const
     m_lastError.clear();
     m_sourceError.clear();
     m_warnings.clear();
+    m_names.clear();
     m_experimentsAdded = 0;
     m_platesAdded = 0;
 
@@ -227,7 +229,7 @@ void CTestXmlReader::setName(QXmlStreamReader &xml, CTestDataManager &manager, i
 {
     QString text;
     if (readText(xml, text))
-        manager.rename(id, text, false);
+        manager.rename(id, m_names.take(text), false);
 }
 
 void CTestXmlReader::setDescription(QXmlStreamReader &xml, CTestDataManager &manager, int id) const
@@ -255,7 +257,7 @@ void CTestXmlReader::setUnits(QXmlStreamReader &xml, CAnalytes &analytes, int an
 {
     QString text;
     if (readText(xml, text))
-        analytes.setUnits(analyteId, text);
+        analytes.setUnits(analyteId, m_names.take(text));
 }
 
 void CTestXmlReader::processStandards(QXmlStreamReader &xml, CTest &test, int experimentId) const
@@ -291,7 +293,7 @@ void CTestXmlReader::processStandard(QXmlStreamReader &xml, CTest &test, int exp
         QString text;
         if (name == QLatin1String("groupName")) {
             if (readText(xml, text))
-                groupName = text;
+                groupName = m_names.take(text);
         } else if (name == QLatin1String("curveFit")) {
             if (readText(xml, text))
                 fit = text.toInt();
@@ -304,7 +306,7 @@ void CTestXmlReader::processStandard(QXmlStreamReader &xml, CTest &test, int exp
             while (xml.readNextStartElement()) {
                 if (!readText(xml, text))
                     break;
-                sampleGroups.append(text);
+                sampleGroups.append(m_names.take(text));
             }
         } else {
             ++depth;
@@ -335,7 +337,7 @@ void CTestXmlReader::processSampleGroups(QXmlStreamReader &xml, CTest &test, int
         if (!readText(xml, name))
             return;
         // To every curve the experiment holds now: none before its standards.
-        test.experimentList()->addSampleGroupToCurve(experimentId, name, QColor());
+        test.experimentList()->addSampleGroupToCurve(experimentId, m_names.take(name), QColor());
     }
 }
 
@@ -401,28 +403,28 @@ void CTestXmlReader::setQuadrant1Name(QXmlStreamReader &xml, CTest &test, int pl
 {
     QString text;
     if (readText(xml, text))
-        test.plateList()->renameQuadrant1(plateId, text);
+        test.plateList()->renameQuadrant1(plateId, m_names.take(text));
 }
 
 void CTestXmlReader::setQuadrant2Name(QXmlStreamReader &xml, CTest &test, int plateId) const
 {
     QString text;
     if (readText(xml, text))
-        test.plateList()->renameQuadrant2(plateId, text);
+        test.plateList()->renameQuadrant2(plateId, m_names.take(text));
 }
 
 void CTestXmlReader::setQuadrant3Name(QXmlStreamReader &xml, CTest &test, int plateId) const
 {
     QString text;
     if (readText(xml, text))
-        test.plateList()->renameQuadrant3(plateId, text);
+        test.plateList()->renameQuadrant3(plateId, m_names.take(text));
 }
 
 void CTestXmlReader::setQuadrant4Name(QXmlStreamReader &xml, CTest &test, int plateId) const
 {
     QString text;
     if (readText(xml, text))
-        test.plateList()->renameQuadrant4(plateId, text);
+        test.plateList()->renameQuadrant4(plateId, m_names.take(text));
 }
 
 void CTestXmlReader::setPlateType(QXmlStreamReader &xml, CTest &test, int plateId) const
@@ -457,7 +459,8 @@ bool CTestXmlReader::plateLocation(QXmlStreamReader &xml, CTest &test, int plate
             return true;
         }
     }
-    warn(xml, QStringLiteral("Skipped the location \"%1\", which is not a well of the plate.").arg(text));
+    warn(xml, QStringLiteral("Skipped the location \"%1\", which is not a well of the plate.")
+                  .arg(OutsideText::quoted(text)));
     return false;
 }
 
@@ -500,7 +503,7 @@ void CTestXmlReader::processPlateGroups(QXmlStreamReader &xml, CTest &test, int 
             continue;
         // Grouping numbers the wells as replicates; their numbers come only
         // from the wells section, so they go back to none.
-        plates.groupWells(plateId, locations, groupTypeFromString(type), CReplicateData(), name);
+        plates.groupWells(plateId, locations, groupTypeFromString(type), CReplicateData(), m_names.take(name));
         for (const CWellLocation &location : qAsConst(locations))
             plates.setReplicateGroup(plateId, location, 0);
     }
@@ -553,7 +556,7 @@ void CTestXmlReader::processWell(QXmlStreamReader &xml, CTest &test, int plateId
             return;
 
         if (element == QLatin1String("sampleID")) {
-            plates.setSampleId(plateId, location, text);
+            plates.setSampleId(plateId, location, m_names.take(text));
         } else if (element == QLatin1String("replicateGroup")) {
             const int number = text.toInt();
             if (number > 0)

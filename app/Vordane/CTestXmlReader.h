@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CGroupData.h"
+#include "ImportedNames.h"
 
 #include <QList>
 #include <QString>
@@ -97,6 +98,7 @@ private:
     mutable QString m_lastError;
     mutable QString m_sourceError;
     mutable QStringList m_warnings;
+    mutable ImportedNames m_names;
     mutable int m_experimentsAdded = 0;
     mutable int m_platesAdded = 0;
 };

@@ -67,9 +67,12 @@ void VordaneFactory::extractRawData(const QUrl &url)
             addDefaultAnalyte(*m_result);
             // A template that does not load would leave the test without its
             // plates: no test, and the general message.
-            if (!CTestXmlStringReader(templateText).load(*m_result)) {
+            CTestXmlStringReader reader(templateText);
+            if (!reader.load(*m_result)) {
                 m_result.reset();
             } else {
+                for (const QString &warning : reader.warnings())
+                    addWarning(warning);
                 // Direct: the analyser emits on this thread, and the progress
                 // must leave before the task ends, not queue behind it.
                 connect(m_analyzer, &DxdRawDataAnalyzer::progress, this, &ResultsFactory::progress,
@@ -101,6 +104,8 @@ CTest *VordaneFactory::readResultOrTemplateFile(const QUrl &url, bool isTemplate
     auto *test = new CTest(m_securityPolicy, m_instrumentConfigurationFile, m_userConfigurationFile, isTemplate);
     addDefaultAnalyte(*test);
     if (reader.load(*test)) {
+        for (const QString &warning : reader.warnings())
+            addWarning(warning);
         test->setFileName(QUrl());
         test->setName(QString());
         return test;

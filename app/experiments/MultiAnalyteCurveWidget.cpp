@@ -6,6 +6,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "OutsideText.h"
 #include "QStandardCurveSeries.h"
 #include "StandardCurve.h"
 
@@ -134,7 +135,7 @@ void MultiAnalyteCurveWidget::createCurve(const QString &group, const CCurveFit:
         return;
     const CAnalyteData *analyte = m_test->analyteList()->find(analyteId);
     const QString units = analyte ? analyte->units() : QString();
-    chart->setTitle(analyte ? analyte->name() : QString());
+    chart->setTitle(analyte ? OutsideText::forChart(analyte->name()) : QString());
 
     const QList<QPointF> points = m_test->plateList()->standardCurve(group, fit, analyteId).curvePoints();
     if (points.isEmpty())
@@ -186,10 +187,11 @@ void MultiAnalyteCurveWidget::createAxes(QChart *chart, const CCurveFit::FitOpti
 
     const QList<QAbstractAxis *> vertical = chart->axes(Qt::Vertical);
     if (!vertical.isEmpty())
-        vertical.last()->setTitleText(m_test ? m_test->responseLabel() : QString());
+        vertical.last()->setTitleText(m_test ? OutsideText::forChart(m_test->responseLabel()) : QString());
     const QList<QAbstractAxis *> horizontal = chart->axes(Qt::Horizontal);
     if (!horizontal.isEmpty())
-        horizontal.last()->setTitleText(QStringLiteral("Concentration (") + units + QLatin1Char(')'));
+        horizontal.last()->setTitleText(
+            OutsideText::forChart(QStringLiteral("Concentration (") + units + QLatin1Char(')')));
 }
 
 QStandardCurveChart::Extremes MultiAnalyteCurveWidget::calculateNonzeroMinMax(const QChart *chart) const

@@ -8,6 +8,7 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "FlagDataRule.h"
+#include "OutsideText.h"
 #include "QSelectOutliersCommand.h"
 #include "QSetSampleIdCommand.h"
 
@@ -420,7 +421,8 @@ bool MultiAnalyteExperimentResultsModel::setData(const QModelIndex &index, const
     if (role == Qt::EditRole && index.column() == SampleId) {
         if (data(index, role) == value || data(index, role).toString() == value.toString())
             return false;
-        owner->doCommand(new QSetSampleIdCommand(item->plateId, value.toString(), item->location, plates));
+        owner->doCommand(new QSetSampleIdCommand(item->plateId, OutsideText::writableName(value.toString()),
+                                                   item->location, plates));
         return true;
     }
     if (role == Qt::CheckStateRole && index.column() == excludeColumn()) {

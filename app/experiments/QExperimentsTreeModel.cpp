@@ -19,6 +19,7 @@
 #include "QRemoveSampleGroupCommand.h"
 #include "QRemoveStandardCurveCommand.h"
 #include "QRenameDataCommand.h"
+#include "OutsideText.h"
 #include "SecurityPolicy.h"
 
 #include <QMimeData>
@@ -142,9 +143,10 @@ bool QExperimentsTreeModel::setData(const QModelIndex &index, const QVariant &va
         return false;
     if (role != Qt::EditRole && role != Qt::DisplayRole)
         return false;
-    const QString text = value.toString();
+    // A pasted name may carry characters no file can hold.
+    const QString text = OutsideText::writableName(value.toString());
     const QVariant current = data(index, role);
-    if (text.isEmpty() || text.size() > MAX_NAME_LENGTH || value == current)
+    if (text.isEmpty() || text.size() > MAX_NAME_LENGTH || text == current.toString())
         return false;
     const int id = experiments()->idAt(index.row());
     if (id < 0)

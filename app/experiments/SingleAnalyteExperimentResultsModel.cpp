@@ -8,6 +8,7 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "FlagDataRule.h"
+#include "OutsideText.h"
 #include "QSelectOutliersCommand.h"
 #include "QSetDilutionFactorCommand.h"
 #include "QSetExpectedConcentrationCommand.h"
@@ -567,7 +568,8 @@ bool SingleAnalyteExperimentResultsModel::setData(const QModelIndex &index, cons
     case SampleId:
         if (current.toString() == value.toString())
             return false;
-        owner->doCommand(new QSetSampleIdCommand(item->plateId, value.toString(), item->location, plates));
+        owner->doCommand(new QSetSampleIdCommand(item->plateId, OutsideText::writableName(value.toString()),
+                                                   item->location, plates));
         return true;
     case ExcludeReason:
         if (current.toString() == value.toString())

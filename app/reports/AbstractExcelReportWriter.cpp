@@ -5,6 +5,7 @@
 #include "CUserRoles.h"
 #include "FormatRule.h"
 #include "NumberFormatter.h"
+#include "OutsideText.h"
 #include "XlBook.h"
 
 #include <QAbstractItemModel>
@@ -81,7 +82,10 @@ xl::Format *AbstractExcelReportWriter::createHeaderFormat(xl::Book *book) const
 QString AbstractExcelReportWriter::toValidWorksheetName(const QString &name, const xl::Book *book) const
 {
     static const QRegularExpression forbidden(QStringLiteral("[/\\\\*'?\\[\\]:]"));
-    QString stem = name;
+    // A control character makes the workbook's XML ill-formed, a lone
+    // surrogate has no UTF-8 form: neither may reach a sheet name.
+    QString stem = OutsideText::writableName(name);
+    stem.remove(QLatin1Char('\t'));
     stem.replace(forbidden, QStringLiteral(" "));
     if (stem.isEmpty())
         stem = QStringLiteral("Sheet");

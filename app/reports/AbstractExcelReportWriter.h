@@ -45,7 +45,8 @@ public:
     // Bold cells of the book (names, column headers, titles).
     xl::Format *createHeaderFormat(xl::Book *book) const;
 
-    // A sheet name a spreadsheet accepts: each of / \ * ' ? [ ] : becomes a
+    // A sheet name a spreadsheet accepts: control characters are dropped,
+    // a lone surrogate becomes U+FFFD, each of / \ * ' ? [ ] : becomes a
     // blank, the name is cut to 31 characters (never between the halves of
     // a surrogate pair) and an empty one becomes "Sheet". Given the book,
     // the name is also made unique among its sheets, without regard to

@@ -4,6 +4,7 @@
 #include "CTestData.h"
 #include "CTestDataManager.h"
 #include "DocumentUndoStack.h"
+#include "OutsideText.h"
 #include "QChangeDescriptionCommand.h"
 #include "QRenameDataCommand.h"
 
@@ -68,7 +69,8 @@ void QEditMetadataWidget::on_nameEdit_editingFinished()
     if (!item)
         return;
     const QString current = item->name();
-    const QString name = ui->nameEdit->text().trimmed();
+    // A pasted name may carry characters no file can hold.
+    const QString name = OutsideText::writableName(ui->nameEdit->text()).trimmed();
     // The manager's own command does not ask whether the name is free, so
     // an empty or taken name is answered here, before anything is pushed.
     if (name.isEmpty() || m_manager->currentNames().contains(name)) {

@@ -4,6 +4,7 @@
 #include "CAnalytes.h"
 #include "CTest.h"
 #include "ChangeAnalytePrecisionCommand.h"
+#include "OutsideText.h"
 #include "QSetUnitsCommand.h"
 #include "RenameAnalyteCommand.h"
 
@@ -77,12 +78,13 @@ bool RenameAnalytesTableModel::setData(const QModelIndex &index, const QVariant 
         command = new ChangeAnalytePrecisionCommand(analyteId, value.toInt(), analytes);
         break;
     case Units:
-        command = new QSetUnitsCommand(analyteId, analytes, value.toString());
+        command = new QSetUnitsCommand(analyteId, analytes, OutsideText::writableName(value.toString()));
         break;
     case CurrentName: {
         // The rename command is pushed whether or not the manager takes the
         // name, so a name the manager would refuse never reaches the stack.
-        const QString name = value.toString();
+        // A pasted name may carry characters no file can hold.
+        const QString name = OutsideText::writableName(value.toString());
         if (name.isEmpty() || name.size() > MAX_NAME_LENGTH || analytes->currentNames().contains(name))
             return false;
         command = new RenameAnalyteCommand(oldValue, name, analyteId, analytes);

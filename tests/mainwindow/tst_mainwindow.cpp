@@ -48,6 +48,7 @@
 #include "TestDocuments.h"
 #include "ViewInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -172,6 +173,8 @@ private slots:
     void workbookKindRouting();
     void loadWarnings_data();
     void loadWarnings();
+    void markupFileNameIsPlainText();
+    void defaultBoxesArePlainText();
     void nothingReadKeepsTheTest();
     void failuresByRoute_data();
     void failuresByRoute();
@@ -673,6 +676,62 @@ void tst_MainWindow::loadWarnings()
     if (!more.isEmpty())
         expected << more;
     QCOMPARE(prompts.messageTexts().constFirst().split(QLatin1Char('\n')), expected);
+}
+
+// A file name with markup and a long cell that holds no number: the box
+// shows both as text, the cell cut to 80 characters.
+void tst_MainWindow::markupFileNameIsPlainText()
+{
+    // No slash: it would part the path.
+    const QString name = QStringLiteral("<b>plate <img src=\"red.png\">.csv");
+    QByteArray csv("Program,xPONENT\r\nResults\r\nDataType:,Median\r\nLocation,Sample,IL-6,Total Events\r\n");
+    csv += "\"1(1,A1)\",Unknown1," + QByteArray(100000, 'x') + ",100\r\n\"2(1,A2)\",Unknown2,20,100\r\n";
+    const QUrl url = fileUrl(name);
+    m_fixture->policy()->setFile(url, csv);
+
+    ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    auto window = m_fixture->makeWindow();
+    QVERIFY(window->openFile(url));
+    QVERIFY(window->test());
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Problems Reading File")});
+    const ScriptedPrompts::Request &box = prompts.requests().constLast();
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines, (QStringList{
+                        QStringLiteral("Quorin opened ") + name
+                            + QStringLiteral(", but some of its contents could not be read:"),
+                        name + QStringLiteral(" does not end with its checksum line: it may be incomplete or changed "
+                                              "since export."),
+                        QStringLiteral("Median section, well 1(1,A1), IL-6: \"") + QString(79, u'x') + QChar(0x2026)
+                            + QStringLiteral("\" is not a number; no value kept")}));
+}
+
+// The seam's own boxes (no script installed) read every text as text.
+void tst_MainWindow::defaultBoxesArePlainText()
+{
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        formats << box->textFormat();
+        texts << box->text();
+        box->done(QMessageBox::Ok);
+    });
+    closer.start();
+    const QString markup = QStringLiteral("<b>plate</b><img src=\"red.png\">.csv");
+    UserPrompts::instance()->warning(nullptr, QStringLiteral("Problems Reading File"), markup);
+    UserPrompts::instance()->detailedMessage(nullptr, QMessageBox::Warning, QStringLiteral("Problem Saving File"),
+                                             markup, QStringLiteral("details"));
+    UserPrompts::instance()->message(nullptr, QMessageBox::Information, QStringLiteral("Rich"),
+                                     QStringLiteral("<b>ours</b>"), QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
+    closer.stop();
+    QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText, Qt::RichText}));
+    QCOMPARE(texts, (QStringList{markup, markup, QStringLiteral("<b>ours</b>")}));
 }
 
 // A Bio-Plex export without "Show Replicates" lists its wells together in
@@ -2213,7 +2272,8 @@ class PrintingPrompts : public UserPrompts
 {
 public:
     QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton,
+                                        Qt::TextFormat) override
     {
         std::printf("box: %s | %s\n", qPrintable(title), qPrintable(text));
         std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "FrozenColumnTableView.h"
 #include "HeaderViewInfo.h"
 #include "NavigationBarWidget.h"
+#include "OutsideText.h"
 #include "QCollapsibleWidget.h"
 #include "QCollapsibleWidgetButton.h"
 #include "QSidePanelWidget.h"
@@ -260,6 +261,10 @@ private slots:
     void nextAvailableUrl();
     void changeExtension_data();
     void changeExtension();
+    void displayCut_data();
+    void displayCut();
+    void writableNames_data();
+    void writableNames();
 
     void chooserListsColumns();
     void headerDragMovesListRow_data();
@@ -662,6 +667,64 @@ void tst_Panels::changeExtension()
     QCOMPARE(FileNameUtilities::changeUrlFileExtension(QUrl::fromLocalFile(file), QStringLiteral("csv"),
                                                        QStringLiteral("txt")),
              QUrl::fromLocalFile(expected));
+}
+
+void tst_Panels::displayCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cut");
+    const QString smile = QStringLiteral("\U0001F600");
+    const QChar ellipsis(0x2026);
+    QTest::newRow("short") << "IL-6" << "IL-6";
+    QTest::newRow("exactly 200") << QString(200, u'a') << QString(200, u'a');
+    QTest::newRow("201") << QString(201, u'a') << QString(199, u'a') + ellipsis;
+    // A surrogate pair across the cut goes whole.
+    QTest::newRow("pair across the cut") << QString(198, u'a') + smile + QStringLiteral("tail")
+                                         << QString(198, u'a') + ellipsis;
+    QTest::newRow("pair before the cut") << QString(197, u'a') + smile + QStringLiteral("tail")
+                                         << QString(197, u'a') + smile + ellipsis;
+}
+
+void tst_Panels::displayCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cut);
+    QCOMPARE(OutsideText::cut(text, OutsideText::CHART_LENGTH), cut);
+    QCOMPARE(OutsideText::forChart(text), cut.toHtmlEscaped());
+    QVERIFY(OutsideText::cut(text, OutsideText::CHART_LENGTH).isValidUtf16());
+}
+
+void tst_Panels::writableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    const QString smile = QStringLiteral("\U0001F600");
+    const QChar replacement(QChar::ReplacementCharacter);
+    QTest::newRow("plain") << "IL-6" << "IL-6";
+    QTest::newRow("markup is text") << "<b>IL-6</b>" << "<b>IL-6</b>";
+    QTest::newRow("control character") << QStringLiteral("IL-2") + QChar(0x01) << "IL-2";
+    QTest::newRow("tab stays") << "IL\t6" << "IL\t6";
+    QTest::newRow("line ends") << "IL\r\n6\n" << "IL6";
+    QTest::newRow("delete and C1") << QStringLiteral("IL") + QChar(0x7f) + QChar(0x85) + QStringLiteral("6") << "IL6";
+    QTest::newRow("lone high surrogate") << QStringLiteral("TNF-") + QChar(0xD800)
+                                         << QStringLiteral("TNF-") + replacement;
+    QTest::newRow("lone low surrogate") << QChar(0xDC00) + QStringLiteral("a") << replacement + QStringLiteral("a");
+    QTest::newRow("pair stays") << QStringLiteral("a") + smile << QStringLiteral("a") + smile;
+    QTest::newRow("reversed pair") << QString(smile.at(1)) + smile.at(0) << QString(2, replacement);
+    QTest::newRow("long") << QString(300, u'n') << QString(256, u'n');
+    QTest::newRow("pair does not fit") << QString(255, u'n') + smile << QString(255, u'n');
+    QTest::newRow("dropped before the cut") << QString(10, QChar(0x02)) + QString(300, u'n') << QString(256, u'n');
+}
+
+void tst_Panels::writableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    const QString written = OutsideText::writableName(name);
+    QCOMPARE(written, kept);
+    QVERIFY(written.isValidUtf16());
+    // Once is enough: a kept name stays as it is.
+    QCOMPARE(OutsideText::writableName(written), written);
 }
 
 // The chooser lists the current view's columns in display order, checked

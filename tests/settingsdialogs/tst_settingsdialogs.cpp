@@ -74,10 +74,11 @@ public:
 
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat textFormat = Qt::PlainText) override
     {
         watchedVisible.append(watched && watched->isVisible());
-        return ScriptedPrompts::message(parent, icon, title, text, buttons, defaultButton);
+        return ScriptedPrompts::message(parent, icon, title, text, buttons, defaultButton, textFormat);
     }
 };
 

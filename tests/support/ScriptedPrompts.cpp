@@ -142,26 +142,29 @@ bool ScriptedPrompts::takeAnswer(Kind kind, const Request &request, Answer *answ
 
 QMessageBox::StandardButton ScriptedPrompts::message(QWidget *, QMessageBox::Icon icon, const QString &title,
                                                      const QString &text, QMessageBox::StandardButtons buttons,
-                                                     QMessageBox::StandardButton)
+                                                     QMessageBox::StandardButton, Qt::TextFormat textFormat)
 {
     Request request;
     request.kind = Kind::Message;
     request.icon = icon;
     request.title = title;
     request.text = text;
+    request.textFormat = textFormat;
     request.buttons = buttons;
     return answerMessage(request);
 }
 
 QMessageBox::StandardButton ScriptedPrompts::detailedMessage(QWidget *, QMessageBox::Icon icon, const QString &title,
                                                              const QString &text, const QString &detailedText,
-                                                             QMessageBox::StandardButtons buttons)
+                                                             QMessageBox::StandardButtons buttons,
+                                                             Qt::TextFormat textFormat)
 {
     Request request;
     request.kind = Kind::Message;
     request.icon = icon;
     request.title = title;
     request.text = text;
+    request.textFormat = textFormat;
     request.detailedText = detailedText;
     request.buttons = buttons;
     return answerMessage(request);

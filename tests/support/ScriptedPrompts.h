@@ -28,6 +28,7 @@ public:
         QString title;              // title or caption
         QString text;               // message text
         QString detailedText;       // the unfoldable details of a message
+        Qt::TextFormat textFormat = Qt::PlainText; // how the box reads its text
         QMessageBox::StandardButtons buttons;
         QString dir;
         QString filter;
@@ -74,10 +75,12 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
                                         const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat textFormat = Qt::PlainText) override;
     QMessageBox::StandardButton detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                 const QString &text, const QString &detailedText,
-                                                QMessageBox::StandardButtons buttons) override;
+                                                QMessageBox::StandardButtons buttons,
+                                                Qt::TextFormat textFormat = Qt::PlainText) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter, QString *selectedFilter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,

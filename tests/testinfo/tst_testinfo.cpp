@@ -125,6 +125,7 @@ private slots:
     void pageSwitchAndToolbar();
 
     void tableContents();
+    void tableNamesMadeWritable();
     void emptyTest();
     void edits_data();
     void edits();
@@ -529,6 +530,23 @@ void tst_TestInfo::tableContents()
     for (int column = 0; column < 5; ++column)
         QCOMPARE(model.flags(model.index(1, column)), flags.at(column));
     QCOMPARE(model.headerData(0, Qt::Vertical), QVariant());
+}
+
+// A pasted name or unit with characters no file can hold: kept without them.
+void tst_TestInfo::tableNamesMadeWritable()
+{
+    QSharedPointer<CTest> test = makeTest();
+    RenameAnalytesTableModel model(test);
+    const QString pasted = QStringLiteral("IL-") + QChar(0x01) + QStringLiteral("7") + QChar(0xD800);
+    QVERIFY(model.setData(model.index(0, 1), pasted, Qt::EditRole));
+    QVERIFY(model.setData(model.index(0, 3), QStringLiteral("ng/mL\r\n"), Qt::EditRole));
+    const CAnalyteData *analyte = test->analyteList()->at(0);
+    QCOMPARE(analyte->name(), QStringLiteral("IL-7") + QChar(QChar::ReplacementCharacter));
+    QCOMPARE(analyte->units(), QStringLiteral("ng/mL"));
+    QCOMPARE(test->undoStack()->count(), 2);
+    // Nothing left to rename: the cleaned name is the current one.
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("IL-7") + QChar(0xD800), Qt::EditRole));
+    QCOMPARE(test->undoStack()->count(), 2);
 }
 
 void tst_TestInfo::emptyTest()

@@ -202,6 +202,7 @@ private slots:
     void groupsAfterWellsClearReplicates();
     void sameGroupNameTwice();
     void experimentNamesAndUnits();
+    void namesMadeWritable();
     void auditTrailEntries();
     void malformedGroupsAndWellsAreSkipped();
 
@@ -906,6 +907,42 @@ void tst_TestXml::experimentNamesAndUnits()
     QVERIFY(loadText(*test, text));
     QCOMPARE(test->experimentList()->size(), 8);
     QCOMPARE(test->plateList()->size(), 4);
+}
+
+// Names with characters no file can hold, or too long, are made writable as
+// they are read, alike wherever the document repeats them, and each changed
+// name is reported once.
+void tst_TestXml::namesMadeWritable()
+{
+    TestPtr test = newTest();
+    const QString longName = QStringLiteral("Std ") + QString(296, u's');
+    const QString text = document(
+        "<experiments><experiment><name>E&#x7f;1</name><units>pg/mL&#x85;</units><standards><standard><groupName>"
+        + longName + "</groupName><sampleGroups><groupName>Unk&#xA;1</groupName></sampleGroups></standard>"
+        "</standards></experiment></experiments>"
+        "<plates><plate><size>96</size><groups>"
+        + group(longName, "Standard Curve", {"A1", "A2"}) + group("Unk&#xA;1", "Unknown", {"B1"})
+        + "</groups><wells>" + well("B1", "<sampleID>S&#x9;1&#xD;</sampleID>") + "</wells></plate></plates>");
+    QStringList warnings;
+    QVERIFY(loadText(*test, text, &warnings));
+
+    const QString cut = longName.left(256);
+    const CExperimentData *read = experimentAt(*test, 0);
+    QVERIFY(read);
+    QCOMPARE(read->name(), QStringLiteral("E1"));
+    QCOMPARE(test->analyteList()->find(1)->units(), QStringLiteral("pg/mL"));
+    QCOMPARE(read->orderedStandards().first().standardName(), cut);
+    QCOMPARE(QStringList(read->sampleGroups(0)), QStringList{QStringLiteral("Unk1")});
+    const CPlateData *plate = plateAt(*test, 0);
+    QCOMPARE(plate->wellAt(CWellLocation("A1")).group().name(), cut);
+    QCOMPARE(plate->wellAt(CWellLocation("B1")).group().name(), QStringLiteral("Unk1"));
+    // The tab stays.
+    QCOMPARE(plate->wellAt(CWellLocation("B1")).sampleID(), QStringLiteral("S\t1"));
+    QCOMPARE(test->plateList()->findPlateIdForGroup(cut), test->plateList()->idAt(0));
+
+    const QStringList changed = warnings.filter(QStringLiteral("The name \""));
+    QCOMPARE(changed.size(), 5);
+    QCOMPARE(changed.filter(QStringLiteral("cut to 256 characters")).size(), 1);
 }
 
 void tst_TestXml::auditTrailEntries()

@@ -183,6 +183,7 @@ private slots:
     void checksum();
     void absentStandardLeftOut_data();
     void absentStandardLeftOut();
+    void namesMadeWritable();
 
 private:
     QSharedPointer<CTest> newTest() const;
@@ -1089,6 +1090,71 @@ void tst_XPonent::absentStandardLeftOut()
     QCOMPARE(mean.valid, alone.valid);
     QCOMPARE(mean.value, alone.value);
     QCOMPARE(mean.fittedConcFlags.size(), 1);
+}
+
+void tst_XPonent::namesMadeWritable()
+{
+    // A name of 100,000 characters and a measurement cell of a million: the
+    // fixture holds placeholders, so that it stays small.
+    QString longName = QStringLiteral("IL-");
+    for (int i = 0; longName.size() < 100000; ++i)
+        longName += QString::number(i % 10);
+    const QString longCell = QStringLiteral("no number ") + QString(1000000 - 10, u'z');
+    QByteArray bytes = fixture(QStringLiteral("names/unwritable_names.csv"));
+    QVERIFY(!bytes.isEmpty());
+    bytes.replace("LONG_NAME", longName.toUtf8());
+    bytes.replace("LONG_CELL", longCell.toUtf8());
+
+    QString error;
+    QStringList warnings;
+    const QSharedPointer<CTest> test = import(bytes, QStringLiteral("names.csv"), &error, &warnings);
+    QVERIFY2(test, qPrintable(error));
+
+    // Control characters are dropped, the long name is cut to 256, markup
+    // is data like any other text.
+    const CAnalytes *analytes = test->analyteList();
+    QCOMPARE(analytes->size(), 3);
+    QCOMPARE(analytes->at(0)->name(), QStringLiteral("IL-2"));
+    QCOMPARE(analytes->at(0)->originalName(), QStringLiteral("IL-2"));
+    QCOMPARE(analytes->at(1)->name(), longName.left(256));
+    QCOMPARE(analytes->at(2)->name(), QStringLiteral("<b>IL-6</b>"));
+    QCOMPARE(analytes->at(0)->units(), QStringLiteral("pg/mL"));
+    QCOMPARE(analytes->at(1)->units(), QStringLiteral("U/mL"));
+
+    // The sample name is cleaned alike wherever the file repeats it: the
+    // expected concentrations still reach its well.
+    const CPlates *plates = test->plateList();
+    const CPlateData *plate = plates->at(0);
+    const CWellData standard = plate->wellAt(CWellLocation(QStringLiteral("A1")));
+    QCOMPARE(standard.sampleID(), QStringLiteral("Standard1"));
+    QCOMPARE(standard.expectedConcentration(analytes->idAt(0)), 1000.0);
+    QCOMPARE(standard.expectedConcentration(analytes->idAt(1)), 500.0);
+
+    // One line per changed name, each short, and the absent cell quoted cut
+    // to 80 characters.
+    const QStringList changed = warnings.filter(QStringLiteral("The name \""));
+    QCOMPARE(changed.size(), 4);
+    const auto lineFor = [&changed](const QString &start) {
+        for (const QString &line : changed) {
+            if (line.startsWith(QStringLiteral("The name \"") + start))
+                return line;
+        }
+        return QString();
+    };
+    QVERIFY2(lineFor(QStringLiteral("IL-2\"")).contains(QLatin1String("removed or replaced")),
+             qPrintable(warnings.join(QLatin1Char('\n')).left(2000)));
+    QVERIFY(lineFor(QStringLiteral("pg/mL\"")).contains(QLatin1String("removed or replaced")));
+    QVERIFY(lineFor(QStringLiteral("Standard1\"")).contains(QLatin1String("removed or replaced")));
+    const QString cut = lineFor(longName.left(79) + QChar(0x2026) + QLatin1Char('"'));
+    QVERIFY2(cut.contains(QLatin1String("cut to 256 characters")), qPrintable(changed.join(QLatin1Char('\n'))));
+    QVERIFY(!cut.contains(QLatin1String("removed or replaced")));
+
+    const QStringList absent = warnings.filter(QStringLiteral("is not a number"));
+    QCOMPARE(absent.size(), 1);
+    QVERIFY2(absent.first().contains(QStringLiteral("\"") + longCell.left(79) + QChar(0x2026) + QStringLiteral("\"")),
+             qPrintable(absent.first().left(300)));
+    for (const QString &line : std::as_const(warnings))
+        QVERIFY2(line.size() < 300, qPrintable(line.left(300)));
 }
 
 QTEST_MAIN(tst_XPonent)

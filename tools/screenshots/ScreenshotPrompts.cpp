@@ -60,9 +60,12 @@ QString ScreenshotPrompts::takeName(const QString &fallback)
 
 QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                        const QString &text, QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton defaultButton)
+                                                       QMessageBox::StandardButton defaultButton,
+                                                       Qt::TextFormat textFormat)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(textFormat);
+    box.setText(text);
     box.setDefaultButton(defaultButton);
     box.show();
     const QString name = takeName(QStringLiteral("message"));
@@ -76,9 +79,12 @@ QMessageBox::StandardButton ScreenshotPrompts::message(QWidget *parent, QMessage
 QMessageBox::StandardButton ScreenshotPrompts::detailedMessage(QWidget *parent, QMessageBox::Icon icon,
                                                                const QString &title, const QString &text,
                                                                const QString &detailedText,
-                                                               QMessageBox::StandardButtons buttons)
+                                                               QMessageBox::StandardButtons buttons,
+                                                               Qt::TextFormat textFormat)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(textFormat);
+    box.setText(text);
     box.setDetailedText(detailedText);
     box.show();
     writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Text that comes from outside the program (names and cells a file brings
+// in, names the user types) on its way in and on its way to the screen.
+// Names are made writable once, where they enter: every writer can then
+// encode them. Qt renders chart titles, legend entries and axis titles as
+// rich text, so what a chart shows is escaped, and cut so that no single
+// text makes layout slow.
+namespace OutsideText {
+
+// Names longer than this are cut where they enter.
+constexpr int MAX_NAME_LENGTH = 256;
+// What a chart shows of one name.
+constexpr int CHART_LENGTH = 200;
+// What a warning quotes of one cell.
+constexpr int QUOTED_LENGTH = 80;
+
+// At most length characters: a longer text keeps its first length - 1 and
+// ends in "…". Never parts a surrogate pair.
+QString cut(const QString &text, int length);
+
+// The text as a chart shows it: cut to CHART_LENGTH and escaped, so that
+// markup in a name reads as the characters it is.
+QString forChart(const QString &text);
+
+// A cell as a warning quotes it: cut to QUOTED_LENGTH.
+QString quoted(const QString &text);
+
+// The name as the program keeps it: lone surrogates become U+FFFD, control
+// characters other than tab are dropped, and a name longer than
+// MAX_NAME_LENGTH is cut (without "…": the name is the data from then on).
+QString writableName(const QString &name);
+
+} // namespace OutsideText
