@@ -312,11 +312,13 @@ void tst_ExcelWorkbooks::workbooks_data()
     QTest::newRow("raw-data-single-analyte-none-chosen")
         << MakeWriter([](QSharedPointer<CTest> test, int, int) { return new SingleAnalyteRawDataExcelWriter(test); })
         << QStringList {"Sheet1"} << 0;
+    // A sheet per raw name of any read well, "peak" of B2 as well as A1's
+    // "Peak" (a name equal but for case is numbered).
     QTest::newRow("raw-data-multi-analyte")
         << MakeWriter([](QSharedPointer<CTest> test, int, int) {
                return new MultiAnalyteRawDataExcelReportWriter(test);
            })
-        << QStringList {"Peak", "Signal", "Analytes"} << 0;
+        << QStringList {"Peak", "Signal", "peak (2)", "Analytes"} << 0;
 }
 
 void tst_ExcelWorkbooks::workbooks()
