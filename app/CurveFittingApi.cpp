@@ -215,6 +215,7 @@ void CurveFittingApi::generateStandardCurve(QList<double> responses, QList<doubl
                                                   rSquared, lloq, slope, lod, cvs, recoveries);
         }
         if (status == 0) {
+            m_fittedCurves.insert(curveId);
             details = m_analysis->m_fitDetails;
             if (fit == CCurveFit::CubicSpline && m_analysis->getFittedCurveParameters(curveId, knots, splineSets) != 0)
                 knots = -1;
@@ -361,6 +362,9 @@ bool CurveFittingApi::assessCurvesSimilarity(const QString &referenceId, const Q
     if (!m_initialized)
         return false;
     QMutexLocker locker(&libraryMutex());
+    // The library would refuse a curve it does not hold (-2), outputs untouched.
+    if (!m_fittedCurves.contains(referenceId) || !m_fittedCurves.contains(testId))
+        return false;
     return m_analysis->assessCurvesSimilarity(referenceId, testId, relativePotency, result) == 0;
 }
 
@@ -390,7 +394,10 @@ ConcentrationEstimate CurveFittingApi::estimateConcentration(const CWellData &we
         scratch.intervals.clear();
         scratch.fittedFlags.clear();
         scratch.backCalcFlags.clear();
-        if (m_competitiveCurves.contains(curveId)) {
+        if (!m_fittedCurves.contains(curveId)) {
+            // The library would answer -2 and leave every output empty: no
+            // estimate and no flag, and no message for what is no fault.
+        } else if (m_competitiveCurves.contains(curveId)) {
             m_analysis->estimateConcentrationCIA(curveId, scratch.responses, scratch.expected, CONFIDENCE_LEVEL,
                                                  scratch.concentrations, scratch.intervals, scratch.fittedFlags,
                                                  scratch.backCalcFlags);

@@ -74,11 +74,14 @@ public:
     QList<int> optimizeOutliers(const QList<double> &responses, QList<double> concentrations,
                                 const QList<unsigned char> &replicateCounts, const CCurveFit::FitOption &fit,
                                 bool competitive);
+    // False, with the outputs untouched, when either curve is not one this
+    // adapter has fitted.
     bool assessCurvesSimilarity(const QString &referenceId, const QString &testId, double &relativePotency,
                                 SuitabilityTesting &result);
 
     // Validity is judged on the raw estimate; the dilution factor applies
-    // afterwards, when asked for (Unknown wells).
+    // afterwards, when asked for (Unknown wells). A curve this adapter has not
+    // fitted gives no estimate and no flag, as the library answers for it.
     ConcentrationEstimate estimateConcentration(const CWellData &well, const QString &curveId, int analyte,
                                                 bool applyDilution);
     bool resultIsValid(CGroupData::GroupType type, double expected, double estimate,
@@ -123,6 +126,11 @@ private:
     QSharedPointer<CUserConfigurationFile> m_userSettings;
     QMap<SCTypes, CCurveFit::FitOption> m_modelCodes;
     QSet<QString> m_competitiveCurves;
+    // The curves the library holds for this adapter: a failed fit still hands
+    // out its identifier, and curves of other tests reach views too. The
+    // library is asked only about these, so its message for an unknown
+    // identifier stays the mark of a real fault.
+    QSet<QString> m_fittedCurves;
     // The lists of a one-well estimate, kept so that a warm estimate
     // allocates nothing of its own; used under the library's lock. The flag
     // lists go out shared with the estimate: once the caller lets go of it

@@ -17,8 +17,11 @@
 #include "QAuditTrail.h"
 #include "SecurityPolicy.h"
 
+#include <QSet>
 #include <QUndoCommand>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace {
 
@@ -406,18 +409,23 @@ QPair<bool, QString> CTest::checkValueAgainstFlagRules(double value, const QStri
 
 QList<QString> CTest::rawDataColumnNames() const
 {
-    if (m_plates->size() == 0 || m_analytes->size() == 0)
-        return {};
-    const CPlateData *plate = m_plates->at(0);
-    if (!plate)
-        return {};
-    const int analyteId = m_analytes->idAt(0);
-    for (int i = 0; i < plate->numWells(); ++i) {
-        const CWellData well = plate->wellAt(i);
-        if (well.getRunStatus() != CWellData::NoRunStatus)
-            return well.rawSignalValues(analyteId).keys();
+    const QList<int> analyteIds = m_analytes->ids();
+    QSet<QString> names;
+    for (int p = 0; p < m_plates->size(); ++p) {
+        const CPlateData *plate = m_plates->at(p);
+        if (!plate)
+            continue;
+        for (int i = 0; i < plate->numWells(); ++i) {
+            const CWellData well = plate->wellAt(i);
+            if (well.getRunStatus() == CWellData::NoRunStatus)
+                continue;
+            for (int analyteId : analyteIds)
+                well.visitRawSignalValues(analyteId, [&names](const QString &name, double) { names.insert(name); });
+        }
     }
-    return {};
+    QList<QString> sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 QList<QString> CTest::availableStandardNamesForExperiment(int experimentId) const

@@ -137,8 +137,8 @@ public:
     // comparison holds decides: (true, its text). The rules are read from
     // the user settings at every call.
     QPair<bool, QString> checkValueAgainstFlagRules(double value, const QString &columnName) const;
-    // The raw signal names of the first analyte in the first run well of the
-    // first plate.
+    // Every raw signal name that a read well of the test holds for one of the
+    // test's analytes, in name order: wells need not all hold the same names.
     QList<QString> rawDataColumnNames() const;
     // The plates' Standard Curve groups the experiment does not use yet.
     QList<QString> availableStandardNamesForExperiment(int experimentId) const;

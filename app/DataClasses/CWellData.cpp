@@ -126,6 +126,12 @@ void CWellData::setExpectedConcentration(const double &concentration, int analyt
     });
 }
 
+bool CWellData::hasExpectedConcentration(int analyteId) const
+{
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasExpected);
+}
+
 double CWellData::response(int analyteId) const
 {
     const qsizetype at = findSlot(analyteId);
@@ -139,6 +145,12 @@ void CWellData::setResponse(const double &response, int analyteId)
         values.set |= HasResponse;
         values.response = response;
     });
+}
+
+bool CWellData::hasResponse(int analyteId) const
+{
+    const qsizetype at = findSlot(analyteId);
+    return at >= 0 && (m_analytes.at(at).set & HasResponse);
 }
 
 double CWellData::dilutionFactor(int analyteId) const

@@ -31,11 +31,15 @@ public:
     // more (created if absent), else every analyte that has a response.
     QList<int> analytesToChange(int analyteId) const;
 
+    // 0 when never set.
     double expectedConcentration(int analyteId) const;
     void setExpectedConcentration(const double &concentration, int analyteId);
-    // Absent (NaN, MeasuredValue) when the input held no number for it.
+    bool hasExpectedConcentration(int analyteId) const;
+    // Absent (NaN, MeasuredValue) when the input held no number for it; 0
+    // when never set.
     double response(int analyteId) const;
     void setResponse(const double &response, int analyteId);
+    bool hasResponse(int analyteId) const;
     double dilutionFactor(int analyteId) const;
     // Stores at least 1.0.
     void setDilutionFactor(const double &dilutionFactor, int analyteId);

@@ -10,6 +10,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "InfoItem.h"
+#include "MeasuredValue.h"
 #include "QAuditTrail.h"
 
 #include <QBuffer>
@@ -238,10 +239,12 @@ void BinaryFileWriter::writeWellData(QDataStream &stream, CTest *test, bool resu
                     well.visitRawSignalValues(analyteId, [&](const QString &name, double value) {
                         auto record = rawValues.find(name);
                         if (record == rawValues.end()) {
+                            // A well without the name has no value for it:
+                            // absent (NaN), as the reader takes it, not 0.
                             QList<QVariant> values = perWellRecord(p, a, count + 1);
                             values << name;
                             for (qsizetype i = 0; i < count; ++i)
-                                values << 0.0;
+                                values << MeasuredValue::absent();
                             record = rawValues.insert(name, values);
                         }
                         (*record)[3 + w] = value;

@@ -187,6 +187,10 @@ bool RecordApplier::apply(qint32 id, const QList<QVariant> &values)
         QList<double> numbers;
         wells.reserve(values.size() - 3);
         numbers.reserve(values.size() - 3);
+        // A NaN is a value the well does not hold (the writer's mark for a
+        // well without the name, or an input cell without a number): it is
+        // kept as the absent value, which no table shows and no flag rule
+        // matches. Files of older writers hold 0 there and keep it.
         const bool valid = perWell(values, 3, true, [&](int p, const CWellLocation &well, const QVariant &v, int a) {
             plate = p;
             analyte = a;

@@ -155,8 +155,7 @@ QString FormatRule::toString(const QVariant &value, bool excelForm) const
                 return QString::number(number, m_displayFormat, m_displayPrecision);
             case Percentage:
                 if (excelForm)
-                    return QStringLiteral("0.") + QString(qMax(0, m_displayPrecision), QLatin1Char('0'))
-                        + QLatin1Char('%');
+                    return excelDecimals(m_displayPrecision) + QLatin1Char('%');
                 return QString::number(number * 100.0, m_displayFormat, m_displayPrecision)
                     + QLatin1Char('%');
             default: {

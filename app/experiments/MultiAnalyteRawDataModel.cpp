@@ -5,6 +5,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
+#include "MeasuredValue.h"
 #include "QSelectOutliersCommand.h"
 #include "WellDataItem.h"
 
@@ -106,8 +107,11 @@ void MultiAnalyteRawDataModel::fillRows()
                     << cell(prototype, location.toString(CWellLocation::WholePlate), QString())
                     << cell(prototype, well.replicateGroup(), QStringLiteral("Well ID"));
                 for (int a = 0; a < analyteIds.size(); ++a) {
-                    // The side-by-side table shows 0 where an analyte lacks the name.
-                    row << cell(*analytePrototypes.at(a), raw.at(a).value(name, 0.0), name);
+                    // An analyte that lacks the name, or holds no number for
+                    // it, has an empty cell: no value, not 0.
+                    const auto value = raw.at(a).constFind(name);
+                    const bool held = value != raw.at(a).constEnd() && !MeasuredValue::isAbsent(*value);
+                    row << cell(*analytePrototypes.at(a), held ? QVariant(*value) : QVariant(), name);
                 }
                 WellDataItem *exclude = cell(prototype, QVariant(), QString());
                 exclude->setData(state, Qt::CheckStateRole);

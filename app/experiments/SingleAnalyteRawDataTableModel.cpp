@@ -6,6 +6,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
+#include "MeasuredValue.h"
 #include "OutlierCellEdits.h"
 #include "WellDataItem.h"
 
@@ -98,12 +99,14 @@ void SingleAnalyteRawDataTableModel::fillRows()
                     << cell(location.toString(CWellLocation::WholePlate), QString())
                     << cell(well.replicateGroup(), QStringLiteral("Well ID"));
                 // Each name has its column: a well that lacks a name (a
-                // failed scan) leaves that cell empty rather than shifting
-                // its other values under the wrong headers.
+                // failed scan) or holds no number for it leaves that cell
+                // empty rather than shifting its other values under the
+                // wrong headers.
                 const QMap<QString, double> raw = well.rawSignalValues(analyteId);
                 for (const QString &name : std::as_const(m_rawNames)) {
                     const auto value = raw.constFind(name);
-                    WellDataItem *item = cell(value == raw.constEnd() ? QVariant() : QVariant(*value), name);
+                    const bool held = value != raw.constEnd() && !MeasuredValue::isAbsent(*value);
+                    WellDataItem *item = cell(held ? QVariant(*value) : QVariant(), name);
                     item->alignRight();
                     row.append(item);
                 }

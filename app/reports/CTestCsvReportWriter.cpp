@@ -64,7 +64,7 @@ void CTestCsvReportWriter::setAnalytes(const QList<QString> &analytes)
 
 QString CTestCsvReportWriter::neutralisedField(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || text == QLatin1String("-"))
         return text;
     switch (text.front().unicode()) {
     case '=':

@@ -48,7 +48,8 @@ public:
     // The text a field is written as: one that begins with "=", "+", "-",
     // "@", a tab or a carriage return gets a leading "'" so a spreadsheet
     // does not run it, unless it is a plain number (no blank around it, the
-    // whole text a C-locale number, optionally followed by "%").
+    // whole text a C-locale number, optionally followed by "%") or the lone
+    // "-" the tables show for a missing value, which no spreadsheet runs.
     static QString neutralisedField(const QString &text);
 
 protected:

@@ -10,6 +10,7 @@
 #include "CUserRoles.h"
 #include "CWellData.h"
 #include "CurveFittingApi.h"
+#include "MeasuredValue.h"
 #include "MultiAnalyteCurvePotencyModel.h"
 #include "MultiAnalyteExperimentResultsModel.h"
 #include "NumberFormatter.h"
@@ -26,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+
+#include <cmath>
 
 const QString ExperimentReporter::FLAG_DEFINITIONS = QStringLiteral(
     "ND = Response is below limit of detection (LoD);     "
@@ -50,6 +53,18 @@ const QString AVERAGE_PREFIX = QStringLiteral("Avg. ");
 int positionOf(const QStringList &names, const QString &name)
 {
     return names.indexOf(name);
+}
+
+// The well's response for the analyte when it holds a measured one: the
+// well was read, the response was set and is a number. A file stores a
+// response for every well, 0 for those never read, so the run status
+// decides.
+bool measuredResponse(const CWellData &well, int analyteId, double *response)
+{
+    if (well.getRunStatus() == CWellData::NoRunStatus || !well.hasResponse(analyteId))
+        return false;
+    *response = well.response(analyteId);
+    return !MeasuredValue::isAbsent(*response);
 }
 
 } // namespace
@@ -477,21 +492,39 @@ QStandardItemModel *ExperimentReporter::makePlateFormattedResultsModel(
     const QList<CWellLocation> locations = plate->locations(layout);
     for (const CWellLocation &location : locations) {
         const CWellData well = plate->wellAt(location);
-        double value = 0.0;
+        // A value the well does not hold leaves its cell empty, never 0: a
+        // result or recovery without a valid estimate (shown as "-" on
+        // screen), a response never read or absent, the expected
+        // concentration and recovery of a well that is no standard or
+        // control (none is shown for it anywhere else).
+        QVariant value;
+        double measured = 0.0;
+        const CGroupData::GroupType type = well.group().type();
+        const bool hasExpected = type == CGroupData::StandardCurve || type == CGroupData::Control;
         if (statistic == response) {
-            value = well.response(analyteId);
+            if (measuredResponse(well, analyteId, &measured))
+                value = measured;
         } else if (statistic == QLatin1String("Expected")) {
-            value = well.expectedConcentration(analyteId);
+            const double expected = well.expectedConcentration(analyteId);
+            if (hasExpected && well.hasExpectedConcentration(analyteId) && !std::isnan(expected))
+                value = expected;
         } else if (statistic == QLatin1String("Result")) {
-            const ConcentrationEstimate estimate = fitting->estimateConcentration(
-                well, curveId, analyteId, well.group().type() == CGroupData::Unknown);
-            value = estimate.valid ? estimate.value : 0.0;
+            if (measuredResponse(well, analyteId, &measured)) {
+                const ConcentrationEstimate estimate =
+                    fitting->estimateConcentration(well, curveId, analyteId, type == CGroupData::Unknown);
+                if (estimate.valid)
+                    value = estimate.value;
+            }
         } else if (statistic == QLatin1String("Recovery")) {
-            const ConcentrationEstimate estimate = fitting->recovery(well, curveId, analyteId);
-            value = estimate.valid ? estimate.value : 0.0;
+            if (hasExpected && measuredResponse(well, analyteId, &measured)) {
+                const ConcentrationEstimate estimate = fitting->recovery(well, curveId, analyteId);
+                if (estimate.valid)
+                    value = estimate.value;
+            }
         }
         auto *item = new QStandardItem;
-        item->setData(value, Qt::DisplayRole);
+        if (value.isValid())
+            item->setData(value, Qt::DisplayRole);
         item->setData(statistic, CUserRoles::StatisticRole);
         const int column = location.col(layout);
         model->setItem(location.row(layout), column, item);

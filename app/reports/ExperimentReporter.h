@@ -66,7 +66,8 @@ public:
                                                     const QList<QString> &sampleGroups,
                                                     int analyteId) const;
     // One statistic of one analyte laid out as the plate or one quadrant of
-    // it; an empty table when the plate or analyte is unknown.
+    // it; an empty table when the plate or analyte is unknown. A well that
+    // holds no value for the statistic has an empty cell.
     QStandardItemModel *makePlateFormattedResultsModel(
         const ReportFilter &filter, const CWellLocation::LocationType &layout) const;
 

@@ -37,6 +37,9 @@ QQuadrantFileWriter::QQuadrantFileWriter(QSharedPointer<CTest> test, QSharedPoin
     , m_test(std::move(test))
     , m_policy(std::move(policy))
 {
+    // A thousands separator would split a value in two wherever it equals
+    // the field separator, and no reader of the grids expects one.
+    m_locale.setNumberOptions(m_locale.numberOptions() | QLocale::OmitGroupSeparator);
 }
 
 QQuadrantFileWriter::~QQuadrantFileWriter() = default;

@@ -1426,7 +1426,8 @@ void tst_AnalysisData::excelFormat_data()
     QTest::newRow("decimal 3") << 1 << 3 << 2.5 << "2.500" << "0.000";
     QTest::newRow("decimal -1") << 1 << -1 << 2.0 << QString::number(2.0, 'f', -1) << "0";
     QTest::newRow("percentage 1") << 2 << 1 << 0.1234 << "12.3%" << "0.0%";
-    QTest::newRow("percentage 0") << 2 << 0 << 0.1234 << "12%" << "0.%";
+    QTest::newRow("percentage 0") << 2 << 0 << 0.1234 << "12%" << "0%";
+    QTest::newRow("percentage -1") << 2 << -1 << 0.5 << QString::number(50.0, 'f', -1) + "%" << "0%";
     QTest::newRow("percentage 2") << 2 << 2 << -0.5 << "-50.00%" << "0.00%";
     QTest::newRow("plain") << 0 << 2 << 0.125 << "0.125" << "";
     QTest::newRow("enumeration") << 4 << 2 << 0.0 << "only" << "";

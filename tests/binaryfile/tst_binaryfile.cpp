@@ -626,15 +626,22 @@ void tst_BinaryFile::recordLayouts()
             wellIds << record.id;
             break;
         case 14:
+        {
             // Names ascending, case-sensitively: "Peak" before "peak"; the
-            // wells without the name hold 0.0.
+            // wells without the name hold NaN (no value), never 0.
             QCOMPARE(values.size(), 3 + 96);
-            QCOMPARE(values.at(2).toString(), wellIds.count(14) == 0 ? QStringLiteral("Peak") : QStringLiteral("peak"));
-            QCOMPARE(values.at(3 + (values.at(2).toString() == QStringLiteral("Peak") ? 12 : 3)).toDouble(),
-                     values.at(2).toString() == QStringLiteral("Peak") ? 1.0 : 2.0);
-            QCOMPARE(values.at(3).toDouble(), 0.0);
+            const bool upper = wellIds.count(14) == 0;
+            QCOMPARE(values.at(2).toString(), upper ? QStringLiteral("Peak") : QStringLiteral("peak"));
+            const int held = 3 + (upper ? 12 : 3);
+            QCOMPARE(values.at(held).toDouble(), upper ? 1.0 : 2.0);
+            for (int w = 3; w < values.size(); ++w) {
+                QCOMPARE(values.at(w).typeId(), QMetaType::Double);
+                if (w != held)
+                    QVERIFY2(std::isnan(values.at(w).toDouble()), qPrintable(QString::number(w)));
+            }
             wellIds << record.id;
             break;
+        }
         case 25:
             record25 = values;
             break;

@@ -543,8 +543,22 @@ void tst_CurveFitting::failingFitKeepsNothingOfEarlierCurve()
     QVERIFY(out.parameters.isEmpty());
     QCOMPARE(out.mdd, -1.0);
 
+    // The refused curve's identifier is no fault to report: the library is
+    // not asked about it, so its message for an unknown curve stays away.
     CWellData well = makeWell(CGroupData::Control, 1, kCurve(50), 50);
-    QVERIFY(!m_api->estimateConcentration(well, out.curveId, 1, false).valid);
+    TestSupport::StreamCapture errors(stderr);
+    const ConcentrationEstimate refused = m_api->estimateConcentration(well, out.curveId, 1, false);
+    double potency = 5;
+    SuitabilityTesting record;
+    record.relativePotency = 7;
+    const bool similar = m_api->assessCurvesSimilarity(goodId, out.curveId, potency, record);
+    QCOMPARE(QString::fromLocal8Bit(errors.finish()), QString());
+    QVERIFY(!refused.valid);
+    QVERIFY(refused.fittedConcFlags.isEmpty());
+    QVERIFY(refused.backCalcFlags.isEmpty());
+    QVERIFY(!similar);
+    QCOMPARE(potency, 5.0);
+    QCOMPARE(record.relativePotency, 7.0);
     QVERIFY(m_api->estimateConcentration(well, goodId, 1, false).valid);
 }
 
@@ -686,7 +700,9 @@ void tst_CurveFitting::estimateWithoutCurve()
     QCOMPARE(empty.value, 0.0);
     QVERIFY(empty.fittedConcFlags.isEmpty());
 
+    TestSupport::StreamCapture errors(stderr);
     const ConcentrationEstimate unknownId = m_api->estimateConcentration(well, QStringLiteral("no such curve"), 1, true);
+    QCOMPARE(QString::fromLocal8Bit(errors.finish()), QString());
     QVERIFY(!unknownId.valid);
     QCOMPARE(unknownId.value, 0.0);
 

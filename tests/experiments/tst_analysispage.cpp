@@ -37,6 +37,8 @@
 #include "SampleGroupSeries.h"
 #include "ScriptedPrompts.h"
 #include "Startup.h"
+#include "testsupport.h"
+#include "QuantitativeAnalysis.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 #include "ToolbarListenerWidget.h"
@@ -210,6 +212,7 @@ private slots:
     void unitsSettingReplacesDelegates();
     void modelsUnderTester();
     void numbersOnScreen();
+    void libraryAskedOnlyForFittedCurves();
     void potencyOnScreen();
 
     void toggleExcludeTwoCurves();
@@ -568,6 +571,85 @@ void tst_AnalysisPage::numbersOnScreen()
     std::sort(responses.begin(), responses.end());
     std::sort(wells.begin(), wells.end());
     QCOMPARE(responses, wells);
+}
+
+// The library is asked only about curves it holds. On a typical page with a
+// curve the library cannot fit (the second analyte's "Std A" standards hold
+// no concentration, so its fit is refused after the curve got its id) the
+// unknowns on that curve show "-", and while the page is built, switched
+// between its views and filtered, and its other experiments opened, the
+// library's message for an unknown curve is never written. Asked directly
+// about an unknown curve it still writes it: the message marks a fault.
+void tst_AnalysisPage::libraryAskedOnlyForFittedCurves()
+{
+    const QByteArray message("No standard curve object associated with ID");
+    TestSupport::StreamCapture errors(stderr);
+    {
+        Area area;
+        CTest &test = *area.scene.test;
+        CPlates *plates = test.plateList();
+        const int plate = plates->idAt(0);
+        const int second = test.analyteList()->idAt(1);
+        for (const CWellLocation &location : plates->find(plate)->locations()) {
+            if (plates->find(plate)->wellAt(location).group().name() == QLatin1String("Std A"))
+                plates->setExpectedConcentration(plate, location, 0.0, second);
+        }
+        const StandardCurve refused = plates->standardCurve(QStringLiteral("Std A"), CCurveFit::FourPL, second);
+        QVERIFY(!refused.curveId().isEmpty());
+        QVERIFY(refused.curvePoints().isEmpty());
+
+        AnalyzeExperimentWidget *page = area.open(QStringLiteral("E1"));
+        const QString secondName = test.analyteList()->find(second)->name();
+        page->switchToSingleAnalyteView();
+        page->filterValueChanged(secondName);
+        settle();
+        const QAbstractItemModel &shown = *page->singleAnalyteTreeView()->model();
+        const int group = columnTitled(shown, QStringLiteral("Group"));
+        const int result = columnTitled(shown, QStringLiteral("Result"));
+        int unknowns = 0;
+        for (int row = 0; row < shown.rowCount(); ++row) {
+            const QModelIndex top = shown.index(row, 0);
+            if (top.siblingAtColumn(group).data().toString() != QLatin1String("Unk"))
+                continue;
+            for (int child = 0; child < shown.rowCount(top); ++child) {
+                QCOMPARE(shown.index(child, result, top).data().toString(), QStringLiteral("-"));
+                ++unknowns;
+            }
+        }
+        QCOMPARE(unknowns, 4);
+
+        page->switchToMultiAnalyteView();
+        settle();
+        for (const QString &statistic : {QStringLiteral("Result"), QStringLiteral("Recovery"),
+                                         QStringLiteral("Result CV"), QStringLiteral("Result SD")}) {
+            page->filterValueChanged(statistic);
+            settle();
+        }
+        for (const QString &experiment : {QStringLiteral("E2"), QStringLiteral("E3"), QStringLiteral("A/B"),
+                                          QStringLiteral("Potency1")}) {
+            AnalyzeExperimentWidget *other = area.open(experiment);
+            QVERIFY2(other, qPrintable(experiment));
+            other->switchToMultiAnalyteView();
+            settle();
+            other->switchToSingleAnalyteView();
+            other->filterValueChanged(secondName);
+            settle();
+        }
+    }
+    const QByteArray written = errors.finish();
+    QCOMPARE(written.count(message), 0);
+
+    TestSupport::StreamCapture direct(stderr);
+    QuantitativeAnalysis library;
+    QList<double> concentrations;
+    QList<double> blended;
+    QList<std::pair<double, double>> intervals;
+    QList<FittedConcFlag> fittedFlags;
+    QList<BackCalcFlag> backCalcFlags;
+    QCOMPARE(library.estimateConcentration(QStringLiteral("no such curve"), {500.0}, {500.0}, {-1.0}, 0.05, blended,
+                                           concentrations, intervals, fittedFlags, backCalcFlags),
+             -2);
+    QCOMPARE(direct.finish().count(message), 1);
 }
 
 void tst_AnalysisPage::potencyOnScreen()

@@ -1,4 +1,6 @@
 #include "AnalyteFilterProxyModel.h"
+#include "BinaryFileWriter.h"
+#include "BinaryResultsFactory.h"
 #include "CAnalytes.h"
 #include "CPlates.h"
 #include "CTest.h"
@@ -22,10 +24,13 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "testsupport.h"
 #include "ViewInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QBuffer>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -41,6 +46,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 
 #include <functional>
 #include <memory>
@@ -97,14 +103,64 @@ QStringList excludedMarks(const CTest &test)
 }
 
 // What the document says a well's raw value shows as: the display rule of
-// the name formats the stored number.
-QString expectedText(const CTest &test, const CWellData &well, int analyteId, const QString &name, bool multi)
+// the name formats the stored number; a name the well lacks, or holds no
+// number for, shows nothing.
+QString expectedText(const CTest &test, const CWellData &well, int analyteId, const QString &name)
 {
     const QMap<QString, double> raw = well.rawSignalValues(analyteId);
-    if (!raw.contains(name) && !multi)
+    if (!raw.contains(name) || std::isnan(raw.value(name)))
         return QString();
-    const double value = raw.value(name, 0.0);
-    return test.numberFormatter().formatRuleForColumn(name, analyteId).formatAsString(value);
+    return test.numberFormatter().formatRuleForColumn(name, analyteId).formatAsString(raw.value(name));
+}
+
+QSharedPointer<CTest> readResults(const TestSupport::TestEnvironment &environment, const QByteArray &bytes,
+                                  QString *error);
+
+// The test as a results file brings it back: saved by the writer, read by
+// the reader, both on the environment's policy.
+QSharedPointer<CTest> reopened(const TestSupport::TestEnvironment &environment, CTest &test, QString *error)
+{
+    QBuffer buffer;
+    BinaryFileWriter writer(&buffer);
+    if (!writer.save(&test, true)) {
+        *error = writer.lastError();
+        return {};
+    }
+    return readResults(environment, buffer.data(), error);
+}
+
+QSharedPointer<CTest> readResults(const TestSupport::TestEnvironment &environment, const QByteArray &bytes,
+                                  QString *error)
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tests/raw gaps.quorin"));
+    environment.policy()->setFile(url, bytes);
+    const std::unique_ptr<BinaryResultsFactory> factory(environment.makeFactory());
+    factory->extractResults(url);
+    *error = factory->lastError();
+    return factory->result();
+}
+
+// Per row of a raw-data table: its well and analyte (or raw-signal name for
+// the side-by-side table), then each cell's text and whether it is flagged.
+QMap<QString, QStringList> shownCells(const QAbstractItemModel &model, bool multi)
+{
+    QMap<QString, QStringList> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex key = model.index(row, 0);
+        const QString what = multi ? model.index(row, 4).data(CUserRoles::StatisticRole).toString()
+                                   : key.data(CUserRoles::AnalyteNameRole).toString();
+        QStringList cells;
+        for (int c = 1; c < model.columnCount(); ++c) {
+            const QModelIndex cell = model.index(row, c);
+            cells << cell.data().toString()
+                         + (cell.data(CUserRoles::FlaggedRole).toBool() ? QStringLiteral(" (flagged)") : QString());
+        }
+        cells << key.data(CUserRoles::SortKeyRole).toString();
+        rows.insert(key.data(CUserRoles::WellLocationRole).value<CWellLocation>().toString() + QLatin1Char('/')
+                        + what,
+                    cells);
+    }
+    return rows;
 }
 
 struct RawDataModels
@@ -150,6 +206,8 @@ private slots:
     void pageClicksAndTyping();
     void storedColumnStates();
     void hiddenTabRebuildsLazily();
+    void gapsStayEmptyAfterReopening();
+    void olderFilesKeepTheirZeros();
 
 private:
     std::unique_ptr<TestSupport::TestEnvironment> m_environment;
@@ -198,8 +256,8 @@ void tst_RawDataPage::rowsOfTheSmallDocument()
 
 // A well that lacks a name shows an empty cell under that name; its other
 // values and its "Exclude" cell stay under their own headers, and a rule on
-// the missing name never flags it. The side-by-side table shows 0 for a
-// name the second analyte lacks.
+// the missing name never flags it. The side-by-side table leaves the cell
+// of a name the second analyte lacks empty too.
 void tst_RawDataPage::missingNamesKeepTheirColumns()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
@@ -232,7 +290,7 @@ void tst_RawDataPage::missingNamesKeepTheirColumns()
     QCOMPARE(multi.size(), 3);
     const int response = multi.at(2);
     QCOMPARE(models.multi.index(response, 4).data(CUserRoles::StatisticRole).toString(), QString("Response"));
-    QCOMPARE(cellValue(models.multi, response, "TNF").toDouble(), 0.0);
+    QVERIFY(!cellValue(models.multi, response, "TNF").isValid());
     QVERIFY(cellValue(models.multi, response, "IL6").toDouble() > 0.0);
 }
 
@@ -288,7 +346,7 @@ void tst_RawDataPage::valuesMatchTheDocument()
         QCOMPARE(cellText(*single, row, "Location"), location.toString());
         QCOMPARE(cellValue(*single, row, "Well ID").toInt(), well.replicateGroup());
         for (const QString &name : names)
-            QCOMPARE(cellText(*single, row, name), expectedText(*test, well, analyte, name, false));
+            QCOMPARE(cellText(*single, row, name), expectedText(*test, well, analyte, name));
         QCOMPARE(cellValue(*single, row, "Exclude", Qt::CheckStateRole).toInt(),
                  well.isOutlier(analyte) ? int(Qt::Checked) : int(Qt::Unchecked));
         QCOMPARE(cellText(*single, row, "Exclude Reason"), well.getOutlierReason(analyte));
@@ -300,7 +358,7 @@ void tst_RawDataPage::valuesMatchTheDocument()
         const QString name = multi->index(row, 4).data(CUserRoles::StatisticRole).toString();
         for (int a = 0; a < test->analyteList()->size(); ++a) {
             const int analyte = test->analyteList()->idAt(a);
-            QCOMPARE(multi->index(row, 4 + a).data().toString(), expectedText(*test, well, analyte, name, true));
+            QCOMPARE(multi->index(row, 4 + a).data().toString(), expectedText(*test, well, analyte, name));
         }
     }
 }
@@ -468,9 +526,8 @@ void tst_RawDataPage::excludeFlagged_data()
         << true << QString() << QStringList({"P/A1:IL6", "P/A1:TNF", "P/A3:IL6", "P/A3:TNF", "P/A6:IL6", "P/A6:TNF"});
     QTest::newRow("multi, Noise")
         << true << QString("Noise") << QStringList({"P/A3:IL6", "P/A3:TNF", "P/A6:IL6", "P/A6:TNF"});
-    // The side-by-side table shows (and tests) 0 for TNF's missing Response of A3.
-    QTest::newRow("multi, Response")
-        << true << QString("Response") << QStringList({"P/A1:IL6", "P/A1:TNF", "P/A3:TNF"});
+    // TNF's missing Response of A3 is no value: no rule flags it.
+    QTest::newRow("multi, Response") << true << QString("Response") << QStringList({"P/A1:IL6", "P/A1:TNF"});
     QTest::newRow("single, unknown analyte") << false << QString("IL-9") << QStringList();
 }
 
@@ -898,4 +955,123 @@ void tst_RawDataPage::hiddenTabRebuildsLazily()
 }
 
 QUORIN_TEST_SUITE(tst_RawDataPage)
+
+// Raw signals on some wells only: saved and reopened, a well without a name
+// still shows nothing for it in both tables and no rule flags it, and every
+// other cell shows what it showed before. The first read well lacking a
+// name hides no column.
+void tst_RawDataPage::gapsStayEmptyAfterReopening()
+{
+    const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
+    CPlates *plates = scene.test->plateList();
+    for (int analyte : {scene.il6, scene.tnf}) {
+        QMap<QString, double> first = plates->find(scene.plate)->wellAt(at("A1")).rawSignalValues(analyte);
+        first.remove(QStringLiteral("Defect Score"));
+        plates->setRawSignalValues(scene.plate, at("A1"), first, analyte);
+    }
+    // Every value lies above 100: only a 0 in place of a gap would be flagged.
+    RawDataScene::setRules(*scene.test, {FlagDataRule("Noise", FlagDataRule::LessThan, 50.0),
+                                         FlagDataRule("Response", FlagDataRule::LessThan, 50.0),
+                                         FlagDataRule("Defect Score", FlagDataRule::LessThan, 50.0)});
+    QString error;
+    const QSharedPointer<CTest> loaded = reopened(*m_environment, *scene.test, &error);
+    QVERIFY2(loaded, qPrintable(error));
+    const int plate = loaded->plateList()->idAt(0);
+    const int il6 = loaded->analyteList()->idAt(0);
+    const int tnf = loaded->analyteList()->idAt(1);
+
+    // The document: the gaps are absent values, not 0.
+    const CPlateData *reloaded = loaded->plateList()->find(plate);
+    for (int analyte : {il6, tnf}) {
+        QVERIFY(std::isnan(reloaded->wellAt(at("A2")).rawSignalValues(analyte).value("Noise", 0.0)));
+        QVERIFY(std::isnan(reloaded->wellAt(at("A1")).rawSignalValues(analyte).value("Defect Score", 0.0)));
+    }
+    QVERIFY(std::isnan(reloaded->wellAt(at("A3")).rawSignalValues(tnf).value("Response", 0.0)));
+    QCOMPARE(reloaded->wellAt(at("A3")).rawSignalValues(il6).value("Response"), 331.25);
+
+    RawDataModels before(scene.test);
+    RawDataModels after(loaded);
+    const QStringList columns {"Flag", "Plate", "Location", "Well ID", "Defect Score", "Noise", "Response",
+                               "Exclude", "Exclude Reason"};
+    QCOMPARE(headers(before.single), columns);
+    QCOMPARE(headers(after.single), columns);
+    QCOMPARE(shownCells(after.single, false), shownCells(before.single, false));
+    for (int row : rowsOf(after.single, plate, at("A2"))) {
+        QCOMPARE(cellText(after.single, row, "Noise"), QString());
+        QVERIFY(!cellValue(after.single, row, "Noise", CUserRoles::FlaggedRole).toBool());
+        QCOMPARE(after.single.index(row, 0).data(CUserRoles::SortKeyRole).toInt(), 2);
+    }
+    QCOMPARE(cellText(after.single, rowsOf(after.single, plate, at("A3"), tnf).constFirst(), "Response"), QString());
+
+    // The side-by-side table: every row shown before is shown again alike; a
+    // row the reopened file adds for a name the first analyte lacked (A1's
+    // "Defect Score", A2's "Noise") has nothing in it and flags nothing.
+    const QMap<QString, QStringList> shownBefore = shownCells(before.multi, true);
+    const QMap<QString, QStringList> shownAfter = shownCells(after.multi, true);
+    for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it)
+        QCOMPARE(shownAfter.value(it.key()), it.value());
+    const QStringList added = QSet<QString>(shownAfter.keyBegin(), shownAfter.keyEnd())
+                                  .subtract(QSet<QString>(shownBefore.keyBegin(), shownBefore.keyEnd()))
+                                  .values();
+    QCOMPARE(QSet<QString>(added.cbegin(), added.cend()),
+             (QSet<QString> {QStringLiteral("A1/Defect Score"), QStringLiteral("A2/Noise")}));
+    for (const QString &key : added) {
+        const QStringList cells = shownAfter.value(key);
+        QCOMPARE(cells.mid(3, 2), (QStringList {QString(), QString()}));
+        QCOMPARE(cells.last(), QStringLiteral("2"));
+    }
+    const int gap = rowsOf(after.multi, plate, at("A3")).at(2);
+    QCOMPARE(after.multi.index(gap, 4).data(CUserRoles::StatisticRole).toString(), QStringLiteral("Response"));
+    QCOMPARE(cellText(after.multi, gap, "TNF"), QString());
+    QVERIFY(!cellValue(after.multi, gap, "TNF", CUserRoles::FlaggedRole).toBool());
+    QCOMPARE(cellValue(after.multi, gap, "IL6").toDouble(), 331.25);
+
+    // The raw-data page's filter offers every name.
+    RawDataWidget page(loaded);
+    QCOMPARE(page.getMultiAnalyteFilterOptions(), (QList<QString> {"Defect Score", "Noise", "Response"}));
+}
+
+// A file written while gaps were stored as 0 opens as it always did: the
+// gaps read 0 (and a rule below 50 flags them), an absent value stays
+// absent, every other value is the scene's.
+void tst_RawDataPage::olderFilesKeepTheirZeros()
+{
+    QFile file(TestSupport::testDataPath(QStringLiteral("/binaryfile/raw_gaps_written_as_zero.quorin")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString error;
+    const QSharedPointer<CTest> loaded = readResults(*m_environment, file.readAll(), &error);
+    QVERIFY2(loaded, qPrintable(error));
+    const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
+    const CPlateData *written = scene.test->plateList()->find(scene.plate);
+    const CPlateData *read = loaded->plateList()->at(0);
+    const QStringList names {"Defect Score", "Noise", "Response"};
+    for (const QString &well : RawDataScene::listedWells() + QStringList {"A4"}) {
+        for (int a = 0; a < 2; ++a) {
+            const QMap<QString, double> expected =
+                written->wellAt(at(well)).rawSignalValues(scene.test->analyteList()->idAt(a));
+            const QMap<QString, double> actual =
+                read->wellAt(at(well)).rawSignalValues(loaded->analyteList()->idAt(a));
+            QCOMPARE(QStringList(actual.keys()), names);
+            for (const QString &name : names) {
+                const QByteArray where =
+                    (well + QLatin1Char(' ') + name + QLatin1Char(' ') + QString::number(a)).toUtf8();
+                if (well == QLatin1String("A6") && a == 1 && name == QLatin1String("Noise"))
+                    QVERIFY2(std::isnan(actual.value(name)), where);
+                else
+                    QVERIFY2(actual.value(name) == expected.value(name, 0.0), where);
+            }
+        }
+    }
+
+    RawDataScene::setRules(*loaded, {FlagDataRule("Noise", FlagDataRule::LessThan, 50.0)});
+    RawDataModels models(loaded);
+    const int plate = loaded->plateList()->idAt(0);
+    for (int row : rowsOf(models.single, plate, at("A2"))) {
+        QCOMPARE(cellValue(models.single, row, "Noise").toDouble(), 0.0);
+        QVERIFY(cellValue(models.single, row, "Noise", CUserRoles::FlaggedRole).toBool());
+    }
+    const int absent = rowsOf(models.single, plate, at("A6"), loaded->analyteList()->idAt(1)).constFirst();
+    QVERIFY(!cellValue(models.single, absent, "Noise").isValid());
+}
+
 #include "tst_rawdatapage.moc"

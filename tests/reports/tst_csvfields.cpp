@@ -110,7 +110,8 @@ private slots:
     }
 
     // A field a spreadsheet would take for a formula gets a leading "'";
-    // plain numbers, signed ones included, stay as they are.
+    // plain numbers, signed ones included, and the tables' lone "-" for a
+    // missing value stay as they are.
     void neutralisedField_data()
     {
         QTest::addColumn<QString>("field");
@@ -122,7 +123,10 @@ private slots:
         QTest::newRow("at") << "@x" << "'@x";
         QTest::newRow("leading-tab") << "\tx" << "'\tx";
         QTest::newRow("leading-cr") << "\rx" << "'\rx";
-        QTest::newRow("lone-minus") << "-" << "'-";
+        QTest::newRow("missing-value-dash") << "-" << "-";
+        QTest::newRow("dash-then-blank") << "- " << "'- ";
+        QTest::newRow("double-dash") << "--" << "'--";
+        QTest::newRow("dash-formula") << "-A1" << "'-A1";
         QTest::newRow("minus-then-formula") << "-1+cmd|' /C calc'!A0" << "'-1+cmd|' /C calc'!A0";
         QTest::newRow("number-then-blank") << "-5 " << "'-5 ";
         QTest::newRow("tab-before-number") << "\t5" << "'\t5";
@@ -240,6 +244,8 @@ private slots:
                          textItem(QStringLiteral("tab\there \"quoted\"\nnext line µg"))});
         cells.appendRow({textItem(QStringLiteral("-x")), numberItem(-0.5, QStringLiteral("Recovery")),
                          numberItem(2.0, QStringLiteral("Result")), new QStandardItem});
+        cells.appendRow({textItem(QStringLiteral("-")), numberItem(QStringLiteral("-"), QStringLiteral("Recovery")),
+                         numberItem(QStringLiteral("-"), QStringLiteral("Result")), textItem(QStringLiteral("-1+2"))});
 
         TableReport report(m_test, true, separator);
         report.title = QStringLiteral("+Title");
@@ -264,6 +270,7 @@ private slots:
             {"Sample ID", "'=X", "Result", "Note"},
             {"'=1+1", "-1.25", "3.14", "tab\there \"quoted\"\nnext line µg"},
             {"'-x", "-50.0%", "2.00", ""},
+            {"-", "-", "-", "'-1+2"},
         };
         QCOMPARE(rows, expected);
     }

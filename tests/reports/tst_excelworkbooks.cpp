@@ -5,6 +5,7 @@
 #include "CTest.h"
 #include "CWellLocation.h"
 #include "FileReporter.h"
+#include "KnownCurveTest.h"
 #include "ExperimentReporter.h"
 #include "MultiAnalyteExcelReportWriter.h"
 #include "MultiAnalytePotencyExcelReporter.h"
@@ -32,7 +33,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -138,6 +141,7 @@ private slots:
     void singleAnalyteSheetLayout();
     void statisticSheetNamesItsValueUncleaned();
     void plateFormattedGrids();
+    void plateFormattedCellsHoldOnlyWellValues();
     void rawDataSignalSheetsKeepTheirRows_data();
     void rawDataSignalSheetsKeepTheirRows();
     void refusedSheetFailsTheWorkbook();
@@ -308,11 +312,13 @@ void tst_ExcelWorkbooks::workbooks_data()
     QTest::newRow("raw-data-single-analyte-none-chosen")
         << MakeWriter([](QSharedPointer<CTest> test, int, int) { return new SingleAnalyteRawDataExcelWriter(test); })
         << QStringList {"Sheet1"} << 0;
+    // A sheet per raw name of any read well, "peak" of B2 as well as A1's
+    // "Peak" (a name equal but for case is numbered).
     QTest::newRow("raw-data-multi-analyte")
         << MakeWriter([](QSharedPointer<CTest> test, int, int) {
                return new MultiAnalyteRawDataExcelReportWriter(test);
            })
-        << QStringList {"Peak", "Signal", "Analytes"} << 0;
+        << QStringList {"Peak", "Signal", "peak (2)", "Analytes"} << 0;
 }
 
 void tst_ExcelWorkbooks::workbooks()
@@ -481,6 +487,126 @@ void tst_ExcelWorkbooks::plateFormattedGrids()
     for (int location = 0; location < 2 * (1 + 4); ++location)
         want << QStringLiteral("Std A") << QStringLiteral("Ext: Std Z") << QStringLiteral("Std B");
     QCOMPARE(standards, want);
+}
+
+namespace {
+
+QStringList sortedNames(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// The grids of one analyte on one sheet of a plate-formatted workbook, as
+// openpyxl reads them: for each grid (one per curve on "Result" and
+// "Recovery", else one), the cells by well name; an empty cell is missing.
+QList<QMap<QString, QJsonObject>> plateGrids(const TestSupport::XlsxReadBack &book, const QString &sheet,
+                                             const QString &analyte)
+{
+    QList<QMap<QString, QJsonObject>> grids;
+    const QMap<int, QString> labels = book.column(sheet, 0);
+    const auto grid = [&](int headerRow) {
+        QMap<QString, QJsonObject> cells;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 12; ++column) {
+                const QJsonObject cell = book.cell(sheet, headerRow + 1 + row, column);
+                if (!cell.isEmpty())
+                    cells.insert(CWellLocation(row, column).toString(), cell);
+            }
+        }
+        return cells;
+    };
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        if (it.value() != QLatin1String("Analyte") || book.text(sheet, it.key(), 1) != analyte)
+            continue;
+        // After the "Plate" row: the grid, or a "Standard" row before each.
+        int row = it.key() + 2;
+        if (labels.value(row) != QLatin1String("Standard")) {
+            grids << grid(row);
+            continue;
+        }
+        while (labels.value(row) == QLatin1String("Standard")) {
+            grids << grid(row + 1);
+            row += 1 + 9 + 1;
+        }
+    }
+    return grids;
+}
+
+} // namespace
+
+// A cell of the plate-formatted workbook holds a number only where the well
+// holds that value: a result or recovery without a valid estimate (the
+// blank standards, every unknown's recovery), a well never read, and the
+// expected concentration of an unknown are empty cells, never 0.
+void tst_ExcelWorkbooks::plateFormattedCellsHoldOnlyWellValues()
+{
+    using TestSupport::KnownCurveTest;
+    const KnownCurveTest known = KnownCurveTest::make(*m_environment);
+    const QString path = write(new PlateFormatExcelReportWriter(known.quantitative, known.test));
+    QVERIFY(!path.isEmpty());
+    const TestSupport::XlsxReadBack book = read(path);
+    const QString analyte = known.test->analyteList()->find(known.analytes.first())->name();
+    const auto number = [](const QMap<QString, QJsonObject> &grid, const char *well) {
+        const QJsonObject cell = grid.value(QLatin1String(well));
+        return cell.value(QStringLiteral("type")).toString() == QLatin1String("n")
+            ? cell.value(QStringLiteral("value")).toDouble()
+            : std::numeric_limits<double>::quiet_NaN();
+    };
+    const auto near = [](double actual, double expected) { return std::abs(actual - expected) <= 1e-3 * expected; };
+
+    // The standards' and control's wells, all read: columns 1 to 7.
+    QStringList standards;
+    for (const char row : {'A', 'B', 'C', 'D', 'E', 'F'}) {
+        for (int column = 1; column <= 7; ++column)
+            standards << QString(QLatin1Char(row)) + QString::number(column);
+    }
+
+    const QList<QMap<QString, QJsonObject>> expected = plateGrids(book, QStringLiteral("Expected"), analyte);
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(QStringList(expected.first().keys()), sortedNames(standards + QStringList {"G1", "H1"}));
+    QCOMPARE(number(expected.first(), "A1"), KnownCurveTest::TOP);
+    QCOMPARE(number(expected.first(), "G1"), KnownCurveTest::CONTROL);
+    // A blank standard holds the concentration 0.
+    QCOMPARE(number(expected.first(), "B7"), 0.0);
+
+    const QList<QMap<QString, QJsonObject>> responses = plateGrids(book, QStringLiteral("Response"), analyte);
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(QStringList(responses.first().keys()), sortedNames(standards + QStringList {"G1", "G2", "H1", "H2"}));
+    QVERIFY(near(number(responses.first(), "G1"), KnownCurveTest::CURVES[0](KnownCurveTest::CONTROL)));
+
+    const QList<QMap<QString, QJsonObject>> results = plateGrids(book, QStringLiteral("Result"), analyte);
+    QCOMPARE(results.size(), 3);
+    const QMap<QString, QJsonObject> &onStd1 = results.first();
+    QVERIFY(near(number(onStd1, "G1"), KnownCurveTest::CONTROL));
+    QVERIFY(near(number(onStd1, "H2"), KnownCurveTest::UNKNOWN_IN_WELL * KnownCurveTest::DILUTION));
+    for (const char *empty : {"A7", "B7", "C7", "D7", "E7", "F7", "H12", "A12"})
+        QVERIFY2(!onStd1.contains(QLatin1String(empty)), empty);
+
+    const QList<QMap<QString, QJsonObject>> recoveries = plateGrids(book, QStringLiteral("Recovery"), analyte);
+    QCOMPARE(recoveries.size(), 3);
+    QVERIFY(near(number(recoveries.first(), "H1"), 1.0));
+    QCOMPARE(recoveries.first().value(QStringLiteral("H1")).value(QStringLiteral("format")).toString(),
+             QStringLiteral("0.0%"));
+    for (const QMap<QString, QJsonObject> &grid : recoveries) {
+        for (const char *empty : {"G2", "H2", "A7", "B7", "H12"})
+            QVERIFY2(!grid.contains(QLatin1String(empty)), empty);
+    }
+
+    // No grid of any sheet holds a 0 but the blank standards' expected
+    // concentrations, and no text: an empty cell is no cell.
+    const QStringList blanks {"A7", "B7", "C7", "D7", "E7", "F7"};
+    for (const QString &sheet : {QStringLiteral("Expected"), QStringLiteral("Result"), QStringLiteral("Response"),
+                                 QStringLiteral("Recovery")}) {
+        for (const QMap<QString, QJsonObject> &grid : plateGrids(book, sheet, analyte)) {
+            for (auto it = grid.cbegin(); it != grid.cend(); ++it) {
+                const QByteArray where = (sheet + QLatin1Char(' ') + it.key()).toUtf8();
+                QVERIFY2(it.value().value(QStringLiteral("type")).toString() == QLatin1String("n"), where);
+                if (it.value().value(QStringLiteral("value")).toDouble() == 0.0)
+                    QVERIFY2(sheet == QLatin1String("Expected") && blanks.contains(it.key()), where);
+            }
+        }
+    }
 }
 
 void tst_ExcelWorkbooks::rawDataSignalSheetsKeepTheirRows_data()

@@ -1,4 +1,6 @@
 #include "AnalyteFilterProxyModel.h"
+#include "BinaryFileWriter.h"
+#include "BinaryResultsFactory.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CPlates.h"
@@ -21,12 +23,14 @@
 #include <QAbstractAxis>
 #include <QAbstractItemModelTester>
 #include <QAbstractSeries>
+#include <QBuffer>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QXYSeries>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using TestSupport::KnownCurveTest;
@@ -186,6 +190,9 @@ private slots:
     void chart();
     void plateFormatted_data();
     void plateFormatted();
+    void plateFormattedAfterReopen_data();
+    void plateFormattedAfterReopen();
+    void plateFormattedAbsentResponse();
     void plateFormattedQuadrant();
     void plateFormattedUnknown_data();
     void plateFormattedUnknown();
@@ -807,21 +814,29 @@ void tst_ExperimentReporter::plateFormatted_data()
     QTest::addColumn<QString>("statistic");
     QTest::addColumn<QString>("standard");
     QTest::addColumn<QString>("well");
-    QTest::addColumn<double>("expected");
+    // The number the cell holds; an invalid value for an empty cell.
+    QTest::addColumn<QVariant>("expected");
 
+    const QVariant empty;
     const TestSupport::Logistic &curve = KnownCurveTest::CURVES[0];
-    QTest::newRow("response") << "Response" << QString() << "A1" << curve(1000.0);
-    QTest::newRow("response-empty-well") << "Response" << QString() << "H12" << 0.0;
-    QTest::newRow("expected") << "Expected" << QString() << "C2" << 1000.0 / 3;
-    QTest::newRow("result-control") << "Result" << "Std 1" << "G1" << KnownCurveTest::CONTROL;
-    QTest::newRow("result-unknown-diluted") << "Result" << "Std 1" << "H2"
-                                            << KnownCurveTest::UNKNOWN_IN_WELL * KnownCurveTest::DILUTION;
-    QTest::newRow("result-on-moved-standard") << "Result" << "Std 10" << "G1" << KnownCurveTest::CONTROL / 2;
-    QTest::newRow("result-without-curve-is-0") << "Result" << QString() << "G1" << 0.0;
-    QTest::newRow("result-empty-well-is-0") << "Result" << "Std 1" << "H12" << 0.0;
-    QTest::newRow("recovery-control") << "Recovery" << "Std 1" << "H1" << 1.0;
-    QTest::newRow("recovery-unknown-is-0") << "Recovery" << "Std 1" << "G2" << 0.0;
-    QTest::newRow("other-statistic-is-0") << "Result CV" << "Std 1" << "G1" << 0.0;
+    QTest::newRow("response") << "Response" << QString() << "A1" << QVariant(curve(1000.0));
+    QTest::newRow("response-unread-well-empty") << "Response" << QString() << "H12" << empty;
+    QTest::newRow("expected") << "Expected" << QString() << "C2" << QVariant(1000.0 / 3);
+    QTest::newRow("expected-control") << "Expected" << QString() << "G1" << QVariant(KnownCurveTest::CONTROL);
+    QTest::newRow("expected-blank-standard-is-0") << "Expected" << QString() << "A7" << QVariant(0.0);
+    QTest::newRow("expected-unknown-empty") << "Expected" << QString() << "G2" << empty;
+    QTest::newRow("expected-unread-well-empty") << "Expected" << QString() << "H12" << empty;
+    QTest::newRow("result-control") << "Result" << "Std 1" << "G1" << QVariant(KnownCurveTest::CONTROL);
+    QTest::newRow("result-unknown-diluted")
+        << "Result" << "Std 1" << "H2" << QVariant(KnownCurveTest::UNKNOWN_IN_WELL * KnownCurveTest::DILUTION);
+    QTest::newRow("result-on-moved-standard") << "Result" << "Std 10" << "G1" << QVariant(KnownCurveTest::CONTROL / 2);
+    QTest::newRow("result-without-curve-empty") << "Result" << QString() << "G1" << empty;
+    QTest::newRow("result-blank-standard-empty") << "Result" << "Std 1" << "A7" << empty;
+    QTest::newRow("result-unread-well-empty") << "Result" << "Std 1" << "H12" << empty;
+    QTest::newRow("recovery-control") << "Recovery" << "Std 1" << "H1" << QVariant(1.0);
+    QTest::newRow("recovery-unknown-empty") << "Recovery" << "Std 1" << "G2" << empty;
+    QTest::newRow("recovery-blank-standard-empty") << "Recovery" << "Std 1" << "B7" << empty;
+    QTest::newRow("other-statistic-empty") << "Result CV" << "Std 1" << "G1" << empty;
 }
 
 void tst_ExperimentReporter::plateFormatted()
@@ -829,7 +844,7 @@ void tst_ExperimentReporter::plateFormatted()
     QFETCH(QString, statistic);
     QFETCH(QString, standard);
     QFETCH(QString, well);
-    QFETCH(double, expected);
+    QFETCH(QVariant, expected);
 
     ExperimentReporter reporter(m_known.quantitative, m_known.test);
     ReportFilter filter(IL6, CGroupData::Blank, statistic);
@@ -844,10 +859,98 @@ void tst_ExperimentReporter::plateFormatted()
     const CWellLocation at(well);
     const QModelIndex cell = model->index(at.row(), at.col());
     QCOMPARE(cell.data(CUserRoles::StatisticRole).toString(), statistic);
+    if (!expected.isValid()) {
+        QVERIFY2(!cell.data().isValid(), qPrintable(cell.data().toString()));
+        return;
+    }
     bool number = false;
     const double actual = cell.data().toDouble(&number);
     QVERIFY(number);
-    QUORIN_COMPARE_NUM(actual, expected, 1e-3, 1e-9);
+    QUORIN_COMPARE_NUM(actual, expected.toDouble(), 1e-3, 1e-9);
+}
+
+void tst_ExperimentReporter::plateFormattedAfterReopen_data()
+{
+    QTest::addColumn<QString>("statistic");
+    QTest::addColumn<QString>("standard");
+    QTest::newRow("expected") << "Expected" << QString();
+    QTest::newRow("response") << "Response" << QString();
+    QTest::newRow("result") << "Result" << "Std 1";
+    QTest::newRow("recovery") << "Recovery" << "Std 10";
+}
+
+// A results file stores a response and an expected concentration for every
+// well, 0 where the well had none: the reopened test's grids are still empty
+// wherever the saved test's were, and hold the same numbers elsewhere.
+void tst_ExperimentReporter::plateFormattedAfterReopen()
+{
+    QFETCH(QString, statistic);
+    QFETCH(QString, standard);
+
+    QBuffer buffer;
+    BinaryFileWriter writer(&buffer);
+    QVERIFY2(writer.save(m_known.test.data(), true), qPrintable(writer.lastError()));
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tests/known.quorin"));
+    m_environment.policy()->setFile(url, buffer.data());
+    std::unique_ptr<BinaryResultsFactory> factory(m_environment.makeFactory());
+    factory->extractResults(url);
+    const QSharedPointer<CTest> reopened = factory->result();
+    QVERIFY2(reopened, qPrintable(factory->lastError()));
+    const CExperiments *experiments = reopened->experimentList();
+    const int quantitative = experiments->idAt(experiments->indexOf(QStringLiteral("Quant")));
+
+    ReportFilter filter(IL6, CGroupData::Blank, statistic);
+    filter.setPlateNameFilter(QStringLiteral("Plate 1"));
+    filter.setStandardNameFilter(standard);
+    std::unique_ptr<QStandardItemModel> saved(ExperimentReporter(m_known.quantitative, m_known.test)
+                                                  .makePlateFormattedResultsModel(filter, CWellLocation::WholePlate));
+    std::unique_ptr<QStandardItemModel> loaded(
+        ExperimentReporter(quantitative, reopened).makePlateFormattedResultsModel(filter, CWellLocation::WholePlate));
+    QCOMPARE(loaded->rowCount(), 8);
+    QCOMPARE(loaded->columnCount(), 12);
+    int empty = 0;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 12; ++column) {
+            const QVariant before = saved->index(row, column).data();
+            const QVariant after = loaded->index(row, column).data();
+            const QByteArray where = CWellLocation(row, column).toString().toUtf8();
+            QVERIFY2(before.isValid() == after.isValid(), where);
+            if (!before.isValid()) {
+                ++empty;
+                continue;
+            }
+            QUORIN_COMPARE_NUM(after.toDouble(), before.toDouble(), 1e-9, 1e-12);
+        }
+    }
+    // Columns 8 to 12 hold no read well: empty on every grid.
+    QVERIFY2(empty >= 8 * 5, qPrintable(QString::number(empty)));
+}
+
+// A response the input held no number for leaves the well's response,
+// result and recovery cells empty.
+void tst_ExperimentReporter::plateFormattedAbsentResponse()
+{
+    KnownCurveTest known = KnownCurveTest::make(m_environment);
+    const int il6 = known.analytes.first();
+    known.test->plateList()->setResponse(known.plate, CWellLocation(QStringLiteral("G1")),
+                                         std::numeric_limits<double>::quiet_NaN(), il6);
+    ExperimentReporter reporter(known.quantitative, known.test);
+    for (const QString &statistic : {QStringLiteral("Response"), QStringLiteral("Result"), QStringLiteral("Recovery"),
+                                     QStringLiteral("Expected")}) {
+        ReportFilter filter(IL6, CGroupData::Blank, statistic);
+        filter.setPlateNameFilter(QStringLiteral("Plate 1"));
+        filter.setStandardNameFilter(QStringLiteral("Std 1"));
+        std::unique_ptr<QStandardItemModel> model(
+            reporter.makePlateFormattedResultsModel(filter, CWellLocation::WholePlate));
+        const QVariant absent = model->index(6, 0).data();
+        const QVariant measured = model->index(7, 0).data();
+        if (statistic == QLatin1String("Expected")) {
+            QCOMPARE(absent.toDouble(), KnownCurveTest::CONTROL);
+        } else {
+            QVERIFY2(!absent.isValid(), qPrintable(statistic + ": " + absent.toString()));
+        }
+        QVERIFY2(measured.isValid(), qPrintable(statistic));
+    }
 }
 
 // A quadrant of a 384-well plate is laid out as a 96-well plate.

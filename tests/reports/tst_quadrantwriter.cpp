@@ -137,33 +137,65 @@ private slots:
         QVERIFY(policy->hasFile(inFolder(QStringLiteral("y_Big_Q3.csv"))));
     }
 
-    // Numbers follow the writer's locale; the separator is used as given,
-    // even when it is the decimal comma itself. A well without a response for
-    // analyte 1 is written as zero.
+    // Numbers follow the writer's locale, without a thousands separator (one
+    // that equals the field separator would split a value in two); the
+    // separator is used as given, even when it is the decimal comma itself.
+    // A well without a response for analyte 1 is written as zero.
     void localeAndMissingResponse_data()
     {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QByteArray>("firstLineStart");
+        QTest::addColumn<bool>("fieldsSplitCleanly");
 
-        QTest::newRow("semicolon") << QStringLiteral(";") << QByteArray("0,000000;1,125000;2,125000;");
-        QTest::newRow("comma-equals-decimal") << QStringLiteral(",") << QByteArray("0,000000,1,125000,2,125000,");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("german-semicolon")
+            << german << QStringLiteral(";") << QByteArray("0,000000;1,125000;1523,125000;1234567,500000;4,125000;")
+            << true;
+        QTest::newRow("german-dot-separator")
+            << german << QStringLiteral(".") << QByteArray("0,000000.1,125000.1523,125000.1234567,500000.4,125000.")
+            << true;
+        QTest::newRow("german-comma-equals-decimal")
+            << german << QStringLiteral(",") << QByteArray("0,000000,1,125000,1523,125000,1234567,500000,4,125000,")
+            << false;
+        QTest::newRow("english-comma")
+            << english << QStringLiteral(",") << QByteArray("0.000000,1.125000,1523.125000,1234567.500000,4.125000,")
+            << true;
     }
     void localeAndMissingResponse()
     {
+        QFETCH(QLocale, locale);
         QFETCH(QString, separator);
         QFETCH(QByteArray, firstLineStart);
+        QFETCH(bool, fieldsSplitCleanly);
 
         const auto test = makeTest({{QStringLiteral("P"), CPlateData::Plate96}}, true);
-        const CWellData a1 = test->plateList()->at(0)->wellAt(CWellLocation(0, 0));
+        CPlates *plates = test->plateList();
+        const int plate = plates->idAt(0);
+        plates->setResponse(plate, CWellLocation(0, 2), 1523.125, 1);
+        plates->setResponse(plate, CWellLocation(0, 3), 1234567.5, 1);
+        plates->setResponse(plate, CWellLocation(7, 11), 98765.25, 1);
+        const CWellData a1 = plates->at(0)->wellAt(CWellLocation(0, 0));
         QVERIFY(!a1.analytesToChange(-1).contains(1));
         QVERIFY(a1.analytesToChange(-1).contains(2));
+        // The locales as given group thousands: the writer must not.
+        QVERIFY(locale.toString(1523.125, 'f', 6).size() > QByteArray("1523.125000").size());
 
         const auto policy = m_environment->policy();
-        QQuadrantFileWriter writer(test, policy, QStringLiteral("txt"), separator, QLocale(QLocale::German), nullptr);
-        QVERIFY(writer.writeQuad(FOLDER, QStringLiteral("de"), CWellLocation::Quad1, QQuadrantFileWriter::Primary));
-        const QByteArray bytes = policy->file(inFolder(QStringLiteral("de_P_Q1.txt")));
+        QQuadrantFileWriter writer(test, policy, QStringLiteral("txt"), separator, locale, nullptr);
+        QVERIFY(writer.writeQuad(FOLDER, QStringLiteral("q"), CWellLocation::Quad1, QQuadrantFileWriter::Primary));
+        const QByteArray bytes = policy->file(inFolder(QStringLiteral("q_P_Q1.txt")));
         QVERIFY2(bytes.startsWith(firstLineStart), bytes.left(80).constData());
-        QVERIFY(!bytes.contains('.'));
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 9);
+        QVERIFY(lines.last().isEmpty());
+        const QByteArray last = locale.decimalPoint() == QLatin1String(",") ? "98765,250000" : "98765.250000";
+        QVERIFY2(lines.at(7).endsWith(separator.toUtf8() + last), lines.at(7).constData());
+        if (fieldsSplitCleanly) {
+            for (int r = 0; r < 8; ++r)
+                QCOMPARE(lines.at(r).split(separator.at(0).toLatin1()).size(), 12);
+        }
     }
 
     // A plate's name never steers a file out of the folder, and a folder URL

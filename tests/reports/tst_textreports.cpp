@@ -375,8 +375,8 @@ private slots:
         const QStringList averages = column(standards, QStringLiteral("Avg. Result"));
         int checked = 0;
         for (int r = 0; r < averages.size(); ++r) {
-            // A row without an average shows the view's dash (neutralised).
-            if (averages.at(r).isEmpty() || averages.at(r) == QLatin1String("'-"))
+            // A row without an average shows the view's dash, as it is.
+            if (averages.at(r).isEmpty() || averages.at(r) == QLatin1String("-"))
                 continue;
             const int a = int(names.indexOf(analytes.at(r)));
             QVERIFY2(a >= 0, qPrintable(analytes.at(r)));
@@ -388,11 +388,13 @@ private slots:
     }
 
     // Texts a spreadsheet would run as formulas reach the file neutralised,
-    // in cells and in header rows; numbers in text cells stay numbers.
+    // in cells and in header rows; numbers in text cells and a lone "-"
+    // stay as they are.
     void formulaCells()
     {
-        const QStringList ids = {"=1+1", "+AB", "-x", "@x", "-5", "-1.25", "-12.3%", "=HYPERLINK(\"x\")"};
-        const QStringList written = {"'=1+1", "'+AB", "'-x", "'@x", "-5", "-1.25", "-12.3%", "'=HYPERLINK(\"x\")"};
+        const QStringList ids = {"=1+1", "+AB", "-x", "@x", "-5", "-1.25", "-12.3%", "=HYPERLINK(\"x\")", "-"};
+        const QStringList written = {"'=1+1", "'+AB", "'-x", "'@x", "-5", "-1.25", "-12.3%", "'=HYPERLINK(\"x\")",
+                                     "-"};
         SmallAssay assay = SmallAssay::build(*m_environment, {QStringLiteral("=X"), QStringLiteral("TNF")}, false, ids);
 
         const Rows multi = experimentRows(assay, assay.quantitative, false, multiColumns(assay));

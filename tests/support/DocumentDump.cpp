@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace TestSupport {
 
@@ -281,12 +282,13 @@ void compareStoredTests(const CTest &saved, const CTest &loaded)
         for (int i = 0; i < savedAnalytes->size(); ++i) {
             const int savedId = savedAnalytes->idAt(i);
             const int loadedId = loadedAnalytes->idAt(i);
-            // Every well carries every raw signal name of its plate and analyte.
+            // Every well comes back with every raw signal name of its plate
+            // and analyte: those it had no value for hold the absent value.
             QMap<QString, double> names;
             for (const CWellLocation &location : locations) {
                 const QMap<QString, double> raw = a->wellAt(location).rawSignalValues(savedId);
                 for (auto it = raw.cbegin(); it != raw.cend(); ++it)
-                    names.insert(it.key(), 0.0);
+                    names.insert(it.key(), std::numeric_limits<double>::quiet_NaN());
             }
             for (const CWellLocation &location : locations) {
                 const CWellData x = a->wellAt(location);

@@ -605,8 +605,9 @@ void tst_TestDocument::rawDataColumnNames_data()
 {
     QTest::addColumn<int>("plates");
     QTest::addColumn<int>("analytes");
-    // Per plate: "well:status" entries; the well gets the raw values of
-    // the first analyte when its status is 1.
+    // Per plate: "well:status" entries; the well gets the raw values
+    // "Signal", "Counts" and "Background" of the first analyte, or with
+    // "well:status:Name@a" the one name Name of the analyte at position a.
     QTest::addColumn<QStringList>("firstPlate");
     QTest::addColumn<QStringList>("secondPlate");
     QTest::addColumn<QStringList>("names");
@@ -615,10 +616,16 @@ void tst_TestDocument::rawDataColumnNames_data()
     QTest::newRow("no analyte") << 1 << 0 << QStringList{"A1:1"} << QStringList() << QStringList();
     QTest::newRow("first run well, names ascending")
         << 1 << 2 << QStringList{"B3:1"} << QStringList() << QStringList{"Background", "Counts", "Signal"};
-    QTest::newRow("first well with a status decides")
-        << 1 << 1 << QStringList{"A2:2", "B3:1"} << QStringList() << QStringList();
-    QTest::newRow("later plates do not count")
-        << 2 << 1 << QStringList() << QStringList{"A1:1"} << QStringList();
+    QTest::newRow("a failed read well counts")
+        << 1 << 1 << QStringList{"A2:2:Peak@0", "B3:1"} << QStringList()
+        << QStringList{"Background", "Counts", "Peak", "Signal"};
+    QTest::newRow("a first read well without names hides none")
+        << 1 << 1 << QStringList{"A1:2:", "B3:1"} << QStringList() << QStringList{"Background", "Counts", "Signal"};
+    QTest::newRow("later plates count")
+        << 2 << 1 << QStringList() << QStringList{"A1:1"} << QStringList{"Background", "Counts", "Signal"};
+    QTest::newRow("every well and analyte, unread wells not")
+        << 1 << 2 << QStringList{"A1:1:Signal@0", "A2:1:Peak@0", "A3:1:Width@1", "A4:0:Hidden@0"} << QStringList()
+        << QStringList{"Peak", "Signal", "Width"};
 }
 
 void tst_TestDocument::rawDataColumnNames()
@@ -638,11 +645,19 @@ void tst_TestDocument::rawDataColumnNames()
     for (int p = 0; p < plates; ++p) {
         const int plate = test->plateList()->add();
         for (const QString &entry : layouts.at(p)) {
-            const CWellLocation well(entry.section(QLatin1Char(':'), 0, 0));
-            const auto status = CWellData::WellRunStatus(entry.section(QLatin1Char(':'), 1, 1).toInt());
+            const QStringList parts = entry.split(QLatin1Char(':'));
+            const CWellLocation well(parts.at(0));
+            const auto status = CWellData::WellRunStatus(parts.at(1).toInt());
             test->plateList()->setRunStatus(plate, well, status);
-            if (status == CWellData::RunWithResults && analytes > 0)
+            if (analytes == 0)
+                continue;
+            if (parts.size() < 3) {
                 test->plateList()->setRawSignalValues(plate, well, raw, test->analyteList()->idAt(0));
+            } else if (!parts.at(2).isEmpty()) {
+                const QStringList named = parts.at(2).split(QLatin1Char('@'));
+                test->plateList()->addRawSignalValue(plate, well, named.at(0), 4.0,
+                                                     test->analyteList()->idAt(named.at(1).toInt()));
+            }
         }
     }
     QCOMPARE(test->rawDataColumnNames(), names);
