@@ -5,6 +5,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserRoles.h"
+#include "OutlierCellEdits.h"
 #include "QSelectOutliersCommand.h"
 #include "WellDataItem.h"
 
@@ -40,10 +41,9 @@ int MultiAnalyteRawDataModel::outlierColumn() const
 
 int MultiAnalyteRawDataModel::getOutlierCheckState(const CWellData &well) const
 {
-    const int count = well.getOutlierAnalyteCount();
-    if (count == 0)
-        return Qt::Unchecked;
-    return count == m_test->analyteList()->size() ? Qt::Checked : Qt::PartiallyChecked;
+    // Over the test's analytes, as the results tree counts: a well excluded
+    // for every analyte but with raw values for some only is checked.
+    return OutlierCellEdits::excludedForAllState(well, m_test ? m_test->analyteList()->ids() : QList<int>());
 }
 
 void MultiAnalyteRawDataModel::fillRows()
