@@ -12,6 +12,7 @@
 #include "MultiAnalyteCurveWidget.h"
 #include "PlateExperimentStackedWidget.h"
 #include "QCurveDroppableWidget.h"
+#include "QStandardCurveTableWidget.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
@@ -234,6 +235,15 @@ void tst_ReadablePage::valuesFitTheirColumns()
         QVERIFY(drop(shownIn(page, "m_chartStackedWidget"), "Std A"));
         QCOMPARE(test.undoStack()->count(), 1);
         settle();
+        // The curve editor shows the new curve with its sample group.
+        auto *editor = page->findChild<QStandardCurveTableWidget *>();
+        QVERIFY(editor);
+        auto *curves = editor->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(curves && curves->model()->rowCount() == 1);
+        const QModelIndex curve = curves->model()->index(0, 0);
+        QCOMPARE(curves->model()->rowCount(curve), 1);
+        QVERIFY(curves->isExpanded(curve));
+        QVERIFY(!curves->visualRect(curves->model()->index(0, 0, curve)).isEmpty());
     }
     for (const QSize size : {QSize(700, 500), QSize(1400, 1000)}) {
         bright.window.resize(size);
@@ -328,4 +338,5 @@ void tst_ReadablePage::columnsTheUserSizedStay()
 }
 
 QUORIN_TEST_SUITE(tst_ReadablePage)
+
 #include "tst_readablepage.moc"
