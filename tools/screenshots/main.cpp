@@ -78,6 +78,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -352,7 +353,14 @@ void multiAnalyteFirstPage(MainWorkspace &window, ResultsWidget *area, const QDi
     const QSharedPointer<CTest> test = window.test();
     CExperiments *experiments = test->experimentList();
     const int before = experiments->size();
+    const int steps = test->undoStack()->index();
     trigger(window, "actionSwitch_to_Multi_Analyte");
+    const auto restore = qScopeGuard([&window, &test, steps] {
+        trigger(window, "actionSwitch_to_Single_Analyte");
+        while (test->undoStack()->index() > steps)
+            test->undoStack()->undo();
+        QApplication::processEvents();
+    });
     auto *add = area->experimentList()->findChild<QToolButton *>(QStringLiteral("m_newExperimentButton"));
     if (!add)
         return;
@@ -396,10 +404,6 @@ void multiAnalyteFirstPage(MainWorkspace &window, ResultsWidget *area, const QDi
     QApplication::processEvents();
     writeGrab(&window, out, QStringLiteral("41d-multi-analyte-first-built-right"), written);
     tree->horizontalScrollBar()->setValue(0);
-    trigger(window, "actionSwitch_to_Single_Analyte");
-    test->undoStack()->undo();
-    test->undoStack()->undo();
-    QApplication::processEvents();
 }
 
 // The report options dialog on both tabs and as the PDF report asks for
