@@ -1045,8 +1045,11 @@ void MainWorkspace::on_m_analysisWorkspace_currentChanged()
     QString value;
     if (m_analyteMode == 1) {
         m_filterBox->setFilterOptions(page->getMultiAnalyteFilterOptions());
-        value = m_filterByView.value(page->viewName(), m_filterBox->currentFilterValue());
-        m_filterBox->setFilterOption(value);
+        m_filterBox->setFilterOption(m_filterByView.value(page->viewName(), m_filterBox->currentFilterValue()));
+        // A value remembered on another page of the view that this one does
+        // not offer leaves the box on its first option: the page filters by
+        // what the box shows.
+        value = m_filterBox->currentFilterValue();
         page->switchToMultiAnalyteView();
     } else {
         page->switchToSingleAnalyteView();
@@ -1099,9 +1102,8 @@ void MainWorkspace::switchToMultiAnalyteMode()
         return;
     m_filterBox->setFilterOptions(page->getMultiAnalyteFilterOptions());
     page->switchToMultiAnalyteView();
-    const QString value = m_filterByView.value(page->viewName(), m_filterBox->currentFilterValue());
-    m_filterBox->setFilterOption(value);
-    filterValueChanged(value);
+    m_filterBox->setFilterOption(m_filterByView.value(page->viewName(), m_filterBox->currentFilterValue()));
+    filterValueChanged(m_filterBox->currentFilterValue());
 }
 
 void MainWorkspace::on_actionSwitch_to_Single_Analyte_triggered()

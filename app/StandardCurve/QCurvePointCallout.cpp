@@ -99,6 +99,9 @@ void QCurvePointCallout::paint(QPainter *painter, const QStyleOptionGraphicsItem
     painter->setBrush(QColor(255, 255, 255));
     painter->drawPath(path);
     painter->setPen(QColor(Qt::black));
+    // Drawn in the font the box was measured in: in the view's own font a
+    // line may be wider than the box and wrap.
+    painter->setFont(measureFont());
     painter->drawText(m_textRect, m_text, QTextOption());
 }
 

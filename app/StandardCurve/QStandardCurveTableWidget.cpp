@@ -71,7 +71,11 @@ QStandardCurveTableWidget::QStandardCurveTableWidget(int experimentId, QSharedPo
     treeHeader->setSectionResizeMode(2, QHeaderView::Stretch);
     tree->expandAll();
     tree->resizeColumnToContents(0);
-    connect(m_curveModel, &QAbstractItemModel::rowsInserted, tree, [tree] { tree->resizeColumnToContents(0); });
+    // A sample group added to a curve shows under it, as at the start.
+    connect(m_curveModel, &QAbstractItemModel::rowsInserted, tree, [tree](const QModelIndex &parent) {
+        tree->expand(parent);
+        tree->resizeColumnToContents(0);
+    });
 
     m_singleModel = new SingleAnalyteCurveDataModel(experimentId, m_test, this);
     m_singleProxy = new DisplayFormatProxyModel(m_test, this);

@@ -48,6 +48,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,6 +56,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPair>
+#include <QScrollBar>
 #include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolBox>
@@ -133,6 +135,8 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
             refreshMultiAnalyteCurveCharts();
         },
         this);
+    m_singleColumnSizer = new RebuildScheduler([this] { fitColumnsToContents(m_table); }, this);
+    m_multiColumnSizer = new RebuildScheduler([this] { fitColumnsToContents(m_multiTable); }, this);
 
     setupResultsTable();
     setupCurveChart();
@@ -143,6 +147,12 @@ AnalyzeExperimentWidget::AnalyzeExperimentWidget(int experimentId, QSharedPointe
 
     m_suspender->addScheduler(m_chartScheduler, [this] { return m_singleAnalyte; });
     m_suspender->addScheduler(m_gridScheduler, [this] { return !m_singleAnalyte; });
+    // A tree measures its cells when it is shown: a hidden one may not have
+    // its final font and style yet.
+    m_suspender->addScheduler(m_singleColumnSizer, [this] { return m_singleAnalyte; });
+    m_suspender->addScheduler(m_multiColumnSizer, [this] { return !m_singleAnalyte; });
+    watchColumnSizes(m_table, m_singleColumnSizer);
+    watchColumnSizes(m_multiTable, m_multiColumnSizer);
 
     if (m_test) {
         CPlates *plates = m_test->plateList();
@@ -280,13 +290,9 @@ void AnalyzeExperimentWidget::setupResultsTable()
     }
     setShowUnitsInResults(m_test && m_test->userConfigurationFile()
                           && m_test->userConfigurationFile()->getShowUnitsInResultsTable());
-    for (QCopyableTreeView *tree : {m_table, m_multiTable}) {
+    // The columns are sized once the trees are shown (watchColumnSizes).
+    for (QCopyableTreeView *tree : {m_table, m_multiTable})
         tree->header()->setSectionsMovable(true);
-        if (tree->model()) {
-            for (int column = 0; column < tree->model()->columnCount(); ++column)
-                tree->resizeColumnToContents(column);
-        }
-    }
     // Expanded groups stay expanded when the rows are rebuilt.
     m_tableWatcher = new ExpandedTreeNodeWatcher(m_table);
     m_tableWatcher->setKeyColumns({0, 2, 8, 9, 4});
@@ -303,6 +309,60 @@ void AnalyzeExperimentWidget::setupResultsTable()
     ui->m_tableMsgLabel->setText(QStringLiteral("<p align=\"center\" style=\"font-size:12pt;\">%1</p>")
                                      .arg(message.toHtmlEscaped()));
     restoreColumnStates();
+}
+
+void AnalyzeExperimentWidget::watchColumnSizes(QCopyableTreeView *tree, RebuildScheduler *sizer)
+{
+    QSet<QString> *userSized = tree == m_table ? &m_singleUserSized : &m_multiUserSized;
+    QHeaderView *header = tree->header();
+    connect(header, &QHeaderView::sectionResized, this, [this, tree, header, userSized](int logical, int from, int to) {
+        // Hiding and showing a column passes through width 0; neither is a
+        // width the user chose.
+        if (m_sizingColumns || from == 0 || to == 0 || header->isSectionHidden(logical) || !tree->model())
+            return;
+        userSized->insert(tree->model()->headerData(logical, Qt::Horizontal).toString());
+    });
+    if (QAbstractItemModel *model = tree->model()) {
+        connect(model, &QAbstractItemModel::modelReset, sizer, &RebuildScheduler::request);
+        connect(model, &QAbstractItemModel::rowsInserted, sizer, &RebuildScheduler::request);
+        connect(model, &QAbstractItemModel::layoutChanged, sizer, &RebuildScheduler::request);
+        connect(model, &QAbstractItemModel::dataChanged, sizer, &RebuildScheduler::request);
+    }
+    // Rows that come into sight, opened, scrolled to or uncovered by a
+    // taller view, may hold wider numbers.
+    connect(tree, &QTreeView::expanded, sizer, &RebuildScheduler::request);
+    connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, sizer, &RebuildScheduler::request);
+    connect(tree->verticalScrollBar(), &QScrollBar::rangeChanged, sizer, &RebuildScheduler::request);
+    sizer->request();
+}
+
+void AnalyzeExperimentWidget::fitColumnsToContents(QCopyableTreeView *tree)
+{
+    QAbstractItemModel *model = tree ? tree->model() : nullptr;
+    if (!model)
+        return;
+    const QSet<QString> &userSized = tree == m_table ? m_singleUserSized : m_multiUserSized;
+    bool &wasFilled = tree == m_table ? m_singleFilled : m_multiFilled;
+    // The tree's first rows size each column to its title and the cells in
+    // sight; afterwards a column only grows, as wider cells come into sight.
+    // Only the rows in sight are measured, a few dozen, so that a rebuild or
+    // a scroll costs little.
+    const bool filled = model->rowCount() > 0;
+    const bool exact = !wasFilled;
+    wasFilled = filled;
+    QHeaderView *header = tree->header();
+    const QScopedValueRollback<bool> sizing(m_sizingColumns, true);
+    const int precision = header->resizeContentsPrecision();
+    header->setResizeContentsPrecision(0);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (header->isSectionHidden(column) || userSized.contains(model->headerData(column, Qt::Horizontal).toString()))
+            continue;
+        const int cells = filled ? static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(column) : 0;
+        const int wanted = std::max(cells, header->sectionSizeHint(column));
+        if (exact || wanted > header->sectionSize(column))
+            header->resizeSection(column, wanted);
+    }
+    header->setResizeContentsPrecision(precision);
 }
 
 void AnalyzeExperimentWidget::restoreColumnStates()
@@ -330,6 +390,11 @@ void AnalyzeExperimentWidget::setShowUnitsInResults(bool showUnits)
         tree->setItemDelegate(new DecimalNumberDelegate(showUnits, this));
         if (previous && previous->parent() == this)
             previous->deleteLater();
+    }
+    // Units make the cells wider.
+    for (RebuildScheduler *sizer : {m_singleColumnSizer, m_multiColumnSizer}) {
+        if (sizer)
+            sizer->request();
     }
 }
 

@@ -4,7 +4,9 @@
 #include "GenericTestDataWidget.h"
 #include "PageReportOptions.h"
 
+#include <QSet>
 #include <QSharedPointer>
+#include <QString>
 
 
 #include <functional>
@@ -148,6 +150,11 @@ private:
     void updateActions();
     void restoreColumnStates();
     void forwardToSidePanel(const std::function<void(ToolbarListener *)> &call);
+    // Sizes the tree's columns that the user has not resized to their titles
+    // and the cells in sight: exactly when the tree gets its first rows, by
+    // growing only afterwards.
+    void fitColumnsToContents(QCopyableTreeView *tree);
+    void watchColumnSizes(QCopyableTreeView *tree, RebuildScheduler *sizer);
     void showReplicateMenu(QCopyableTreeView *tree, const QPoint &position);
 
     Ui::AnalyzeExperimentWidget *ui;
@@ -166,6 +173,16 @@ private:
     ExpandedTreeNodeWatcher *m_multiTableWatcher = nullptr;
     RebuildScheduler *m_chartScheduler;
     RebuildScheduler *m_gridScheduler;
+    // Each tree's columns are sized once its rows are filled and it is shown.
+    RebuildScheduler *m_singleColumnSizer = nullptr;
+    RebuildScheduler *m_multiColumnSizer = nullptr;
+    // Titles of the columns the user sized by hand, per tree: left as they are.
+    QSet<QString> m_singleUserSized;
+    QSet<QString> m_multiUserSized;
+    bool m_sizingColumns = false;
+    // Whether each tree had rows when its columns were last sized.
+    bool m_singleFilled = false;
+    bool m_multiFilled = false;
     ResultsRebuildSuspender *m_suspender;
     const int m_rightPanelWidth = 260;
     bool m_singleAnalyte = true;

@@ -52,6 +52,10 @@ MultiAnalyteCurveWidget::MultiAnalyteCurveWidget(int experimentId, QSharedPointe
     , m_ui(new Ui::MultiAnalyteCurveWidget)
 {
     m_ui->setupUi(this);
+    // The two columns share the width equally, whatever sizes the charts
+    // had before (a chart view's preferred size is the size it last had).
+    m_ui->gridLayout->setColumnStretch(0, 1);
+    m_ui->gridLayout->setColumnStretch(1, 1);
 }
 
 MultiAnalyteCurveWidget::~MultiAnalyteCurveWidget()
@@ -120,6 +124,8 @@ QChart *MultiAnalyteCurveWidget::makeChart(int analyteId, int column, int row)
     auto *view = new QChartView(chart, m_ui->m_gridLayout);
     view->setRenderHint(QPainter::Antialiasing);
     view->setRenderHint(QPainter::SmoothPixmapTransform);
+    view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    view->setMinimumWidth(MINIMUM_CHART_WIDTH);
     m_ui->gridLayout->setRowMinimumHeight(row, MINIMUM_ROW_HEIGHT);
     m_ui->gridLayout->addWidget(view, row, column);
     m_chartPositions.insert(analyteId, qMakePair(column, row));

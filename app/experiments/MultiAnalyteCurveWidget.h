@@ -31,6 +31,8 @@ public:
     static const int LOG_BASE = 10;
     static const int RANGE_DIVISOR = 3;
     static const int MINIMUM_ROW_HEIGHT = 300;
+    // Below this a chart cuts its tick labels; a narrower grid scrolls.
+    static const int MINIMUM_CHART_WIDTH = 300;
 
     MultiAnalyteCurveWidget(int experimentId, QSharedPointer<CTest> test, QWidget *parent = nullptr);
     ~MultiAnalyteCurveWidget() override;

@@ -9,6 +9,7 @@
 #include "CurveFittingApi.h"
 #include "FlagDataRule.h"
 #include "OutsideText.h"
+#include "OutlierCellEdits.h"
 #include "QSelectOutliersCommand.h"
 #include "QSetSampleIdCommand.h"
 
@@ -109,15 +110,7 @@ int MultiAnalyteExperimentResultsModel::outlierCheckState(const CWellData &well)
     // Counted over the test's analytes: a well without raw signal values
     // (any source but the instrument's raw data) is excluded all the same.
     QSharedPointer<CTest> owner = test();
-    const QList<int> analytes = owner ? owner->analyteList()->ids() : QList<int>();
-    int outliers = 0;
-    for (int analyteId : analytes) {
-        if (well.isOutlier(analyteId))
-            ++outliers;
-    }
-    if (outliers == 0)
-        return Qt::Unchecked;
-    return outliers == analytes.size() ? Qt::Checked : Qt::PartiallyChecked;
+    return OutlierCellEdits::excludedForAllState(well, owner ? owner->analyteList()->ids() : QList<int>());
 }
 
 int MultiAnalyteExperimentResultsModel::outlierCheckState(const QList<CWellData> &wells) const

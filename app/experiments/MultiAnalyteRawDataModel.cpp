@@ -6,6 +6,7 @@
 #include "CTest.h"
 #include "CUserRoles.h"
 #include "MeasuredValue.h"
+#include "OutlierCellEdits.h"
 #include "QSelectOutliersCommand.h"
 #include "WellDataItem.h"
 
@@ -41,10 +42,9 @@ int MultiAnalyteRawDataModel::outlierColumn() const
 
 int MultiAnalyteRawDataModel::getOutlierCheckState(const CWellData &well) const
 {
-    const int count = well.getOutlierAnalyteCount();
-    if (count == 0)
-        return Qt::Unchecked;
-    return count == m_test->analyteList()->size() ? Qt::Checked : Qt::PartiallyChecked;
+    // Over the test's analytes, as the results tree counts: a well excluded
+    // for every analyte but with raw values for some only is checked.
+    return OutlierCellEdits::excludedForAllState(well, m_test ? m_test->analyteList()->ids() : QList<int>());
 }
 
 void MultiAnalyteRawDataModel::fillRows()

@@ -15,7 +15,7 @@ public:
     ~MultiAnalyteRawDataModel() override;
 
     int outlierColumn() const override;
-    // 0 excluded for no analyte, 2 for as many as the test has, else 1.
+    // 0 excluded for none of the test's analytes, 2 for every one, else 1.
     int getOutlierCheckState(const CWellData &well) const;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;

@@ -1,5 +1,6 @@
 #include "OutlierCellEdits.h"
 
+#include "CWellData.h"
 #include "CWellLocation.h"
 #include "QSelectOutliersCommand.h"
 #include "QSetOutlierReasonCommand.h"
@@ -20,6 +21,18 @@ QUndoCommand *commandFor(Cell cell, int role, const QVariant &value, const QVari
     if (cell == Cell::Reason && role == Qt::EditRole)
         return new QSetOutlierReasonCommand(plateId, location, value.toString(), plates, analyteId);
     return nullptr;
+}
+
+Qt::CheckState excludedForAllState(const CWellData &well, const QList<int> &analyteIds)
+{
+    qsizetype outliers = 0;
+    for (int analyteId : analyteIds) {
+        if (well.isOutlier(analyteId))
+            ++outliers;
+    }
+    if (outliers == 0)
+        return Qt::Unchecked;
+    return outliers == analyteIds.size() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 } // namespace OutlierCellEdits

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QVariant>
 
 class CPlates;
+class CWellData;
 class CWellLocation;
 class QUndoCommand;
 
 // What a view's write to a well's "Exclude" box or "Exclude Reason" cell
 // asks of the test, for the tables that list single wells (raw data and
-// excluded wells), so the rule for a partly checked box lives in one place.
+// excluded wells), and what a box that excludes a well for every analyte at
+// once shows, so the rules for a partly checked box live in one place.
 namespace OutlierCellEdits {
 
 enum class Cell { Exclude, Reason, Other };
@@ -18,5 +21,12 @@ enum class Cell { Exclude, Reason, Other };
 // partly checked box written by a view counts as not excluded.
 QUndoCommand *commandFor(Cell cell, int role, const QVariant &value, const QVariant &current, int plateId,
                          const CWellLocation &location, int analyteId, CPlates *plates);
+
+// The box of a well excluded for all analytes at once: unchecked when it is
+// excluded for none of the analytes given (the test's), checked when for
+// every one, else partly checked. Counted over those analytes whatever
+// values the well holds: a well without raw values for an analyte is
+// excluded for it all the same.
+Qt::CheckState excludedForAllState(const CWellData &well, const QList<int> &analyteIds);
 
 } // namespace OutlierCellEdits

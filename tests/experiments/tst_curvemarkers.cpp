@@ -9,8 +9,11 @@
 #include "TestSuites.h"
 #include "WellSeries.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -72,6 +75,8 @@ private slots:
     void calloutBounds();
     void calloutPointer_data();
     void calloutPointer();
+    void calloutTextStaysInItsBox_data();
+    void calloutTextStaysInItsBox();
     void wellSeriesEdits_data();
     void wellSeriesEdits();
     void markerStates_data();
@@ -184,6 +189,79 @@ void tst_CurveMarkers::calloutPointer()
     callout.setAnchor(box.center());
     const QImage plain = paintCallout(callout, offset, image.size());
     QCOMPARE(qGray(plain.pixel((origin + insidePointer + offset).toPoint())), 128);
+}
+
+void tst_CurveMarkers::calloutTextStaysInItsBox_data()
+{
+    QTest::addColumn<QFont>("viewFont");
+    QTest::newRow("the application's font") << QApplication::font();
+    QTest::newRow("a large font") << QFont(QStringLiteral("DejaVu Sans"), 16);
+    QTest::newRow("a large Lato") << QFont(QStringLiteral("Lato"), 14, QFont::Bold);
+}
+
+// A curve's figures in a graphics view whose font is not the one the box
+// was measured in: every line stays one line inside the box, none wraps to
+// spill below it or runs out beside it.
+void tst_CurveMarkers::calloutTextStaysInItsBox()
+{
+    QFETCH(QFont, viewFont);
+    const QString text = QStringLiteral("Std A (4PL)\nLoD: 0.512\nLLoQ: 1.024\nSlope: 1.137\nRSquared: 0.999\n\n"
+                                        "Curve Parameters:\nA: 31.250\nB: 1.137\nC: 415.000\nD: 30123.456");
+    QGraphicsScene scene;
+    auto *callout = new QCurvePointCallout;
+    callout->setText(text);
+    callout->setPos(40, 40);
+    // An anchor inside its own box: no pointer leaves it.
+    callout->setAnchor(callout->pos() + QPointF(10, 10));
+    scene.addItem(callout);
+    const QRectF box = callout->boundingRect().translated(callout->pos());
+    scene.setSceneRect(0, 0, box.right() + 200, box.bottom() + 200);
+    QGraphicsView view(&scene);
+    view.setFont(viewFont);
+    view.setBackgroundBrush(QColor(128, 128, 128));
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(int(scene.width()), int(scene.height()));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect inView = view.mapFromScene(box).boundingRect();
+
+    // Outside the box (and its one-pixel outline) only the background.
+    const QRect outline = inView.adjusted(-2, -2, 2, 2);
+    int spilled = 0;
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            if (!outline.contains(x, y))
+                spilled += grey != 128 ? 1 : 0;
+            else if (inView.adjusted(3, 3, -3, -3).contains(x, y))
+                inked += grey < 100 ? 1 : 0;
+        }
+    }
+    if (spilled > 0) {
+        const QString path = QDir::temp().filePath(QStringLiteral("callout-font.png"));
+        image.save(path);
+        qWarning("text outside the box; the picture read is %s", qPrintable(path));
+    }
+    QCOMPARE(spilled, 0);
+    QVERIFY(inked > 0);
+
+    // The text's lines, as bands of ink between blank rows: one for every
+    // line of the text that is not empty, none wrapped into two or cut off.
+    int bands = 0;
+    bool inBand = false;
+    for (int y = inView.top() + 3; y < inView.bottom() - 2; ++y) {
+        bool ink = false;
+        for (int x = inView.left() + 3; x < inView.right() - 2 && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 160;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    QCOMPARE(bands, int(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()));
 }
 
 void tst_CurveMarkers::wellSeriesEdits_data()

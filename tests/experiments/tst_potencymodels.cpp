@@ -1,4 +1,6 @@
+#include "AlgConfig.h"
 #include "AnalyteFilterProxyModel.h"
+#include "AnalyzeExperimentWidget.h"
 #include "CAnalytes.h"
 #include "CCurveInfo.h"
 #include "CExperimentData.h"
@@ -11,6 +13,8 @@
 #include "FakeSecurityPolicy.h"
 #include "MultiAnalyteCurvePotencyModel.h"
 #include "NumberFormatter.h"
+#include "PlateExperimentStackedWidget.h"
+#include "QuantitativeAnalysis.h"
 #include "RebuildScheduler.h"
 #include "RenameAnalyteCommand.h"
 #include "ResultsFixture.h"
@@ -21,8 +25,12 @@
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -164,6 +172,7 @@ private slots:
     void noControlOrOneCurve_data();
     void noControlOrOneCurve();
     void curveWithoutFit();
+    void unsuitableCurveOnThePage();
     void titles_data();
     void titles();
     void renames();
@@ -308,6 +317,95 @@ void tst_PotencyModels::curveWithoutFit()
     for (int row = 8; row < 12; ++row) {
         for (int c = 1; c < 3; ++c)
             QCOMPARE(models.multiChain->index(row, c).data().toString(), QStringLiteral("N/A"));
+    }
+}
+
+// Curve C made twice as steep as the control (y = scale (4 c)^1.6): its
+// log-log slope differs from A's far beyond the equivalence margin that the
+// shipped configuration sets (0.7), so the library finds the pair
+// unsuitable. Both trees of the page show its parallelism and "N/A" for the
+// potency and its limits, while the parallel curve B keeps its potency of 2.
+void tst_PotencyModels::unsuitableCurveOnThePage()
+{
+    const Potency p = makePotency(*m_environment);
+    // The library keeps the configuration it loaded first for the whole run;
+    // the fixture's margin of 0 counts every pair parallel. The shipped
+    // margin is set on it for this test alone.
+    AlgConfig *config = QuantitativeAnalysis::GetAlgConfig();
+    QVERIFY(config);
+    const double fixtureMargin = config->ParallelEquivForRP;
+    const auto restore = qScopeGuard([config, fixtureMargin] { config->ParallelEquivForRP = fixtureMargin; });
+    config->ParallelEquivForRP = 0.7;
+    CTest &test = *p.test;
+    CPlates *plates = test.plateList();
+    const int second = plates->idAt(plates->indexOf(QStringLiteral("P2")));
+    for (const CWellLocation &well : plates->find(second)->locations()) {
+        if (plates->find(second)->wellAt(well).group().name() != QLatin1String("C"))
+            continue;
+        const double c = 256.0 / std::pow(2.0, well.col());
+        for (int a = 0; a < p.analytes.size(); ++a)
+            plates->setResponse(second, well, (a == 0 ? 1000 : 3000) * std::pow(4 * c, 1.6), p.analytes.at(a));
+    }
+    for (int analyte : p.analytes) {
+        QVERIFY(!compared(test, QStringLiteral("A"), QStringLiteral("C"), analyte).suitable);
+        QVERIFY(compared(test, QStringLiteral("A"), QStringLiteral("B"), analyte).suitable);
+    }
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *stack = new PlateExperimentStackedWidget(&window);
+    stack->setTest(p.test);
+    layout->addWidget(stack);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    stack->showExperimentResults(QStringLiteral("RP"), QString(), QString());
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
+    QVERIFY(page);
+    QCoreApplication::processEvents();
+
+    const QString na = QStringLiteral("N/A");
+    const auto parallelismText = [&](const QString &curve, int analyte, int formatAnalyte) {
+        const SuitabilityTesting record = compared(test, QStringLiteral("A"), curve, analyte);
+        return test.numberFormatter()
+            .formatRuleForColumn(QStringLiteral("Parallelism"), formatAnalyte)
+            .formatAsString(record.parallelism);
+    };
+    const QAbstractItemModel &single = *page->singleAnalyteTreeView()->model();
+    QCOMPARE(single.rowCount(), 4);
+    int unsuitable = 0;
+    for (int row = 0; row < single.rowCount(); ++row) {
+        const QString curve = single.index(row, 0).data().toString();
+        const int analyte = single.index(row, 0).data(CUserRoles::AnalyteIdRole).toInt();
+        const QString parallelism = single.index(row, 1).data().toString();
+        QVERIFY2(parallelism != na, qPrintable(curve));
+        QCOMPARE(parallelism, parallelismText(curve, analyte, analyte));
+        if (curve == QLatin1String("C")) {
+            for (int c = 2; c < 5; ++c)
+                QCOMPARE(single.index(row, c).data().toString(), na);
+            ++unsuitable;
+        } else {
+            QUORIN_COMPARE_NUM(single.index(row, 2).data().toDouble(), 2.0, 1e-6, 0.0);
+        }
+    }
+    QCOMPARE(unsuitable, 2);
+
+    page->switchToMultiAnalyteView();
+    QCoreApplication::processEvents();
+    const QAbstractItemModel &multi = *page->multiAnalyteTreeView()->model();
+    QCOMPARE(multi.rowCount(), 8);
+    for (int row = 0; row < multi.rowCount(); ++row) {
+        const QString curve = multi.index(row, 0).data().toString();
+        const QString figure = multi.index(row, 0).data(CUserRoles::StatisticRole).toString();
+        for (int a = 0; a < p.analytes.size(); ++a) {
+            const QString shown = multi.index(row, 1 + a).data().toString();
+            if (figure == QLatin1String("Parallelism"))
+                QCOMPARE(shown, parallelismText(curve, p.analytes.at(a), -1));
+            else if (curve == QLatin1String("C"))
+                QCOMPARE(shown, na);
+            else
+                QVERIFY2(shown != na, qPrintable(curve + QLatin1Char(' ') + figure));
+        }
     }
 }
 

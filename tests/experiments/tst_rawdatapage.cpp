@@ -2,6 +2,8 @@
 #include "BinaryFileWriter.h"
 #include "BinaryResultsFactory.h"
 #include "CAnalytes.h"
+#include "CGroupData.h"
+#include "CReplicateData.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
@@ -193,6 +195,7 @@ private slots:
     void valuesMatchTheDocument_data();
     void valuesMatchTheDocument();
     void exclusionMarks();
+    void excludedForEveryAnalyteWithoutEveryRawValue();
     void editsAreUndoSteps();
     void flagRules();
     void excludeFlagged_data();
@@ -402,6 +405,85 @@ void tst_RawDataPage::exclusionMarks()
         QCOMPARE(cellValue(models.multi, row, "Exclude", Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QVERIFY(models.multi.index(row, 0).data(CUserRoles::OutlierRole).toBool());
     }
+}
+
+// A well read with raw values for one analyte only (the other analyte has
+// its response): the side-by-side box counts over the test's analytes, so
+// excluding the well for all of them ticks it, and a click on the ticked
+// box restores every analyte.
+void tst_RawDataPage::excludedForEveryAnalyteWithoutEveryRawValue()
+{
+    const RawDataScene::Scene scene = RawDataScene::make(*m_environment);
+    CPlates *plates = scene.test->plateList();
+    const CWellLocation a7 = at("A7");
+    plates->groupWells(scene.plate, {a7}, CGroupData::Unknown, CReplicateData(1), "Half");
+    plates->setRunStatus(scene.plate, a7, CWellData::RunWithResults);
+    plates->setRawSignalValues(scene.plate, a7, {{"Defect Score", 1.5}, {"Noise", 2.5}, {"Response", 3.5}}, scene.il6);
+    for (int analyte : {scene.il6, scene.tnf})
+        plates->setResponse(scene.plate, a7, 900.0, analyte);
+    scene.test->undoStack()->clear();
+    const Snapshot before = snapshot(*scene.test);
+
+    RawDataWidget page(scene.test);
+    page.resize(1200, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.switchToMultiAnalyteView();
+    settle();
+    QTableView *view = page.multiAnalyteView();
+    const std::unique_ptr<Tester> tester = watch(view->model());
+    const int exclude = page.multiAnalyteModel()->outlierColumn();
+    const auto boxStates = [&]() {
+        QList<int> states;
+        for (int row : rowsOf(*view->model(), scene.plate, a7))
+            states << view->model()->index(row, exclude).data(Qt::CheckStateRole).toInt();
+        return states;
+    };
+    const auto allStruckOut = [&]() {
+        for (int row : rowsOf(*view->model(), scene.plate, a7)) {
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                if (!struckOut(view->model()->index(row, c)))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const auto clickBox = [&]() {
+        const QModelIndex box = view->model()->index(rowsOf(*view->model(), scene.plate, a7).constFirst(), exclude);
+        view->scrollTo(box);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, TestSupport::checkBoxCenter(view, box));
+        settle();
+    };
+    // Its rows come from the analyte with raw values: one per name.
+    QCOMPARE(boxStates(), QList<int>({Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}));
+
+    clickBox();
+    QCOMPARE(excludedMarks(*scene.test), QStringList({"P/A7:IL6=", "P/A7:TNF="}));
+    QUndoStack *stack = scene.test->undoStack();
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->text(0), QString("Modify Outliers"));
+    QCOMPARE(scene.test->auditTrail()->messages().size(), before.trail.size() + 1);
+    QCOMPARE(boxStates(), QList<int>({Qt::Checked, Qt::Checked, Qt::Checked}));
+    QVERIFY(allStruckOut());
+
+    // The ticked box unticks: every analyte of the well is restored.
+    clickBox();
+    QVERIFY(excludedMarks(*scene.test).isEmpty());
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(scene.test->auditTrail()->messages().size(), before.trail.size() + 2);
+    QCOMPARE(boxStates(), QList<int>({Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}));
+
+    // Excluded for the analyte without raw values alone: partly ticked.
+    QVERIFY(scene.test->doCommand(new QSelectOutliersCommand(scene.plate, {{a7, true}}, plates, scene.tnf)));
+    settle();
+    QCOMPARE(boxStates(), QList<int>({Qt::PartiallyChecked, Qt::PartiallyChecked, Qt::PartiallyChecked}));
+
+    while (stack->canUndo())
+        stack->undo();
+    settle();
+    QCOMPARE(snapshot(*scene.test).document, before.document);
+    QCOMPARE(snapshot(*scene.test).trail, before.trail);
+    QCOMPARE(boxStates(), QList<int>({Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}));
 }
 
 // Every edit goes out as one undo step that the audit trail records; undo
@@ -730,8 +812,8 @@ QStringList actionTexts(const QList<QAction *> &actions)
     return texts;
 }
 
-// Tool bar and menus as the page offers them; the exports stand greyed out
-// until the report writers come.
+// Tool bar and menus as the page offers them, every export among them
+// enabled; the form's PDF export stays disabled and is offered nowhere.
 void tst_RawDataPage::pageActions()
 {
     const RawDataScene::Scene scene = RawDataScene::make(*m_environment);

@@ -53,6 +53,7 @@ using Single = SingleAnalyteExperimentResultsModel;
 using Multi = MultiAnalyteExperimentResultsModel;
 
 using ExperimentScene::MARK_OUTLIERS;
+using ExperimentScene::Snapshot;
 
 namespace {
 
@@ -176,6 +177,7 @@ private slots:
     void experimentRemovedWhileModelsLive();
     void editsThroughView_data();
     void editsThroughView();
+    void replicateWithoutValidResult();
     void schedulerCoalescesAndSuspends();
     void schedulerOffRebuildsAtOnce();
     void hiddenPageRebuildsWhenShown();
@@ -1307,6 +1309,78 @@ void tst_ResultsModels::editsThroughView()
     }
     QCOMPARE(test.undoStack()->count(), steps);
     QCOMPARE(ResultsFixture::dump(*trees.single), ResultsFixture::dump(Single(scene.experiment, scene.test)));
+}
+
+// "Hot", G5 read at half of every curve's bottom so that it has no result;
+// H5 reads the unknown's level (20 in the well, no dilution). In the tree
+// the user sees, the set's result and its spread are "-" while G5 counts,
+// H5 shows its level; excluding G5 with a click leaves H5's result as the
+// set's.
+void tst_ResultsModels::replicateWithoutValidResult()
+{
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
+    CTest &test = *scene.test;
+    for (int a = 0; a < scene.analytes.size(); ++a)
+        test.plateList()->setResponse(scene.plate, CWellLocation(QStringLiteral("G5")),
+                                      ResultsFixture::curveOf(a).a / 2, scene.analytes.at(a));
+    test.undoStack()->clear();
+    Trees trees(scene);
+    QCopyableTreeView view(true);
+    view.setModel(trees.singleChain.get());
+    view.resize(1600, 800);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QAbstractItemModel &single = *trees.singleChain;
+    const QAbstractItemModel &multi = *trees.multiChain;
+    const QString x = QStringLiteral("X");
+    const auto child = [&](const QModelIndex &top, const QString &well) {
+        for (int c = 0; c < single.rowCount(top); ++c) {
+            if (single.index(c, Single::Location, top).data().toString() == well)
+                return single.index(c, 0, top);
+        }
+        return QModelIndex();
+    };
+    const auto multiResult = [&]() {
+        return cell(multiRow(multi, QStringLiteral("G5"), QStringLiteral("Result")), Multi::LEADING_COLUMNS);
+    };
+
+    QModelIndex hot = singleRow(single, QStringLiteral("G5"), x);
+    QVERIFY(hot.isValid());
+    QCOMPARE(single.rowCount(hot), 2);
+    QCOMPARE(cell(child(hot, QStringLiteral("G5")), Single::Result).data().toString(), QStringLiteral("-"));
+    QNEAR(cell(child(hot, QStringLiteral("H5")), Single::Result).data().toDouble(), ResultsFixture::UNKNOWN_IN_WELL,
+          1e-2);
+    for (int column : {int(Single::Result), int(Single::ResultSd), int(Single::ResultCv)})
+        QCOMPARE(cell(hot, column).data().toString(), QStringLiteral("-"));
+    QCOMPARE(multiResult().data().toString(), QStringLiteral("-"));
+
+    const Snapshot before = ExperimentScene::snapshot(test);
+    view.expand(hot);
+    const QModelIndex box = cell(child(hot, QStringLiteral("G5")), Single::Exclude);
+    view.scrollTo(box);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, TestSupport::checkBoxCenter(&view, box));
+    QCoreApplication::processEvents();
+    QCOMPARE(ExperimentScene::outlierMarks(test),
+             QStringList{QStringLiteral("G5:%1").arg(scene.analytes.first())});
+    QCOMPARE(test.undoStack()->count(), 1);
+    QCOMPARE(test.undoStack()->text(0), QStringLiteral("Modify Outliers"));
+    QCOMPARE(test.auditTrail()->messages().size(), before.trail.size() + 1);
+    hot = singleRow(single, QStringLiteral("G5"), x);
+    QNEAR(cell(hot, Single::Result).data().toDouble(), ResultsFixture::UNKNOWN_IN_WELL, 1e-2);
+    QCOMPARE(cell(hot, Single::ResultSd).data().toDouble(), 0.0);
+    QCOMPARE(cell(hot, Single::Count).data().toLongLong(), 1);
+    // The multi tree counts G5 for Y still: its set has no result there.
+    QNEAR(multiResult().data().toDouble(), ResultsFixture::UNKNOWN_IN_WELL, 1e-2);
+    QCOMPARE(cell(multiRow(multi, QStringLiteral("G5"), QStringLiteral("Result")), Multi::LEADING_COLUMNS + 1)
+                 .data().toString(),
+             QStringLiteral("-"));
+
+    test.undoStack()->undo();
+    QCoreApplication::processEvents();
+    QCOMPARE(ExperimentScene::snapshot(test).document, before.document);
+    QCOMPARE(ExperimentScene::snapshot(test).trail, before.trail);
+    QCOMPARE(cell(singleRow(single, QStringLiteral("G5"), x), Single::Result).data().toString(), QStringLiteral("-"));
+    QCOMPARE(multiResult().data().toString(), QStringLiteral("-"));
 }
 
 // Coalescing: five edits in one turn rebuild once; suspended: not at all

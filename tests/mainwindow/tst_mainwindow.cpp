@@ -1605,6 +1605,23 @@ void tst_MainWindow::modeSwitchesAndFilterMemory()
     QCOMPARE(results->calls, QStringList());
     QCOMPARE(window->analyteMode(), 1);
     QVERIFY(boxChanges.count() > 0);
+
+    // Another page of the same view that does not offer the value kept for
+    // the view (a relative-potency page after a quantitative one): the box
+    // shows its first option and the page filters by that, on showing it in
+    // multi-analyte mode and on switching to that mode.
+    auto *potency = new RecordingPage(QStringLiteral("Experiment"), {"Parallelism", "Relative Potency"});
+    tabs->addTab(potency, QStringLiteral("potency"));
+    tabs->setCurrentWidget(potency);
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Parallelism"));
+    QCOMPARE(lastValue(potency->calls), QStringLiteral("value:Parallelism"));
+    tabs->setCurrentWidget(results);
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("CV"));
+    action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+    tabs->setCurrentWidget(potency);
+    action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+    QCOMPARE(window->filterBox()->currentFilterValue(), QStringLiteral("Parallelism"));
+    QCOMPARE(lastValue(potency->calls), QStringLiteral("value:Parallelism"));
 }
 
 void tst_MainWindow::openAgreesOnMode_data()

@@ -415,30 +415,48 @@ private slots:
     }
 
     // The raw-data page: both tables, both kinds, all columns or as
-    // displayed; the default name "RawDataExport".
+    // displayed; the default name "RawDataExport"; the separator by the file
+    // kind and the page's locale, the extension added unless already there
+    // (case matters).
     void rawExport_data()
     {
         QTest::addColumn<bool>("single");
         QTest::addColumn<bool>("asDisplayed");
         QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("decimalComma");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("written");
         QTest::addColumn<QChar>("separator");
 
-        QTest::newRow("multi, all, csv") << false << false << "actionExport_to_CSV" << QChar(',');
-        QTest::newRow("multi, shown, txt") << false << true << "actionExport_to_TXT" << QChar('\t');
-        QTest::newRow("single, all, txt") << true << false << "actionExport_to_TXT" << QChar('\t');
-        QTest::newRow("single, shown, csv") << true << true << "actionExport_to_CSV" << QChar(',');
+        const QString csv = QStringLiteral("actionExport_to_CSV");
+        const QString txt = QStringLiteral("actionExport_to_TXT");
+        QTest::newRow("multi, all, csv") << false << false << csv << false << "raw" << "raw.csv" << QChar(',');
+        QTest::newRow("multi, shown, txt") << false << true << txt << false << "raw" << "raw.txt" << QChar('\t');
+        QTest::newRow("single, all, txt") << true << false << txt << false << "raw" << "raw.txt" << QChar('\t');
+        QTest::newRow("single, shown, csv") << true << true << csv << false << "raw" << "raw.csv" << QChar(',');
+        QTest::newRow("multi, csv, decimal comma")
+            << false << false << csv << true << "raw.csv" << "raw.csv" << QChar(';');
+        QTest::newRow("single, csv, decimal comma")
+            << true << true << csv << true << "raw" << "raw.csv" << QChar(';');
+        QTest::newRow("txt, decimal comma") << true << false << txt << true << "raw" << "raw.txt" << QChar('\t');
+        QTest::newRow("csv, upper-case extension")
+            << false << false << csv << false << "raw.CSV" << "raw.CSV.csv" << QChar(',');
     }
     void rawExport()
     {
         QFETCH(bool, single);
         QFETCH(bool, asDisplayed);
         QFETCH(QString, action);
+        QFETCH(bool, decimalComma);
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
         QFETCH(QChar, separator);
 
         settings()->setReportColumnOption(CUserConfigurationFile::TEXT_REPORT_KEY,
                                           asDisplayed ? CUserConfigurationFile::AsDisplayed
                                                       : CUserConfigurationFile::AllColumns);
         RawDataWidget page(m_assay.test);
+        page.setLocale(decimalComma ? QLocale(QLocale::German) : QLocale::c());
         page.resize(1000, 700);
         page.show();
         if (single)
@@ -467,17 +485,27 @@ private slots:
 
         TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
-        prompts.answerSaveFileName(m_dir->filePath(QStringLiteral("raw")));
+        prompts.answerSaveFileName(m_dir->filePath(answer));
         QAction *trigger = page.findChild<QAction *>(action);
         QVERIFY(trigger && trigger->isEnabled());
         trigger->trigger();
         const bool csv = action.contains(QLatin1String("CSV"));
-        const QString written = m_dir->filePath(csv ? QStringLiteral("raw.csv") : QStringLiteral("raw.txt"));
+        const QString path = m_dir->filePath(written);
         QCOMPARE(prompts.requestsOf(Kind::SaveFileName).value(0).dir,
                  m_dir->filePath(csv ? QStringLiteral("RawDataExport.csv") : QStringLiteral("RawDataExport.txt")));
-        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(written)});
+        QCOMPARE(prompts.messageTitles(), QStringList());
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(strayFiles(m_dir->path(), {written}), QStringList());
 
-        const Rows rows = readBack(written, separator);
+        // The separator is the one the file is read with, and no other: the
+        // first line splits on it alone.
+        const QByteArray bytes = fileBytes(path);
+        const QByteArray first = bytes.left(bytes.indexOf('\n'));
+        for (const char other : {',', ';', '\t'}) {
+            if (other != separator)
+                QVERIFY2(!first.contains(other), first.constData());
+        }
+        const Rows rows = readBack(path, separator);
         QCOMPARE(rows.first(), (QStringList{"File Name:", "Untitled Test Results"}));
         // Every table of the report has the chosen columns.
         int tables = 0;

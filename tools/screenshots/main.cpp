@@ -5,6 +5,7 @@
 // file shows the refusal and the window it leaves as it was.
 
 #include "AnalyzeExperimentWidget.h"
+#include "Application.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperimentData.h"
@@ -66,6 +67,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QListWidget>
@@ -75,6 +78,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -338,6 +342,70 @@ void experimentWithoutCurve(MainWorkspace &window, ResultsWidget *area, const QD
     QApplication::processEvents();
 }
 
+// The multi-analyte view of a page first built in it, as a user meets it:
+// the window switched to Multi-Analyte, Add Experiment, then the plate's
+// first standard dropped on the new page; its responses picked in the value
+// box, the tree at its left and scrolled to its right, every number whole,
+// and the grid of charts in two halves.
+// The window is left in the single-analyte view without the experiment.
+void multiAnalyteFirstPage(MainWorkspace &window, ResultsWidget *area, const QDir &out, QStringList *written)
+{
+    const QSharedPointer<CTest> test = window.test();
+    CExperiments *experiments = test->experimentList();
+    const int before = experiments->size();
+    const int steps = test->undoStack()->index();
+    trigger(window, "actionSwitch_to_Multi_Analyte");
+    const auto restore = qScopeGuard([&window, &test, steps] {
+        trigger(window, "actionSwitch_to_Single_Analyte");
+        while (test->undoStack()->index() > steps)
+            test->undoStack()->undo();
+        QApplication::processEvents();
+    });
+    auto *add = area->experimentList()->findChild<QToolButton *>(QStringLiteral("m_newExperimentButton"));
+    if (!add)
+        return;
+    add->click();
+    QApplication::processEvents();
+    if (experiments->size() != before + 1)
+        return;
+    area->experimentList()->selectExperiment(before);
+    QApplication::processEvents();
+    auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
+    QString standard;
+    for (const CGroupData &group : test->plateList()->at(0)->groups()) {
+        if (standard.isEmpty() && group.type() == CGroupData::StandardCurve)
+            standard = group.name();
+    }
+    auto *charts = page ? page->findChild<QStackedWidget *>(QStringLiteral("m_chartStackedWidget")) : nullptr;
+    if (!charts || standard.isEmpty())
+        return;
+    // The drop as the plate list's drag delivers it, on the page's message.
+    QWidget *target = charts->currentWidget();
+    QMimeData data;
+    data.setData(Application::MIME_DRAG_DROP_GROUP, standard.toUtf8());
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    // The responses, the widest numbers, picked in the window's value box.
+    if (auto *box = window.findChild<QComboBox *>(QStringLiteral("m_comboBox"))) {
+        const int response = box->findText(test->responseLabel());
+        if (response >= 0)
+            box->setCurrentIndex(response);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    writeGrab(&window, out, QStringLiteral("41c-multi-analyte-first-built"), written);
+    QAbstractItemView *tree = page->multiAnalyteTreeView();
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    writeGrab(&window, out, QStringLiteral("41d-multi-analyte-first-built-right"), written);
+    tree->horizontalScrollBar()->setValue(0);
+}
+
 // The report options dialog on both tabs and as the PDF report asks for
 // analytes; then the PDF report of the page's experiment for its first two
 // analytes (the first with an excluded well), with replicate rows, and its
@@ -416,13 +484,11 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
     auto *page = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget());
     if (!page)
         return;
-    // The page's stacked views, shown in turn as its view switch does.
-    const auto showView = [](AnalyzeExperimentWidget *shown, QAbstractItemView *view) {
-        if (view == shown->multiAnalyteTreeView())
-            shown->switchToMultiAnalyteView();
-        else
-            shown->switchToSingleAnalyteView();
-        QApplication::processEvents();
+    // The page's stacked views, shown in turn through the window's view
+    // switch, so that its button and value box say what the page shows.
+    const auto showView = [&window](AnalyzeExperimentWidget *shown, QAbstractItemView *view) {
+        trigger(window, view == shown->multiAnalyteTreeView() ? "actionSwitch_to_Multi_Analyte"
+                                                              : "actionSwitch_to_Single_Analyte");
         QApplication::processEvents();
     };
     // The replicate set with the excluded well open, scrolled into view.
@@ -456,13 +522,11 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
     showView(page, single);
     reportShots(&window, page, test, out, written);
 
+    multiAnalyteFirstPage(window, area, out, written);
+
     area->stack()->showExperimentResults(TestSupport::CurvePlate::potencyExperimentName(), QString(), QString());
     QApplication::processEvents();
     if (auto *potency = qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget())) {
-        for (QAbstractItemView *view : {potency->singleAnalyteTreeView(), potency->multiAnalyteTreeView()}) {
-            if (auto *tree = qobject_cast<QTreeView *>(view))
-                tree->header()->resizeSections(QHeaderView::ResizeToContents);
-        }
         showView(potency, potency->singleAnalyteTreeView());
         writeGrab(&window, out, QStringLiteral("42-relative-potency-single-analyte"), written);
         showView(potency, potency->multiAnalyteTreeView());
