@@ -366,8 +366,8 @@ void tst_Xl::refusesHostileInput_data()
     QTest::addColumn<QString>("file");
     for (const char *name : {"not_a_zip.xlsx", "empty.xlsx", "no_workbook.xlsx", "string_index.xlsx",
                              "ref_xfe1.xlsx", "ref_a1048577.xlsx", "ref_a0.xlsx", "malformed.xlsx",
-                             "entities.xlsx", "bomb.xlsx", "lying_size.xlsx", "not_biff.xls", "text.xls",
-                             "empty.xls"})
+                             "entities.xlsx", "bomb.xlsx", "lying_size.xlsx", "wide_rows.xlsx", "not_biff.xls",
+                             "text.xls", "empty.xls"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -382,6 +382,8 @@ void tst_Xl::refusesHostileInput()
     timer.start();
     QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
     QVERIFY(!book->errorMessage().isEmpty());
+    // Refused for its size, which the importers tell apart from no workbook.
+    QCOMPARE(book->tooManyCells(), file == QLatin1String("wide_rows.xlsx"));
     QCOMPARE(book->sheetCount(), 0);
     // A hang guard only; speed is measured by the benchmarks.
     QVERIFY2(timer.elapsed() < 20000, QByteArray::number(timer.elapsed()));
