@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +57,13 @@ public:
     }
     ~OrdinaryUser()
     {
-        if (m_dropped && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
+        if (!m_dropped)
+            return;
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
             qFatal("cannot return to root after an unprivileged stretch");
+        // Changing users made the process undumpable, which would keep the
+        // leak checker from inspecting it at exit.
+        ::prctl(PR_SET_DUMPABLE, 1);
     }
     OrdinaryUser(const OrdinaryUser &) = delete;
     OrdinaryUser &operator=(const OrdinaryUser &) = delete;
