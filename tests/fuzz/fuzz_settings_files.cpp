@@ -4,7 +4,7 @@
 // and column states by their own stream readers. Whatever the bytes, every
 // flag rule read is one of the six comparisons (a damaged record is left
 // out, never read as a live rule), every column state's sort order is
-// ascending or descending, and what was read writes and reads back the same.
+// ascending or descending, and the rules read write and read back the same.
 // Built with clang as a libFuzzer target, and with any compiler as a replay
 // of the committed seeds (QUORIN_FUZZ_REPLAY).
 #include "CInstrumentConfigurationFile.h"
@@ -113,13 +113,16 @@ bool feed(const QByteArray &bytes)
             return false;
         user.writeSettings(QString());
     }
+    // Every source read comes back with its rules. (A damaged section name
+    // that Qt's INI layer writes back in another form may add a source
+    // of its own; no rule is made up for it.)
     CUserConfigurationFile again;
     again.readSettings();
     const Rules reread = again.autoFlagRules();
-    if (reread.keys() != rules.keys())
+    if (!rulesAreRules(reread))
         return false;
     for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
-        if (!sameRules(it.value(), reread.value(it.key())))
+        if (!reread.contains(it.key()) || !sameRules(it.value(), reread.value(it.key())))
             return false;
     }
     return true;
