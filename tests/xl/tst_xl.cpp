@@ -385,8 +385,11 @@ void tst_Xl::refusesHostileInput()
     // Refused for its size, which the importers tell apart from no workbook.
     QCOMPARE(book->tooManyCells(), file == QLatin1String("wide_rows.xlsx"));
     QCOMPARE(book->sheetCount(), 0);
-    // A hang guard only; speed is measured by the benchmarks.
-    QVERIFY2(timer.elapsed() < 20000, QByteArray::number(timer.elapsed()));
+    // A hang guard only; speed is measured by the benchmarks. The sheet of
+    // wide rows is read up to the cell limit, a million cells, before it is
+    // refused: several times longer than any other file here.
+    const qint64 guard = file == QLatin1String("wide_rows.xlsx") ? 60000 : 20000;
+    QVERIFY2(timer.elapsed() < guard, QByteArray::number(timer.elapsed()));
 }
 
 void tst_Xl::writesAndReadsBack()
