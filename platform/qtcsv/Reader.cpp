@@ -11,7 +11,7 @@ namespace {
 // Bytes read and decoded at a time.
 constexpr qint64 CHUNK_BYTES = 64 * 1024;
 
-// A state machine over the decoded text, fed piece by piece; a row goes to
+// A state machine over the decoded text, fed chunk by chunk; a row goes to
 // the processor as soon as it ends.
 class Parser
 {
@@ -27,7 +27,7 @@ public:
     }
 
     // Parses text from its start and returns how much of it was taken. Unless
-    // it is the last piece, a tail shorter than the longest token is left for
+    // it is the last chunk, a tail shorter than the longest token is left for
     // the next call, to be read with what follows it.
     qsizetype parse(QStringView text, bool last)
     {
@@ -149,7 +149,7 @@ bool Reader::readToProcessor(QIODevice &device, AbstractProcessor &processor, co
     if (!device.isOpen() || !device.isReadable())
         return false;
     // The decoder drops a leading byte-order mark and keeps a character cut
-    // between two pieces for the next one.
+    // between two chunks for the next one.
     QStringDecoder decoder(encoding);
     Parser parser(separator, textDelimiter, processor);
     QByteArray chunk(CHUNK_BYTES, Qt::Uninitialized);

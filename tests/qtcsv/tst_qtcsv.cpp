@@ -71,8 +71,8 @@ class tst_QtCsv : public QObject
 private slots:
     void readToList_data();
     void readToList();
-    void readAcrossPieces_data();
-    void readAcrossPieces();
+    void readAcrossChunks_data();
+    void readAcrossChunks();
     void processorStopsRead();
     void readTextModeDevice();
     void readUnreadableDevice();
@@ -156,7 +156,7 @@ void tst_QtCsv::readToList()
     QCOMPARE(readBytes(bytes, separator, delimiter), expected);
 }
 
-void tst_QtCsv::readAcrossPieces_data()
+void tst_QtCsv::readAcrossChunks_data()
 {
     readToList_data();
 }
@@ -164,7 +164,7 @@ void tst_QtCsv::readAcrossPieces_data()
 // The reader decodes and parses 64 KiB at a time: every case above reads the
 // same wherever that boundary falls inside it (after a long first row), be
 // it in a multi-byte character, a CR LF, a doubled quote or a separator.
-void tst_QtCsv::readAcrossPieces()
+void tst_QtCsv::readAcrossChunks()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, separator);
@@ -174,9 +174,9 @@ void tst_QtCsv::readAcrossPieces()
     const QByteArray mark("\xEF\xBB\xBF");
     const bool marked = bytes.startsWith(mark);
     const QByteArray rest = marked ? bytes.mid(mark.size()) : bytes;
-    constexpr int PIECE = 64 * 1024;
+    constexpr int CHUNK = 64 * 1024;
     for (int at = 0; at <= rest.size(); ++at) {
-        const QByteArray filler(PIECE - at - 1 - (marked ? mark.size() : 0), 'x');
+        const QByteArray filler(CHUNK - at - 1 - (marked ? mark.size() : 0), 'x');
         Rows withFiller{{QString::fromLatin1(filler)}};
         withFiller += expected;
         QCOMPARE(readBytes((marked ? mark : QByteArray()) + filler + '\n' + rest, separator, delimiter),

@@ -17,7 +17,7 @@ public:
 
     // One row, in file order; false stops the read.
     virtual bool processRowElements(const QList<QString> &elements) = 0;
-    // Asked between pieces of the input too, so that a read stops soon even
+    // Asked between chunks of the input too, so that a read stops soon even
     // inside one long row; true stops it.
     virtual bool stopRequested() const { return false; }
 };
@@ -38,7 +38,7 @@ public:
                                          QStringConverter::Encoding encoding = QStringConverter::Utf8);
 
     // The rows readToList gives, handed to the processor one at a time: the
-    // device is read and decoded in small pieces, so no more than the row
+    // device is read and decoded in small chunks, so no more than the row
     // being parsed is held. False when the device is not open for reading
     // or the processor stopped the read.
     static bool readToProcessor(QIODevice &device, AbstractProcessor &processor,
