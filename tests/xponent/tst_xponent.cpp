@@ -196,6 +196,8 @@ private slots:
     void oversizedFile();
     void cancelledImport_data();
     void cancelledImport();
+    void longCellsAndRows_data();
+    void longCellsAndRows();
     void factoryOpensCsv();
     void factoryRefusesSpreadsheets();
     void exportFiles_data();
@@ -775,6 +777,45 @@ void tst_XPonent::cancelledImport()
         QCOMPARE(test->plateList()->at(0)->numWells(), 384);
         QCOMPARE(test->analyteList()->size(), 10);
     }
+}
+
+void tst_XPonent::longCellsAndRows_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("cells");
+    // The reader keeps a row as its cell count, then each cell's length and
+    // text; a count takes one more character from 32,768 on.
+    QTest::newRow("cell of 32,767 characters") << 32767 << 1;
+    QTest::newRow("cell of 32,768 characters") << 32768 << 1;
+    QTest::newRow("cell of 100,000 characters") << 100000 << 1;
+    QTest::newRow("row of 40,000 cells") << 3 << 40000;
+}
+
+// Long cells and long rows come out of the reader as they went in: a
+// single-line table row of the header block lists every cell.
+void tst_XPonent::longCellsAndRows()
+{
+    QFETCH(int, length);
+    QFETCH(int, cells);
+    QStringList row;
+    for (int c = 0; c < cells; ++c) {
+        QString cell;
+        for (int i = 0; i < length; ++i)
+            cell += QChar(i % 3 == 0 ? u'\u00b5' : char16_t(u'a' + (c + i) % 26));
+        row << cell;
+    }
+    QStringList names;
+    QStringList values;
+    for (int c = 0; c < cells; ++c)
+        (c % 2 == 0 ? names : values) << row.at(c);
+    const QByteArray text = "Program,xPONENT\nProtocolPlate," + row.join(QLatin1Char(',')).toUtf8()
+        + "\nResults\nDataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
+    const QSharedPointer<CTest> test = import(text);
+    QVERIFY(test);
+    const QList<InfoItem> items = test->dataFileHeader();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(1).key(), QStringLiteral("ProtocolPlate"));
+    QCOMPARE(items.at(1).values(), names + QStringList{QStringLiteral("\n")} + values);
 }
 
 void tst_XPonent::factoryOpensCsv()
