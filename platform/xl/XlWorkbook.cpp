@@ -174,6 +174,18 @@ XlWorkbook::~XlWorkbook()
     clear();
 }
 
+bool XlWorkbook::pastCellLimits(const XlSheet &sheet, qint64 cellsBefore)
+{
+    if (sheet.cellCount() > MAX_CELLS_PER_SHEET)
+        m_error = QStringLiteral("the sheet \"%1\" holds more cells than any importer reads").arg(sheet.name());
+    else if (cellsBefore + sheet.cellCount() > MAX_CELLS_PER_BOOK)
+        m_error = QStringLiteral("the workbook holds more cells than any importer reads");
+    else
+        return false;
+    m_tooManyCells = true;
+    return true;
+}
+
 qint64 XlWorkbook::cellCount() const
 {
     qint64 cells = 0;

@@ -138,13 +138,11 @@ public:
     void setDate1904(bool date1904) { m_date1904 = date1904; }
     bool date1904() const { return m_date1904; }
     void setError(const QString &error) { m_error = error; }
-    // A reader found a sheet, or the book, past the cell limits: the load
-    // fails with the error set here.
-    void refuseTooManyCells(const QString &error)
-    {
-        m_tooManyCells = true;
-        m_error = error;
-    }
+    // For a reader that just stored a cell in sheet (cellsBefore: the cells
+    // of the sheets read before it): true, with the error set and
+    // tooManyCells() true, when the sheet or the book is past the limits,
+    // and the load is to fail.
+    bool pastCellLimits(const XlSheet &sheet, qint64 cellsBefore);
     // Cells in all sheets, each counted once.
     qint64 cellCount() const;
     void clear();

@@ -284,12 +284,8 @@ bool readXlsStream(XlWorkbook *book, const QByteArray &output)
             // Rows past the grid are dropped, as the in-process reader did.
             if (row < quint32(XlWorkbook::MAX_ROWS)) {
                 sheet->setCell(int(row), int(col), cell);
-                if (sheet->cellCount() > XlWorkbook::MAX_CELLS_PER_SHEET
-                    || cellsBefore + sheet->cellCount() > XlWorkbook::MAX_CELLS_PER_BOOK) {
-                    book->refuseTooManyCells(
-                        QStringLiteral("the sheet \"%1\" holds more cells than any importer reads").arg(sheet->name()));
+                if (book->pastCellLimits(*sheet, cellsBefore))
                     return false;
-                }
             }
             break;
         }

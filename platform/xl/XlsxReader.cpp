@@ -493,10 +493,7 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, const QByteArray &data, const Q
             break;
         }
         sheet->setCell(row, col, cell);
-        if (sheet->cellCount() > XlWorkbook::MAX_CELLS_PER_SHEET
-            || cellsBefore + sheet->cellCount() > XlWorkbook::MAX_CELLS_PER_BOOK) {
-            book->refuseTooManyCells(QStringLiteral("the sheet \"%1\" holds more cells than any importer reads")
-                                         .arg(sheet->name()));
+        if (book->pastCellLimits(*sheet, cellsBefore)) {
             *error = book->errorMessage();
             return false;
         }

@@ -148,6 +148,8 @@ private slots:
     void helperRunsUnderLimits();
     void cancelKillsHelper();
     void cancelKillsBusyHelper();
+    void sheetCellLimit_data();
+    void sheetCellLimit();
     void hostileXlsStaysInHelper_data();
     void hostileXlsStaysInHelper();
 
@@ -686,6 +688,64 @@ void tst_Xl::cancelKillsBusyHelper()
     QCOMPARE(book->errorMessage(), QStringLiteral("the read was cancelled"));
     QCOMPARE(::kill(pid, 0), -1);
     QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+}
+
+void tst_Xl::sheetCellLimit_data()
+{
+    QTest::addColumn<qint64>("cells");
+    QTest::addColumn<bool>("setAgain");
+    QTest::addColumn<bool>("refused");
+    const qint64 limit = xl::XlWorkbook::MAX_CELLS_PER_SHEET;
+    QTest::newRow("at the limit") << limit << false << false;
+    QTest::newRow("one past the limit") << limit + 1 << false << true;
+    QTest::newRow("at the limit, a cell set again") << limit << true << false;
+}
+
+// A sheet keeps at most MAX_CELLS_PER_SHEET cells; a cell set again counts
+// once. Read through the .xls helper's stream, which can name any cell.
+void tst_Xl::sheetCellLimit()
+{
+    QFETCH(qint64, cells);
+    QFETCH(bool, setAgain);
+    QFETCH(bool, refused);
+    QByteArray stream("QXLS1");
+    const auto u8 = [&stream](quint8 value) { stream.append(char(value)); };
+    const auto u16 = [&u8](quint16 value) {
+        u8(quint8(value));
+        u8(quint8(value >> 8));
+    };
+    const auto u32 = [&u16](quint32 value) {
+        u16(quint16(value));
+        u16(quint16(value >> 16));
+    };
+    // Book of one sheet "Wide", then whole-number cells row by row, 1,024 a row.
+    u8('B');
+    u8(0);
+    u32(1);
+    u8('S');
+    u32(4);
+    stream.append("Wide");
+    stream.reserve(stream.size() + (cells + 1) * 12 + 1);
+    const auto cell = [&](qint64 index) {
+        u8('C');
+        u32(quint32(index / 1024));
+        u16(quint16(index % 1024));
+        u8(1);
+        u32(quint32(index));
+    };
+    for (qint64 i = 0; i < cells; ++i)
+        cell(i);
+    if (setAgain)
+        cell(0);
+    u8('Z');
+
+    xl::XlWorkbook book(xl::XlWorkbook::Xls);
+    QCOMPARE(xl::readXlsStream(&book, stream), !refused);
+    QCOMPARE(book.tooManyCells(), refused);
+    if (refused)
+        QCOMPARE(book.errorMessage(), QStringLiteral("the sheet \"Wide\" holds more cells than any importer reads"));
+    else
+        QCOMPARE(book.sheets().value(0)->cellCount(), cells);
 }
 
 void tst_Xl::hostileXlsStaysInHelper_data()
