@@ -3,8 +3,9 @@
 and the importer fixtures of tests/data/workbooks with what each must give.
 
 Run by hand (needs python3-openpyxl and python3-xlwt), with "xl", "hostile-xls"
-(the .xls files that attack the .xls library alone), "workbooks" or nothing
-(all); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
+(the .xls files that attack the .xls library alone), "workbooks", "limits"
+(the workbooks at and past the cells a reader keeps; zip packages only) or
+nothing (all); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
 here part by part where a feature must be exact (rich and inline text, cached
 formula values, cells without references, style-only cells) or damaged on
 purpose. expected.json lists, per fixture, the cells a reader must find: the
@@ -19,8 +20,12 @@ import sys
 import zipfile
 import zlib
 
-import openpyxl
-import xlwt
+try:
+    import openpyxl
+    import xlwt
+except ImportError:
+    # Only the "limits" workbooks can be written without them.
+    openpyxl = xlwt = None
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
 OUT = os.path.join(DATA, "xl")
@@ -633,6 +638,35 @@ def rewrite_part(data, part, old, new):
     return out.getvalue()
 
 
+def sheet_rows_xml(rows):
+    """sheetData rows of numbers and inline texts, each cell without its reference."""
+    out = []
+    for row in rows:
+        cells = []
+        for value in row:
+            if isinstance(value, str):
+                cells.append('<c t="inlineStr"><is><t>%s</t></is></c>' % value)
+            else:
+                cells.append("<c><v>%s</v></c>" % repr(value))
+        out.append("<row>%s</row>" % "".join(cells))
+    return "".join(out)
+
+
+def limits():
+    # A sheet of rows of 16,384 cells (the grid's width), 100 rows: 1.6
+    # million cells, more than the 1,048,576 a reader keeps of one sheet.
+    wide = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
+    write(os.path.join("hostile", "wide_rows.xlsx"), package([("Wide", wide * 100)]))
+    # The generic template behind a first sheet of 1,000 by 1,000 numbers:
+    # within the limits, and long to read, so that an import is still
+    # reading it when Cancel is pressed.
+    notes = "<row>%s</row>" % "".join("<c><v>%d</v></c>" % (c * 7 % 1000) for c in range(1000))
+    info = sheet_rows_xml([["Key", "Value"], ["Executed By", "Dana Whitlow"]])
+    analyte = sheet_rows_xml(grid(8, 12, 0))
+    write_workbook("generic_long_first_sheet.xlsx",
+                   package([("Notes", notes * 1000), ("Test Info", info), ("IL-6", analyte)]))
+
+
 def importer_workbooks():
     os.makedirs(WORKBOOKS, exist_ok=True)
     bioplex_cases()
@@ -656,6 +690,8 @@ def main():
             f.write("\n")
     if which == "hostile-xls":
         hostile_xls()
+    if which in ("limits", "all"):
+        limits()
     if which in ("workbooks", "all"):
         importer_workbooks()
 

@@ -190,7 +190,15 @@ void CUserConfigurationFile::loadConfigurationSettings()
                            .arg(source);
                 continue;
             }
-            rules.append(element.value<FlagDataRule>());
+            const FlagDataRule rule = element.value<FlagDataRule>();
+            if (!rule.isValid()) {
+                qWarning().noquote()
+                    << QStringLiteral("CUserConfigurationFile: skipped flag rule %1 of source \"%2\": unreadable")
+                           .arg(i)
+                           .arg(source);
+                continue;
+            }
+            rules.append(rule);
         }
     }
     store->endGroup();

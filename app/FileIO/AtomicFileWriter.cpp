@@ -14,6 +14,10 @@
 
 namespace {
 
+// Links followed from a target before it counts as a loop, as QSaveFile
+// follows them.
+constexpr int MAX_LINKS = 128;
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -183,15 +187,24 @@ bool AtomicFileWriter::writeBeside(const QString &target, const std::function<bo
     };
     if (target.isEmpty())
         return failed(QStringLiteral("No file name was given."));
+    // Like the streaming writer (QSaveFile): a chain of links is followed to
+    // the file it ends at, which is replaced; every link keeps pointing at it.
     QFileInfo targetInfo(target);
-    // Like the streaming writer: a link keeps pointing at the new file.
-    if (targetInfo.isSymLink()) {
-        const QString linked = targetInfo.symLinkTarget();
-        if (!linked.isEmpty())
-            targetInfo.setFile(linked);
+    for (int links = 0; targetInfo.isSymLink(); ++links) {
+        if (links == MAX_LINKS)
+            return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), systemReason(ELOOP)));
+        targetInfo.setFile(targetInfo.symLinkTarget());
     }
+    if (targetInfo.exists())
+        targetInfo.setFile(targetInfo.canonicalFilePath());
     if (targetInfo.isDir())
         return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(targetInfo.filePath())));
+    // Renaming over a file needs only the folder's permission: refuse what
+    // the user may not write, as QSaveFile refuses it.
+    if (targetInfo.exists() && !targetInfo.isWritable()) {
+        return failed(QStringLiteral("The existing file %1 is not writable.")
+                          .arg(QDir::toNativeSeparators(targetInfo.absoluteFilePath())));
+    }
     const QString finalPath = targetInfo.absoluteFilePath();
 
     QString reason;

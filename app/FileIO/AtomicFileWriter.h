@@ -46,9 +46,12 @@ public:
     // For writers that write by path (the PDF printer, the workbook library):
     // write gets the name of a new, empty file beside target and fills it.
     // Only when it returns true and the file holds something does the file
-    // replace target (a symbolic link's target is replaced, the link stays);
-    // otherwise it is removed and an existing target keeps every byte.
-    // Never leaves the temporary behind; *error gets the reason on failure.
+    // replace target (a chain of symbolic links is followed to the file it
+    // ends at, which is replaced; the links stay); otherwise it is removed
+    // and an existing target keeps every byte. An existing target the user
+    // may not write is refused before anything is written, as the streaming
+    // writer refuses it. Never leaves the temporary behind; *error gets the
+    // reason on failure.
     static bool writeBeside(const QString &target, const std::function<bool(const QString &temporaryPath)> &write,
                             QString *error = nullptr);
 

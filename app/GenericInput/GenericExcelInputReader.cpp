@@ -53,8 +53,12 @@ bool GenericExcelInputReader::load(CTest &test)
     m_warnings.clear();
     m_names.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(xlCreateXMLBookW());
-    if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size())))
+    book->setCancelFlag(m_cancelFlag);
+    if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size()))) {
+        if (book->tooManyCells())
+            m_lastError = WRONG_FORMAT_MSG;
         return false;
+    }
 
     const xl::Sheet *info = book->sheetCount() > FIRST_ANALYTE_SHEET ? book->getSheet(INFO_SHEET) : nullptr;
     if (!info) {
@@ -64,6 +68,8 @@ bool GenericExcelInputReader::load(CTest &test)
 
     QList<InfoItem> header;
     for (int row = info->firstRow(); row < info->lastRow(); ++row) {
+        if (cancelRequested())
+            return false;
         const QString key = info->readStr(row, 0);
         if (key.isNull())
             continue;
@@ -97,6 +103,8 @@ bool GenericExcelInputReader::load(CTest &test)
     // drop the outer wells the first sheet filled.
     bool is384 = false;
     for (int index = FIRST_ANALYTE_SHEET; index < book->sheetCount(); ++index) {
+        if (cancelRequested())
+            return false;
         const xl::Sheet *sheet = book->getSheet(index);
         if (!sheet)
             continue;

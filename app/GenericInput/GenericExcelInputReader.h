@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class CTest;
 
 // Reads the generic input template (.xlsx) into a test: the test information
@@ -19,9 +21,12 @@ public:
 
     explicit GenericExcelInputReader(const QByteArray &bytes);
 
-    // Fills the test. On failure the last error is WRONG_FORMAT_MSG or, for
-    // bytes that are no workbook and grids of the wrong size, empty (the
-    // caller then shows its general message).
+    // A flag that stops a running load (see xl::Book::setCancelFlag).
+    void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelFlag = cancelled; }
+    // Fills the test. On failure the last error is WRONG_FORMAT_MSG (also
+    // for a sheet holding more cells than any importer reads) or, for bytes
+    // that are no workbook and grids of the wrong size, empty (the caller
+    // then shows its general message).
     bool load(CTest &test);
     QString lastError() const;
     // Grid cells of the last load that held no number (their responses are
@@ -29,7 +34,10 @@ public:
     QStringList warnings() const;
 
 private:
+    bool cancelRequested() const { return m_cancelFlag && m_cancelFlag->load(); }
+
     QByteArray m_bytes;
+    const std::atomic<bool> *m_cancelFlag = nullptr;
     QString m_lastError;
     ImportWarnings m_warnings;
     ImportedNames m_names;

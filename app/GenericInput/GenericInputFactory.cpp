@@ -16,12 +16,13 @@ GenericInputFactory::~GenericInputFactory() = default;
 
 void GenericInputFactory::cancel()
 {
+    m_cancelled = true;
 }
 
 void GenericInputFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
-    if (url.isEmpty())
+    if (url.isEmpty() || m_cancelled)
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
     if (suffix != QLatin1String("xlsx"))
@@ -34,9 +35,15 @@ void GenericInputFactory::extractResults(const QUrl &url)
     m_result = test;
     const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     GenericExcelInputReader reader(policy->openFile(url));
+    reader.setCancelFlag(&m_cancelled);
     const bool loaded = reader.load(*test);
     m_lastError = reader.lastError();
     m_warnings.clear();
+    if (m_cancelled) {
+        m_result.reset();
+        m_lastError.clear();
+        return;
+    }
     if (!loaded) {
         m_result.reset();
         return;

@@ -15,6 +15,7 @@ public:
     void extractResults(const QUrl &url) override;
 
 public slots:
-    // The import does not stop once started.
+    // Stops the import, also one that has not started yet; a cancelled
+    // import delivers no test.
     void cancel() override;
 };

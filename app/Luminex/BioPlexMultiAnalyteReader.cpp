@@ -115,6 +115,8 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         int firstDataRow = -1;
         const int lastRow = sheet->lastRow();
         for (int row = sheet->firstRow(); row < lastRow; ++row) {
+            if (m_cancelFlag && m_cancelFlag->load())
+                return fail();
             const QString first = sheet->readStr(row, 0);
             const bool isType = first == TYPE_HEADER;
             if (typeRows == 2 && !isType) {
@@ -155,6 +157,8 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         const QString responseLabel = test.responseLabel();
         int keptRows = 0;
         for (int row = firstDataRow; row < lastRow && !sheet->readStr(row, 0).isEmpty(); ++row) {
+            if (m_cancelFlag && m_cancelFlag->load())
+                return fail();
             DataRow data;
             bool validWell = false;
             QString wellText;

@@ -19,14 +19,13 @@ LuminexFactory::~LuminexFactory() = default;
 
 void LuminexFactory::cancel()
 {
-    m_stopRead = true;
+    m_cancelled = true;
 }
 
 void LuminexFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
-    m_stopRead = false;
-    if (url.isEmpty())
+    if (url.isEmpty() || m_cancelled)
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
     if (refuseOversizedFile(url))
@@ -46,18 +45,20 @@ void LuminexFactory::extractResults(const QUrl &url)
         csvBytes = policy->openFile(url);
         qInfo().noquote() << QStringLiteral("Reading CSV file ") + url.toString();
         XPonentCsvReader reader(csvBytes);
+        reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         warnings = reader.warnings();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
-        reader.setCancelFlag(&m_stopRead);
+        reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         m_lastError = reader.lastError();
         warnings = reader.warnings();
-        if (!loaded && m_stopRead) {
-            m_cancelled = true;
-            m_lastError.clear();
-        }
+    }
+    if (m_cancelled) {
+        m_result.reset();
+        m_lastError.clear();
+        return;
     }
     if (!loaded) {
         // Rows passed over may be why nothing was read.
@@ -82,6 +83,11 @@ void LuminexFactory::extractResults(const QUrl &url)
                                  .arg(fileName));
             break;
         }
+    }
+    // Cancel may come while the checksum is counted.
+    if (m_cancelled) {
+        m_result.reset();
+        return;
     }
     test->setName(QString());
     test->setFileName(QUrl());

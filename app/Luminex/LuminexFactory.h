@@ -15,11 +15,8 @@ public:
     void extractResults(const QUrl &url) override;
 
 public slots:
-    // Stops a running .xls read (its helper process is killed; the import
-    // then counts as cancelled); the other reads run to their end.
+    // Stops the import, also one that has not started yet: the readers look
+    // at the cancelled flag while they read (the .xls reader's helper
+    // process is killed), and a cancelled import delivers no test.
     void cancel() override;
-
-private:
-    // Set by cancel() while an extraction runs; cleared when one starts.
-    std::atomic<bool> m_stopRead{false};
 };

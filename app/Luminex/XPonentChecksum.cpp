@@ -43,24 +43,9 @@ bool crcValue(const QByteArray &line, quint32 *value)
     return ok;
 }
 
-QByteArray withCrLf(const QByteArray &bytes)
+uLong crcUpdate(uLong crc, QByteArrayView bytes)
 {
-    QByteArray result;
-    result.reserve(bytes.size() + bytes.size() / 16);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n' && (i == 0 || bytes.at(i - 1) != '\r'))
-            result.append('\r');
-        result.append(bytes.at(i));
-    }
-    return result;
-}
-
-} // namespace
-
-quint32 XPonentChecksum::crc32(const QByteArray &bytes)
-{
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    const auto *data = reinterpret_cast<const Bytef *>(bytes.constData());
+    const auto *data = reinterpret_cast<const Bytef *>(bytes.data());
     qsizetype left = bytes.size();
     // zlib takes at most a uInt at a time.
     while (left > 0) {
@@ -69,7 +54,35 @@ quint32 XPonentChecksum::crc32(const QByteArray &bytes)
         data += chunk;
         left -= chunk;
     }
+    return crc;
+}
+
+// The CRC-32 of the bytes with a CR put before every LF that lacks one,
+// counted line by line instead of on a copy of the file.
+quint32 crc32WithCrLf(QByteArrayView bytes)
+{
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', from);
+        if (newline < 0) {
+            crc = crcUpdate(crc, bytes.sliced(from));
+            break;
+        }
+        crc = crcUpdate(crc, bytes.sliced(from, newline - from));
+        if (newline == 0 || bytes.at(newline - 1) != '\r')
+            crc = crcUpdate(crc, "\r");
+        crc = crcUpdate(crc, "\n");
+        from = newline + 1;
+    }
     return quint32(crc);
+}
+
+} // namespace
+
+quint32 XPonentChecksum::crc32(QByteArrayView bytes)
+{
+    return quint32(crcUpdate(::crc32(0L, Z_NULL, 0), bytes));
 }
 
 XPonentChecksum::Result XPonentChecksum::check(const QByteArray &bytes)
@@ -111,8 +124,8 @@ XPonentChecksum::Result XPonentChecksum::check(const QByteArray &bytes)
     if (marker >= 0 && cleaned(lineAt(marker)).startsWith("-- CRC --"))
         ends.prepend(marker);
     for (qsizetype end : std::as_const(ends)) {
-        const QByteArray covered = bytes.left(end);
-        if (crc32(covered) == stored || crc32(withCrLf(covered)) == stored)
+        const QByteArrayView covered = QByteArrayView(bytes).first(end);
+        if (crc32(covered) == stored || crc32WithCrLf(covered) == stored)
             return Matches;
     }
     return Differs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // Whether an xPONENT CSV export still holds the bytes it was written with.
 // The export ends with its checksum rows, "-- CRC --" and "CRC32: <hex>",
@@ -20,5 +21,5 @@ public:
 
     static Result check(const QByteArray &bytes);
     // zlib's CRC-32 of the bytes.
-    static quint32 crc32(const QByteArray &bytes);
+    static quint32 crc32(QByteArrayView bytes);
 };

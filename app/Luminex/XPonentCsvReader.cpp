@@ -34,7 +34,7 @@ QList<QString> trimmed(QList<QString> row)
 }
 
 // The next row, left for the caller when it opens another section.
-bool nextInSection(QListIterator<QList<QString>> &it, QList<QString> &row)
+bool nextInSection(XPonentCsvReader::RowIterator &it, QList<QString> &row)
 {
     if (!it.hasNext() || XPonentCsvReader::isStartOfDataType(trimmed(it.peekNext())))
         return false;
@@ -43,7 +43,7 @@ bool nextInSection(QListIterator<QList<QString>> &it, QList<QString> &row)
 }
 
 // The column-header row; a section that ends at once has an empty one.
-QList<QString> sectionHeader(QListIterator<QList<QString>> &it)
+QList<QString> sectionHeader(XPonentCsvReader::RowIterator &it)
 {
     QList<QString> row;
     nextInSection(it, row);
@@ -107,8 +107,8 @@ WellsBySampleId wellsBySampleId(const CPlates &plates)
 XPonentCsvReader::XPonentCsvReader(const QByteArray &bytes)
     : m_bytes(bytes)
 {
-    // Some exports end their lines in CR CR LF.
-    m_bytes.replace("\r\r\n", "\r\n");
+    // The bytes are read through a text-mode device, which drops every CR:
+    // lines that some exports end in CR CR LF read as any others.
 }
 
 bool XPonentCsvReader::isBlankLine(const QList<QString> &row)
@@ -163,22 +163,95 @@ XPonentCsvReader::LocationData XPonentCsvReader::extractLocationData(const QStri
     return result;
 }
 
-bool XPonentCsvReader::load(CTest &test)
+namespace {
+
+// What one pass of load does with a row that is neither blank nor a
+// checksum row, and so whether the row must be kept.
+class RowKeeper : public QtCSV::AbstractProcessor
+{
+public:
+    RowKeeper(XPonentCsvRows *rows, const std::atomic<bool> *cancelled)
+        : m_rows(rows)
+        , m_cancelled(cancelled)
+    {
+    }
+
+    bool processRowElements(const QList<QString> &elements) override
+    {
+        if (stopRequested())
+            return false;
+        // Every step looks at rows without their trailing empty cells.
+        QList<QString> row = elements;
+        XPonentCsvReader::trimTrailingEmptyCols(row);
+        if (row.isEmpty() || XPonentCsvReader::isCRC(row))
+            return true;
+        if (keep(row))
+            m_rows->append(row);
+        return true;
+    }
+
+    bool stopRequested() const override { return m_cancelled && m_cancelled->load(); }
+
+private:
+    // Mirrors load's two passes: the Median pass reads the rows of Median
+    // sections; the second pass hands the rows of the sections it reads to
+    // their readers and looks at every other row itself, up to the first
+    // "Results" row it sees for the header block and then only for section
+    // starts. The rows of the other sections after that are read by no one.
+    bool keep(const QList<QString> &row)
+    {
+        if (XPonentCsvReader::isStartOfDataType(row)) {
+            const QString &section = row.at(1);
+            m_inMedian = section == QLatin1String("Median");
+            m_inReadSection = section == QLatin1String("Count")
+                || section == QLatin1String("Standard Expected Concentration")
+                || section == QLatin1String("Control Expected Concentration")
+                || section == QLatin1String("Units") || section == QLatin1String("Dilution Factor");
+            return true;
+        }
+        if (m_inMedian || m_inReadSection)
+            return true;
+        if (row.at(0) == RESULTS) {
+            const bool first = !m_resultsSeen;
+            m_resultsSeen = true;
+            return first;
+        }
+        return !m_resultsSeen;
+    }
+
+    XPonentCsvRows *m_rows;
+    const std::atomic<bool> *m_cancelled;
+    bool m_inMedian = false;
+    bool m_inReadSection = false;
+    bool m_resultsSeen = false;
+};
+
+} // namespace
+
+bool XPonentCsvReader::readRows(XPonentCsvRows *rows)
 {
     QBuffer device(&m_bytes);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QList<QList<QString>> rows = QtCSV::Reader::readToList(device, QStringLiteral(","), QStringLiteral("\""),
-                                                           QStringConverter::Utf8);
-    device.close();
-    rows.removeIf([](const QList<QString> &row) { return isBlankLine(row) || isCRC(row); });
+    RowKeeper keeper(rows, m_cancelFlag);
+    return QtCSV::Reader::readToProcessor(device, keeper, QStringLiteral(","), QStringLiteral("\""),
+                                          QStringConverter::Utf8);
+}
+
+bool XPonentCsvReader::load(CTest &test)
+{
     m_plateIds.clear();
     m_warnings.clear();
     m_names.clear();
+    if (cancelRequested())
+        return false;
+    XPonentCsvRows rows;
+    if (!readRows(&rows))
+        return false;
 
     // The other sections refer to the analytes and plates the Median
     // section makes, wherever it stands.
-    QListIterator<QList<QString>> it(rows);
+    RowIterator it(rows, m_cancelFlag);
     while (it.hasNext()) {
         const QList<QString> row = trimmed(it.next());
         if (isStartOfDataType(row) && row.at(1) == QLatin1String("Median") && !processMedian(it, test)) {
@@ -222,6 +295,9 @@ bool XPonentCsvReader::load(CTest &test)
             header.append(row);
     }
 
+    // A walk ended by Cancel read only part of the file.
+    if (cancelRequested())
+        return false;
     if (header.isEmpty() || header.first().value(0) != QLatin1String("Program"))
         return false;
     processHeader(header, test);
@@ -259,7 +335,7 @@ int XPonentCsvReader::findTotalEventsColumn(const QList<QString> &header) const
     return int(header.size()) - 1;
 }
 
-bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &test) const
+bool XPonentCsvReader::processMedian(RowIterator &it, CTest &test) const
 {
     const QList<QString> header = sectionHeader(it);
     if (header.size() < 3)
@@ -282,7 +358,7 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
     // Each plate number is one plate and one experiment: a file with more
     // than the test may hold is refused before any plate is made.
     QSet<int> plateNumbers;
-    QListIterator<QList<QString>> ahead = it;
+    RowIterator ahead = it;
     QList<QString> row;
     while (nextInSection(ahead, row)) {
         const int number = extractLocationData(row.value(0)).plateNumber;
@@ -343,6 +419,8 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
 
     const CReplicateData pattern(1, CReplicateData::Vertical, 0.0, CReplicateData::Descending, 1.0, false);
     for (auto record = records.begin(); record != records.end(); ++record) {
+        if (cancelRequested())
+            return false;
         const int experimentId = experiments->add();
         const int plateId = record->plateId;
         for (auto type = record->wellsByType.cbegin(); type != record->wellsByType.cend(); ++type) {
@@ -373,7 +451,7 @@ bool XPonentCsvReader::processMedian(QListIterator<QList<QString>> &it, CTest &t
     return true;
 }
 
-bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &test, const QString &label) const
+bool XPonentCsvReader::processRawData(RowIterator &it, CTest &test, const QString &label) const
 {
     sectionHeader(it);
     CAnalytes *analytes = test.analyteList();
@@ -402,7 +480,7 @@ bool XPonentCsvReader::processRawData(QListIterator<QList<QString>> &it, CTest &
     return true;
 }
 
-bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString>> &it, CTest &test) const
+bool XPonentCsvReader::processExpectedConcentrations(RowIterator &it, CTest &test) const
 {
     sectionHeader(it);
     CAnalytes *analytes = test.analyteList();
@@ -426,7 +504,7 @@ bool XPonentCsvReader::processExpectedConcentrations(QListIterator<QList<QString
     return true;
 }
 
-bool XPonentCsvReader::processUnits(QListIterator<QList<QString>> &it, CTest &test) const
+bool XPonentCsvReader::processUnits(RowIterator &it, CTest &test) const
 {
     if (sectionHeader(it).size() < 2)
         return false;
@@ -448,7 +526,7 @@ bool XPonentCsvReader::processUnits(QListIterator<QList<QString>> &it, CTest &te
     return true;
 }
 
-bool XPonentCsvReader::processDilutionFactors(QListIterator<QList<QString>> &it, CTest &test) const
+bool XPonentCsvReader::processDilutionFactors(RowIterator &it, CTest &test) const
 {
     sectionHeader(it);
     CPlates *plates = test.plateList();

@@ -5,6 +5,7 @@
 #include "ImportedNames.h"
 #include "InfoItem.h"
 #include "MeasurementCells.h"
+#include "XPonentCsvRows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class CTest;
 
@@ -36,10 +39,13 @@ struct XponentCsvPlateData
 // the Count, expected-concentration, Units and Dilution Factor sections add
 // to them. Made for one file and used once; failures are logged, not kept.
 // A Median or Count cell that holds no number gives an absent value
-// (MeasuredValue), never 0, and a line in warnings().
+// (MeasuredValue), never 0, and a line in warnings(). The file is decoded
+// as it is parsed and only the rows some step reads are kept, compactly.
 class XPonentCsvReader
 {
 public:
+    using RowIterator = XPonentCsvRows::Iterator;
+
     // Plate number and well of a location text; a plate number below 1 or an
     // invalid well means the text addressed no well.
     struct LocationData
@@ -50,6 +56,10 @@ public:
 
     explicit XPonentCsvReader(const QByteArray &bytes);
 
+    // A flag another thread sets to stop a running load, which then fails
+    // (null: no stop). The flag is read while the file is parsed and while
+    // each section is read.
+    void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelFlag = cancelled; }
     bool load(CTest &test);
     // What the last load could not read, one line each: measurement cells
     // that held no number (their values are absent) and Count and Dilution
@@ -68,20 +78,24 @@ public:
     InfoItem createFromMultiLineTable(const QString &key, QListIterator<QList<QString>> &it, int maxRows,
                                       bool noMarker) const;
 
-    bool processMedian(QListIterator<QList<QString>> &it, CTest &test) const;
-    bool processRawData(QListIterator<QList<QString>> &it, CTest &test, const QString &label) const;
-    bool processExpectedConcentrations(QListIterator<QList<QString>> &it, CTest &test) const;
-    bool processUnits(QListIterator<QList<QString>> &it, CTest &test) const;
-    bool processDilutionFactors(QListIterator<QList<QString>> &it, CTest &test) const;
+    bool processMedian(RowIterator &it, CTest &test) const;
+    bool processRawData(RowIterator &it, CTest &test, const QString &label) const;
+    bool processExpectedConcentrations(RowIterator &it, CTest &test) const;
+    bool processUnits(RowIterator &it, CTest &test) const;
+    bool processDilutionFactors(RowIterator &it, CTest &test) const;
     int findTotalEventsColumn(const QList<QString> &header) const;
 
 private:
+    bool cancelRequested() const { return m_cancelFlag && m_cancelFlag->load(); }
+    // The rows of the file that a step of load reads (see readRows).
+    bool readRows(XPonentCsvRows *rows);
     // The value of one measurement cell; a cell that holds no number is
     // absent and reported.
     double measurement(const QList<QString> &row, int column, const QString &section,
                        const QString &analyte) const;
 
     QByteArray m_bytes;
+    const std::atomic<bool> *m_cancelFlag = nullptr;
     mutable ImportWarnings m_warnings;
     mutable ImportedNames m_names;
     // Plate number to the plate the Median section made for it: the other

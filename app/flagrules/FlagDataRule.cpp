@@ -58,6 +58,13 @@ FlagDataRule::FlagDataRule(const QString &columnLabel, CompareType comparisonTyp
     setComparisonType(comparisonType);
 }
 
+FlagDataRule FlagDataRule::unreadable()
+{
+    FlagDataRule rule(QString(), LessThan, 0.0, false);
+    rule.m_valid = false;
+    return rule;
+}
+
 void FlagDataRule::setColumnLabel(const QString &columnLabel)
 {
     m_columnLabel = columnLabel;
@@ -102,7 +109,7 @@ void FlagDataRule::setIsActive(bool isActive)
 bool FlagDataRule::compareValue(double value) const
 {
     // An absent value (NaN) meets no rule, not even "not equal to".
-    if (std::isnan(value))
+    if (std::isnan(value) || !m_valid)
         return false;
     switch (m_comparisonType) {
     case LessThan:
@@ -130,7 +137,8 @@ QString FlagDataRule::flagMessage() const
 bool FlagDataRule::operator==(const FlagDataRule &other) const
 {
     return m_columnLabel == other.m_columnLabel && m_comparisonType == other.m_comparisonType
-        && qFuzzyCompare(m_targetVal, other.m_targetVal) && m_isActive == other.m_isActive;
+        && qFuzzyCompare(m_targetVal, other.m_targetVal) && m_isActive == other.m_isActive
+        && m_valid == other.m_valid;
 }
 
 QDataStream &operator<<(QDataStream &stream, const FlagDataRule &rule)
@@ -148,9 +156,14 @@ QDataStream &operator>>(QDataStream &stream, FlagDataRule &rule)
     double limit = 0.0;
     bool active = false;
     stream >> label >> type >> limit >> active;
-    rule.setColumnLabel(label);
-    rule.setComparisonType(static_cast<FlagDataRule::CompareType>(type));
-    rule.setTargetVal(limit);
-    rule.setIsActive(active);
+    // The settings file is the user's to edit: a record cut short, or a
+    // comparison outside the six, is damage and no rule.
+    if (stream.status() != QDataStream::Ok || !isKnownType(type)) {
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(QDataStream::ReadCorruptData);
+        rule = FlagDataRule::unreadable();
+        return stream;
+    }
+    rule = FlagDataRule(label, static_cast<FlagDataRule::CompareType>(type), limit, active);
     return stream;
 }

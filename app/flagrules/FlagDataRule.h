@@ -31,6 +31,12 @@ public:
                  double targetVal = 0.7,
                  bool isActive = true);
 
+    // What a damaged record reads as (cut short, or a comparison none of the
+    // six): inactive, flagging nothing, and not valid, so that readers of
+    // stored rules leave it out instead of keeping a rule nobody made.
+    static FlagDataRule unreadable();
+    bool isValid() const { return m_valid; }
+
     QString columnLabel() const { return m_columnLabel; }
     CompareType comparisonType() const { return m_comparisonType; }
     QString comparisonName() const { return m_comparisonName; }
@@ -57,6 +63,7 @@ private:
     QString m_comparisonLiteral;
     double m_targetVal;
     bool m_isActive;
+    bool m_valid = true;
 };
 
 // Declared beside the meta type: Qt 6 picks the stream operators up when the

@@ -14,8 +14,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSharedPointer>
+#include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -25,6 +29,12 @@
 // factors; 8 standards and 4 controls in duplicate, unknowns in the rest)
 // through the importer, and parsing the same bytes into rows alone.
 // Target: the import within 200 ms.
+//
+// Memory of opening a 100 MiB export from disk as the program does (read
+// through the no-security policy): the same plate with every well listed
+// again and again in its Median, Net MFI and Count sections, as a long or
+// hostile file would. Target: the peak resident size grows by at most 4
+// times the file's size.
 
 namespace {
 
@@ -40,7 +50,9 @@ QString sampleName(int index)
     return QStringLiteral("Unknown%1").arg((index - 24) / 2 + 1);
 }
 
-QByteArray generatedExport()
+// The plate's export; each well section lists the plate's wells `passes`
+// times over.
+QByteArray generatedExport(int passes = 1)
 {
     QByteArray out = "Program,xPONENT,,FlexMAP 3D\r\nBuild,4.3.229.0\r\nDate,05/17/2023,6:42 PM\r\n"
                      "SN,FM3DD12341234\r\nOperator,bench\r\nSamples,384,Min Events,50,Per Bead\r\n\r\n"
@@ -52,7 +64,8 @@ QByteArray generatedExport()
     const auto wells = [&](const char *section, double scale) {
         out += QByteArray("DataType:,") + section + "\r\n" + header;
         // Column by column, as the instrument reads the plate.
-        for (int i = 0; i < 384; ++i) {
+        for (int n = 0; n < passes * 384; ++n) {
+            const int i = n % 384;
             const int row = i % 16;
             const int column = i / 16;
             out += "\"" + QByteArray::number(i + 1) + "(1," + char('A' + row) + QByteArray::number(column + 1)
@@ -145,6 +158,67 @@ void BM_ReadToList(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * s.bytes.size());
 }
 BENCHMARK(BM_ReadToList)->Unit(benchmark::kMillisecond);
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+double statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    }
+    return 0;
+}
+
+void BM_LargeCsvPeakMemory(benchmark::State &state)
+{
+    constexpr qint64 SIZE = qint64(100) * 1024 * 1024;
+    const Setup &s = setup();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long_export.csv"));
+    qint64 fileSize = 0;
+    {
+        // Passes of the plate's three well sections, about 115 kB each.
+        const int passes = int(SIZE / (generatedExport(2).size() - generatedExport(1).size())) + 1;
+        const QByteArray bytes = generatedExport(passes);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the export");
+            return;
+        }
+        fileSize = bytes.size();
+    }
+    double growth = 0;
+    bool opened = false;
+    for (auto _ : state) {
+        // Memory freed by earlier runs would otherwise still count as resident.
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const double before = statusBytes("VmRSS");
+        {
+            LuminexFactory factory;
+            factory.setInstrumentConfigurationFile(s.environment->instrumentSettings());
+            factory.setUserConfigurationFile(s.environment->userSettings());
+            factory.extractResults(QUrl::fromLocalFile(path));
+            const QSharedPointer<CTest> test = factory.result();
+            opened = test && test->plateList()->size() == 1 && test->analyteList()->size() == ANALYTES;
+        }
+        growth = statusBytes("VmHWM") - before;
+    }
+    if (!opened)
+        state.SkipWithError("the long export did not open as one plate");
+    state.counters["file_MB"] = double(fileSize) / 1e6;
+    state.counters["peak_growth_MB"] = growth / 1e6;
+    state.counters["growth_per_file_size"] = growth / double(fileSize);
+    state.counters["budget"] = 4;
+}
+BENCHMARK(BM_LargeCsvPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

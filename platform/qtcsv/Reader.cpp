@@ -8,29 +8,39 @@ namespace QtCSV {
 
 namespace {
 
-// One pass over the decoded text; fields are copied out of it only when a
-// field ends.
+// Bytes read and decoded at a time.
+constexpr qint64 CHUNK_BYTES = 64 * 1024;
+
+// A state machine over the decoded text, fed chunk by chunk; a row goes to
+// the processor as soon as it ends.
 class Parser
 {
 public:
-    Parser(QStringView text, QStringView separator, QStringView delimiter)
-        : m_text(text)
-        , m_separator(separator)
+    Parser(QStringView separator, QStringView delimiter, AbstractProcessor &processor)
+        : m_separator(separator)
         , m_delimiter(delimiter)
+        , m_processor(processor)
+        // What the tests at one position look at: a separator, a doubled
+        // delimiter, CR LF.
+        , m_lookahead(qMax<qsizetype>(qMax(separator.size(), 2 * delimiter.size()), 2))
     {
     }
 
-    QList<QStringList> parse()
+    // Parses text from its start and returns how much of it was taken. Unless
+    // it is the last chunk, a tail shorter than the longest token is left for
+    // the next call, to be read with what follows it.
+    qsizetype parse(QStringView text, bool last)
     {
-        const qsizetype size = m_text.size();
+        const qsizetype size = text.size();
+        const qsizetype safeEnd = last ? size : size - m_lookahead;
         qsizetype i = 0;
-        while (i < size) {
-            const QChar c = m_text.at(i);
+        while (i < safeEnd && !m_stopped) {
+            const QChar c = text.at(i);
             if (m_inQuotes) {
-                if (at(i, m_delimiter)) {
+                if (at(text, i, m_delimiter)) {
                     i += m_delimiter.size();
                     // A doubled delimiter is one literal delimiter.
-                    if (at(i, m_delimiter)) {
+                    if (at(text, i, m_delimiter)) {
                         m_field += m_delimiter;
                         i += m_delimiter.size();
                     } else {
@@ -38,7 +48,7 @@ public:
                     }
                 } else if (c == u'\r') {
                     m_field += u'\n';
-                    i += (i + 1 < size && m_text.at(i + 1) == u'\n') ? 2 : 1;
+                    i += (i + 1 < size && text.at(i + 1) == u'\n') ? 2 : 1;
                 } else {
                     m_field += c;
                     ++i;
@@ -47,12 +57,12 @@ public:
             }
             if (c == u'\n' || c == u'\r') {
                 endRow();
-                i += (c == u'\r' && i + 1 < size && m_text.at(i + 1) == u'\n') ? 2 : 1;
-            } else if (at(i, m_separator)) {
+                i += (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n') ? 2 : 1;
+            } else if (at(text, i, m_separator)) {
                 endField();
                 m_rowStarted = true;
                 i += m_separator.size();
-            } else if (!m_fieldStarted && at(i, m_delimiter)) {
+            } else if (!m_fieldStarted && at(text, i, m_delimiter)) {
                 m_inQuotes = true;
                 m_fieldStarted = true;
                 m_rowStarted = true;
@@ -65,16 +75,22 @@ public:
                 ++i;
             }
         }
-        // No final line end, or a delimiter left open: the last row still counts.
-        if (m_rowStarted)
-            endRow();
-        return m_rows;
+        return qMin(i, size);
     }
 
-private:
-    bool at(qsizetype i, QStringView token) const
+    // No final line end, or a delimiter left open: the last row still counts.
+    void finish()
     {
-        return !token.isEmpty() && m_text.sliced(i).startsWith(token);
+        if (m_rowStarted && !m_stopped)
+            endRow();
+    }
+
+    bool stopped() const { return m_stopped; }
+
+private:
+    static bool at(QStringView text, qsizetype i, QStringView token)
+    {
+        return !token.isEmpty() && text.sliced(i).startsWith(token);
     }
 
     void endField()
@@ -88,20 +104,33 @@ private:
     {
         if (m_rowStarted)
             endField();
-        m_rows.append(m_row);
+        m_stopped = !m_processor.processRowElements(m_row);
         m_row.clear();
         m_rowStarted = false;
     }
 
-    QStringView m_text;
     QStringView m_separator;
     QStringView m_delimiter;
-    QList<QStringList> m_rows;
+    AbstractProcessor &m_processor;
+    const qsizetype m_lookahead;
     QStringList m_row;
     QString m_field;
     bool m_inQuotes = false;
     bool m_fieldStarted = false;
     bool m_rowStarted = false;
+    bool m_stopped = false;
+};
+
+class ListCollector : public AbstractProcessor
+{
+public:
+    bool processRowElements(const QList<QString> &elements) override
+    {
+        rows.append(elements);
+        return true;
+    }
+
+    QList<QStringList> rows;
 };
 
 } // namespace
@@ -109,12 +138,34 @@ private:
 QList<QStringList> Reader::readToList(QIODevice &device, const QString &separator, const QString &textDelimiter,
                                       QStringConverter::Encoding encoding)
 {
+    ListCollector collector;
+    readToProcessor(device, collector, separator, textDelimiter, encoding);
+    return collector.rows;
+}
+
+bool Reader::readToProcessor(QIODevice &device, AbstractProcessor &processor, const QString &separator,
+                             const QString &textDelimiter, QStringConverter::Encoding encoding)
+{
     if (!device.isOpen() || !device.isReadable())
-        return {};
-    // The decoder drops a leading byte-order mark.
+        return false;
+    // The decoder drops a leading byte-order mark and keeps a character cut
+    // between two chunks for the next one.
     QStringDecoder decoder(encoding);
-    const QString text = decoder.decode(device.readAll());
-    return Parser(text, separator, textDelimiter).parse();
+    Parser parser(separator, textDelimiter, processor);
+    QByteArray chunk(CHUNK_BYTES, Qt::Uninitialized);
+    QString pending;
+    bool last = false;
+    while (!last && !parser.stopped()) {
+        if (processor.stopRequested())
+            return false;
+        const qint64 got = device.read(chunk.data(), chunk.size());
+        last = got <= 0;
+        if (got > 0)
+            pending += decoder.decode(QByteArrayView(chunk.constData(), got));
+        pending.remove(0, parser.parse(pending, last));
+    }
+    parser.finish();
+    return !parser.stopped();
 }
 
 } // namespace QtCSV

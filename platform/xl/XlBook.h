@@ -95,8 +95,12 @@ public:
                          int firstRow = -1, int lastRow = -1) = 0;
 
     // A flag another thread sets to stop a loadRaw that is running (null: no
-    // stop); a stopped load fails. Only the .xls reader acts on it.
+    // stop); a stopped load fails. The .xlsx reader looks at it at every row,
+    // the .xls reader while its helper program runs.
     virtual void setCancelFlag(const std::atomic<bool> *cancelled) = 0;
+    // True when the last loadRaw refused the workbook for holding more cells
+    // than any importer reads (see XlWorkbook::MAX_CELLS_PER_SHEET).
+    virtual bool tooManyCells() const = 0;
 
     virtual int sheetCount() const = 0;
     virtual Sheet *getSheet(int index) const = 0;

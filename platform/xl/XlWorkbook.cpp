@@ -89,7 +89,11 @@ bool XlSheet::setCell(int row, int col, const Cell &cell)
 {
     if (row < 0 || row >= XlWorkbook::MAX_ROWS || col < 0 || col >= XlWorkbook::MAX_COLS)
         return false;
-    Cell &stored = m_rows[row][col];
+    QMap<int, Cell> &cells = m_rows[row];
+    const qsizetype before = cells.size();
+    Cell &stored = cells[col];
+    if (cells.size() != before)
+        ++m_cellCount;
     stored = cell;
     // A text cell holding "" still holds text: readStr tells it from no text.
     if ((stored.type == Cell::Text || stored.type == Cell::Error) && stored.text.isNull())
@@ -170,6 +174,26 @@ XlWorkbook::~XlWorkbook()
     clear();
 }
 
+bool XlWorkbook::pastCellLimits(const XlSheet &sheet, qint64 cellsBefore)
+{
+    if (sheet.cellCount() > MAX_CELLS_PER_SHEET)
+        m_error = QStringLiteral("the sheet \"%1\" holds more cells than any importer reads").arg(sheet.name());
+    else if (cellsBefore + sheet.cellCount() > MAX_CELLS_PER_BOOK)
+        m_error = QStringLiteral("the workbook holds more cells than any importer reads");
+    else
+        return false;
+    m_tooManyCells = true;
+    return true;
+}
+
+qint64 XlWorkbook::cellCount() const
+{
+    qint64 cells = 0;
+    for (const XlSheet *sheet : m_sheets)
+        cells += sheet->cellCount();
+    return cells;
+}
+
 void XlWorkbook::clear()
 {
     qDeleteAll(m_sheets);
@@ -181,6 +205,7 @@ bool XlWorkbook::loadRaw(const char *data, unsigned size, int, int, int)
 {
     clear();
     m_error.clear();
+    m_tooManyCells = false;
     const QByteArray bytes = data ? QByteArray::fromRawData(data, int(qMin<unsigned>(size, INT_MAX)))
                                   : QByteArray();
     const bool loaded = m_kind == Xlsx ? readXlsx(this, bytes) : readXls(this, bytes);

@@ -78,6 +78,8 @@ public:
 
     // Stores a cell as read or written; false outside the sheet's grid.
     bool setCell(int row, int col, const Cell &cell);
+    // Cells stored, each counted once however often it was set.
+    qint64 cellCount() const { return m_cellCount; }
     const QMap<int, QMap<int, Cell>> &rows() const { return m_rows; }
     const QList<Picture> &pictures() const { return m_pictures; }
 
@@ -86,6 +88,7 @@ private:
 
     QString m_name;
     QMap<int, QMap<int, Cell>> m_rows;
+    qint64 m_cellCount = 0;
     QList<Picture> m_pictures;
 };
 
@@ -101,6 +104,12 @@ public:
     // What a workbook's parts may inflate to, together.
     static constexpr qint64 MAX_INFLATED_BYTES = qint64(256) * 1024 * 1024;
     static constexpr int MAX_TEXT_LENGTH = 32767;
+    // Cells a sheet, and a whole book, may hold when read: far more than
+    // any importer reads (a Bio-Plex sheet of 384 wells by a few thousand
+    // columns, a generic template of thousands of 384-well sheets), and far
+    // less than a packed sheet of the full grid would take in memory.
+    static constexpr qint64 MAX_CELLS_PER_SHEET = qint64(1) << 20;
+    static constexpr qint64 MAX_CELLS_PER_BOOK = 4 * MAX_CELLS_PER_SHEET;
     static constexpr int FIRST_CUSTOM_FORMAT = 164;
 
     explicit XlWorkbook(Kind kind) : m_kind(kind) {}
@@ -110,6 +119,7 @@ public:
                  int lastRow = -1) override;
     void setCancelFlag(const std::atomic<bool> *cancelled) override { m_cancelFlag = cancelled; }
     bool cancelRequested() const { return m_cancelFlag && m_cancelFlag->load(); }
+    bool tooManyCells() const override { return m_tooManyCells; }
     int sheetCount() const override { return int(m_sheets.size()); }
     Sheet *getSheet(int index) const override;
     bool dateUnpack(double value, int *year, int *month, int *day, int *hour = nullptr,
@@ -128,6 +138,13 @@ public:
     void setDate1904(bool date1904) { m_date1904 = date1904; }
     bool date1904() const { return m_date1904; }
     void setError(const QString &error) { m_error = error; }
+    // For a reader that just stored a cell in sheet (cellsBefore: the cells
+    // of the sheets read before it): true, with the error set and
+    // tooManyCells() true, when the sheet or the book is past the limits,
+    // and the load is to fail.
+    bool pastCellLimits(const XlSheet &sheet, qint64 cellsBefore);
+    // Cells in all sheets, each counted once.
+    qint64 cellCount() const;
     void clear();
     const QList<XlSheet *> &sheets() const { return m_sheets; }
     const QMap<int, QString> &customFormats() const { return m_customFormats; }
@@ -140,6 +157,7 @@ public:
 private:
     Kind m_kind;
     const std::atomic<bool> *m_cancelFlag = nullptr;
+    bool m_tooManyCells = false;
     bool m_date1904 = false;
     QString m_error;
     QList<XlSheet *> m_sheets;

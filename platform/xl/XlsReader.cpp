@@ -213,6 +213,8 @@ bool readXlsStream(XlWorkbook *book, const QByteArray &output)
     quint32 declaredSheets = 0;
     quint32 sheetsRead = 0;
     XlSheet *sheet = nullptr;
+    // Cells of the sheets before the current one.
+    qint64 cellsBefore = 0;
     for (;;) {
         quint8 tag = 0;
         if (!reader.u8(&tag))
@@ -231,6 +233,8 @@ bool readXlsStream(XlWorkbook *book, const QByteArray &output)
             QString name;
             if (!haveBook || sheetsRead >= declaredSheets || !reader.text(&name))
                 return damaged(book, "bad sheet record");
+            if (sheet)
+                cellsBefore += sheet->cellCount();
             sheet = book->appendSheet(name);
             ++sheetsRead;
             break;
@@ -278,8 +282,11 @@ bool readXlsStream(XlWorkbook *book, const QByteArray &output)
                 return damaged(book, "unknown cell kind");
             }
             // Rows past the grid are dropped, as the in-process reader did.
-            if (row < quint32(XlWorkbook::MAX_ROWS))
+            if (row < quint32(XlWorkbook::MAX_ROWS)) {
                 sheet->setCell(int(row), int(col), cell);
+                if (book->pastCellLimits(*sheet, cellsBefore))
+                    return false;
+            }
             break;
         }
         case TagError: {

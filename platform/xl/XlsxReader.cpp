@@ -10,14 +10,21 @@ namespace xl {
 
 namespace {
 
+const QString CANCELLED = QStringLiteral("the read was cancelled");
+
 // A zip package read from memory through minizip (the zip code that
 // libxlsxwriter itself uses: QuaZip carries its own copy of the same symbols,
 // which libxlsxwriter would then call with QuaZip's stream type). Each part
 // is inflated once and checked against the size its directory entry declares.
+// Inflating stops when the book's read is cancelled.
 class Package
 {
 public:
-    explicit Package(const QByteArray &bytes) : m_bytes(bytes) {}
+    Package(const QByteArray &bytes, const XlWorkbook &book)
+        : m_bytes(bytes)
+        , m_book(book)
+    {
+    }
     ~Package()
     {
         if (m_zip)
@@ -91,7 +98,12 @@ public:
         data->reserve(int(qMin<qint64>(declared, 64 * 1024 * 1024)));
         char chunk[65536];
         bool ok = true;
+        bool cancelled = false;
         while (true) {
+            if (m_book.cancelRequested()) {
+                cancelled = true;
+                break;
+            }
             const int got = unzReadCurrentFile(m_zip, chunk, sizeof chunk);
             if (got < 0) {
                 ok = false;
@@ -107,6 +119,10 @@ public:
         }
         // Closing checks the part's checksum.
         const int closed = unzCloseCurrentFile(m_zip);
+        if (cancelled) {
+            *error = CANCELLED;
+            return false;
+        }
         if (!ok || closed != UNZ_OK || data->size() != declared) {
             *error = QStringLiteral("the part %1 is damaged").arg(path);
             return false;
@@ -155,6 +171,7 @@ private:
     static int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
 
     QByteArray m_bytes;
+    const XlWorkbook &m_book;
     qint64 m_position = 0;
     unzFile m_zip = nullptr;
     QHash<QString, quint64> m_sizes;
@@ -269,15 +286,21 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
-bool readSharedStrings(Package &package, const QString &path, QStringList *strings, QString *error)
+bool readSharedStrings(const XlWorkbook &book, Package &package, const QString &path, QStringList *strings,
+                       QString *error)
 {
     QByteArray data;
     if (!package.read(path, &data, error))
         return false;
     QXmlStreamReader xml(data);
     while (nextToken(xml)) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (book.cancelRequested()) {
+                *error = CANCELLED;
+                return false;
+            }
             strings->append(readStringItem(xml));
+        }
     }
     return !xmlFailed(xml, path, error);
 }
@@ -325,8 +348,10 @@ bool parseIsoDate(const XlWorkbook &book, const QString &text, double *serial)
     return true;
 }
 
+// Reads one worksheet part into sheet; cellsBefore counts the cells of the
+// sheets read before it.
 bool readSheet(XlWorkbook *book, XlSheet *sheet, const QByteArray &data, const QString &path,
-               const QStringList &sharedStrings, QString *error)
+               const QStringList &sharedStrings, qint64 cellsBefore, QString *error)
 {
     QXmlStreamReader xml(data);
     int row = -1;
@@ -346,6 +371,10 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, const QByteArray &data, const Q
         if (!inSheetData)
             continue;
         if (xml.name() == QLatin1String("row")) {
+            if (book->cancelRequested()) {
+                *error = CANCELLED;
+                return false;
+            }
             const QStringView r = xml.attributes().value(QLatin1String("r"));
             if (r.isEmpty()) {
                 ++row;
@@ -464,6 +493,10 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, const QByteArray &data, const Q
             break;
         }
         sheet->setCell(row, col, cell);
+        if (book->pastCellLimits(*sheet, cellsBefore)) {
+            *error = book->errorMessage();
+            return false;
+        }
     }
     return !xmlFailed(xml, path, error);
 }
@@ -473,7 +506,7 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, const QByteArray &data, const Q
 bool readXlsx(XlWorkbook *book, const QByteArray &bytes)
 {
     QString error;
-    Package package(bytes);
+    Package package(bytes, *book);
     if (!package.open(&error)) {
         book->setError(error);
         return false;
@@ -540,7 +573,7 @@ bool readXlsx(XlWorkbook *book, const QByteArray &bytes)
     QStringList sharedStrings;
     for (const Relationship &relationship : std::as_const(relationships)) {
         if (relationship.type.endsWith(QLatin1String("/sharedStrings"))) {
-            if (!readSharedStrings(package, relationship.target, &sharedStrings, &error)) {
+            if (!readSharedStrings(*book, package, relationship.target, &sharedStrings, &error)) {
                 book->setError(error);
                 return false;
             }
@@ -548,6 +581,7 @@ bool readXlsx(XlWorkbook *book, const QByteArray &bytes)
     }
 
     for (const SheetEntry &entry : std::as_const(entries)) {
+        const qint64 cellsBefore = book->cellCount();
         XlSheet *sheet = book->appendSheet(entry.name);
         const auto relationship = relationships.constFind(entry.relationship);
         if (relationship == relationships.constEnd()) {
@@ -558,7 +592,7 @@ bool readXlsx(XlWorkbook *book, const QByteArray &bytes)
         if (!relationship->type.endsWith(QLatin1String("/worksheet")))
             continue;
         if (!package.read(relationship->target, &data, &error)
-            || !readSheet(book, sheet, data, relationship->target, sharedStrings, &error)) {
+            || !readSheet(book, sheet, data, relationship->target, sharedStrings, cellsBefore, &error)) {
             book->setError(error);
             return false;
         }

@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-enum class Target { New, Existing, Link, Folder, ParentIsFile, Proc };
+enum class Target { New, Existing, Link, Chain, Folder, ParentIsFile, Proc };
 enum class Writer { Writes, ReturnsFalse, WritesNothing, RemovesFile, FillsDisk };
 
 const QByteArray OLD_BYTES("the report as it was\n");
@@ -36,6 +38,62 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
+// The user no one logs in as, who owns nothing of the test's.
+constexpr uid_t NOBODY = 65534;
+
+// Runs a stretch of a test as an ordinary user: root passes every
+// permission check, so what the user may not write is refused only without
+// its privileges. Root's id stays the saved one, so the end of the scope
+// returns to it. A test already run by an ordinary user stays that user.
+class OrdinaryUser
+{
+public:
+    OrdinaryUser()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_dropped = ::setresgid(NOBODY, NOBODY, 0) == 0 && ::setresuid(NOBODY, NOBODY, 0) == 0;
+        m_failed = !m_dropped;
+    }
+    ~OrdinaryUser()
+    {
+        if (!m_dropped)
+            return;
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+            qFatal("cannot return to root after an unprivileged stretch");
+        // Changing users made the process undumpable, which would keep the
+        // leak checker from inspecting it at exit.
+        ::prctl(PR_SET_DUMPABLE, 1);
+    }
+    OrdinaryUser(const OrdinaryUser &) = delete;
+    OrdinaryUser &operator=(const OrdinaryUser &) = delete;
+
+    // Root that could not give up its privileges: permissions stop nothing.
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_dropped = false;
+    bool m_failed = false;
+};
+
+// What a symbolic link holds; empty for anything else.
+QString linkText(const QString &path)
+{
+    char text[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(text, length));
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+}
+
+bool writesNewBytes(const QString &temporary)
+{
+    return writeBytes(temporary, NEW_BYTES);
+}
+
 } // namespace
 
 // The write path for writers that write by file name: the file replaces the
@@ -48,6 +106,8 @@ private slots:
     void writeBeside_data();
     void writeBeside();
     void writeBesideKeepsPermissions();
+    void writeBesideRefusesWhatSaveFileRefuses_data();
+    void writeBesideRefusesWhatSaveFileRefuses();
 };
 
 void tst_AtomicFileWriter::writeBeside_data()
@@ -59,6 +119,8 @@ void tst_AtomicFileWriter::writeBeside_data()
     QTest::newRow("new-file") << int(Target::New) << int(Writer::Writes) << true;
     QTest::newRow("replaces-existing") << int(Target::Existing) << int(Writer::Writes) << true;
     QTest::newRow("link-keeps-pointing") << int(Target::Link) << int(Writer::Writes) << true;
+    QTest::newRow("two-link-chain-replaces-the-file") << int(Target::Chain) << int(Writer::Writes) << true;
+    QTest::newRow("two-link-chain-writer-fails") << int(Target::Chain) << int(Writer::ReturnsFalse) << false;
     QTest::newRow("writer-fails-new") << int(Target::New) << int(Writer::ReturnsFalse) << false;
     QTest::newRow("writer-fails-existing") << int(Target::Existing) << int(Writer::ReturnsFalse) << false;
     QTest::newRow("empty-result") << int(Target::Existing) << int(Writer::WritesNothing) << false;
@@ -90,6 +152,15 @@ void tst_AtomicFileWriter::writeBeside()
         QVERIFY(writeBytes(folder.filePath(QStringLiteral("real.pdf")), OLD_BYTES));
         QVERIFY(QFile::link(QStringLiteral("real.pdf"), path));
         break;
+    case Target::Chain:
+        // report.pdf -> links/middle.pdf -> ../real.pdf, both relative.
+        QVERIFY(writeBytes(folder.filePath(QStringLiteral("real.pdf")), OLD_BYTES));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("links")));
+        QVERIFY(::symlink("../real.pdf", QFile::encodeName(folder.filePath(QStringLiteral("links/middle.pdf")))
+                                             .constData())
+                == 0);
+        QVERIFY(::symlink("links/middle.pdf", QFile::encodeName(path).constData()) == 0);
+        break;
     case Target::Folder:
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("report.pdf")));
         break;
@@ -112,9 +183,11 @@ void tst_AtomicFileWriter::writeBeside()
         [&](const QString &temporary) {
             ++calls;
             given = temporary;
-            // The writer gets an existing, empty file beside the target.
+            // The writer gets an existing, empty file beside the file replaced.
+            const QString replaced = Target(target) == Target::Chain ? folder.filePath(QStringLiteral("real.pdf"))
+                                                                     : path;
             if (!QFileInfo(temporary).isFile() || QFileInfo(temporary).size() != 0
-                || QFileInfo(temporary).absolutePath() != QFileInfo(path).absolutePath())
+                || folderOf(temporary) != folderOf(replaced))
                 return false;
             switch (Writer(writer)) {
             case Writer::Writes:
@@ -170,6 +243,16 @@ void tst_AtomicFileWriter::writeBeside()
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(readAll(folder.filePath(QStringLiteral("real.pdf"))), NEW_BYTES);
         break;
+    case Target::Chain: {
+        // Both links stay as they were; the file at the end holds the write.
+        const QString middle = folder.filePath(QStringLiteral("links/middle.pdf"));
+        QCOMPARE(linkText(path), QStringLiteral("links/middle.pdf"));
+        QCOMPARE(linkText(middle), QStringLiteral("../real.pdf"));
+        QCOMPARE(entries(folder.filePath(QStringLiteral("links"))), QStringList{QStringLiteral("middle.pdf")});
+        QCOMPARE(readAll(folder.filePath(QStringLiteral("real.pdf"))), succeeds ? NEW_BYTES : OLD_BYTES);
+        QCOMPARE(readAll(path), succeeds ? NEW_BYTES : OLD_BYTES);
+        break;
+    }
     case Target::Folder:
         QVERIFY(QFileInfo(path).isDir());
         break;
@@ -197,6 +280,75 @@ void tst_AtomicFileWriter::writeBesideKeepsPermissions()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 07777), 0640);
     QCOMPARE(readAll(path), NEW_BYTES);
+}
+
+// An existing file the user may not write is refused by the writer that
+// writes beside it exactly as by the streaming writer (QSaveFile), the
+// reference: renaming over it needs only the folder's permission, which the
+// user has. The old file keeps every byte, nothing is left in the folder,
+// and the reason names the file.
+void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("own-read-only-0444") << "user" << 0444 << false;
+    QTest::newRow("another-users-0644") << "other" << 0644 << false;
+    QTest::newRow("own-writable-0644") << "user" << 0644 << true;
+    QTest::newRow("another-users-0666") << "other" << 0666 << true;
+}
+
+void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses()
+{
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(bool, writable);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // A folder every user may write in.
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    const QString path = folder.filePath(QStringLiteral("report.pdf"));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (owner == QLatin1String("other")) {
+        // Another user's file can only be made by root, here before the
+        // test gives up its privileges.
+        if (::geteuid() != 0)
+            QSKIP("only root can make a file that another user owns");
+        QVERIFY(writeBytes(path, OLD_BYTES));
+        QVERIFY(::chmod(encoded.constData(), mode_t(mode)) == 0);
+    }
+
+    OrdinaryUser user;
+    if (user.failed())
+        QSKIP("root cannot give up its privileges here, and permissions stop nothing for root");
+    if (owner == QLatin1String("user")) {
+        QVERIFY(writeBytes(path, OLD_BYTES));
+        QVERIFY(::chmod(encoded.constData(), mode_t(mode)) == 0);
+    }
+    const QStringList before = entries(folder.path());
+
+    QString besideError;
+    const bool beside = AtomicFileWriter::writeBeside(path, writesNewBytes, &besideError);
+    QCOMPARE(entries(folder.path()), before);
+    QCOMPARE(readAll(path), beside ? NEW_BYTES : OLD_BYTES);
+    QVERIFY(writeBytes(path, OLD_BYTES) || !writable);
+
+    QString streamingError;
+    const bool streaming = AtomicFileWriter::writeFile(path, NEW_BYTES, &streamingError);
+    QCOMPARE(entries(folder.path()), before);
+    QCOMPARE(readAll(path), streaming ? NEW_BYTES : OLD_BYTES);
+
+    QCOMPARE(streaming, writable);
+    QCOMPARE(beside, streaming);
+    if (!writable) {
+        QVERIFY2(besideError.contains(QStringLiteral("not writable")) && besideError.contains(path),
+                 qPrintable(besideError));
+        struct stat info {};
+        QVERIFY(::stat(encoded.constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)

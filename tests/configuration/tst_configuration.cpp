@@ -588,13 +588,17 @@ void tst_Configuration::nonRuleElementSkipped()
                       QVariantList{QVariant::fromValue(FlagDataRule(QStringLiteral("Noise"), FlagDataRule::GreaterThan, 9)),
                                    QStringLiteral("not a rule"),
                                    QVariant::fromValue(FlagDataRule(QStringLiteral("Count"), FlagDataRule::LessThan, 3)),
-                                   42});
+                                   42,
+                                   // Stored with a comparison none of the six (a later or a damaged writer).
+                                   QVariant::fromValue(FlagDataRule(QStringLiteral("Result CV"),
+                                                                    static_cast<FlagDataRule::CompareType>(7), 0.2))});
     }
     QVERIFY(m_sandbox->relocate());
 
     CUserConfigurationFile config;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped flag rule 1 of source \"Generic\""));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped flag rule 3 of source \"Generic\""));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("skipped flag rule 4 of source \"Generic\": unreadable"));
     config.readSettings();
     compareRules(config.autoFlagRules().value("Generic"),
                  {{"Noise", FlagDataRule::GreaterThan, 9}, {"Count", FlagDataRule::LessThan, 3}});
@@ -1076,14 +1080,20 @@ void tst_Configuration::flagRuleUnknownStoredComparison()
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << QStringLiteral("Noise") << qint32(6) << 12.5 << false;
     }
-    FlagDataRule rule;
-    QDataStream in(bytes);
-    in >> rule;
-    QCOMPARE(rule.comparisonType(), FlagDataRule::LessThan);
-    QCOMPARE(rule.comparisonName(), QStringLiteral("less than"));
-    QCOMPARE(rule.columnLabel(), QStringLiteral("Noise"));
-    QCOMPARE(rule.targetVal(), 12.5);
-    QCOMPARE(rule.isActive(), false);
+    // A comparison outside the six is damage: no live rule is made of it,
+    // however the record asks to be read.
+    for (const bool active : {false, true}) {
+        QByteArray record = bytes;
+        record[record.size() - 1] = char(active);
+        FlagDataRule rule;
+        QDataStream in(record);
+        in >> rule;
+        QCOMPARE(in.status(), QDataStream::ReadCorruptData);
+        QVERIFY(!rule.isValid());
+        QVERIFY(!rule.isActive());
+        for (const double value : {-1e300, 0.0, 12.5, 1e300})
+            QVERIFY(!rule.compareValue(value));
+    }
 }
 
 void tst_Configuration::flagRuleShortStream()
@@ -1093,6 +1103,8 @@ void tst_Configuration::flagRuleShortStream()
     QDataStream in(bytes);
     in >> rule;
     QCOMPARE(in.status(), QDataStream::ReadPastEnd);
+    QVERIFY(!rule.isValid());
+    QVERIFY(!rule.compareValue(100));
 
     // A list that runs short comes back empty.
     QByteArray listBytes;

@@ -357,6 +357,9 @@ void tst_ExperimentsTree::drops_data()
     QTest::newRow("column 1") << "E1" << -1 << 1 << stdB << "" << QStringList();
     QTest::newRow("payload not UTF-8") << "E1/Std A" << -1 << 0 << QByteArray("\xff\xfe\x80", 3) << ""
                                        << QStringList();
+    // A group's name followed by the start of a character: not UTF-8 either.
+    QTest::newRow("payload cut inside a character") << "E1/Std A" << -1 << 0 << QByteArray("Ctl\xe2\x82") << ""
+                                                    << QStringList();
     QTest::newRow("payload naming no group") << "E1/Std A" << -1 << 0 << QByteArrayLiteral("Nothing") << ""
                                              << QStringList();
     QTest::newRow("empty payload") << "E1/Std A" << -1 << 0 << QByteArray() << "" << QStringList();

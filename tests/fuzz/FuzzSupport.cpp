@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -21,14 +22,20 @@ QCoreApplication *s_application = nullptr;
 std::unique_ptr<TestSupport::TestEnvironment> s_environment;
 } // namespace
 
-bool setUp(int *argc, char **argv)
+bool setUp(int *argc, char **argv, const Options &options)
 {
-    s_application = new QCoreApplication(*argc, argv);
+    if (options.widgets) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        s_application = new QApplication(*argc, argv);
+    } else {
+        s_application = new QCoreApplication(*argc, argv);
+    }
     initResources();
     // The managers' debug lines and the readers' notes on refused files
     // would drown everything else.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    s_environment = std::make_unique<TestSupport::TestEnvironment>();
+    s_environment = std::make_unique<TestSupport::TestEnvironment>(options.configPath);
     if (!s_environment->isValid()) {
         std::fprintf(stderr, "fuzz harness: %s\n", qPrintable(s_environment->error()));
         return false;
@@ -49,9 +56,9 @@ void tearDown()
 }
 
 int replayMain(int argc, char **argv, const QString &corpus, const FuzzReplay::Feed &feed,
-               const FuzzReplay::Seeds &seeds)
+               const FuzzReplay::Seeds &seeds, const Options &options)
 {
-    if (!setUp(&argc, argv)) {
+    if (!setUp(&argc, argv, options)) {
         tearDown();
         return 2;
     }

@@ -9,16 +9,26 @@
 
 namespace Fuzz {
 
+struct Options
+{
+    // An application for widgets (on the offscreen platform unless another
+    // is set) instead of a core application.
+    bool widgets = false;
+    // The algorithm configuration the environment signs a copy of; empty
+    // for the environment's own.
+    QString configPath;
+};
+
 // Creates the application object and the environment once per process,
 // with the log's debug, info and warning lines off; false when the
 // environment cannot be built.
-bool setUp(int *argc, char **argv);
+bool setUp(int *argc, char **argv, const Options &options = {});
 TestSupport::TestEnvironment &environment();
 // Ends what setUp made (the replay; libFuzzer ends the process itself).
 void tearDown();
 
 // The replay main of these harnesses: set-up, FuzzReplay::run, tear-down.
 int replayMain(int argc, char **argv, const QString &corpus, const FuzzReplay::Feed &feed,
-               const FuzzReplay::Seeds &seeds = {});
+               const FuzzReplay::Seeds &seeds = {}, const Options &options = {});
 
 } // namespace Fuzz

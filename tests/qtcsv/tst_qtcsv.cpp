@@ -71,6 +71,9 @@ class tst_QtCsv : public QObject
 private slots:
     void readToList_data();
     void readToList();
+    void readAcrossChunks_data();
+    void readAcrossChunks();
+    void processorStopsRead();
     void readTextModeDevice();
     void readUnreadableDevice();
     void readMatchesPython();
@@ -151,6 +154,73 @@ void tst_QtCsv::readToList()
     QFETCH(QString, delimiter);
     QFETCH(Rows, expected);
     QCOMPARE(readBytes(bytes, separator, delimiter), expected);
+}
+
+void tst_QtCsv::readAcrossChunks_data()
+{
+    readToList_data();
+}
+
+// The reader decodes and parses 64 KiB at a time: every case above reads the
+// same wherever that boundary falls inside it (after a long first row), be
+// it in a multi-byte character, a CR LF, a doubled quote or a separator.
+void tst_QtCsv::readAcrossChunks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    QFETCH(QString, delimiter);
+    QFETCH(Rows, expected);
+    // A byte-order mark counts only at the start of the data: it stays there.
+    const QByteArray mark("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(mark);
+    const QByteArray rest = marked ? bytes.mid(mark.size()) : bytes;
+    constexpr int CHUNK = 64 * 1024;
+    for (int at = 0; at <= rest.size(); ++at) {
+        const QByteArray filler(CHUNK - at - 1 - (marked ? mark.size() : 0), 'x');
+        Rows withFiller{{QString::fromLatin1(filler)}};
+        withFiller += expected;
+        QCOMPARE(readBytes((marked ? mark : QByteArray()) + filler + '\n' + rest, separator, delimiter),
+                 withFiller);
+    }
+}
+
+// A processor that says stop ends the read at once, between rows or before
+// the first.
+void tst_QtCsv::processorStopsRead()
+{
+    class Counter : public QtCSV::AbstractProcessor
+    {
+    public:
+        bool processRowElements(const QList<QString> &elements) override
+        {
+            rows << elements;
+            return rows.size() < stopAfter;
+        }
+        bool stopRequested() const override { return stopAtOnce; }
+
+        Rows rows;
+        int stopAfter = 2;
+        bool stopAtOnce = false;
+    };
+
+    QByteArray bytes("a,b\nc,d\ne,f\n");
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    Counter counter;
+    QVERIFY(!QtCSV::Reader::readToProcessor(buffer, counter));
+    QCOMPARE(counter.rows, (Rows{{"a", "b"}, {"c", "d"}}));
+
+    QVERIFY(buffer.seek(0));
+    Counter stopped;
+    stopped.stopAtOnce = true;
+    QVERIFY(!QtCSV::Reader::readToProcessor(buffer, stopped));
+    QVERIFY(stopped.rows.isEmpty());
+
+    QVERIFY(buffer.seek(0));
+    Counter all;
+    all.stopAfter = 4;
+    QVERIFY(QtCSV::Reader::readToProcessor(buffer, all));
+    QCOMPARE(all.rows, (Rows{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
 }
 
 // The importer reads through a text-mode device, which drops the CR of

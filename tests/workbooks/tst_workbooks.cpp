@@ -1,4 +1,5 @@
 #include "BioPlexMultiAnalyteReader.h"
+#include "CancelledImport.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
@@ -118,6 +119,10 @@ private slots:
     void luminexFactory();
     void factoryRefusesOversizedFile_data();
     void factoryRefusesOversizedFile();
+    void cancelledImport_data();
+    void cancelledImport();
+    void sheetPastCellLimit_data();
+    void sheetPastCellLimit();
 
     void dataTypeDialog();
     void dataTypeDialogButtons_data();
@@ -460,7 +465,6 @@ void tst_Workbooks::genericFactory()
     factory.setUserConfigurationFile(m_env->userSettings());
     factory.setInstrumentConfigurationFile(m_env->instrumentSettings());
     QSignalSpy progress(&factory, &ResultsFactory::progress);
-    factory.cancel();
     factory.extractResults(QUrl::fromLocalFile(path));
     QCOMPARE(progress.size(), 0);
     QVERIFY(!factory.wasCancelled());
@@ -518,7 +522,6 @@ void tst_Workbooks::luminexFactory()
     factory.setUserConfigurationFile(m_env->userSettings());
     factory.setInstrumentConfigurationFile(m_env->instrumentSettings());
     QSignalSpy progress(&factory, &ResultsFactory::progress);
-    factory.cancel();
     factory.extractResults(QUrl::fromLocalFile(path));
     QGuiApplication::setApplicationDisplayName(displayName);
     QCoreApplication::setApplicationVersion(version);
@@ -585,6 +588,81 @@ void tst_Workbooks::factoryRefusesOversizedFile()
     const std::unique_ptr<ResultsFactory> second = makeFactory();
     second->extractResults(small);
     QVERIFY(!second->result().isNull());
+}
+
+void tst_Workbooks::cancelledImport_data()
+{
+    QTest::addColumn<bool>("generic");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("generic, cancelled before the import starts") << true << -1;
+    QTest::newRow("generic, cancelled while reading") << true << 150;
+    QTest::newRow("bio-plex, cancelled before the import starts") << false << -1;
+    QTest::newRow("bio-plex, cancelled while reading") << false << 150;
+}
+
+// Cancel stops a workbook import wherever it is, also before it starts,
+// within a second, and nothing is delivered: no test, no error to show.
+// The workbook's first sheet of a million numbers takes far longer to read
+// than the time before Cancel.
+void tst_Workbooks::cancelledImport()
+{
+    QFETCH(bool, generic);
+    QFETCH(int, delayMs);
+    std::unique_ptr<ResultsFactory> factory;
+    if (generic)
+        factory = std::make_unique<GenericInputFactory>();
+    else
+        factory = std::make_unique<LuminexFactory>();
+    factory->setUserConfigurationFile(m_env->userSettings());
+    factory->setInstrumentConfigurationFile(m_env->instrumentSettings());
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/long.xlsx"));
+    const TestSupport::CancelledImport outcome = TestSupport::cancelImport(
+        *factory, url, fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")), delayMs);
+    QCOMPARE(outcome.readStarted, delayMs >= 0);
+    QVERIFY(!outcome.endedBeforeCancel);
+    QVERIFY2(outcome.msFromCancelToEnd < 1000, QByteArray::number(outcome.msFromCancelToEnd));
+    QVERIFY(outcome.wasCancelled);
+    QVERIFY(!outcome.delivered);
+    QCOMPARE(outcome.lastError, QString());
+
+    // Left alone, the generic importer opens the same workbook (its test
+    // sheets follow the long one): Cancel is what kept the test back.
+    if (generic && delayMs >= 0) {
+        const QSharedPointer<CTest> test = m_env->makeTest();
+        GenericExcelInputReader reader(fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")));
+        QVERIFY(reader.load(*test));
+        QCOMPARE(test->analyteList()->size(), 1);
+        QCOMPARE(test->executedBy(), QStringLiteral("Dana Whitlow"));
+    }
+}
+
+void tst_Workbooks::sheetPastCellLimit_data()
+{
+    QTest::addColumn<bool>("generic");
+    QTest::newRow("generic") << true;
+    QTest::newRow("bio-plex") << false;
+}
+
+// A sheet holding more cells than any importer reads (rows of 16,384 cells)
+// is refused with the importer's wrong-format message, after reading no
+// more than the limit.
+void tst_Workbooks::sheetPastCellLimit()
+{
+    QFETCH(bool, generic);
+    QFile file(TestSupport::testDataPath(QStringLiteral("/xl/hostile/wide_rows.xlsx")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QSharedPointer<CTest> test = m_env->makeTest();
+    if (generic) {
+        GenericExcelInputReader reader(bytes);
+        QVERIFY(!reader.load(*test));
+        QCOMPARE(reader.lastError(), GenericExcelInputReader::WRONG_FORMAT_MSG);
+    } else {
+        BioPlexMultiAnalyteReader reader(bytes, true);
+        QVERIFY(!reader.load(*test));
+        QCOMPARE(reader.lastError(), BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG);
+    }
+    QCOMPARE(test->plateList()->size(), 0);
 }
 
 void tst_Workbooks::dataTypeDialog()

@@ -148,6 +148,8 @@ private slots:
     void helperRunsUnderLimits();
     void cancelKillsHelper();
     void cancelKillsBusyHelper();
+    void sheetCellLimit_data();
+    void sheetCellLimit();
     void hostileXlsStaysInHelper_data();
     void hostileXlsStaysInHelper();
 
@@ -366,8 +368,8 @@ void tst_Xl::refusesHostileInput_data()
     QTest::addColumn<QString>("file");
     for (const char *name : {"not_a_zip.xlsx", "empty.xlsx", "no_workbook.xlsx", "string_index.xlsx",
                              "ref_xfe1.xlsx", "ref_a1048577.xlsx", "ref_a0.xlsx", "malformed.xlsx",
-                             "entities.xlsx", "bomb.xlsx", "lying_size.xlsx", "not_biff.xls", "text.xls",
-                             "empty.xls"})
+                             "entities.xlsx", "bomb.xlsx", "lying_size.xlsx", "wide_rows.xlsx", "not_biff.xls",
+                             "text.xls", "empty.xls"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -382,9 +384,14 @@ void tst_Xl::refusesHostileInput()
     timer.start();
     QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
     QVERIFY(!book->errorMessage().isEmpty());
+    // Refused for its size, which the importers tell apart from no workbook.
+    QCOMPARE(book->tooManyCells(), file == QLatin1String("wide_rows.xlsx"));
     QCOMPARE(book->sheetCount(), 0);
-    // A hang guard only; speed is measured by the benchmarks.
-    QVERIFY2(timer.elapsed() < 20000, QByteArray::number(timer.elapsed()));
+    // A hang guard only; speed is measured by the benchmarks. The sheet of
+    // wide rows is read up to the cell limit, a million cells, before it is
+    // refused: several times longer than any other file here.
+    const qint64 guard = file == QLatin1String("wide_rows.xlsx") ? 60000 : 20000;
+    QVERIFY2(timer.elapsed() < guard, QByteArray::number(timer.elapsed()));
 }
 
 void tst_Xl::writesAndReadsBack()
@@ -681,6 +688,64 @@ void tst_Xl::cancelKillsBusyHelper()
     QCOMPARE(book->errorMessage(), QStringLiteral("the read was cancelled"));
     QCOMPARE(::kill(pid, 0), -1);
     QVERIFY(childrenNamed("quorin-xls-reader").isEmpty());
+}
+
+void tst_Xl::sheetCellLimit_data()
+{
+    QTest::addColumn<qint64>("cells");
+    QTest::addColumn<bool>("setAgain");
+    QTest::addColumn<bool>("refused");
+    const qint64 limit = xl::XlWorkbook::MAX_CELLS_PER_SHEET;
+    QTest::newRow("at the limit") << limit << false << false;
+    QTest::newRow("one past the limit") << limit + 1 << false << true;
+    QTest::newRow("at the limit, a cell set again") << limit << true << false;
+}
+
+// A sheet keeps at most MAX_CELLS_PER_SHEET cells; a cell set again counts
+// once. Read through the .xls helper's stream, which can name any cell.
+void tst_Xl::sheetCellLimit()
+{
+    QFETCH(qint64, cells);
+    QFETCH(bool, setAgain);
+    QFETCH(bool, refused);
+    QByteArray stream("QXLS1");
+    const auto u8 = [&stream](quint8 value) { stream.append(char(value)); };
+    const auto u16 = [&u8](quint16 value) {
+        u8(quint8(value));
+        u8(quint8(value >> 8));
+    };
+    const auto u32 = [&u16](quint32 value) {
+        u16(quint16(value));
+        u16(quint16(value >> 16));
+    };
+    // Book of one sheet "Wide", then whole-number cells row by row, 1,024 a row.
+    u8('B');
+    u8(0);
+    u32(1);
+    u8('S');
+    u32(4);
+    stream.append("Wide");
+    stream.reserve(stream.size() + (cells + 1) * 12 + 1);
+    const auto cell = [&](qint64 index) {
+        u8('C');
+        u32(quint32(index / 1024));
+        u16(quint16(index % 1024));
+        u8(1);
+        u32(quint32(index));
+    };
+    for (qint64 i = 0; i < cells; ++i)
+        cell(i);
+    if (setAgain)
+        cell(0);
+    u8('Z');
+
+    xl::XlWorkbook book(xl::XlWorkbook::Xls);
+    QCOMPARE(xl::readXlsStream(&book, stream), !refused);
+    QCOMPARE(book.tooManyCells(), refused);
+    if (refused)
+        QCOMPARE(book.errorMessage(), QStringLiteral("the sheet \"Wide\" holds more cells than any importer reads"));
+    else
+        QCOMPARE(book.sheets().value(0)->cellCount(), cells);
 }
 
 void tst_Xl::hostileXlsStaysInHelper_data()

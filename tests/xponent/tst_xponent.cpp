@@ -1,4 +1,5 @@
 #include "BioPlexMultiAnalyteReader.h"
+#include "CancelledImport.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
 #include "CCurveFit.h"
@@ -38,6 +39,8 @@ using Rows = QList<QList<QString>>;
 namespace {
 
 const QByteArray PREFIX("Program,xPONENT\nResults\n");
+// Passes of the long export that the cancelled import reads (about 100 kB each).
+constexpr int LONG_EXPORT_PASSES = 200;
 
 QString number(double value)
 {
@@ -148,6 +151,25 @@ QByteArray fixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// An export whose Median section lists the 384 wells of one plate, with 10
+// analytes, `passes` times over: a long file that opens as one plate.
+QByteArray longExport(int passes)
+{
+    QByteArray out = PREFIX + "DataType:,Median\nLocation,Sample";
+    for (int a = 1; a <= 10; ++a)
+        out += ",IL-" + QByteArray::number(a);
+    out += ",Total Events\n";
+    for (int n = 0; n < passes * 384; ++n) {
+        const int well = n % 384;
+        out += '"' + QByteArray::number(well + 1) + "(1," + char('A' + well % 16) + QByteArray::number(well / 16 + 1)
+            + ")\",Unknown" + QByteArray::number(well / 2 + 1);
+        for (int a = 1; a <= 10; ++a)
+            out += ',' + QByteArray::number(n % 9973 + a * 0.25, 'f', 2);
+        out += ",100\n";
+    }
+    return out;
+}
+
 } // namespace
 
 class tst_XPonent : public QObject
@@ -172,6 +194,10 @@ private slots:
     void itemCaps_data();
     void itemCaps();
     void oversizedFile();
+    void cancelledImport_data();
+    void cancelledImport();
+    void longCellsAndRows_data();
+    void longCellsAndRows();
     void factoryOpensCsv();
     void factoryRefusesSpreadsheets();
     void exportFiles_data();
@@ -717,6 +743,82 @@ void tst_XPonent::oversizedFile()
     QCOMPARE(factory.lastError(), QString());
 }
 
+void tst_XPonent::cancelledImport_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("cancelled-before-the-import-starts") << -1;
+    QTest::newRow("cancelled-while-reading") << 150;
+}
+
+// Cancel stops the import wherever it is, also before it starts (the flag is
+// never cleared), within a second, and nothing is delivered: no test, no
+// error to show.
+void tst_XPonent::cancelledImport()
+{
+    QFETCH(int, delayMs);
+    // Far longer to read than the time before Cancel.
+    const QByteArray bytes = longExport(LONG_EXPORT_PASSES);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/long.csv"));
+    LuminexFactory factory;
+    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
+    factory.setUserConfigurationFile(m_environment.userSettings());
+    const TestSupport::CancelledImport outcome = TestSupport::cancelImport(factory, url, bytes, delayMs);
+    QCOMPARE(outcome.readStarted, delayMs >= 0);
+    QVERIFY(!outcome.endedBeforeCancel);
+    QVERIFY2(outcome.msFromCancelToEnd < 1000, QByteArray::number(outcome.msFromCancelToEnd));
+    QVERIFY(outcome.wasCancelled);
+    QVERIFY(!outcome.delivered);
+    QCOMPARE(outcome.lastError, QString());
+
+    // Left alone, the same file opens: Cancel is what kept its test back.
+    if (delayMs >= 0) {
+        const QSharedPointer<CTest> test = import(bytes, QStringLiteral("long.csv"));
+        QVERIFY(test);
+        QCOMPARE(test->plateList()->size(), 1);
+        QCOMPARE(test->plateList()->at(0)->numWells(), 384);
+        QCOMPARE(test->analyteList()->size(), 10);
+    }
+}
+
+void tst_XPonent::longCellsAndRows_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("cells");
+    // The reader keeps a row as its cell count, then each cell's length and
+    // text; a count takes one more character from 32,768 on.
+    QTest::newRow("cell of 32,767 characters") << 32767 << 1;
+    QTest::newRow("cell of 32,768 characters") << 32768 << 1;
+    QTest::newRow("cell of 100,000 characters") << 100000 << 1;
+    QTest::newRow("row of 40,000 cells") << 3 << 40000;
+}
+
+// Long cells and long rows come out of the reader as they went in: a
+// single-line table row of the header block lists every cell.
+void tst_XPonent::longCellsAndRows()
+{
+    QFETCH(int, length);
+    QFETCH(int, cells);
+    QStringList row;
+    for (int c = 0; c < cells; ++c) {
+        QString cell;
+        for (int i = 0; i < length; ++i)
+            cell += QChar(i % 3 == 0 ? u'\u00b5' : char16_t(u'a' + (c + i) % 26));
+        row << cell;
+    }
+    QStringList names;
+    QStringList values;
+    for (int c = 0; c < cells; ++c)
+        (c % 2 == 0 ? names : values) << row.at(c);
+    const QByteArray text = "Program,xPONENT\nProtocolPlate," + row.join(QLatin1Char(',')).toUtf8()
+        + "\nResults\nDataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
+    const QSharedPointer<CTest> test = import(text);
+    QVERIFY(test);
+    const QList<InfoItem> items = test->dataFileHeader();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(1).key(), QStringLiteral("ProtocolPlate"));
+    QCOMPARE(items.at(1).values(), names + QStringList{QStringLiteral("\n")} + values);
+}
+
 void tst_XPonent::factoryOpensCsv()
 {
     const QByteArray text = PREFIX + "DataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
@@ -735,7 +837,6 @@ void tst_XPonent::factoryOpensCsv()
     LuminexFactory factory;
     factory.extractResults(QUrl());
     QVERIFY(factory.result().isNull());
-    factory.cancel();
     QVERIFY(!factory.wasCancelled());
 }
 

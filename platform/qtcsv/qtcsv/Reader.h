@@ -9,6 +9,19 @@ class QIODevice;
 
 namespace QtCSV {
 
+// Takes the rows of a read one at a time, as they are parsed.
+class AbstractProcessor
+{
+public:
+    virtual ~AbstractProcessor() = default;
+
+    // One row, in file order; false stops the read.
+    virtual bool processRowElements(const QList<QString> &elements) = 0;
+    // Asked between chunks of the input too, so that a read stops soon even
+    // inside one long row; true stops it.
+    virtual bool stopRequested() const { return false; }
+};
+
 // Reads delimited text (RFC 4180) into rows of fields.
 class Reader
 {
@@ -23,6 +36,15 @@ public:
     static QList<QStringList> readToList(QIODevice &device, const QString &separator = QStringLiteral(","),
                                          const QString &textDelimiter = QStringLiteral("\""),
                                          QStringConverter::Encoding encoding = QStringConverter::Utf8);
+
+    // The rows readToList gives, handed to the processor one at a time: the
+    // device is read and decoded in small chunks, so no more than the row
+    // being parsed is held. False when the device is not open for reading
+    // or the processor stopped the read.
+    static bool readToProcessor(QIODevice &device, AbstractProcessor &processor,
+                                const QString &separator = QStringLiteral(","),
+                                const QString &textDelimiter = QStringLiteral("\""),
+                                QStringConverter::Encoding encoding = QStringConverter::Utf8);
 };
 
 } // namespace QtCSV
