@@ -4,6 +4,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "MetaTypes.h"
+#include "PeakMemory.h"
 #include "QuorinResources.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "Startup.h"
@@ -26,7 +27,9 @@
 // curves already fitted as on a page the user has open. Targets: one
 // analyte at most 1 s, all ten at most 8 s, from the call to the finished
 // file. Arg: the number of analytes. The HTML (tables and chart pictures)
-// and the printing are also timed apart.
+// and the printing are also timed apart. Memory: the peak resident memory
+// the report adds (peakGrowthMiB) may grow by a few MiB per analyte, one
+// chapter's pictures at most, not by every picture of the report.
 // Run on one core: taskset -c 7 build/bench/bench_pdf_report
 
 namespace {
@@ -75,7 +78,12 @@ void BM_PdfReport(benchmark::State &state)
     const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
     const QString path = s.output.filePath(QStringLiteral("report.pdf"));
     qint64 bytes = 0;
+    double peakGrowth = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        TestSupport::resetPeakResident();
+        const double resident = TestSupport::residentMiB();
+        state.ResumeTiming();
         CFinalReportWriter writer(s.experiment, s.test);
         QFile file(path);
         if (!writer.writeReport(file, analytes, true)) {
@@ -83,10 +91,12 @@ void BM_PdfReport(benchmark::State &state)
             break;
         }
         state.PauseTiming();
+        peakGrowth = TestSupport::peakResidentMiB() - resident;
         bytes = QFile(path).size();
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(bytes);
+    state.counters["peakGrowthMiB"] = peakGrowth;
 }
 BENCHMARK(BM_PdfReport)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
