@@ -24,19 +24,20 @@
 #include <QChart>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QLegend>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QPrinter>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -96,15 +97,21 @@ void setChartFonts(QChart *chart)
     }
 }
 
+// The resolution of the screen, which Qt's document printing reckons its
+// margins in. GUI thread.
+int screenDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
 // The pages QTextDocument::print makes of a document without a page size of
 // its own: the printer's page, margins of 2 cm (which Qt reckons in the
 // screen's pixels) and the page number at the foot (placed in the printer's).
 struct PageFrame
 {
-    explicit PageFrame(const QPrinter &printer)
+    PageFrame(const QPrinter &printer, int screenDpi)
     {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int screenDpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
         margin = int(2 / 2.54 * screenDpi);
         page = QRectF(0, 0, printer.width(), printer.height());
         toPrinter = qreal(printer.logicalDpiY()) / screenDpi;
@@ -117,16 +124,46 @@ struct PageFrame
     qreal numberBaseline = 0; // less the font's ascent
 };
 
-void printPages(const QTextDocument &document, const PageFrame &frame, QPrinter &printer, QPainter &painter)
+// Lays the document out chapter by chapter, so that the user can cancel
+// between chapters of a long report, and answers the page each chapter
+// starts on; a chapter starts with a page break. Empty when cancelled.
+QList<int> layOutChapters(const QTextDocument &document, const PageFrame &frame, LongWork &work)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    QList<int> firstPages;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            continue;
+        if (work.isCancelled())
+            return {};
+        // The layout goes as far as the block asked for.
+        firstPages << int(layout->blockBoundingRect(block).top() / frame.page.height());
+        work.advance();
+    }
+    if (work.isCancelled())
+        return {};
+    document.pageCount();
+    work.advance();
+    return firstPages;
+}
+
+// False when the user cancelled between two pages.
+bool printPages(const QTextDocument &document, const PageFrame &frame, const QList<int> &chapterPages,
+                QPrinter &printer, QPainter &painter, LongWork &work)
 {
     const QFont font = document.defaultFont();
     const qreal numberRight = frame.page.width() - frame.margin * frame.toPrinter;
     const qreal numberBaseline = frame.numberBaseline + QFontMetrics(font, &printer).ascent();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     const int pages = document.pageCount();
+    int chapter = 0;
     for (int index = 0; index < pages; ++index) {
+        if (work.isCancelled())
+            return false;
+        for (; chapter < chapterPages.size() && chapterPages.at(chapter) <= index; ++chapter)
+            work.advance();
         if (index > 0 && !printer.newPage())
-            return;
+            return true;
         const QRectF shown = frame.page.translated(0, index * frame.page.height());
         painter.save();
         painter.translate(0, -shown.top());
@@ -143,7 +180,66 @@ void printPages(const QTextDocument &document, const PageFrame &frame, QPrinter 
                          qRound(numberBaseline + shown.top()), number);
         painter.restore();
     }
+    work.advance();
+    return true;
 }
+
+// The chart pictures while the document prints. As it is laid out only the
+// sizes the HTML gives count (a picture answers for the scale to the
+// printer, any picture), so a placeholder answers. Once pages are drawn each
+// picture is drawn on the GUI thread when its page asks for it and kept
+// until a picture of another chapter is asked for: the report holds one
+// chapter's pictures at a time, not all of them.
+class ChartPictures
+{
+public:
+    ChartPictures(const CFinalReportWriter &writer, const CFinalReportWriter::Html &html, const QSize &chartSize,
+                  LongWork &work)
+        : m_writer(writer)
+        , m_chartSize(chartSize)
+        , m_work(work)
+        , m_placeholder(1, 1, QImage::Format_ARGB32_Premultiplied)
+    {
+        m_placeholder.fill(Qt::transparent);
+        for (const CFinalReportWriter::Chart &chart : html.charts)
+            m_charts.insert(chart.url, chart);
+    }
+
+    void startDrawing() { m_drawing = true; }
+
+    // An image: the document draws one off the GUI thread, and on it makes
+    // a pixmap of each picture once, when its page is drawn.
+    QVariant picture(const QUrl &url)
+    {
+        const auto chart = m_charts.constFind(url);
+        if (chart == m_charts.constEnd())
+            return QVariant();
+        if (!m_drawing || m_work.isCancelled())
+            return m_placeholder;
+        if (chart->chapter != m_chapter) {
+            m_kept.clear();
+            m_chapter = chart->chapter;
+        }
+        auto kept = m_kept.constFind(url);
+        if (kept == m_kept.constEnd()) {
+            QImage image;
+            m_work.onGuiThread([&]() { image = m_writer.renderChart(*chart, m_chartSize); });
+            // A chart that could not be drawn leaves its place empty.
+            kept = m_kept.insert(url, image.isNull() ? m_placeholder : image);
+        }
+        return *kept;
+    }
+
+private:
+    const CFinalReportWriter &m_writer;
+    QSize m_chartSize;
+    LongWork &m_work;
+    QImage m_placeholder;
+    QHash<QUrl, CFinalReportWriter::Chart> m_charts;
+    QHash<QUrl, QImage> m_kept;
+    int m_chapter = -1;
+    bool m_drawing = false;
+};
 
 } // namespace
 
@@ -157,6 +253,11 @@ CFinalReportWriter::CFinalReportWriter(int experimentId, QSharedPointer<CTest> t
 }
 
 CFinalReportWriter::~CFinalReportWriter() = default;
+
+void CFinalReportWriter::setLongWork(const LongWork &work)
+{
+    m_work = work;
+}
 
 QString CFinalReportWriter::lastError() const
 {
@@ -261,9 +362,6 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     excludedShown.setSourceColumnsHidden({Excluded::Exclude, Excluded::Group, Excluded::WellId});
     excludedShown.setSourceModel(excluded.get());
 
-    CurveChartRenderer renderer;
-    renderer.setDpi(m_resolution);
-
     QString &html = result.text;
     html = QStringLiteral("<html><head><meta http-equiv='Content-Type' content='text/html; charset=utf-8'>"
                           "</style></head><body>");
@@ -280,13 +378,18 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
         html += section.toString();
     }
     html += logo;
+    m_work.advance();
 
     const CAnalytes *analyteList = m_test->analyteList();
     const QList<CExperimentCurveItem> curves = m_experiment->orderedStandards();
+    int chapter = 0;
     for (int i = 0; i < analyteList->size(); ++i) {
         const QString name = analyteList->at(i)->name();
         if (!analytes.contains(name))
             continue;
+        if (m_work.isCancelled())
+            break;
+        ++chapter;
         const int analyteId = analyteList->idAt(i);
         {
             std::unique_ptr<QAbstractItemModel> analytesModel(reporter.makeAnalytesModel(name));
@@ -300,19 +403,12 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             section.setTableCellPadding(m_tableCellPadding);
             section.setNumberFormatter(formatter);
 
-            std::unique_ptr<QStandardCurveChartView> view(
-                reporter.makeStandardCurveChart(curve.standardName(), curve.sampleGroups(), analyteId));
-            setChartFonts(view->chart());
-            // The picture stays in memory for the document: written out as a
+            // The picture is drawn when its page prints; written out as a
             // PNG only to be read back, it cost more than the chart itself.
-            QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-            if (!image.isNull()) {
-                const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
-                section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
-                                    QStringLiteral("chart"));
-                // Moved: a picture is several megabytes, and a report may hold dozens.
-                result.charts.append({url, QPixmap::fromImage(std::move(image))});
-            }
+            const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
+            section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
+                                QStringLiteral("chart"));
+            result.charts.append({url, chapter, curve.standardName(), curve.sampleGroups(), analyteId});
 
             std::unique_ptr<QAbstractItemModel> curveInfo(
                 reporter.makeCurveInfoModel(analyteId, curve.standardName(), false));
@@ -349,13 +445,28 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             html += section.toString();
             html += QStringLiteral("<br/>");
         }
+        m_work.advance();
     }
     html += QStringLiteral("</body></html>");
     return result;
 }
 
-bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QString *reason) const
+QImage CFinalReportWriter::renderChart(const Chart &chart, const QSize &chartSize) const
 {
+    const ExperimentReporter reporter(m_experimentId, m_test);
+    const std::unique_ptr<QStandardCurveChartView> view(
+        reporter.makeStandardCurveChart(chart.curveName, chart.sampleGroups, chart.analyteId));
+    setChartFonts(view->chart());
+    CurveChartRenderer renderer;
+    renderer.setDpi(m_resolution);
+    return renderer.renderOffscreenChartToImage(view.get(), chartSize);
+}
+
+bool CFinalReportWriter::printHtml(const Html &html, const QSize &chartSize, const QString &path,
+                                   QString *reason) const
+{
+    int dpi = 96;
+    m_work.onGuiThread([&dpi]() { dpi = screenDpi(); });
     QPrinter printer(QPrinter::ScreenResolution);
     configurePrinter(printer);
     printer.setOutputFileName(path);
@@ -372,8 +483,8 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
 
     QTextDocument document;
     document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
-    for (const Chart &chart : html.charts)
-        document.addResource(QTextDocument::ImageResource, chart.url, chart.picture);
+    ChartPictures pictures(*this, html, chartSize, m_work);
+    document.setResourceProvider([&pictures](const QUrl &url) { return pictures.picture(url); });
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
     // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so
@@ -386,13 +497,19 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
     // Laid out once, for the printer's pages, before the HTML goes in:
     // QTextDocument::print would lay the document out again on a copy of it,
     // which for hundreds of table rows costs more than everything else.
-    const PageFrame frame(printer);
+    const PageFrame frame(printer, dpi);
     document.documentLayout()->setPaintDevice(&printer);
     document.setDocumentMargin(frame.margin);
     document.setPageSize(frame.page.size());
     document.setHtml(html.text);
-    printPages(document, frame, printer, painter);
+    const QList<int> chapterPages = layOutChapters(document, frame, m_work);
+    pictures.startDrawing();
+    const bool printed = !m_work.isCancelled() && printPages(document, frame, chapterPages, printer, painter, m_work);
     painter.end();
+    if (!printed) {
+        *reason = QStringLiteral("The report was cancelled.");
+        return false;
+    }
     if (printer.printerState() == QPrinter::Error) {
         *reason = QStringLiteral("The printer failed.");
         return false;
@@ -413,11 +530,27 @@ bool CFinalReportWriter::writeReport(QFile &file, const QList<QString> &analytes
         configurePrinter(printer);
         chartSize = chartSizeForPageWidth(printer.pageRect(QPrinter::Point).width());
     }
+    // Steps: the tables, the layout and the printing, each of what comes
+    // before the first chapter and of each chapter.
+    int chapters = 0;
+    const CAnalytes *analyteList = m_test->analyteList();
+    for (int i = 0; i < analyteList->size(); ++i)
+        chapters += analytes.contains(analyteList->at(i)->name()) ? 1 : 0;
+    m_work.expectSteps(3 * (chapters + 1));
     const Html html = buildHtml(analytes, includeReplicates, chartSize);
+    if (m_work.isCancelled())
+        return false;
     QString reason;
     const bool written = AtomicFileWriter::writeBeside(
-        file.fileName(), [&](const QString &temporaryPath) { return printHtml(html, temporaryPath, &reason); },
+        file.fileName(),
+        [&](const QString &temporaryPath) {
+            return printHtml(html, chartSize, temporaryPath, &reason) && !m_work.isCancelled();
+        },
         &m_lastError);
+    if (!written && m_work.isCancelled()) {
+        m_lastError.clear();
+        return false;
+    }
     if (!written && !reason.isEmpty())
         m_lastError = reason;
     return written;
