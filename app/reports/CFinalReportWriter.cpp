@@ -38,6 +38,8 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -124,45 +126,33 @@ struct PageFrame
     qreal numberBaseline = 0; // less the font's ascent
 };
 
-// Lays the document out chapter by chapter, so that the user can cancel
-// between chapters of a long report, and answers the page each chapter
-// starts on; a chapter starts with a page break. Empty when cancelled.
-QList<int> layOutChapters(const QTextDocument &document, const PageFrame &frame, LongWork &work)
+// The pages of a laid-out document up to the one its text ends on: its page
+// count may hold one more, which only its bottom margin reaches and which a
+// page break after the text would not start.
+int pagesOfText(const QTextDocument &document, const PageFrame &frame)
 {
-    QAbstractTextDocumentLayout *layout = document.documentLayout();
-    QList<int> firstPages;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
-            continue;
-        if (work.isCancelled())
-            return {};
-        // The layout goes as far as the block asked for.
-        firstPages << int(layout->blockBoundingRect(block).top() / frame.page.height());
-        work.advance();
-    }
-    if (work.isCancelled())
-        return {};
-    document.pageCount();
-    work.advance();
-    return firstPages;
+    const QTextLayout *layout = document.lastBlock().layout();
+    if (!layout || layout->lineCount() == 0)
+        return document.pageCount();
+    const qreal lastLine = layout->position().y() + layout->lineAt(layout->lineCount() - 1).y();
+    return qMin(document.pageCount(), int(lastLine / frame.page.height()) + 1);
 }
 
+// Draws the laid-out document's pages firstPage to endPage (exclusive),
+// numbered from firstNumber, each on a new page but the report's first.
 // False when the user cancelled between two pages.
-bool printPages(const QTextDocument &document, const PageFrame &frame, const QList<int> &chapterPages,
-                QPrinter &printer, QPainter &painter, LongWork &work)
+bool printPages(const QTextDocument &document, const PageFrame &frame, int firstPage, int endPage, int firstNumber,
+                QPrinter &printer, QPainter &painter, const LongWork &work)
 {
     const QFont font = document.defaultFont();
     const qreal numberRight = frame.page.width() - frame.margin * frame.toPrinter;
     const qreal numberBaseline = frame.numberBaseline + QFontMetrics(font, &printer).ascent();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    const int pages = document.pageCount();
-    int chapter = 0;
-    for (int index = 0; index < pages; ++index) {
+    for (int index = firstPage; index < endPage; ++index) {
+        const int number = firstNumber + index - firstPage;
         if (work.isCancelled())
             return false;
-        for (; chapter < chapterPages.size() && chapterPages.at(chapter) <= index; ++chapter)
-            work.advance();
-        if (index > 0 && !printer.newPage())
+        if (number > 1 && !printer.newPage())
             return true;
         const QRectF shown = frame.page.translated(0, index * frame.page.height());
         painter.save();
@@ -175,33 +165,32 @@ bool printPages(const QTextDocument &document, const PageFrame &frame, const QLi
         layout->draw(&painter, context);
         painter.setClipping(false);
         painter.setFont(font);
-        const QString number = QString::number(index + 1);
-        painter.drawText(qRound(numberRight - painter.fontMetrics().horizontalAdvance(number)),
-                         qRound(numberBaseline + shown.top()), number);
+        const QString text = QString::number(number);
+        painter.drawText(qRound(numberRight - painter.fontMetrics().horizontalAdvance(text)),
+                         qRound(numberBaseline + shown.top()), text);
         painter.restore();
     }
-    work.advance();
     return true;
 }
 
-// The chart pictures while the document prints. As it is laid out only the
-// sizes the HTML gives count (a picture answers for the scale to the
-// printer, any picture), so a placeholder answers. Once pages are drawn each
-// picture is drawn on the GUI thread when its page asks for it and kept
-// until a picture of another chapter is asked for: the report holds one
-// chapter's pictures at a time, not all of them.
+// The chart pictures of one chapter while it prints. As the chapter is laid
+// out only the sizes the HTML gives count (a picture answers for the scale
+// to the printer, any picture), so a placeholder answers. Once its pages are
+// drawn each picture is drawn on the GUI thread when its page asks for it,
+// and all are freed with the chapter: the report holds one chapter's
+// pictures at a time, not all of them.
 class ChartPictures
 {
 public:
-    ChartPictures(const CFinalReportWriter &writer, const CFinalReportWriter::Html &html, const QSize &chartSize,
-                  LongWork &work)
+    ChartPictures(const CFinalReportWriter &writer, const QList<CFinalReportWriter::Chart> &charts,
+                  const QSize &chartSize, const LongWork &work)
         : m_writer(writer)
         , m_chartSize(chartSize)
         , m_work(work)
         , m_placeholder(1, 1, QImage::Format_ARGB32_Premultiplied)
     {
         m_placeholder.fill(Qt::transparent);
-        for (const CFinalReportWriter::Chart &chart : html.charts)
+        for (const CFinalReportWriter::Chart &chart : charts)
             m_charts.insert(chart.url, chart);
     }
 
@@ -216,10 +205,6 @@ public:
             return QVariant();
         if (!m_drawing || m_work.isCancelled())
             return m_placeholder;
-        if (chart->chapter != m_chapter) {
-            m_kept.clear();
-            m_chapter = chart->chapter;
-        }
         auto kept = m_kept.constFind(url);
         if (kept == m_kept.constEnd()) {
             QImage image;
@@ -233,11 +218,10 @@ public:
 private:
     const CFinalReportWriter &m_writer;
     QSize m_chartSize;
-    LongWork &m_work;
+    const LongWork &m_work;
     QImage m_placeholder;
     QHash<QUrl, CFinalReportWriter::Chart> m_charts;
     QHash<QUrl, QImage> m_kept;
-    int m_chapter = -1;
     bool m_drawing = false;
 };
 
@@ -390,6 +374,7 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
         if (m_work.isCancelled())
             break;
         ++chapter;
+        result.chapterStarts << html.size();
         const int analyteId = analyteList->idAt(i);
         {
             std::unique_ptr<QAbstractItemModel> analytesModel(reporter.makeAnalytesModel(name));
@@ -481,32 +466,83 @@ bool CFinalReportWriter::printHtml(const Html &html, const QSize &chartSize, con
         return false;
     }
 
-    QTextDocument document;
-    document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
-    ChartPictures pictures(*this, html, chartSize, m_work);
-    document.setResourceProvider([&pictures](const QUrl &url) { return pictures.picture(url); });
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
     // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so
     // a search or a copy of "Location" or "Coefficient" would fail. Qt's
     // shaper sets no ligatures in spaced text: a spacing too small to see.
     font.setLetterSpacing(QFont::AbsoluteSpacing, NO_LIGATURE_SPACING);
-    document.setDefaultFont(font);
-    document.setDefaultStyleSheet(styleSheet());
-
-    // Laid out once, for the printer's pages, before the HTML goes in:
-    // QTextDocument::print would lay the document out again on a copy of it,
-    // which for hundreds of table rows costs more than everything else.
+    const QString style = styleSheet();
+    const QImage logo(m_logoFile);
     const PageFrame frame(printer, dpi);
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setDocumentMargin(frame.margin);
-    document.setPageSize(frame.page.size());
-    document.setHtml(html.text);
-    const QList<int> chapterPages = layOutChapters(document, frame, m_work);
-    pictures.startDrawing();
-    const bool printed = !m_work.isCancelled() && printPages(document, frame, chapterPages, printer, painter, m_work);
+
+    // Each chapter starts a page, so each is a document of its own, laid
+    // out, printed and freed before the next: a report holds one chapter's
+    // tables and pictures at a time, and the user can cancel between them.
+    const qsizetype bodyStart = html.text.indexOf(QStringLiteral("<body>")) + 6;
+    const qsizetype bodyEnd = html.text.lastIndexOf(QStringLiteral("</body>"));
+    const QString head = html.text.left(bodyStart);
+    QList<qsizetype> bounds{bodyStart};
+    bounds << html.chapterStarts << bodyEnd;
+    int pageNumber = 1;
+    qreal previousBottom = 0;
+    bool printed = true;
+    for (int part = 0; printed && part + 1 < bounds.size(); ++part) {
+        if (m_work.isCancelled()) {
+            printed = false;
+            break;
+        }
+        QList<Chart> charts;
+        for (const Chart &chart : html.charts) {
+            if (chart.chapter == part)
+                charts << chart;
+        }
+        ChartPictures pictures(*this, charts, chartSize, m_work);
+        QTextDocument document;
+        document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), logo);
+        document.setResourceProvider([&pictures](const QUrl &url) { return pictures.picture(url); });
+        document.setDefaultFont(font);
+        document.setDefaultStyleSheet(style);
+        document.documentLayout()->setPaintDevice(&printer);
+        document.setDocumentMargin(frame.margin);
+        document.setHtml(head + html.text.mid(bounds.at(part), bounds.at(part + 1) - bounds.at(part))
+                         + QStringLiteral("</body></html>"));
+        // A chapter starts with its page break. Laid out after as many
+        // empty pages as the report printed before it, the last of them
+        // ending as the part before the chapter ended (the heading's margin
+        // joins that), its pages come out as in one document of the whole
+        // report, to the point. The empty pages are not printed.
+        const int skipped = part > 0 ? pageNumber - 1 : 0;
+        if (skipped > 0) {
+            QTextCursor cursor(&document);
+            const QTextBlockFormat heading = cursor.blockFormat();
+            for (int i = 0; i < skipped; ++i)
+                cursor.insertBlock(heading);
+            QTextBlockFormat emptyPage;
+            emptyPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+            QTextBlockFormat lastEmptyPage;
+            lastEmptyPage.setBottomMargin(previousBottom);
+            QTextBlock block = document.begin();
+            for (int i = 0; i < skipped; ++i, block = block.next())
+                QTextCursor(block).setBlockFormat(i + 1 < skipped ? emptyPage : lastEmptyPage);
+        }
+        // Laid out once, for the printer's pages, when the text is complete
+        // (an edit during the layout would leave the rest unlaid):
+        // QTextDocument::print would lay the document out again on a copy of
+        // it, which for hundreds of table rows costs more than everything
+        // else.
+        document.setPageSize(frame.page.size());
+        const bool last = part + 2 == bounds.size();
+        const int pages = (last ? document.pageCount() : pagesOfText(document, frame)) - skipped;
+        m_work.advance();
+        pictures.startDrawing();
+        printed = printPages(document, frame, skipped, skipped + pages, pageNumber, printer, painter, m_work);
+        pageNumber += pages;
+        previousBottom = document.lastBlock().blockFormat().bottomMargin();
+        m_work.advance();
+    }
     painter.end();
-    if (!printed) {
+    if (!printed || m_work.isCancelled()) {
         *reason = QStringLiteral("The report was cancelled.");
         return false;
     }

@@ -45,10 +45,12 @@ public:
         QList<QString> sampleGroups;
         int analyteId = -1;
     };
+    // The report's HTML; each chapter starts a page, at its offset in text.
     struct Html
     {
         QString text;
         QList<Chart> charts;
+        QList<qsizetype> chapterStarts;
     };
 
     CFinalReportWriter(int experimentId, QSharedPointer<CTest> test, QWidget *parent = nullptr);
