@@ -71,15 +71,15 @@ void AbstractExperimentExcelReportWriter::insertCurveChart(xl::Book *book, xl::S
         return;
     // Qt Charts draws on the GUI thread only; the report waits for the
     // picture and encodes it where it runs.
-    QImage image;
-    work().onGuiThread([&]() {
-        QStandardCurveChartView *view = curveName.isEmpty() && sampleName.isEmpty()
-                                            ? createChart(analyteId)
-                                            : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
-        CurveChartRenderer renderer;
-        image = renderer.renderOffscreenChartToImage(view, m_chartSize);
-        view->deleteLater();
-    });
+    CurveChartRenderer renderer;
+    const QImage image = renderer.renderOffscreen(
+        work(),
+        [&]() -> QChartView * {
+            return curveName.isEmpty() && sampleName.isEmpty()
+                       ? createChart(analyteId)
+                       : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
+        },
+        m_chartSize);
     work().advance();
 
     QByteArray png;

@@ -207,8 +207,7 @@ public:
             return m_placeholder;
         auto kept = m_kept.constFind(url);
         if (kept == m_kept.constEnd()) {
-            QImage image;
-            m_work.onGuiThread([&]() { image = m_writer.renderChart(*chart, m_chartSize); });
+            const QImage image = m_writer.renderChart(*chart, m_chartSize, m_work);
             // A chart that could not be drawn leaves its place empty.
             kept = m_kept.insert(url, image.isNull() ? m_placeholder : image);
         }
@@ -436,15 +435,20 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     return result;
 }
 
-QImage CFinalReportWriter::renderChart(const Chart &chart, const QSize &chartSize) const
+QImage CFinalReportWriter::renderChart(const Chart &chart, const QSize &chartSize, const LongWork &work) const
 {
-    const ExperimentReporter reporter(m_experimentId, m_test);
-    const std::unique_ptr<QStandardCurveChartView> view(
-        reporter.makeStandardCurveChart(chart.curveName, chart.sampleGroups, chart.analyteId));
-    setChartFonts(view->chart());
     CurveChartRenderer renderer;
     renderer.setDpi(m_resolution);
-    return renderer.renderOffscreenChartToImage(view.get(), chartSize);
+    return renderer.renderOffscreen(
+        work,
+        [&]() -> QChartView * {
+            const ExperimentReporter reporter(m_experimentId, m_test);
+            QStandardCurveChartView *view =
+                reporter.makeStandardCurveChart(chart.curveName, chart.sampleGroups, chart.analyteId);
+            setChartFonts(view->chart());
+            return view;
+        },
+        chartSize);
 }
 
 bool CFinalReportWriter::printHtml(const Html &html, const QSize &chartSize, const QString &path,

@@ -69,9 +69,10 @@ public:
     // The whole document without printing it, its charts named but not
     // drawn; chartSize in points.
     Html buildHtml(const QList<QString> &analytes, bool includeReplicates, const QSize &chartSize) const;
-    // The picture of one chart at chartSize (points). GUI thread only: it
-    // draws a Qt Charts view.
-    QImage renderChart(const Chart &chart, const QSize &chartSize) const;
+    // The picture of one chart at chartSize (points), drawn on the GUI
+    // thread (a Qt Charts view is drawn there only): in steps of the work
+    // from elsewhere, at once without a runner.
+    QImage renderChart(const Chart &chart, const QSize &chartSize, const LongWork &work = LongWork()) const;
     // Prints the document to path, drawing its charts at chartSize; false,
     // with the reason, when the printer failed, the PDF is not complete or
     // the user cancelled.

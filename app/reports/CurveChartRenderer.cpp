@@ -1,5 +1,7 @@
 #include "CurveChartRenderer.h"
 
+#include "BackgroundTask.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
@@ -33,13 +35,39 @@ bool CurveChartRenderer::isRenderableSize(const QSize &size)
 
 QImage CurveChartRenderer::renderOffscreenChartToImage(QChartView *view, const QSize &size)
 {
+    const QSize pixels = layOutOffscreen(view, size);
+    if (pixels.isEmpty())
+        return QImage();
+    return renderOnscreenChartToImage(view, pixels);
+}
+
+QImage CurveChartRenderer::renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
+                                           const QSize &size)
+{
+    QChartView *view = nullptr;
+    QSize pixels;
+    work.onGuiThread([&]() {
+        view = makeView();
+        pixels = layOutOffscreen(view, size);
+    });
+    QImage image;
+    work.onGuiThread([&]() {
+        if (!pixels.isEmpty())
+            image = renderOnscreenChartToImage(view, pixels);
+        delete view;
+    });
+    return image;
+}
+
+QSize CurveChartRenderer::layOutOffscreen(QChartView *view, const QSize &size)
+{
     const QSize pixels(side(size.width() * double(m_dpi) * INCHES_TO_MM),
                        side(size.height() * double(m_dpi) * INCHES_TO_MM));
     const QSize widget(side(size.width() * m_scaleFactor), side(size.height() * m_scaleFactor));
     // Checked before the view is touched: a refused size leaves it as it was.
     if (!view || !isRenderableSize(pixels) || !isRenderableSize(widget)) {
         qWarning() << "Chart not rendered: image" << pixels << "from layout" << widget;
-        return QImage();
+        return QSize();
     }
     view->resize(widget);
     view->setBackgroundBrush(Qt::NoBrush);
@@ -50,7 +78,7 @@ QImage CurveChartRenderer::renderOffscreenChartToImage(QChartView *view, const Q
     }
     // A view never shown lays itself out only when painted.
     view->grab();
-    return renderOnscreenChartToImage(view, pixels);
+    return pixels;
 }
 
 QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, const QSize &size)

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
+class LongWork;
 class QChartView;
 
 // Turns a chart view into a raster image of a given size and resolution,
@@ -24,6 +27,16 @@ public:
     // Lays the view out at size times the scale factor and renders it into
     // an image of size read as millimetres at the renderer's dpi.
     QImage renderOffscreenChartToImage(QChartView *view, const QSize &size);
+    // The first half of that: lays the view out and answers the picture's
+    // pixel size, empty for a size out of range (the view then stays as
+    // it was).
+    QSize layOutOffscreen(QChartView *view, const QSize &size);
+    // renderOffscreenChartToImage of the view makeView makes, for long work
+    // off the GUI thread: made and laid out in one step on the GUI thread,
+    // painted in a second, so that the window turns between the two; the
+    // view is deleted there after the second.
+    QImage renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
+                           const QSize &size);
     // The view as it stands, into an image of exactly size pixels.
     QImage renderOnscreenChartToImage(QChartView *view, const QSize &size);
     // The view as it stands, into an image whose smaller side is inches
