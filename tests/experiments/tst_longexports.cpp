@@ -486,6 +486,10 @@ private slots:
     void cancelLeavesTarget();
     void sameAsOnGuiThread_data();
     void sameAsOnGuiThread();
+    void unopenedReportSaysWhere_data();
+    void unopenedReportSaysWhere();
+    void failureNamesReason_data();
+    void failureNamesReason();
 
 private:
     // The curve plate's pages, made once: exports leave the document as it
@@ -518,6 +522,7 @@ Pages &tst_LongExports::curvePlate()
 void tst_LongExports::init()
 {
     m_desktop->urls.clear();
+    m_desktop->setRefusing(false);
 }
 
 // The PDF the action writes reads as the one the program wrote on the GUI
@@ -721,6 +726,79 @@ void tst_LongExports::sameAsOnGuiThread()
     const QString written = readBack(target, &error);
     QVERIFY2(!written.isEmpty(), qPrintable(error));
     QCOMPARE(written, readBack(onGuiThread, &error));
+}
+
+void tst_LongExports::unopenedReportSaysWhere_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"pdf", "excel-multi", "csv-single", "raw-excel-single", "raw-txt-single"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A desktop without a program for the report: the report is written all
+// the same, and one box says where it was saved.
+void tst_LongExports::unopenedReportSaysWhere()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    const std::unique_ptr<Pages> area =
+        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report") + e.extension);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, target);
+    prompts.answerMessage(QMessageBox::Ok);
+    m_desktop->setRefusing(true);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QVERIFY(QFileInfo(target).size() > 0);
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().title, QStringLiteral("Report Saved"));
+    QVERIFY2(shown.first().text.contains(QDir::toNativeSeparators(target)), qPrintable(shown.first().text));
+}
+
+void tst_LongExports::failureNamesReason_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"pdf", "excel-single", "plate-formatted", "txt-multi", "raw-csv-multi",
+                             "raw-excel-multi"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A report that cannot be written: "Problem Saving File" as before, with
+// the writer's reason in the box's details, as a results file's save gives
+// it; nothing is opened and nothing is left in the folder.
+void tst_LongExports::failureNamesReason()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    const std::unique_ptr<Pages> area =
+        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    QTemporaryDir folder;
+    {
+        QFile plain(folder.filePath(QStringLiteral("file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, folder.filePath(QStringLiteral("file/report") + e.extension));
+    prompts.answerMessage(QMessageBox::Ok);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QCOMPARE(folderEntries(folder.path()), QStringList{QStringLiteral("file")});
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().title, QStringLiteral("Problem Saving File"));
+    QCOMPARE(shown.first().text, QStringLiteral("There was a problem saving the file. Please select a new file "
+                                                "name, or close the open file and try again."));
+    QVERIFY2(shown.first().detailedText.contains(QLatin1String("Not a directory")),
+             qPrintable(shown.first().detailedText));
 }
 
 QUORIN_TEST_SUITE(tst_LongExports)
