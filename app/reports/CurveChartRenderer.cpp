@@ -35,9 +35,11 @@ bool CurveChartRenderer::isRenderableSize(const QSize &size)
 
 QImage CurveChartRenderer::renderOffscreenChartToImage(QChartView *view, const QSize &size)
 {
-    const QSize pixels = layOutOffscreen(view, size);
+    const QSize pixels = sizeOffscreen(view, size);
     if (pixels.isEmpty())
         return QImage();
+    // A view never shown lays itself out only when painted.
+    view->grab();
     return renderOnscreenChartToImage(view, pixels);
 }
 
@@ -48,18 +50,30 @@ QImage CurveChartRenderer::renderOffscreen(const LongWork &work, const std::func
     QSize pixels;
     work.onGuiThread([&]() {
         view = makeView();
-        pixels = layOutOffscreen(view, size);
+        pixels = sizeOffscreen(view, size);
     });
     QImage image;
     work.onGuiThread([&]() {
-        if (!pixels.isEmpty())
-            image = renderOnscreenChartToImage(view, pixels);
-        delete view;
+        if (pixels.isEmpty())
+            return;
+        view->grab();
+        image = blankImage(pixels);
     });
+    // Painted in bands of rows, each a step: a picture for a page takes the
+    // GUI thread longer than the window may wait.
+    const int height = image.height();
+    for (int band = 0; band < PAINT_BANDS; ++band) {
+        work.onGuiThread([&]() {
+            if (!image.isNull())
+                paintRows(view, image, height * band / PAINT_BANDS, height * (band + 1) / PAINT_BANDS);
+            if (band + 1 == PAINT_BANDS)
+                delete view;
+        });
+    }
     return image;
 }
 
-QSize CurveChartRenderer::layOutOffscreen(QChartView *view, const QSize &size)
+QSize CurveChartRenderer::sizeOffscreen(QChartView *view, const QSize &size)
 {
     const QSize pixels(side(size.width() * double(m_dpi) * INCHES_TO_MM),
                        side(size.height() * double(m_dpi) * INCHES_TO_MM));
@@ -76,8 +90,6 @@ QSize CurveChartRenderer::layOutOffscreen(QChartView *view, const QSize &size)
             chart->layout()->setContentsMargins(0, 0, 0, 0);
         chart->setBackgroundRoundness(0);
     }
-    // A view never shown lays itself out only when painted.
-    view->grab();
     return pixels;
 }
 
@@ -87,6 +99,16 @@ QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, const QS
         qWarning() << "Chart not rendered: image" << size;
         return QImage();
     }
+    QImage image = blankImage(size);
+    if (!image.isNull())
+        paintRows(view, image, 0, image.height());
+    return image;
+}
+
+QImage CurveChartRenderer::blankImage(const QSize &size) const
+{
+    if (size.isEmpty())
+        return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         qWarning() << "Chart not rendered: no memory for an image of" << size;
@@ -96,12 +118,19 @@ QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, const QS
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
+    return image;
+}
+
+void CurveChartRenderer::paintRows(QChartView *view, QImage &image, int top, int bottom) const
+{
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The whole view mapped onto the whole image, whatever the band: each
+    // pixel comes out as the whole picture painted at once makes it.
+    painter.setClipRect(QRect(0, top, image.width(), bottom - top));
     view->render(&painter, QRectF(image.rect()), view->rect(), Qt::IgnoreAspectRatio);
     painter.end();
-    return image;
 }
 
 QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, int inches)

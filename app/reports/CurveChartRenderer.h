@@ -27,14 +27,11 @@ public:
     // Lays the view out at size times the scale factor and renders it into
     // an image of size read as millimetres at the renderer's dpi.
     QImage renderOffscreenChartToImage(QChartView *view, const QSize &size);
-    // The first half of that: lays the view out and answers the picture's
-    // pixel size, empty for a size out of range (the view then stays as
-    // it was).
-    QSize layOutOffscreen(QChartView *view, const QSize &size);
     // renderOffscreenChartToImage of the view makeView makes, for long work
-    // off the GUI thread: made and laid out in one step on the GUI thread,
-    // painted in a second, so that the window turns between the two; the
-    // view is deleted there after the second.
+    // off the GUI thread, in steps on the GUI thread so that the window
+    // turns between them: the view made and sized, laid out, then painted
+    // in a few bands of rows; the view is deleted there after the last.
+    // The picture is the one renderOffscreenChartToImage makes.
     QImage renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
                            const QSize &size);
     // The view as it stands, into an image of exactly size pixels.
@@ -51,6 +48,19 @@ public:
     static bool isRenderableSize(const QSize &size);
 
 private:
+    // Sizes the view for an offscreen picture of size and answers the
+    // picture's pixel size; empty, the view untouched, for a size out of
+    // range.
+    QSize sizeOffscreen(QChartView *view, const QSize &size);
+    // A white image of size at the renderer's resolution; null for an
+    // empty size.
+    QImage blankImage(const QSize &size) const;
+    // Paints the laid-out view over the whole image, touching only its rows
+    // top to bottom (exclusive).
+    void paintRows(QChartView *view, QImage &image, int top, int bottom) const;
+
+    static const int PAINT_BANDS = 4;
+
     int m_dpi = 72;
     double m_scaleFactor = 1.5;
 };
