@@ -52,24 +52,18 @@ QImage CurveChartRenderer::renderOffscreen(const LongWork &work, const std::func
         view = makeView();
         pixels = sizeOffscreen(view, size);
     });
+    // Laying out and painting a picture for a page each take the GUI thread
+    // about as long as the window may wait: two steps.
+    work.onGuiThread([&]() {
+        if (!pixels.isEmpty())
+            view->grab();
+    });
     QImage image;
     work.onGuiThread([&]() {
-        if (pixels.isEmpty())
-            return;
-        view->grab();
-        image = blankImage(pixels);
+        if (!pixels.isEmpty())
+            image = renderOnscreenChartToImage(view, pixels);
+        delete view;
     });
-    // Painted in bands of rows, each a step: a picture for a page takes the
-    // GUI thread longer than the window may wait.
-    const int height = image.height();
-    for (int band = 0; band < PAINT_BANDS; ++band) {
-        work.onGuiThread([&]() {
-            if (!image.isNull())
-                paintRows(view, image, height * band / PAINT_BANDS, height * (band + 1) / PAINT_BANDS);
-            if (band + 1 == PAINT_BANDS)
-                delete view;
-        });
-    }
     return image;
 }
 
@@ -99,16 +93,6 @@ QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, const QS
         qWarning() << "Chart not rendered: image" << size;
         return QImage();
     }
-    QImage image = blankImage(size);
-    if (!image.isNull())
-        paintRows(view, image, 0, image.height());
-    return image;
-}
-
-QImage CurveChartRenderer::blankImage(const QSize &size) const
-{
-    if (size.isEmpty())
-        return QImage();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         qWarning() << "Chart not rendered: no memory for an image of" << size;
@@ -118,19 +102,12 @@ QImage CurveChartRenderer::blankImage(const QSize &size) const
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
-    return image;
-}
-
-void CurveChartRenderer::paintRows(QChartView *view, QImage &image, int top, int bottom) const
-{
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The whole view mapped onto the whole image, whatever the band: each
-    // pixel comes out as the whole picture painted at once makes it.
-    painter.setClipRect(QRect(0, top, image.width(), bottom - top));
     view->render(&painter, QRectF(image.rect()), view->rect(), Qt::IgnoreAspectRatio);
     painter.end();
+    return image;
 }
 
 QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, int inches)

@@ -30,8 +30,7 @@ public:
     // renderOffscreenChartToImage of the view makeView makes, for long work
     // off the GUI thread, in steps on the GUI thread so that the window
     // turns between them: the view made and sized, laid out, then painted
-    // in a few bands of rows; the view is deleted there after the last.
-    // The picture is the one renderOffscreenChartToImage makes.
+    // and deleted. The picture is the one renderOffscreenChartToImage makes.
     QImage renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
                            const QSize &size);
     // The view as it stands, into an image of exactly size pixels.
@@ -52,14 +51,6 @@ private:
     // picture's pixel size; empty, the view untouched, for a size out of
     // range.
     QSize sizeOffscreen(QChartView *view, const QSize &size);
-    // A white image of size at the renderer's resolution; null for an
-    // empty size.
-    QImage blankImage(const QSize &size) const;
-    // Paints the laid-out view over the whole image, touching only its rows
-    // top to bottom (exclusive).
-    void paintRows(QChartView *view, QImage &image, int top, int bottom) const;
-
-    static const int PAINT_BANDS = 4;
 
     int m_dpi = 72;
     double m_scaleFactor = 1.5;

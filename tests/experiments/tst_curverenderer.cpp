@@ -243,10 +243,10 @@ void tst_CurveRenderer::stepsPaintThePicture_data()
     QTest::newRow("workbook-defaults") << 72 << QSize(400, 225);
 }
 
-// Long work has a chart drawn in steps on the GUI thread (laid out, then
-// painted band by band, the window turning between them): from a worker,
-// the steps run on the GUI thread, the view is deleted after the last, and
-// the picture is the one drawn at once, pixel for pixel.
+// Long work has a chart drawn in steps on the GUI thread (made, laid out,
+// then painted, the window turning between them): from a worker, the steps
+// run on the GUI thread, the view is deleted after the last, and the
+// picture is the one drawn at once, pixel for pixel.
 void tst_CurveRenderer::stepsPaintThePicture()
 {
     QFETCH(int, dpi);
