@@ -22,7 +22,8 @@ class QWidget;
 // One per window, owned by it: a second run while one is going is refused,
 // and actions that must not happen under running work (a lock hiding the
 // window) wait for its end. The dialog shows once the work has run for
-// SHOW_AFTER_MS; shorter work ends without it.
+// SHOW_AFTER_MS at the latest (sooner when its progress promises long
+// work); shorter work ends without it.
 class BackgroundTask : public QObject
 {
     Q_OBJECT

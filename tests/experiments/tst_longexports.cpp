@@ -233,6 +233,21 @@ struct Pages
     RawDataWidget *raw = nullptr;
 };
 
+// The curve plate's pages, made once for the suite (exports leave the
+// document as it was) and released before the application ends.
+std::unique_ptr<Pages> &sharedCurvePlate()
+{
+    static std::unique_ptr<Pages> pages;
+    return pages;
+}
+
+Pages &curvePlate()
+{
+    if (!sharedCurvePlate())
+        sharedCurvePlate() = Pages::curvePlate();
+    return *sharedCurvePlate();
+}
+
 // An export as the user starts it: on which page, in which view, by which
 // action, to a file with which extension.
 struct Export
@@ -492,13 +507,8 @@ private slots:
     void failureNamesReason();
 
 private:
-    // The curve plate's pages, made once: exports leave the document as it
-    // was.
-    Pages &curvePlate();
-
     // The desktop while the suite runs.
     std::unique_ptr<TestSupport::OpenedUrls> m_desktop;
-    std::unique_ptr<Pages> m_curvePlate;
 };
 
 void tst_LongExports::initTestCase()
@@ -508,15 +518,8 @@ void tst_LongExports::initTestCase()
 
 void tst_LongExports::cleanupTestCase()
 {
-    m_curvePlate.reset();
+    sharedCurvePlate().reset();
     m_desktop.reset();
-}
-
-Pages &tst_LongExports::curvePlate()
-{
-    if (!m_curvePlate)
-        m_curvePlate = Pages::curvePlate();
-    return *m_curvePlate;
 }
 
 void tst_LongExports::init()
