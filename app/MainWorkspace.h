@@ -204,8 +204,9 @@ private:
     int m_lastAnalyteIndex = -1;
     QMap<QString, QString> m_filterByView;
     QList<QAction *> m_viewActions;
-    // While an import runs the event loop keeps turning: drops, opens and
-    // closes are refused and a lock waits for the end of the load.
+    // The window's runner of long work (imports, the pages' exports): while
+    // it runs the event loop keeps turning, drops, opens and closes are
+    // refused and a lock waits for the end of the work.
     BackgroundTask *m_backgroundTask = nullptr;
     ImporterFactory m_importerFactory;
 };

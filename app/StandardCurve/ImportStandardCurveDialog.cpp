@@ -1,6 +1,7 @@
 #include "ImportStandardCurveDialog.h"
 #include "ui_ImportStandardCurveDialog.h"
 
+#include "BackgroundTask.h"
 #include "BinaryResultsFactory.h"
 #include "CAnalyteData.h"
 #include "CAnalytes.h"
@@ -12,7 +13,7 @@
 #include "SecurityPolicy.h"
 #include "UserPrompts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtDebug>
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace {
-
-// The results file is read on the GUI thread: a wait cursor for as long.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 QList<int> sortedMarkerNumbers(const CTest &test)
 {
@@ -82,16 +73,27 @@ void ImportStandardCurveDialog::on_m_openRawDataFileBtn_clicked()
     if (m_userSettings)
         m_userSettings->setLastUsedSaveUrl(url.adjusted(QUrl::RemoveFilename));
 
+    // Read as long work, behind the runner's dialog: the read itself cannot
+    // stop, but Cancel drops what it read and leaves the dialog as it was.
     QSharedPointer<CTest> read;
     QString error;
-    {
-        const WaitCursor wait;
-        const std::unique_ptr<BinaryResultsFactory> importer(new BinaryResultsFactory);
-        importer->setSecurityPolicy(m_test->securityPolicy());
-        importer->setUserConfigurationFile(m_userSettings);
-        importer->extractResults(url);
-        read = importer->result();
-        error = importer->lastError();
+    const QSharedPointer<SecurityPolicy> policy = m_test->securityPolicy();
+    const QSharedPointer<CUserConfigurationFile> settings = m_userSettings;
+    const BackgroundTask::Outcome outcome = BackgroundTask::forWindow(this)->run(
+        tr("Opening ") + url.fileName(QUrl::FullyDecoded) + QStringLiteral("..."), [&]() {
+            BinaryResultsFactory importer;
+            importer.setSecurityPolicy(policy);
+            importer.setUserConfigurationFile(settings);
+            importer.extractResults(url);
+            read = importer.result();
+            if (read)
+                read->moveToThread(QCoreApplication::instance()->thread());
+            error = importer.lastError();
+            return QString();
+        });
+    if (outcome != BackgroundTask::Outcome::Finished) {
+        m_ui->m_rawDataFileEdit->setText(previousName);
+        return;
     }
 
     if (!read) {

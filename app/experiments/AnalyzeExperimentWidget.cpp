@@ -853,15 +853,17 @@ void AnalyzeExperimentWidget::generatePdfReport()
         return;
     // The writer prints beside the file and renames its work over it only
     // when the PDF is whole, so nothing is opened or created here first.
-    QFile file(fileName);
-    bool written = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        CFinalReportWriter writer(experimentId(), m_test, this);
-        written = writer.writeReport(file, analytes, settings && settings->getPdfIncludeReplicates());
-        QApplication::restoreOverrideCursor();
-    }
-    PageExportFile::openOrWarn(this, fileName, written);
+    const int experiment = experimentId();
+    const QSharedPointer<CTest> test = m_test;
+    const bool replicates = settings && settings->getPdfIncludeReplicates();
+    PageExportFile::writeAsLongWork(this, fileName, [&](LongWork &work, QString *reason) {
+        CFinalReportWriter writer(experiment, test);
+        writer.setLongWork(work);
+        QFile file(fileName);
+        const bool written = writer.writeReport(file, analytes, replicates);
+        *reason = writer.lastError();
+        return written;
+    });
 }
 
 void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
@@ -879,23 +881,28 @@ void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
 
     HeaderViewInfo columns((m_singleAnalyte ? m_table : m_multiTable)->header());
     columns.setDefaultSortColumnIndex(m_experimentType == CExperimentData::RelativePotency ? 0 : 3);
-    AbstractExcelReportWriter *writer = nullptr;
     const bool potency = m_experimentType == CExperimentData::RelativePotency;
-    if (m_singleAnalyte && potency) {
-        auto *single = new SingleAnalyteCurvePotencyReporter(experimentId(), m_test);
-        single->setAnalytes(options.analytes);
-        writer = single;
-    } else if (m_singleAnalyte) {
-        auto *single = new SingleAnalyteExcelReportWriter(experimentId(), m_test);
-        single->setAnalytes(options.analytes);
-        writer = single;
-    } else if (potency) {
-        writer = new MultiAnalytePotencyExcelReporter(experimentId(), m_test);
-    } else {
-        writer = new MultiAnalyteExcelReportWriter(experimentId(), m_test);
-    }
+    const bool single = m_singleAnalyte;
+    const int experiment = experimentId();
+    const QSharedPointer<CTest> test = m_test;
+    const QList<QString> analytes = options.analytes;
+    const auto makeWriter = [=]() -> AbstractExcelReportWriter * {
+        if (single && potency) {
+            auto *writer = new SingleAnalyteCurvePotencyReporter(experiment, test);
+            writer->setAnalytes(analytes);
+            return writer;
+        }
+        if (single) {
+            auto *writer = new SingleAnalyteExcelReportWriter(experiment, test);
+            writer->setAnalytes(analytes);
+            return writer;
+        }
+        if (potency)
+            return new MultiAnalytePotencyExcelReporter(experiment, test);
+        return new MultiAnalyteExcelReportWriter(experiment, test);
+    };
     const bool asDisplayed = options.columnsAsDisplayed;
-    PageExportFile::writeWorkbook(this, writer, fileName, columns.horizontalColumnLabels(asDisplayed),
+    PageExportFile::writeWorkbook(this, makeWriter, fileName, columns.horizontalColumnLabels(asDisplayed),
                                   columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
 }
 
@@ -907,8 +914,11 @@ void AnalyzeExperimentWidget::on_actionExport_to_Plate_Formatted_File_triggered(
         PageExportFile::choose(this, m_test->userConfigurationFile().data(), m_name, PageExportFile::excel());
     if (fileName.isEmpty())
         return;
-    PageExportFile::writeWorkbook(this, new PlateFormatExcelReportWriter(experimentId(), m_test), fileName, {},
-                                  QString(), Qt::AscendingOrder);
+    const int experiment = experimentId();
+    const QSharedPointer<CTest> test = m_test;
+    PageExportFile::writeWorkbook(
+        this, [experiment, test]() { return new PlateFormatExcelReportWriter(experiment, test); }, fileName, {},
+        QString(), Qt::AscendingOrder);
 }
 
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()
@@ -947,13 +957,21 @@ void AnalyzeExperimentWidget::saveTextFile(const ReportOptions &options, const Q
     HeaderViewInfo header((m_singleAnalyte ? m_table : m_multiTable)->header());
     header.setDefaultSortColumnIndex(m_experimentType == CExperimentData::RelativePotency ? 0 : 3);
     header.setDefaultSortOrder(Qt::AscendingOrder);
-    ExperimentCsvReportWriter writer(experimentId(), m_test, m_singleAnalyte, separator);
-    writer.setColumns(header.horizontalColumnLabels(options.columnsAsDisplayed));
-    writer.setSortColumn(header.sortColumnLabel(options.columnsAsDisplayed));
-    writer.setSortOrder(header.sortOrder(options.columnsAsDisplayed));
-    PageExportFile::openOrWarn(
-        this, fileName,
-        PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }));
+    const QList<QString> columns = header.horizontalColumnLabels(options.columnsAsDisplayed);
+    const QString sortColumn = header.sortColumnLabel(options.columnsAsDisplayed);
+    const Qt::SortOrder order = header.sortOrder(options.columnsAsDisplayed);
+    const int experiment = experimentId();
+    const QSharedPointer<CTest> test = m_test;
+    const bool single = m_singleAnalyte;
+    PageExportFile::writeAsLongWork(this, fileName, [&](LongWork &work, QString *reason) {
+        ExperimentCsvReportWriter writer(experiment, test, single, separator);
+        writer.setColumns(columns);
+        writer.setSortColumn(sortColumn);
+        writer.setSortOrder(order);
+        writer.setLongWork(work);
+        return PageExportFile::writeThroughFile(
+            fileName, [&writer](QFile &file) { return writer.writeFile(file); }, reason);
+    });
 }
 
 void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_triggered()
@@ -976,8 +994,9 @@ void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_triggered()
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
             png.clear();
     }
-    if (png.isEmpty() || !AtomicFileWriter::writeFile(fileName, png))
-        PageExportFile::warnSaveFailed(this);
+    QString reason;
+    if (png.isEmpty() || !AtomicFileWriter::writeFile(fileName, png, &reason))
+        PageExportFile::warnSaveFailed(this, reason);
 }
 
 void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_as_SVG_triggered()
@@ -1004,6 +1023,7 @@ void AnalyzeExperimentWidget::on_actionSave_Curve_Plot_as_SVG_triggered()
             written = painter.end();
         }
     }
-    if (!written || svg.isEmpty() || !AtomicFileWriter::writeFile(fileName, svg))
-        PageExportFile::warnSaveFailed(this);
+    QString reason;
+    if (!written || svg.isEmpty() || !AtomicFileWriter::writeFile(fileName, svg, &reason))
+        PageExportFile::warnSaveFailed(this, reason);
 }

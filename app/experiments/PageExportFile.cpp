@@ -2,16 +2,19 @@
 
 #include "AbstractExcelReportWriter.h"
 #include "AtomicFileWriter.h"
+#include "BackgroundTask.h"
 #include "CUserConfigurationFile.h"
 #include "UserPrompts.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
+
+#include <memory>
 
 namespace PageExportFile {
 
@@ -77,52 +80,84 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
     return fileName;
 }
 
-bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write)
+bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write, QString *reason)
 {
-    return AtomicFileWriter::writeBeside(fileName, [&write](const QString &temporaryPath) {
-        QFile file(temporaryPath);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
-            return false;
-        const bool written = write(file);
-        // Closing flushes what is left; a failure there is a failed write too.
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
+    QString fileError;
+    QString error;
+    const bool written = AtomicFileWriter::writeBeside(
+        fileName,
+        [&write, &fileError](const QString &temporaryPath) {
+            QFile file(temporaryPath);
+            if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
+                fileError = file.errorString();
+                return false;
+            }
+            const bool whole = write(file);
+            // Closing flushes what is left; a failure there is a failed write too.
+            file.close();
+            if (file.error() != QFileDevice::NoError)
+                fileError = file.errorString();
+            return whole && file.error() == QFileDevice::NoError;
+        },
+        &error);
+    if (reason)
+        *reason = fileError.isEmpty() ? error : fileError;
+    return written;
+}
+
+void warnSaveFailed(QWidget *parent, const QString &reason)
+{
+    UserPrompts::instance()->detailedMessage(parent, QMessageBox::Warning, tr("Problem Saving File"),
+                                             tr("There was a problem saving the file. Please select a new file "
+                                                "name, or close the open file and try again."),
+                                             reason);
+}
+
+void openWritten(QWidget *parent, const QString &fileName)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        return;
+    UserPrompts::instance()->information(parent, tr("Report Saved"),
+                                         tr("The report was saved as %1. No program to open it was found.")
+                                             .arg(QDir::toNativeSeparators(fileName)));
+}
+
+bool writeAsLongWork(QWidget *page, const QString &fileName,
+                     const std::function<bool(LongWork &work, QString *reason)> &write)
+{
+    BackgroundTask *task = BackgroundTask::forWindow(page);
+    bool written = false;
+    QString reason;
+    const BackgroundTask::Outcome outcome =
+        task->run(tr("Saving %1...").arg(QFileInfo(fileName).fileName()), [&]() {
+            LongWork work(task);
+            written = write(work, &reason);
+            return QString();
+        });
+    // Cancel pressed as the file was put in place leaves it written.
+    if (written)
+        openWritten(page, fileName);
+    else if (outcome != BackgroundTask::Outcome::Cancelled && outcome != BackgroundTask::Outcome::Refused)
+        warnSaveFailed(page, reason);
+    return written;
+}
+
+void writeWorkbook(QWidget *parent, const std::function<AbstractExcelReportWriter *()> &makeWriter,
+                   const QString &fileName, const QList<QString> &columns, const QString &sortColumn,
+                   Qt::SortOrder order)
+{
+    writeAsLongWork(parent, fileName, [&](LongWork &work, QString *reason) {
+        const std::unique_ptr<AbstractExcelReportWriter> writer(makeWriter());
+        writer->setLongWork(work);
+        const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
+        *reason = writer->lastError();
+        return written;
     });
-}
-
-void warnSaveFailed(QWidget *parent)
-{
-    UserPrompts::instance()->warning(parent, tr("Problem Saving File"),
-                                     tr("There was a problem saving the file. Please select a new file name, or "
-                                        "close the open file and try again."));
-}
-
-void openWithDesktop(const QString &fileName)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-}
-
-void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QString &fileName,
-                   const QList<QString> &columns, const QString &sortColumn, Qt::SortOrder order)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writer->writeReport(QUrl::fromLocalFile(fileName), columns, sortColumn, order);
-    QApplication::restoreOverrideCursor();
-    writer->deleteLater();
-    openOrWarn(parent, fileName, written);
 }
 
 QChar csvSeparator(const QLocale &locale)
 {
     return locale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
-}
-
-void openOrWarn(QWidget *parent, const QString &fileName, bool written)
-{
-    if (written)
-        openWithDesktop(fileName);
-    else
-        warnSaveFailed(parent);
 }
 
 } // namespace PageExportFile

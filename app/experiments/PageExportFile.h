@@ -8,6 +8,7 @@
 #include <functional>
 
 class AbstractExcelReportWriter;
+class LongWork;
 class QLocale;
 class CUserConfigurationFile;
 class QFile;
@@ -45,29 +46,37 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
 // Writes a report that streams into an open file: write gets a new file
 // beside fileName, open for reading and writing in text mode, and only when
 // it returns true and the file was written whole does the file replace
-// fileName. Otherwise an existing fileName keeps every byte and nothing new
-// stays behind.
-bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write);
+// fileName. Otherwise an existing fileName keeps every byte, nothing new
+// stays behind and *reason says why.
+bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write,
+                      QString *reason = nullptr);
 
-// Runs a workbook writer on the chosen file behind a wait cursor, then opens
-// the workbook or, when it was not written, warns; the writer is released
-// through the event loop.
-void writeWorkbook(QWidget *parent, AbstractExcelReportWriter *writer, const QString &fileName,
-                   const QList<QString> &columns, const QString &sortColumn, Qt::SortOrder order);
+// Writes a report as long work under the runner of the page's window, with
+// its progress dialog and Cancel. write runs off the GUI thread, with the
+// runner as its LongWork, and returns whether the file was written, with
+// the reason in *reason otherwise; whatever it makes it also deletes there.
+// Back on the GUI thread the written file is opened (openWritten), a failed
+// write shows "Problem Saving File" naming the reason, and a cancelled one
+// says nothing. Everything write uses of the page is read before.
+bool writeAsLongWork(QWidget *page, const QString &fileName,
+                     const std::function<bool(LongWork &work, QString *reason)> &write);
+
+// A workbook written by writeAsLongWork: makeWriter runs off the GUI thread,
+// where the writer writes and is deleted.
+void writeWorkbook(QWidget *parent, const std::function<AbstractExcelReportWriter *()> &makeWriter,
+                   const QString &fileName, const QList<QString> &columns, const QString &sortColumn,
+                   Qt::SortOrder order);
 
 // The separator of a CSV report: a comma, or a semicolon where the locale
 // writes decimal commas (a spreadsheet there would read a comma as one),
 // though the report's numbers never follow the locale.
 QChar csvSeparator(const QLocale &locale);
 
-// After a report's write: opens the file, or shows "Problem Saving File"
-// when it was not written.
-void openOrWarn(QWidget *parent, const QString &fileName, bool written);
+// "Problem Saving File", with the writer's reason as the box's details.
+void warnSaveFailed(QWidget *parent, const QString &reason = QString());
 
-// "Problem Saving File".
-void warnSaveFailed(QWidget *parent);
-
-// Opens a written report with the desktop's default application.
-void openWithDesktop(const QString &fileName);
+// Opens a written report with the desktop's default application; where the
+// desktop cannot open it, says once where the report was saved.
+void openWritten(QWidget *parent, const QString &fileName);
 
 } // namespace PageExportFile

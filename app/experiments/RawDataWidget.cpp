@@ -332,13 +332,19 @@ void RawDataWidget::saveTextFile(bool columnsAsDisplayed, const QString &extensi
     HeaderViewInfo header((single ? ui->m_singleAnalyteView : ui->m_multiAnalyteView)->horizontalHeader());
     header.setDefaultSortColumnIndex(3);
     header.setDefaultSortOrder(Qt::AscendingOrder);
-    RawDataCsvReportWriter writer(m_test, single, separator);
-    writer.setColumns(header.horizontalColumnLabels(columnsAsDisplayed));
-    writer.setSortColumn(header.sortColumnLabel(columnsAsDisplayed));
-    writer.setSortOrder(header.sortOrder(columnsAsDisplayed));
-    PageExportFile::openOrWarn(
-        this, fileName,
-        PageExportFile::writeThroughFile(fileName, [&writer](QFile &file) { return writer.writeFile(file); }));
+    const QList<QString> columns = header.horizontalColumnLabels(columnsAsDisplayed);
+    const QString sortColumn = header.sortColumnLabel(columnsAsDisplayed);
+    const Qt::SortOrder order = header.sortOrder(columnsAsDisplayed);
+    const QSharedPointer<CTest> test = m_test;
+    PageExportFile::writeAsLongWork(this, fileName, [&](LongWork &work, QString *reason) {
+        RawDataCsvReportWriter writer(test, single, separator);
+        writer.setColumns(columns);
+        writer.setSortColumn(sortColumn);
+        writer.setSortOrder(order);
+        writer.setLongWork(work);
+        return PageExportFile::writeThroughFile(
+            fileName, [&writer](QFile &file) { return writer.writeFile(file); }, reason);
+    });
 }
 
 void RawDataWidget::updateActions()
@@ -367,15 +373,16 @@ void RawDataWidget::on_actionExport_to_Excel_triggered()
     const bool single = isSingleAnalyteMode();
     HeaderViewInfo columns((single ? ui->m_singleAnalyteView : ui->m_multiAnalyteView)->horizontalHeader());
     columns.setDefaultSortColumnIndex(3);
-    AbstractExcelReportWriter *writer = nullptr;
-    if (single) {
-        auto *singleWriter = new SingleAnalyteRawDataExcelWriter(m_test);
-        singleWriter->setAnalytes(options.analytes);
-        writer = singleWriter;
-    } else {
-        writer = new MultiAnalyteRawDataExcelReportWriter(m_test);
-    }
+    const QSharedPointer<CTest> test = m_test;
+    const QList<QString> analytes = options.analytes;
+    const auto makeWriter = [=]() -> AbstractExcelReportWriter * {
+        if (!single)
+            return new MultiAnalyteRawDataExcelReportWriter(test);
+        auto *writer = new SingleAnalyteRawDataExcelWriter(test);
+        writer->setAnalytes(analytes);
+        return writer;
+    };
     const bool asDisplayed = options.columnsAsDisplayed;
-    PageExportFile::writeWorkbook(this, writer, fileName, columns.horizontalColumnLabels(asDisplayed),
+    PageExportFile::writeWorkbook(this, makeWriter, fileName, columns.horizontalColumnLabels(asDisplayed),
                                   columns.sortColumnLabel(asDisplayed), columns.sortOrder(asDisplayed));
 }

@@ -55,6 +55,23 @@ AbstractExcelReportWriter::AbstractExcelReportWriter(QSharedPointer<CTest> test,
 
 AbstractExcelReportWriter::~AbstractExcelReportWriter() = default;
 
+void AbstractExcelReportWriter::setLongWork(const LongWork &work)
+{
+    m_work = work;
+}
+
+LongWork &AbstractExcelReportWriter::work()
+{
+    return m_work;
+}
+
+bool AbstractExcelReportWriter::cancelled()
+{
+    if (!m_cancelled)
+        m_cancelled = m_work.isCancelled();
+    return m_cancelled;
+}
+
 QString AbstractExcelReportWriter::lastError() const
 {
     return m_lastError;
@@ -109,6 +126,9 @@ QString AbstractExcelReportWriter::toValidWorksheetName(const QString &name, con
 int AbstractExcelReportWriter::writeTable(QAbstractItemModel *model, xl::Book *book, xl::Sheet *sheet, int row,
                                           xl::Format *headerFormat, Qt::Orientation orientation)
 {
+    // Cancelled: the remaining tables are skipped, the book is not saved.
+    if (cancelled())
+        return row;
     int dataRow = row;
     int dataColumn = 0;
     if (orientation == Qt::Horizontal) {
@@ -215,6 +235,9 @@ int AbstractExcelReportWriter::customNumberFormat(xl::Book *book, const QString 
 
 xl::Sheet *AbstractExcelReportWriter::addSheet(xl::Book *book, const QString &name)
 {
+    if (cancelled())
+        return nullptr;
+    m_work.advance();
     const QString sheetName = toValidWorksheetName(name, book);
     xl::Sheet *sheet = addBookSheet(book, sheetName);
     if (!sheet && !m_sheetRefused) {
@@ -231,6 +254,11 @@ xl::Sheet *AbstractExcelReportWriter::addBookSheet(xl::Book *book, const QString
 
 bool AbstractExcelReportWriter::saveAndRelease(xl::Book *book, const QUrl &url)
 {
+    if (cancelled()) {
+        book->release();
+        setLastError(QString());
+        return false;
+    }
     if (m_sheetRefused) {
         book->release();
         m_sheetRefused = false;
@@ -240,8 +268,15 @@ bool AbstractExcelReportWriter::saveAndRelease(xl::Book *book, const QUrl &url)
     // The book is saved beside the target and replaces it only once whole,
     // so a failed save never leaves a broken workbook over a good one.
     QString replaceError;
+    // A cancel during the save still leaves the target as it was.
     const bool saved = AtomicFileWriter::writeBeside(
-        path, [book](const QString &temporaryPath) { return book->save(temporaryPath); }, &replaceError);
+        path, [this, book](const QString &temporaryPath) { return book->save(temporaryPath) && !cancelled(); },
+        &replaceError);
+    if (!saved && cancelled()) {
+        book->release();
+        setLastError(QString());
+        return false;
+    }
     const QString bookError = book->errorMessage();
     if (saved || !bookError.isEmpty())
         setLastError(bookError);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundTask.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -21,7 +23,10 @@ class Sheet;
 // sheet cells (headers, numbers under the display rules' number formats,
 // texts, check marks, error cells), cleans sheet names and saves the book
 // safely. A writer lives for one export: made without parent, given its
-// options, asked once to writeReport, then deleted by its caller.
+// options, asked once to writeReport, then deleted by its caller. Given a
+// runner (setLongWork) it reports a step per sheet and chart, renders its
+// charts on the GUI thread, and once the user cancels writes nothing more
+// and saves nothing.
 class AbstractExcelReportWriter : public QObject
 {
     Q_OBJECT
@@ -35,8 +40,12 @@ public:
     virtual bool writeReport(const QUrl &url, const QList<QString> &columns, const QString &sortColumn,
                              Qt::SortOrder order) = 0;
 
+    // The runner writeReport runs under; none by default.
+    void setLongWork(const LongWork &work);
+
     // The reason the last report failed: the spreadsheet library's message
-    // after the save, or the sheet that could not be added.
+    // after the save, or the sheet that could not be added; empty after a
+    // cancel.
     QString lastError() const;
     void setLastError(const QString &lastError);
 
@@ -64,9 +73,10 @@ public:
     void writeValue(const QModelIndex &index, xl::Book *book, xl::Sheet *sheet, int row, int column);
 
 protected:
-    // Adds a sheet under toValidWorksheetName of name. Null when the book
-    // still refuses it; the report then fails (lastError names the sheet)
-    // and the caller writes nothing more.
+    // Adds a sheet under toValidWorksheetName of name, one step of the
+    // work. Null when the book still refuses it (the report then fails and
+    // lastError names the sheet) or the user cancelled; either way the
+    // caller writes nothing more.
     xl::Sheet *addSheet(xl::Book *book, const QString &name);
     // The book's own addSheet; tests override it to refuse a sheet.
     virtual xl::Sheet *addBookSheet(xl::Book *book, const QString &sheetName);
@@ -82,7 +92,12 @@ protected:
     int writeBlock(QAbstractItemModel *table, const QString &title, xl::Book *book, xl::Sheet *sheet, int row,
                    xl::Format *headerFormat);
 
-    // The closing step of every report: unless a sheet was refused, saves
+    // Whether the user cancelled the report; once true it stays true.
+    bool cancelled();
+    LongWork &work();
+
+    // The closing step of every report: unless a sheet was refused or the
+    // user cancelled, saves
     // the book to a temporary file beside the target, which replaces the
     // target only when the save succeeded; sets lastError; releases the
     // book. Returns whether the file was written.
@@ -99,4 +114,6 @@ private:
     QMap<QString, int> m_customNumberFormats;
     const xl::Book *m_formatsBook = nullptr;
     bool m_sheetRefused = false;
+    LongWork m_work;
+    bool m_cancelled = false;
 };

@@ -67,12 +67,20 @@ void AbstractExperimentExcelReportWriter::insertCurveChart(xl::Book *book, xl::S
                                                            const QString &curveName, const QString &sampleName,
                                                            int analyteId)
 {
-    QStandardCurveChartView *view = curveName.isEmpty() && sampleName.isEmpty()
-                                        ? createChart(analyteId)
-                                        : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
+    if (cancelled())
+        return;
+    // Qt Charts draws on the GUI thread only; the report waits for the
+    // picture and encodes it where it runs.
     CurveChartRenderer renderer;
-    const QImage image = renderer.renderOffscreenChartToImage(view, m_chartSize);
-    view->deleteLater();
+    const QImage image = renderer.renderOffscreen(
+        work(),
+        [&]() -> QChartView * {
+            return curveName.isEmpty() && sampleName.isEmpty()
+                       ? createChart(analyteId)
+                       : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
+        },
+        m_chartSize);
+    work().advance();
 
     QByteArray png;
     QBuffer buffer(&png);
@@ -95,6 +103,8 @@ void AbstractExperimentExcelReportWriter::tileCurveCharts(xl::Book *book, xl::Sh
                                                           const QList<QString> &sampleNames,
                                                           const QList<int> &analyteIds)
 {
+    // A report that did not count its charts ahead learns of them here.
+    work().expectMore(int(curveNames.size()) + 1);
     for (int i = 0; i < curveNames.size(); ++i) {
         const QString sampleName = i < sampleNames.size() ? sampleNames.at(i) : QString();
         const int analyteId = i < analyteIds.size() ? analyteIds.at(i) : -1;

@@ -24,19 +24,22 @@
 #include <QChart>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QLegend>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QPrinter>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -96,15 +99,21 @@ void setChartFonts(QChart *chart)
     }
 }
 
+// The resolution of the screen, which Qt's document printing reckons its
+// margins in. GUI thread.
+int screenDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
 // The pages QTextDocument::print makes of a document without a page size of
 // its own: the printer's page, margins of 2 cm (which Qt reckons in the
 // screen's pixels) and the page number at the foot (placed in the printer's).
 struct PageFrame
 {
-    explicit PageFrame(const QPrinter &printer)
+    PageFrame(const QPrinter &printer, int screenDpi)
     {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int screenDpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
         margin = int(2 / 2.54 * screenDpi);
         page = QRectF(0, 0, printer.width(), printer.height());
         toPrinter = qreal(printer.logicalDpiY()) / screenDpi;
@@ -117,16 +126,34 @@ struct PageFrame
     qreal numberBaseline = 0; // less the font's ascent
 };
 
-void printPages(const QTextDocument &document, const PageFrame &frame, QPrinter &printer, QPainter &painter)
+// The pages of a laid-out document up to the one its text ends on: its page
+// count may hold one more, which only its bottom margin reaches and which a
+// page break after the text would not start.
+int pagesOfText(const QTextDocument &document, const PageFrame &frame)
+{
+    const QTextLayout *layout = document.lastBlock().layout();
+    if (!layout || layout->lineCount() == 0)
+        return document.pageCount();
+    const qreal lastLine = layout->position().y() + layout->lineAt(layout->lineCount() - 1).y();
+    return qMin(document.pageCount(), int(lastLine / frame.page.height()) + 1);
+}
+
+// Draws the laid-out document's pages firstPage to endPage (exclusive),
+// numbered from firstNumber, each on a new page but the report's first.
+// False when the user cancelled between two pages.
+bool printPages(const QTextDocument &document, const PageFrame &frame, int firstPage, int endPage, int firstNumber,
+                QPrinter &printer, QPainter &painter, const LongWork &work)
 {
     const QFont font = document.defaultFont();
     const qreal numberRight = frame.page.width() - frame.margin * frame.toPrinter;
     const qreal numberBaseline = frame.numberBaseline + QFontMetrics(font, &printer).ascent();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    const int pages = document.pageCount();
-    for (int index = 0; index < pages; ++index) {
-        if (index > 0 && !printer.newPage())
-            return;
+    for (int index = firstPage; index < endPage; ++index) {
+        const int number = firstNumber + index - firstPage;
+        if (work.isCancelled())
+            return false;
+        if (number > 1 && !printer.newPage())
+            return true;
         const QRectF shown = frame.page.translated(0, index * frame.page.height());
         painter.save();
         painter.translate(0, -shown.top());
@@ -138,12 +165,64 @@ void printPages(const QTextDocument &document, const PageFrame &frame, QPrinter 
         layout->draw(&painter, context);
         painter.setClipping(false);
         painter.setFont(font);
-        const QString number = QString::number(index + 1);
-        painter.drawText(qRound(numberRight - painter.fontMetrics().horizontalAdvance(number)),
-                         qRound(numberBaseline + shown.top()), number);
+        const QString text = QString::number(number);
+        painter.drawText(qRound(numberRight - painter.fontMetrics().horizontalAdvance(text)),
+                         qRound(numberBaseline + shown.top()), text);
         painter.restore();
     }
+    return true;
 }
+
+// The chart pictures of one chapter while it prints. As the chapter is laid
+// out only the sizes the HTML gives count (a picture answers for the scale
+// to the printer, any picture), so a placeholder answers. Once its pages are
+// drawn each picture is drawn on the GUI thread when its page asks for it,
+// and all are freed with the chapter: the report holds one chapter's
+// pictures at a time, not all of them.
+class ChartPictures
+{
+public:
+    ChartPictures(const CFinalReportWriter &writer, const QList<CFinalReportWriter::Chart> &charts,
+                  const QSize &chartSize, const LongWork &work)
+        : m_writer(writer)
+        , m_chartSize(chartSize)
+        , m_work(work)
+        , m_placeholder(1, 1, QImage::Format_ARGB32_Premultiplied)
+    {
+        m_placeholder.fill(Qt::transparent);
+        for (const CFinalReportWriter::Chart &chart : charts)
+            m_charts.insert(chart.url, chart);
+    }
+
+    void startDrawing() { m_drawing = true; }
+
+    // An image: the document draws one off the GUI thread, and on it makes
+    // a pixmap of each picture once, when its page is drawn.
+    QVariant picture(const QUrl &url)
+    {
+        const auto chart = m_charts.constFind(url);
+        if (chart == m_charts.constEnd())
+            return QVariant();
+        if (!m_drawing || m_work.isCancelled())
+            return m_placeholder;
+        auto kept = m_kept.constFind(url);
+        if (kept == m_kept.constEnd()) {
+            const QImage image = m_writer.renderChart(*chart, m_chartSize, m_work);
+            // A chart that could not be drawn leaves its place empty.
+            kept = m_kept.insert(url, image.isNull() ? m_placeholder : image);
+        }
+        return *kept;
+    }
+
+private:
+    const CFinalReportWriter &m_writer;
+    QSize m_chartSize;
+    const LongWork &m_work;
+    QImage m_placeholder;
+    QHash<QUrl, CFinalReportWriter::Chart> m_charts;
+    QHash<QUrl, QImage> m_kept;
+    bool m_drawing = false;
+};
 
 } // namespace
 
@@ -157,6 +236,11 @@ CFinalReportWriter::CFinalReportWriter(int experimentId, QSharedPointer<CTest> t
 }
 
 CFinalReportWriter::~CFinalReportWriter() = default;
+
+void CFinalReportWriter::setLongWork(const LongWork &work)
+{
+    m_work = work;
+}
 
 QString CFinalReportWriter::lastError() const
 {
@@ -261,9 +345,6 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
     excludedShown.setSourceColumnsHidden({Excluded::Exclude, Excluded::Group, Excluded::WellId});
     excludedShown.setSourceModel(excluded.get());
 
-    CurveChartRenderer renderer;
-    renderer.setDpi(m_resolution);
-
     QString &html = result.text;
     html = QStringLiteral("<html><head><meta http-equiv='Content-Type' content='text/html; charset=utf-8'>"
                           "</style></head><body>");
@@ -280,13 +361,19 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
         html += section.toString();
     }
     html += logo;
+    m_work.advance();
 
     const CAnalytes *analyteList = m_test->analyteList();
     const QList<CExperimentCurveItem> curves = m_experiment->orderedStandards();
+    int chapter = 0;
     for (int i = 0; i < analyteList->size(); ++i) {
         const QString name = analyteList->at(i)->name();
         if (!analytes.contains(name))
             continue;
+        if (m_work.isCancelled())
+            break;
+        ++chapter;
+        result.chapterStarts << html.size();
         const int analyteId = analyteList->idAt(i);
         {
             std::unique_ptr<QAbstractItemModel> analytesModel(reporter.makeAnalytesModel(name));
@@ -300,19 +387,12 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             section.setTableCellPadding(m_tableCellPadding);
             section.setNumberFormatter(formatter);
 
-            std::unique_ptr<QStandardCurveChartView> view(
-                reporter.makeStandardCurveChart(curve.standardName(), curve.sampleGroups(), analyteId));
-            setChartFonts(view->chart());
-            // The picture stays in memory for the document: written out as a
+            // The picture is drawn when its page prints; written out as a
             // PNG only to be read back, it cost more than the chart itself.
-            QImage image = renderer.renderOffscreenChartToImage(view.get(), chartSize);
-            if (!image.isNull()) {
-                const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
-                section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
-                                    QStringLiteral("chart"));
-                // Moved: a picture is several megabytes, and a report may hold dozens.
-                result.charts.append({url, QPixmap::fromImage(std::move(image))});
-            }
+            const QUrl url(QStringLiteral("chart://%1.png").arg(result.charts.size() + 1));
+            section.appendImage(url, qRound(0.75 * chartSize.width()), qRound(0.75 * chartSize.height()),
+                                QStringLiteral("chart"));
+            result.charts.append({url, chapter, curve.standardName(), curve.sampleGroups(), analyteId});
 
             std::unique_ptr<QAbstractItemModel> curveInfo(
                 reporter.makeCurveInfoModel(analyteId, curve.standardName(), false));
@@ -349,13 +429,33 @@ CFinalReportWriter::Html CFinalReportWriter::buildHtml(const QList<QString> &ana
             html += section.toString();
             html += QStringLiteral("<br/>");
         }
+        m_work.advance();
     }
     html += QStringLiteral("</body></html>");
     return result;
 }
 
-bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QString *reason) const
+QImage CFinalReportWriter::renderChart(const Chart &chart, const QSize &chartSize, const LongWork &work) const
 {
+    CurveChartRenderer renderer;
+    renderer.setDpi(m_resolution);
+    return renderer.renderOffscreen(
+        work,
+        [&]() -> QChartView * {
+            const ExperimentReporter reporter(m_experimentId, m_test);
+            QStandardCurveChartView *view =
+                reporter.makeStandardCurveChart(chart.curveName, chart.sampleGroups, chart.analyteId);
+            setChartFonts(view->chart());
+            return view;
+        },
+        chartSize);
+}
+
+bool CFinalReportWriter::printHtml(const Html &html, const QSize &chartSize, const QString &path,
+                                   QString *reason) const
+{
+    int dpi = 96;
+    m_work.onGuiThread([&dpi]() { dpi = screenDpi(); });
     QPrinter printer(QPrinter::ScreenResolution);
     configurePrinter(printer);
     printer.setOutputFileName(path);
@@ -370,29 +470,86 @@ bool CFinalReportWriter::printHtml(const Html &html, const QString &path, QStrin
         return false;
     }
 
-    QTextDocument document;
-    document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), QImage(m_logoFile));
-    for (const Chart &chart : html.charts)
-        document.addResource(QTextDocument::ImageResource, chart.url, chart.picture);
     QFont font(QStringLiteral("Lato"), 6, 400);
     font.setHintingPreference(QFont::PreferFullHinting);
     // Lato's ligature glyphs ("ti", "fi", "ffi") carry no text in the PDF, so
     // a search or a copy of "Location" or "Coefficient" would fail. Qt's
     // shaper sets no ligatures in spaced text: a spacing too small to see.
     font.setLetterSpacing(QFont::AbsoluteSpacing, NO_LIGATURE_SPACING);
-    document.setDefaultFont(font);
-    document.setDefaultStyleSheet(styleSheet());
+    const QString style = styleSheet();
+    const QImage logo(m_logoFile);
+    const PageFrame frame(printer, dpi);
 
-    // Laid out once, for the printer's pages, before the HTML goes in:
-    // QTextDocument::print would lay the document out again on a copy of it,
-    // which for hundreds of table rows costs more than everything else.
-    const PageFrame frame(printer);
-    document.documentLayout()->setPaintDevice(&printer);
-    document.setDocumentMargin(frame.margin);
-    document.setPageSize(frame.page.size());
-    document.setHtml(html.text);
-    printPages(document, frame, printer, painter);
+    // Each chapter starts a page, so each is a document of its own, laid
+    // out, printed and freed before the next: a report holds one chapter's
+    // tables and pictures at a time, and the user can cancel between them.
+    const qsizetype bodyStart = html.text.indexOf(QStringLiteral("<body>")) + 6;
+    const qsizetype bodyEnd = html.text.lastIndexOf(QStringLiteral("</body>"));
+    const QString head = html.text.left(bodyStart);
+    QList<qsizetype> bounds{bodyStart};
+    bounds << html.chapterStarts << bodyEnd;
+    int pageNumber = 1;
+    qreal previousBottom = 0;
+    bool printed = true;
+    for (int part = 0; printed && part + 1 < bounds.size(); ++part) {
+        if (m_work.isCancelled()) {
+            printed = false;
+            break;
+        }
+        QList<Chart> charts;
+        for (const Chart &chart : html.charts) {
+            if (chart.chapter == part)
+                charts << chart;
+        }
+        ChartPictures pictures(*this, charts, chartSize, m_work);
+        QTextDocument document;
+        document.addResource(QTextDocument::ImageResource, QUrl(LOGO_URL), logo);
+        document.setResourceProvider([&pictures](const QUrl &url) { return pictures.picture(url); });
+        document.setDefaultFont(font);
+        document.setDefaultStyleSheet(style);
+        document.documentLayout()->setPaintDevice(&printer);
+        document.setDocumentMargin(frame.margin);
+        document.setHtml(head + html.text.mid(bounds.at(part), bounds.at(part + 1) - bounds.at(part))
+                         + QStringLiteral("</body></html>"));
+        // A chapter starts with its page break. Laid out after as many
+        // empty pages as the report printed before it, the last of them
+        // ending as the part before the chapter ended (the heading's margin
+        // joins that), its pages come out as in one document of the whole
+        // report, to the point. The empty pages are not printed.
+        const int skipped = part > 0 ? pageNumber - 1 : 0;
+        if (skipped > 0) {
+            QTextCursor cursor(&document);
+            const QTextBlockFormat heading = cursor.blockFormat();
+            for (int i = 0; i < skipped; ++i)
+                cursor.insertBlock(heading);
+            QTextBlockFormat emptyPage;
+            emptyPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+            QTextBlockFormat lastEmptyPage;
+            lastEmptyPage.setBottomMargin(previousBottom);
+            QTextBlock block = document.begin();
+            for (int i = 0; i < skipped; ++i, block = block.next())
+                QTextCursor(block).setBlockFormat(i + 1 < skipped ? emptyPage : lastEmptyPage);
+        }
+        // Laid out once, for the printer's pages, when the text is complete
+        // (an edit during the layout would leave the rest unlaid):
+        // QTextDocument::print would lay the document out again on a copy of
+        // it, which for hundreds of table rows costs more than everything
+        // else.
+        document.setPageSize(frame.page.size());
+        const bool last = part + 2 == bounds.size();
+        const int pages = (last ? document.pageCount() : pagesOfText(document, frame)) - skipped;
+        m_work.advance();
+        pictures.startDrawing();
+        printed = printPages(document, frame, skipped, skipped + pages, pageNumber, printer, painter, m_work);
+        pageNumber += pages;
+        previousBottom = document.lastBlock().blockFormat().bottomMargin();
+        m_work.advance();
+    }
     painter.end();
+    if (!printed || m_work.isCancelled()) {
+        *reason = QStringLiteral("The report was cancelled.");
+        return false;
+    }
     if (printer.printerState() == QPrinter::Error) {
         *reason = QStringLiteral("The printer failed.");
         return false;
@@ -413,11 +570,27 @@ bool CFinalReportWriter::writeReport(QFile &file, const QList<QString> &analytes
         configurePrinter(printer);
         chartSize = chartSizeForPageWidth(printer.pageRect(QPrinter::Point).width());
     }
+    // Steps: the tables, the layout and the printing, each of what comes
+    // before the first chapter and of each chapter.
+    int chapters = 0;
+    const CAnalytes *analyteList = m_test->analyteList();
+    for (int i = 0; i < analyteList->size(); ++i)
+        chapters += analytes.contains(analyteList->at(i)->name()) ? 1 : 0;
+    m_work.expectSteps(3 * (chapters + 1));
     const Html html = buildHtml(analytes, includeReplicates, chartSize);
+    if (m_work.isCancelled())
+        return false;
     QString reason;
     const bool written = AtomicFileWriter::writeBeside(
-        file.fileName(), [&](const QString &temporaryPath) { return printHtml(html, temporaryPath, &reason); },
+        file.fileName(),
+        [&](const QString &temporaryPath) {
+            return printHtml(html, chartSize, temporaryPath, &reason) && !m_work.isCancelled();
+        },
         &m_lastError);
+    if (!written && m_work.isCancelled()) {
+        m_lastError.clear();
+        return false;
+    }
     if (!written && !reason.isEmpty())
         m_lastError = reason;
     return written;

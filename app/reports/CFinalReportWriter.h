@@ -1,8 +1,10 @@
 #pragma once
 
+#include "BackgroundTask.h"
+
+#include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPixmap>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
@@ -22,28 +24,40 @@ class QWidget;
 // excluded wells. The page laid out as HTML (tables from ExperimentReporter)
 // is printed by Qt's rich-text engine. Made by the analysis page for one
 // report and deleted afterwards.
+//
+// Under a runner (setLongWork) the tables are built and the PDF laid out and
+// printed where the report runs, chapter by chapter, each a step of the
+// work; the user can cancel between chapters and pages. Chart pictures are
+// drawn on the GUI thread when their page prints and freed with their
+// chapter, so a report holds one chapter's pictures at a time.
 class CFinalReportWriter : public QObject
 {
     Q_OBJECT
 
 public:
-    // The report's HTML and the chart pictures it points at, which the
-    // document takes from memory while it prints. Pixmaps, as the document
-    // draws them: it would make a new pixmap, a copy of the whole picture, of
-    // an image each time it lays it out or draws it.
+    // A chart of the report: where the HTML shows it and what it pictures.
+    // Chapter 0 is what precedes the first analyte's chapter.
     struct Chart
     {
         QUrl url;
-        QPixmap picture;
+        int chapter = 0;
+        QString curveName;
+        QList<QString> sampleGroups;
+        int analyteId = -1;
     };
+    // The report's HTML; each chapter starts a page, at its offset in text.
     struct Html
     {
         QString text;
         QList<Chart> charts;
+        QList<qsizetype> chapterStarts;
     };
 
     CFinalReportWriter(int experimentId, QSharedPointer<CTest> test, QWidget *parent = nullptr);
     ~CFinalReportWriter() override;
+
+    // The runner writeReport runs under; none by default.
+    void setLongWork(const LongWork &work);
 
     // Prints the report for the named analytes (in the test's analyte order)
     // to file.fileName(), which the file object neither opens nor closes. The
@@ -52,11 +66,17 @@ public:
     bool writeReport(QFile &file, const QList<QString> &analytes, bool includeReplicates);
     QString lastError() const;
 
-    // The whole document without printing it; chartSize in points.
+    // The whole document without printing it, its charts named but not
+    // drawn; chartSize in points.
     Html buildHtml(const QList<QString> &analytes, bool includeReplicates, const QSize &chartSize) const;
-    // Prints the document to path; false, with the reason, when the printer
-    // failed or the PDF is not complete.
-    bool printHtml(const Html &html, const QString &path, QString *reason) const;
+    // The picture of one chart at chartSize (points), drawn on the GUI
+    // thread (a Qt Charts view is drawn there only): in steps of the work
+    // from elsewhere, at once without a runner.
+    QImage renderChart(const Chart &chart, const QSize &chartSize, const LongWork &work = LongWork()) const;
+    // Prints the document to path, drawing its charts at chartSize; false,
+    // with the reason, when the printer failed, the PDF is not complete or
+    // the user cancelled.
+    bool printHtml(const Html &html, const QSize &chartSize, const QString &path, QString *reason) const;
 
     // One results table as a level-4 section; nothing for a table without rows.
     void appendResultsSection(QString &html, const QString &title, QAbstractItemModel *model,
@@ -88,4 +108,6 @@ private:
     CExperimentData *m_experiment = nullptr;
     int m_tableCellPadding = -1;
     QString m_lastError;
+    // Counts the steps of the const builders.
+    mutable LongWork m_work;
 };

@@ -90,7 +90,7 @@ void CTestCsvReportWriter::appendTableRows(QtCSV::StringData &data, QAbstractIte
                                            Qt::Orientation orientation, bool withHeaders,
                                            const std::function<bool(int row)> &acceptRow) const
 {
-    if (!model)
+    if (!model || cancelled())
         return;
     const int columns = model->columnCount();
     if (orientation == Qt::Horizontal && withHeaders) {
@@ -162,6 +162,8 @@ AnalyteFilterProxyModel *CTestCsvReportWriter::makeReportProxyModel(QStandardIte
 
 bool CTestCsvReportWriter::writeRows(QFile &file, const QtCSV::StringData &data) const
 {
+    if (cancelled())
+        return false;
     QtCSV::StringData safe;
     for (const QStringList &row : data.rows()) {
         if (row.isEmpty()) {
@@ -178,6 +180,26 @@ bool CTestCsvReportWriter::writeRows(QFile &file, const QtCSV::StringData &data)
     const QString delimiter = m_separator == QLatin1Char(',') ? QStringLiteral("\"") : QString();
     const bool written = QtCSV::Writer::write(file, safe, separator, delimiter, {}, {}, QStringConverter::Utf8);
     return written && file.error() == QFileDevice::NoError;
+}
+
+void CTestCsvReportWriter::setLongWork(const LongWork &work)
+{
+    m_work = work;
+}
+
+bool CTestCsvReportWriter::cancelled() const
+{
+    return m_work.isCancelled();
+}
+
+void CTestCsvReportWriter::expectSteps(int steps) const
+{
+    m_work.expectSteps(steps);
+}
+
+void CTestCsvReportWriter::advance() const
+{
+    m_work.advance();
 }
 
 QSharedPointer<CTest> CTestCsvReportWriter::test() const

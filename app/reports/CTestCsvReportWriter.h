@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundTask.h"
+
 #include <QChar>
 #include <QList>
 #include <QSharedPointer>
@@ -22,7 +24,9 @@ class StringData;
 
 // Base of the delimited-text reports (comma- or tab-separated): turns report
 // tables into rows of text, numbers by the test's display rules, and writes
-// them. A writer is configured, used for one writeFile and destroyed.
+// them. A writer is configured, used for one writeFile and destroyed. Given
+// a runner (setLongWork) it reports its sections as steps, and once the
+// user cancels it adds no more rows and writes nothing.
 //
 // The file is opened by a spreadsheet, so a field that would be taken for a
 // formula is written with a leading apostrophe (see neutralisedField).
@@ -44,6 +48,8 @@ public:
     void setSortOrder(const Qt::SortOrder &order);
     // Kept for callers that name analytes; the reports cover every analyte.
     void setAnalytes(const QList<QString> &analytes);
+    // The runner writeFile runs under; none by default.
+    void setLongWork(const LongWork &work);
 
     // The text a field is written as: one that begins with "=", "+", "-",
     // "@", a tab or a carriage return gets a leading "'" so a spreadsheet
@@ -72,8 +78,15 @@ protected:
     AnalyteFilterProxyModel *makeReportProxyModel(QStandardItemModel *source) const;
     // Every field through neutralisedField, then the rows into the file:
     // UTF-8, "\n" line ends, fields wrapped in quotes with a comma separator
-    // (only where needed with any other). False on any write error.
+    // (only where needed with any other). False on any write error, and
+    // without writing after a cancel.
     bool writeRows(QFile &file, const QtCSV::StringData &data) const;
+
+    // Whether the user cancelled; the report then adds no table rows.
+    bool cancelled() const;
+    // Progress in sections (see LongWork).
+    void expectSteps(int steps) const;
+    void advance() const;
 
     QSharedPointer<CTest> test() const;
     bool singleAnalyte() const;
@@ -92,4 +105,6 @@ private:
     QString m_sortColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<QString> m_analytes;
+    // Counts the steps of the const table makers.
+    mutable LongWork m_work;
 };

@@ -1,5 +1,7 @@
 #include "CurveChartRenderer.h"
 
+#include "BackgroundTask.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
@@ -33,13 +35,47 @@ bool CurveChartRenderer::isRenderableSize(const QSize &size)
 
 QImage CurveChartRenderer::renderOffscreenChartToImage(QChartView *view, const QSize &size)
 {
+    const QSize pixels = sizeOffscreen(view, size);
+    if (pixels.isEmpty())
+        return QImage();
+    // A view never shown lays itself out only when painted.
+    view->grab();
+    return renderOnscreenChartToImage(view, pixels);
+}
+
+QImage CurveChartRenderer::renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
+                                           const QSize &size)
+{
+    QChartView *view = nullptr;
+    QSize pixels;
+    work.onGuiThread([&]() {
+        view = makeView();
+        pixels = sizeOffscreen(view, size);
+    });
+    // Laying out and painting a picture for a page each take the GUI thread
+    // about as long as the window may wait: two steps.
+    work.onGuiThread([&]() {
+        if (!pixels.isEmpty())
+            view->grab();
+    });
+    QImage image;
+    work.onGuiThread([&]() {
+        if (!pixels.isEmpty())
+            image = renderOnscreenChartToImage(view, pixels);
+        delete view;
+    });
+    return image;
+}
+
+QSize CurveChartRenderer::sizeOffscreen(QChartView *view, const QSize &size)
+{
     const QSize pixels(side(size.width() * double(m_dpi) * INCHES_TO_MM),
                        side(size.height() * double(m_dpi) * INCHES_TO_MM));
     const QSize widget(side(size.width() * m_scaleFactor), side(size.height() * m_scaleFactor));
     // Checked before the view is touched: a refused size leaves it as it was.
     if (!view || !isRenderableSize(pixels) || !isRenderableSize(widget)) {
         qWarning() << "Chart not rendered: image" << pixels << "from layout" << widget;
-        return QImage();
+        return QSize();
     }
     view->resize(widget);
     view->setBackgroundBrush(Qt::NoBrush);
@@ -48,9 +84,7 @@ QImage CurveChartRenderer::renderOffscreenChartToImage(QChartView *view, const Q
             chart->layout()->setContentsMargins(0, 0, 0, 0);
         chart->setBackgroundRoundness(0);
     }
-    // A view never shown lays itself out only when painted.
-    view->grab();
-    return renderOnscreenChartToImage(view, pixels);
+    return pixels;
 }
 
 QImage CurveChartRenderer::renderOnscreenChartToImage(QChartView *view, const QSize &size)

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
+class LongWork;
 class QChartView;
 
 // Turns a chart view into a raster image of a given size and resolution,
@@ -24,6 +27,12 @@ public:
     // Lays the view out at size times the scale factor and renders it into
     // an image of size read as millimetres at the renderer's dpi.
     QImage renderOffscreenChartToImage(QChartView *view, const QSize &size);
+    // renderOffscreenChartToImage of the view makeView makes, for long work
+    // off the GUI thread, in steps on the GUI thread so that the window
+    // turns between them: the view made and sized, laid out, then painted
+    // and deleted. The picture is the one renderOffscreenChartToImage makes.
+    QImage renderOffscreen(const LongWork &work, const std::function<QChartView *()> &makeView,
+                           const QSize &size);
     // The view as it stands, into an image of exactly size pixels.
     QImage renderOnscreenChartToImage(QChartView *view, const QSize &size);
     // The view as it stands, into an image whose smaller side is inches
@@ -38,6 +47,11 @@ public:
     static bool isRenderableSize(const QSize &size);
 
 private:
+    // Sizes the view for an offscreen picture of size and answers the
+    // picture's pixel size; empty, the view untouched, for a size out of
+    // range.
+    QSize sizeOffscreen(QChartView *view, const QSize &size);
+
     int m_dpi = 72;
     double m_scaleFactor = 1.5;
 };

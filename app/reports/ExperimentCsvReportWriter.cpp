@@ -34,11 +34,15 @@ CExperimentData *ExperimentCsvReportWriter::experiment() const
 
 bool ExperimentCsvReportWriter::writeFile(QFile &file)
 {
+    // The header, the curves, the results in up to four sections, the file.
+    expectSteps(7);
     QtCSV::StringData data;
     appendHeader(data);
     data.addEmptyRow();
+    advance();
     appendCurveInfo(data);
     data.addEmptyRow();
+    advance();
     if (singleAnalyte())
         appendSingleAnalyteResults(data, m_experimentType);
     else
@@ -46,7 +50,9 @@ bool ExperimentCsvReportWriter::writeFile(QFile &file)
     const QSharedPointer<SecurityPolicy> policy = test()->securityPolicy();
     if (policy && policy->auditTrailRequired())
         appendSignatures(data);
-    return writeRows(file, data);
+    const bool written = writeRows(file, data);
+    advance();
+    return written;
 }
 
 void ExperimentCsvReportWriter::appendHeader(QtCSV::StringData &data) const
@@ -92,9 +98,11 @@ void ExperimentCsvReportWriter::appendSingleAnalyteResults(QtCSV::StringData &da
         appendTableRows(data, potency.get(), Qt::Horizontal, true);
     } else if (type == CExperimentData::Quantitative) {
         appendSummaryTable(data);
-        appendSingleAnalyteSection(data, CGroupData::StandardCurve);
-        appendSingleAnalyteSection(data, CGroupData::Control);
-        appendSingleAnalyteSection(data, CGroupData::Unknown);
+        for (CGroupData::GroupType type : {CGroupData::StandardCurve, CGroupData::Control, CGroupData::Unknown}) {
+            if (cancelled())
+                return;
+            appendSingleAnalyteSection(data, type);
+        }
     }
 }
 
@@ -104,6 +112,7 @@ void ExperimentCsvReportWriter::appendSingleAnalyteSection(QtCSV::StringData &da
     ReportFilter filter = reportFilter(columns(), sortColumn(), sortOrder());
     filter.setGroupTypeFilter(groupType);
     const std::unique_ptr<QStandardItemModel> table(m_reporter->makeSingleAnalyteResultsModel(filter, true, false));
+    advance();
     if (!table || table->rowCount() == 0)
         return;
     QString title = QStringLiteral("Unknowns");
@@ -128,6 +137,7 @@ void ExperimentCsvReportWriter::appendSummaryTable(QtCSV::StringData &data) cons
     const std::unique_ptr<QStandardItemModel> summary(m_reporter->makeSummaryModel(filter));
     appendTableRows(data, summary.get(), Qt::Horizontal, true);
     data.addEmptyRow();
+    advance();
 }
 
 void ExperimentCsvReportWriter::appendMultiAnalyteResults(QtCSV::StringData &data,
@@ -149,6 +159,8 @@ void ExperimentCsvReportWriter::appendMultiAnalyteResults(QtCSV::StringData &dat
         appendQuantitativeMultiSection(data, CGroupData::Control, QStringLiteral("Controls"));
         appendQuantitativeMultiSection(data, CGroupData::Unknown, QStringLiteral("Unknowns"));
     }
+    if (cancelled())
+        return;
     data.addRow(QStringLiteral("Excluded Wells"));
     const std::unique_ptr<QSortFilterProxyModel> excluded(m_reporter->makeExcludedWellsModel());
     appendTableRows(data, excluded.get(), Qt::Horizontal, true);
@@ -168,10 +180,13 @@ void ExperimentCsvReportWriter::appendQuantitativeMultiSection(QtCSV::StringData
                                                                CGroupData::GroupType groupType,
                                                                const QString &title) const
 {
+    if (cancelled())
+        return;
     ReportFilter filter = reportFilter(columns(), sortColumn(), sortOrder());
     filter.setGroupTypeFilter(groupType);
     filter.setStatisticFilter(QStringLiteral("Result"));
     std::unique_ptr<QStandardItemModel> main(m_reporter->makeMultiAnalyteResultsModel(filter, false));
+    advance();
     if (!main || main->rowCount() == 0)
         return;
     data.addRow(title);
@@ -205,6 +220,8 @@ void ExperimentCsvReportWriter::appendQuantitativeMultiSection(QtCSV::StringData
         {response + QStringLiteral(" SD"), response + QStringLiteral(" SD"), true, false, false, true},
     };
     for (const SubTable &step : steps) {
+        if (cancelled())
+            return;
         if (!step.written)
             continue;
         filter.setStatisticFilter(step.statistic);

@@ -17,10 +17,12 @@ class ReportFilter;
 // flag legend, the single- and multi-analyte results tables (cut out of the
 // same results views the analysis page shows), the curve, potency,
 // excluded-wells and plate-formatted tables and the standard-curve chart.
-// Serves one report at a time on the GUI thread. The two results views are
-// shared by the table makers and keep the filters the last call set, so
-// every maker sets what it uses. Every table returned is complete, new,
-// without parent and belongs to the caller; a returned proxy owns its table.
+// Serves one report at a time, on the thread the report runs on; chart
+// views are made on the GUI thread while the report waits. The two results
+// views are shared by the table makers and keep the filters the last call
+// set, so every maker sets what it uses. Every table returned is complete,
+// new, without parent and belongs to the caller; a returned proxy owns its
+// table.
 class ExperimentReporter : public FileReporter
 {
 public:

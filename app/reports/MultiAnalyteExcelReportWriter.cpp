@@ -30,6 +30,9 @@ bool MultiAnalyteExcelReportWriter::writeReport(const QUrl &url, const QList<QSt
     xl::Format *headerFormat = createHeaderFormat(book);
     const std::unique_ptr<QStandardItemModel> header(m_reporter->makeHeaderModel());
     const QString response = m_test->responseLabel();
+    // The summary, twelve statistic sheets, the curve data with a chart per
+    // curve and analyte, the analytes and the excluded wells.
+    work().expectSteps(1 + 12 + 1 + int(m_experiment.orderedStandards().size() * m_test->analyteList()->size()) + 2);
 
     const auto write = [&]() {
         xl::Sheet *summarySheet = addSheet(book, QStringLiteral("Summary"));

@@ -25,6 +25,9 @@ bool MultiAnalytePotencyExcelReporter::writeReport(const QUrl &url, const QList<
     xl::Format *headerFormat = createHeaderFormat(book);
     const std::unique_ptr<QStandardItemModel> header(m_reporter->makeHeaderModel());
     const QString control = controlCurveName();
+    // The test information, four statistic sheets, the curve data with a
+    // chart per analyte.
+    work().expectSteps(1 + 4 + 1 + int(m_test->analyteList()->size()));
 
     const auto write = [&]() {
         xl::Sheet *infoSheet = addSheet(book, QStringLiteral("Test Info"));

@@ -36,8 +36,12 @@ bool MultiAnalyteRawDataExcelReportWriter::writeReport(const QUrl &url, const QL
         signalOfRow << rawData->index(row, keyColumn).data(CUserRoles::StatisticRole).toString();
     const QList<QString> moved = moveRawDataColumns(rawData.get(), target.get(), columns);
 
+    const QList<QString> signalNames = m_test->rawDataColumnNames();
+    // A sheet per raw signal, then the analytes.
+    work().expectSteps(int(signalNames.size()) + 1);
+
     const auto write = [&]() {
-        for (const QString &signal : m_test->rawDataColumnNames()) {
+        for (const QString &signal : signalNames) {
             xl::Sheet *sheet = addSheet(book, signal);
             if (!sheet)
                 return;

@@ -25,6 +25,8 @@ RawDataCsvReportWriter::~RawDataCsvReportWriter() = default;
 
 bool RawDataCsvReportWriter::writeFile(QFile &file)
 {
+    // The table, each analyte's (or raw signal's) rows, the file.
+    expectSteps(2 + int(singleAnalyte() ? test()->analyteList()->size() : test()->rawDataColumnNames().size()));
     QtCSV::StringData data;
     appendHeader(data);
     if (singleAnalyte()) {
@@ -35,7 +37,9 @@ bool RawDataCsvReportWriter::writeFile(QFile &file)
         const std::unique_ptr<QAbstractItemModel> analytes(m_reporter.makeAnalytesModel(QString()));
         appendTableRows(data, analytes.get(), Qt::Horizontal, true);
     }
-    return writeRows(file, data);
+    const bool written = writeRows(file, data);
+    advance();
+    return written;
 }
 
 void RawDataCsvReportWriter::appendHeader(QtCSV::StringData &data) const
@@ -50,8 +54,12 @@ void RawDataCsvReportWriter::appendSingleResults(QtCSV::StringData &data) const
         new SingleAnalyteRawDataTableModel(test(), nullptr, AbstractRawDataModel::Rows::Now));
     const std::unique_ptr<AnalyteFilterProxyModel> proxy(makeReportProxyModel(source.get()));
     source.reset();
+    advance();
     const CAnalytes *analytes = test()->analyteList();
     for (int id : analytes->ids()) {
+        if (cancelled())
+            return;
+        advance();
         const CAnalyteData *analyte = analytes->find(id);
         const QString name = analyte ? analyte->name() : QString();
         data.addEmptyRow();
@@ -79,8 +87,12 @@ void RawDataCsvReportWriter::appendMultiResults(QtCSV::StringData &data) const
     const std::unique_ptr<AnalyteFilterProxyModel> proxy(makeReportProxyModel(source.get()));
     source.reset();
     const QAbstractItemModel *table = proxy->sourceModel();
+    advance();
 
     for (const QString &name : test()->rawDataColumnNames()) {
+        if (cancelled())
+            return;
+        advance();
         data.addEmptyRow();
         data.addRow(QStringLiteral("Value: ") + name);
         data.addEmptyRow();

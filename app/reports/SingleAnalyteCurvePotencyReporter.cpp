@@ -31,6 +31,11 @@ bool SingleAnalyteCurvePotencyReporter::writeReport(const QUrl &url, const QList
     xl::Format *headerFormat = createHeaderFormat(book);
     const std::unique_ptr<QStandardItemModel> firstHeader(m_reporter->makeHeaderModel());
     const QString control = controlCurveName();
+    // The test information, then per chosen analyte its sheet and chart.
+    int chosen = 0;
+    for (int analyteId : m_test->analyteList()->ids())
+        chosen += m_analytes.contains(m_test->analyteList()->find(analyteId)->name()) ? 1 : 0;
+    work().expectSteps(1 + 2 * chosen);
 
     const auto write = [&]() {
         xl::Sheet *infoSheet = addSheet(book, QStringLiteral("Test Info"));

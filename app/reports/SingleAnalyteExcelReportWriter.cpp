@@ -29,6 +29,14 @@ bool SingleAnalyteExcelReportWriter::writeReport(const QUrl &url, const QList<QS
     xl::Book *book = createBook();
     xl::Format *headerFormat = createHeaderFormat(book);
     const std::unique_ptr<QStandardItemModel> header(m_reporter->makeHeaderModel());
+    // The summary, then per chosen analyte its sheet and its charts.
+    int charts = 0;
+    for (const CExperimentCurveItem &curve : m_experiment.orderedStandards())
+        charts += qMax(1, int(curve.sampleGroups().size()));
+    int chosen = 0;
+    for (int analyteId : m_test->analyteList()->ids())
+        chosen += m_analytes.contains(m_test->analyteList()->find(analyteId)->name()) ? 1 : 0;
+    work().expectSteps(1 + chosen * (1 + charts));
 
     const auto write = [&]() {
         xl::Sheet *summarySheet = addSheet(book, QStringLiteral("Summary"));

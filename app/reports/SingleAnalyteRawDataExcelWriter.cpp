@@ -27,6 +27,7 @@ void SingleAnalyteRawDataExcelWriter::setAnalytes(const QList<QString> &analytes
 bool SingleAnalyteRawDataExcelWriter::writeReport(const QUrl &url, const QList<QString> &columns,
                                                   const QString &sortColumn, Qt::SortOrder order)
 {
+    work().expectSteps(int(m_analytes.size()));
     xl::Book *book = createBook();
     xl::Format *headerFormat = createHeaderFormat(book);
 

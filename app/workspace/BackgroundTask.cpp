@@ -2,10 +2,13 @@
 
 #include "UserPrompts.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QThread>
 #include <QThreadPool>
+#include <QWidget>
 #include <QtConcurrent>
 
 #include <utility>
@@ -18,6 +21,14 @@ BackgroundTask::BackgroundTask(QWidget *window)
 }
 
 BackgroundTask::~BackgroundTask() = default;
+
+BackgroundTask *BackgroundTask::forWindow(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (auto *task = window->findChild<BackgroundTask *>(QString(), Qt::FindDirectChildrenOnly))
+        return task;
+    return new BackgroundTask(window);
+}
 
 bool BackgroundTask::isRunning() const
 {
@@ -36,7 +47,13 @@ QString BackgroundTask::errorMessage() const
 
 void BackgroundTask::setProgress(int current, int maximum)
 {
-    if (!m_dialog)
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, current, maximum]() { setProgress(current, maximum); }, Qt::QueuedConnection);
+        return;
+    }
+    // A cancelled run's dialog says "Cancelling..." until the work ends.
+    if (!m_dialog || m_cancelRequested.load())
         return;
     m_dialog->setMaximum(maximum);
     m_dialog->setValue(current);
@@ -69,6 +86,11 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumSize(333, 100);
     dialog.setSizeGripEnabled(false);
+    // The dialog stays until the work ends, even when its progress reached
+    // the maximum before the last step.
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setMinimumDuration(SHOW_AFTER_MS);
     dialog.adjustSize();
     m_dialog = &dialog;
     // Direct: a cancel must reach the work at once, not queue behind it.
@@ -76,6 +98,9 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
             Qt::DirectConnection);
 
     emit runningChanged(true);
+    // A rebuild queued by the last edit would run on the GUI thread while
+    // the work reads the same document.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QString error;
     QFuture<void> future = QtConcurrent::run(&m_pool, [&work, &error]() { error = work(); });
     // The loop ends when the work does; until then the window repaints
@@ -90,6 +115,7 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     future.waitForFinished();
 
     dialog.reset();
+    dialog.hide();
     m_dialog = nullptr;
     m_running = false;
     emit runningChanged(false);
@@ -110,6 +136,15 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     return outcome;
 }
 
+void BackgroundTask::runOnGuiThread(const std::function<void()> &step)
+{
+    if (QThread::currentThread() == thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [&step]() { step(); }, Qt::BlockingQueuedConnection);
+}
+
 void BackgroundTask::whenIdle(const QString &key, const std::function<void()> &action)
 {
     if (!m_running) {
@@ -121,4 +156,47 @@ void BackgroundTask::whenIdle(const QString &key, const std::function<void()> &a
             return;
     }
     m_whenIdle.append({key, action});
+}
+
+LongWork::LongWork(BackgroundTask *task)
+    : m_task(task)
+{
+}
+
+bool LongWork::isCancelled() const
+{
+    return m_task && m_task->isCancelRequested();
+}
+
+void LongWork::expectSteps(int steps)
+{
+    m_expected = qMax(0, steps);
+    m_done = 0;
+    report();
+}
+
+void LongWork::expectMore(int steps)
+{
+    m_expected = qMax(m_expected, m_done + steps);
+    report();
+}
+
+void LongWork::advance()
+{
+    ++m_done;
+    report();
+}
+
+void LongWork::onGuiThread(const std::function<void()> &step) const
+{
+    if (m_task)
+        m_task->runOnGuiThread(step);
+    else
+        step();
+}
+
+void LongWork::report() const
+{
+    if (m_task)
+        m_task->setProgress(qMin(m_done, m_expected), m_expected);
 }

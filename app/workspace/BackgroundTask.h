@@ -21,7 +21,9 @@ class QWidget;
 //
 // One per window, owned by it: a second run while one is going is refused,
 // and actions that must not happen under running work (a lock hiding the
-// window) wait for its end.
+// window) wait for its end. The dialog shows once the work has run for
+// SHOW_AFTER_MS at the latest (sooner when its progress promises long
+// work); shorter work ends without it.
 class BackgroundTask : public QObject
 {
     Q_OBJECT
@@ -46,9 +48,15 @@ public:
     // longer busy, before any action that waited for the end.
     using EndHandler = std::function<void(Outcome)>;
 
+    static constexpr int SHOW_AFTER_MS = 250;
+
     // window parents the progress dialog and must outlive every run.
     explicit BackgroundTask(QWidget *window);
     ~BackgroundTask() override;
+
+    // The runner of the widget's window: the one the window owns, or a new
+    // one it then owns (a page or a dialog shown on its own).
+    static BackgroundTask *forWindow(QWidget *widget);
 
     bool isRunning() const;
     // Safe from any thread.
@@ -57,14 +65,23 @@ public:
     QString errorMessage() const;
 
     // Runs work behind a dialog showing label and returns when it ended.
+    // Rebuilds that the document's last edit queued run first, so that the
+    // work reads the document alone.
     Outcome run(const QString &label, const Work &work, const EndHandler &whenEnded = EndHandler());
+
+    // From the work: runs step on the GUI thread between two turns of its
+    // event loop and returns once it ran (a Qt Charts view is drawn there
+    // only). The work waits meanwhile, so the two never touch the document
+    // at once. Called on the GUI thread, step runs at once.
+    void runOnGuiThread(const std::function<void()> &step);
 
     // Runs action at once while no work runs; otherwise once the running
     // work ended. Requests under one key while running are one request.
     void whenIdle(const QString &key, const std::function<void()> &action);
 
 public slots:
-    // Safe from any thread (a worker's signal reaches it queued).
+    // Safe from any thread: called from the work, it reaches the dialog
+    // through the event loop. A maximum of 0 shows a busy bar.
     void setProgress(int current, int maximum);
 
 signals:
@@ -88,4 +105,34 @@ private:
     // of its threads (on a one-core machine its only one) would freeze the
     // window the work reports to.
     QThreadPool m_pool;
+};
+
+// What a piece of long work (a report writer) sees of the runner it runs
+// under: whether the user cancelled, where its progress goes, and the steps
+// that must run on the GUI thread. Made without a runner (a writer called
+// plainly on the GUI thread, as tests and benchmarks do) it runs every step
+// at once and never cancels. A copy belongs to one piece of work; the
+// runner outlives the run.
+class LongWork
+{
+public:
+    LongWork() = default;
+    explicit LongWork(BackgroundTask *task);
+
+    bool isCancelled() const;
+    // Progress counted in steps: the number the work expects, then one
+    // advance() per step done. Expecting none shows a busy bar.
+    void expectSteps(int steps);
+    // Makes room for steps more than those counted so far, where the
+    // work learns of them late.
+    void expectMore(int steps);
+    void advance();
+    void onGuiThread(const std::function<void()> &step) const;
+
+private:
+    void report() const;
+
+    BackgroundTask *m_task = nullptr;
+    int m_expected = 0;
+    int m_done = 0;
 };

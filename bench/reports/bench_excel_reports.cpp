@@ -1,3 +1,4 @@
+#include "BackgroundTask.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CPlates.h"
@@ -18,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 
@@ -25,7 +27,9 @@
 // 3 standard curves, each experiment holding the three curves:
 // - the multi-analyte workbook (30 charts): at most 3 s;
 // - the single-analyte workbook of all ten analytes: at most 3 s.
-// Each includes rendering the charts and saving the file.
+// Each includes rendering the charts and saving the file, written as the
+// page writes it: as long work, its sheets off the GUI thread, its chart
+// pictures on it.
 // Run on one core (taskset -c 7 build/bench/bench_excel_reports).
 
 namespace {
@@ -78,12 +82,23 @@ void runWorkbook(benchmark::State &state, const std::function<void(Writer &)> &c
         return;
     }
     const QUrl url = QUrl::fromLocalFile(s.dir.filePath(QStringLiteral("bench.xlsx")));
+    QWidget window;
+    BackgroundTask task(&window);
     for (auto _ : state) {
-        Writer writer(s.experiment, s.test);
-        configure(writer);
-        if (!writer.writeReport(url, {QStringLiteral("Plate"), QStringLiteral("Well ID"), QStringLiteral("Result")},
-                                QStringLiteral("Well ID"), Qt::AscendingOrder)) {
-            state.SkipWithError(qPrintable(writer.lastError()));
+        bool written = false;
+        QString error;
+        task.run(QStringLiteral("Saving bench.xlsx..."), [&]() {
+            Writer writer(s.experiment, s.test);
+            configure(writer);
+            writer.setLongWork(LongWork(&task));
+            written = writer.writeReport(
+                url, {QStringLiteral("Plate"), QStringLiteral("Well ID"), QStringLiteral("Result")},
+                QStringLiteral("Well ID"), Qt::AscendingOrder);
+            error = writer.lastError();
+            return QString();
+        });
+        if (!written) {
+            state.SkipWithError(qPrintable(error));
             return;
         }
         state.PauseTiming();

@@ -1,9 +1,11 @@
+#include "BackgroundTask.h"
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CFinalReportWriter.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "MetaTypes.h"
+#include "PeakMemory.h"
 #include "QuorinResources.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "Startup.h"
@@ -18,6 +20,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <memory>
 
@@ -25,8 +28,13 @@
 // "Quantitative 1" (three standard curves, so three charts per analyte),
 // curves already fitted as on a page the user has open. Targets: one
 // analyte at most 1 s, all ten at most 8 s, from the call to the finished
-// file. Arg: the number of analytes. The HTML (tables and chart pictures)
-// and the printing are also timed apart.
+// file, written as the page writes it: as long work, its tables and pages
+// off the GUI thread, its chart pictures on it. Arg: the number of
+// analytes. The HTML (the tables, the charts named) and the printing (the
+// charts drawn) are also timed apart, on the GUI thread. Memory: the peak
+// resident memory the report adds (peakGrowthMiB) may grow by a few MiB per
+// analyte, one chapter's pictures at most, not by every picture of the
+// report.
 // Run on one core: taskset -c 7 build/bench/bench_pdf_report
 
 namespace {
@@ -75,18 +83,35 @@ void BM_PdfReport(benchmark::State &state)
     const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
     const QString path = s.output.filePath(QStringLiteral("report.pdf"));
     qint64 bytes = 0;
+    double peakGrowth = 0;
+    QWidget window;
+    BackgroundTask task(&window);
     for (auto _ : state) {
-        CFinalReportWriter writer(s.experiment, s.test);
-        QFile file(path);
-        if (!writer.writeReport(file, analytes, true)) {
-            state.SkipWithError(qPrintable(writer.lastError()));
+        state.PauseTiming();
+        TestSupport::resetPeakResident();
+        const double resident = TestSupport::residentMiB();
+        state.ResumeTiming();
+        bool written = false;
+        QString error;
+        task.run(QStringLiteral("Saving report.pdf..."), [&]() {
+            CFinalReportWriter writer(s.experiment, s.test);
+            writer.setLongWork(LongWork(&task));
+            QFile file(path);
+            written = writer.writeReport(file, analytes, true);
+            error = writer.lastError();
+            return QString();
+        });
+        if (!written) {
+            state.SkipWithError(qPrintable(error));
             break;
         }
         state.PauseTiming();
+        peakGrowth = TestSupport::peakResidentMiB() - resident;
         bytes = QFile(path).size();
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(bytes);
+    state.counters["peakGrowthMiB"] = peakGrowth;
 }
 BENCHMARK(BM_PdfReport)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -112,11 +137,12 @@ void BM_PdfReportPrint(benchmark::State &state)
     Setup &s = setup();
     const QList<QString> analytes = firstAnalytes(s, int(state.range(0)));
     const CFinalReportWriter writer(s.experiment, s.test);
-    const CFinalReportWriter::Html html = writer.buildHtml(analytes, true, a4ChartSize(writer));
+    const QSize chartSize = a4ChartSize(writer);
+    const CFinalReportWriter::Html html = writer.buildHtml(analytes, true, chartSize);
     const QString path = s.output.filePath(QStringLiteral("printed.pdf"));
     for (auto _ : state) {
         QString reason;
-        if (!writer.printHtml(html, path, &reason)) {
+        if (!writer.printHtml(html, chartSize, path, &reason)) {
             state.SkipWithError(qPrintable(reason));
             break;
         }

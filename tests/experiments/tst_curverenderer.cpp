@@ -1,6 +1,7 @@
 // The chart renderer: image sizes and resolution, what lands in the image,
 // and sizes it refuses without allocating.
 
+#include "BackgroundTask.h"
 #include "ChartHarness.h"
 #include "CurveChartRenderer.h"
 #include "QStandardCurveChart.h"
@@ -11,7 +12,10 @@
 #include "WellSeries.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
+#include <QThread>
+#include <QWidget>
 
 #include <sys/resource.h>
 
@@ -42,6 +46,8 @@ private slots:
     void markersLandInPlace();
     void refusedSizes_data();
     void refusedSizes();
+    void stepsPaintThePicture_data();
+    void stepsPaintThePicture();
 };
 
 void tst_CurveRenderer::defaults()
@@ -228,3 +234,54 @@ void tst_CurveRenderer::refusedSizes()
 
 QUORIN_TEST_SUITE(tst_CurveRenderer)
 #include "tst_curverenderer.moc"
+
+void tst_CurveRenderer::stepsPaintThePicture_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("report-page") << 100 << QSize(500, 281);
+    QTest::newRow("workbook-defaults") << 72 << QSize(400, 225);
+}
+
+// Long work has a chart drawn in steps on the GUI thread (made, laid out,
+// then painted, the window turning between them): from a worker, the steps
+// run on the GUI thread, the view is deleted after the last, and the
+// picture is the one drawn at once, pixel for pixel.
+void tst_CurveRenderer::stepsPaintThePicture()
+{
+    QFETCH(int, dpi);
+    QFETCH(QSize, size);
+
+    ChartHarness atOnce(QSize(640, 480));
+    atOnce.view->hide();
+    CurveChartRenderer renderer;
+    renderer.setDpi(dpi);
+    const QImage expected = renderer.renderOffscreenChartToImage(atOnce.view, size);
+    QVERIFY(!expected.isNull());
+
+    ChartHarness inSteps(QSize(640, 480));
+    inSteps.view->hide();
+    QPointer<QStandardCurveChartView> made;
+    QList<bool> onGuiThread;
+    QWidget window;
+    BackgroundTask task(&window);
+    QImage stepped;
+    const BackgroundTask::Outcome outcome = task.run(QStringLiteral("Drawing"), [&]() {
+        stepped = renderer.renderOffscreen(
+            LongWork(&task),
+            [&]() -> QChartView * {
+                onGuiThread << (QThread::currentThread() == window.thread());
+                made = inSteps.view;
+                inSteps.view = nullptr;
+                return made.data();
+            },
+            size);
+        return QString();
+    });
+    QCOMPARE(outcome, BackgroundTask::Outcome::Finished);
+    QCOMPARE(onGuiThread, QList<bool>{true});
+    QVERIFY(made.isNull());
+    QCOMPARE(stepped.size(), expected.size());
+    QCOMPARE(stepped.dotsPerMeterX(), expected.dotsPerMeterX());
+    QVERIFY(stepped == expected);
+}

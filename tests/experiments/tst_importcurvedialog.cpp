@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -184,6 +185,8 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void cancelledChoice();
+    void readAsLongWork_data();
+    void readAsLongWork();
 };
 
 void tst_ImportCurveDialog::initialState()
@@ -217,7 +220,7 @@ void tst_ImportCurveDialog::listsPlatesAndGroups()
     QCOMPARE(requests.first().chooser, TestSupport::FakeSecurityPolicy::Chooser::Open);
 
     QCOMPARE(parts.field->text(), QStringLiteral("source run.quorin"));
-    // The wait cursor of the read is gone again.
+    // The read leaves no wait cursor behind.
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(scene.environment.userSettings()->lastUsedSaveUrl(),
              QUrl::fromLocalFile(QStringLiteral("/lab/run 7/")));
@@ -414,6 +417,58 @@ void tst_ImportCurveDialog::cancelledChoice()
     QCOMPARE(parts.model(), listed);
     QVERIFY(parts.ok->isEnabled());
     QCOMPARE(scene.environment.userSettings()->lastUsedSaveUrl(), folder);
+}
+
+void tst_ImportCurveDialog::readAsLongWork_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("read") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// The chosen file is read as long work behind a progress dialog over the
+// dialog (its Cancel reachable above the modal dialog). Cancel drops what
+// was read: the dialog stays as the last file left it, and nothing is said.
+void tst_ImportCurveDialog::readAsLongWork()
+{
+    QFETCH(bool, cancel);
+    ImportScene scene;
+    auto policy = scene.environment.policy();
+    ImportStandardCurveDialog dialog(scene.test);
+    const DialogParts parts(dialog);
+    policy->setOpenFileAnswer(GOOD_URL);
+    parts.browse->click();
+    QStandardItemModel *listed = parts.model();
+    QVERIFY(listed);
+
+    TestSupport::ScriptedPrompts prompts;
+    QWidget *progressParent = nullptr;
+    prompts.answerProgress([&](QProgressDialog *progress) {
+        progressParent = progress->parentWidget();
+        if (cancel)
+            progress->findChild<QPushButton *>()->click();
+    });
+    policy->setOpenFileAnswer(MISMATCH_URL);
+    parts.browse->click();
+
+    QCOMPARE(prompts.progressLabels(), QStringList{QStringLiteral("Opening mismatch.quorin...")});
+    QCOMPARE(progressParent, &dialog);
+    QVERIFY(prompts.requests().isEmpty());
+    QCOMPARE(parts.model(), listed);
+    if (cancel) {
+        QCOMPARE(parts.field->text(), QStringLiteral("source run.quorin"));
+        QVERIFY(parts.ok->isEnabled());
+        QVERIFY(parts.warning->isHidden());
+    } else {
+        QCOMPARE(parts.field->text(), QStringLiteral("mismatch.quorin"));
+        QVERIFY(!parts.ok->isEnabled());
+        QVERIFY(!parts.warning->isHidden());
+    }
+    parts.ok->setEnabled(true);
+    parts.tick(QStringLiteral("S1"));
+    parts.ok->click();
+    // OK imports from the file last read whole.
+    QCOMPARE(dialog.getAddedExternalNames(), QList<QString>{QStringLiteral("Ext: S1")});
 }
 
 QUORIN_TEST_SUITE(tst_ImportCurveDialog)

@@ -4,12 +4,15 @@
 
 #include <QMetaEnum>
 #include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -28,6 +31,9 @@ private slots:
     void run_data();
     void run();
     void idleActionRunsAtOnce();
+    void stepsOnGuiThread();
+    void workWithoutRunner();
+    void oneRunnerPerWindow();
 };
 
 namespace {
@@ -193,6 +199,97 @@ void tst_BackgroundTask::idleActionRunsAtOnce()
     task.whenIdle(QStringLiteral("lock"), [&locks]() { ++locks; });
     task.whenIdle(QStringLiteral("lock"), [&locks]() { ++locks; });
     QCOMPARE(locks, 2);
+}
+
+// Work hands steps to the GUI thread (a chart drawn there): each runs there,
+// in order, while the work waits, and the event loop turns between two
+// steps; its progress, counted in steps, reaches the dialog.
+void tst_BackgroundTask::stepsOnGuiThread()
+{
+    ScriptedPrompts prompts;
+    QWidget window;
+    BackgroundTask task(&window);
+    int turns = 0;
+    QTimer turning;
+    connect(&turning, &QTimer::timeout, &window, [&turns]() { ++turns; });
+    turning.start(0);
+    QList<int> progress;
+    int maximum = -1;
+    prompts.answerProgress([&](QProgressDialog *dialog) {
+        auto *bar = dialog->findChild<QProgressBar *>();
+        QVERIFY(bar);
+        connect(bar, &QProgressBar::valueChanged, dialog, [&, bar](int value) {
+            progress << value;
+            maximum = bar->maximum();
+        });
+    });
+
+    QList<bool> onGuiThread;
+    QList<int> turnsAtStep;
+    std::atomic<bool> waited{true};
+    const BackgroundTask::Outcome outcome = task.run(QStringLiteral("Saving report.pdf..."), [&]() {
+        LongWork work(&task);
+        work.expectSteps(3);
+        for (int step = 0; step < 3; ++step) {
+            bool ran = false;
+            work.onGuiThread([&]() {
+                onGuiThread << (QThread::currentThread() == window.thread());
+                turnsAtStep << turns;
+                QThread::msleep(5);
+                ran = true;
+            });
+            // The step ran before the call returned.
+            if (!ran)
+                waited = false;
+            work.advance();
+            QThread::msleep(30);
+        }
+        return QString();
+    });
+    QCOMPARE(outcome, BackgroundTask::Outcome::Finished);
+    QVERIFY(waited);
+    QCOMPARE(onGuiThread, (QList<bool>{true, true, true}));
+    QCOMPARE(turnsAtStep.size(), 3);
+    QVERIFY2(turnsAtStep.at(0) < turnsAtStep.at(1) && turnsAtStep.at(1) < turnsAtStep.at(2),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(turnsAtStep.at(0)).arg(turnsAtStep.at(1)).arg(turnsAtStep.at(2))));
+    QCOMPARE(maximum, 3);
+    QVERIFY2(progress.contains(1) && progress.contains(2), qPrintable(QString::number(progress.size())));
+}
+
+// Work written for the runner also runs plainly on the GUI thread (a writer
+// in a benchmark): its steps run at once, nothing cancels it, its progress
+// goes nowhere.
+void tst_BackgroundTask::workWithoutRunner()
+{
+    LongWork work;
+    work.expectSteps(2);
+    QThread *ranOn = nullptr;
+    work.onGuiThread([&ranOn]() { ranOn = QThread::currentThread(); });
+    work.advance();
+    QCOMPARE(ranOn, QThread::currentThread());
+    QVERIFY(!work.isCancelled());
+}
+
+// One runner per window: a page finds its window's, made when the window
+// has none and owned by it.
+void tst_BackgroundTask::oneRunnerPerWindow()
+{
+    QWidget window;
+    auto *page = new QWidget(&window);
+    auto *inner = new QWidget(page);
+    BackgroundTask *made = BackgroundTask::forWindow(inner);
+    QVERIFY(made);
+    QCOMPARE(made->parent(), &window);
+    QCOMPARE(BackgroundTask::forWindow(page), made);
+    QCOMPARE(BackgroundTask::forWindow(&window), made);
+
+    QWidget other;
+    auto *own = new BackgroundTask(&other);
+    QCOMPARE(BackgroundTask::forWindow(&other), own);
+    QPointer<BackgroundTask> watched(made);
+    delete page;
+    QCOMPARE(BackgroundTask::forWindow(&window), made);
+    QVERIFY(watched);
 }
 
 QTEST_MAIN(tst_BackgroundTask)

@@ -69,6 +69,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -213,6 +214,7 @@ private slots:
     void undoPathsRefuseEditsMidUndo_data();
     void undoPathsRefuseEditsMidUndo();
     void rawDataColumnChooser();
+    void exportHoldsTheWindow();
     void filterShortcut();
     void helpOpensTheLocalPage();
     void helpNamesTheMenuKeys();
@@ -2029,6 +2031,54 @@ void tst_MainWindow::rawDataColumnChooser()
     action(*window, "actionSwitch_to_Single_Analyte")->trigger();
     QCOMPARE(listed(list), labels(single));
     QVERIFY(makeDefault->isVisible());
+}
+
+// A page's export runs under the window's runner: while it writes, the
+// window takes no edits, menus or files (the document cannot change), its
+// progress dialog is the window's, and afterwards all is as before.
+void tst_MainWindow::exportHoldsTheWindow()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QSharedPointer<CTest> test = window->test();
+    window->userConfiguration()->setReportColumnOption(CUserConfigurationFile::TEXT_REPORT_KEY,
+                                                       CUserConfigurationFile::AllColumns);
+    action(*window, "actionRaw_Data")->trigger();
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *page = qobject_cast<RawDataWidget *>(tabs->currentWidget());
+    QVERIFY(page);
+    const int commands = test->undoStack()->count();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("raw.csv"));
+    prompts.answerSaveFileName(target);
+    TestSupport::OpenedUrls desktop;
+
+    const QUrl other = fileUrl(QStringLiteral("Other test.quorin"));
+    m_fixture->policy()->setFile(other, fullTestBytes());
+    bool held = false;
+    prompts.answerProgress([&](QProgressDialog *dialog) {
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QVERIFY(window->isLoading());
+        QVERIFY(!window->menuBar()->isEnabled());
+        QVERIFY(!tabs->isEnabled());
+        // Another file does not come in under the export.
+        QVERIFY(!window->openFile(other));
+        QCOMPARE(window->test(), test);
+        held = true;
+    });
+    page->findChild<QAction *>(QStringLiteral("actionExport_to_CSV"))->trigger();
+
+    QVERIFY(held);
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QVERIFY(!window->isLoading());
+    QVERIFY(window->menuBar()->isEnabled());
+    QVERIFY(tabs->isEnabled());
+    QCOMPARE(window->test(), test);
+    QCOMPARE(test->undoStack()->count(), commands);
 }
 
 void tst_MainWindow::filterShortcut()

@@ -367,8 +367,9 @@ void tst_PdfReport::excludedWellsInWellIdOrder()
 
 // A page 500 points wide: a chart of 500 x 281 points, laid out at 750 x 422
 // pixels and pictured at 1969 x 1106 pixels (100 dpi, the size read in
-// millimetres), shown 375 x 211. The pictures stay in memory: nothing is
-// written to the temporary folder.
+// millimetres), shown 375 x 211; three pictures to each analyte's chapter.
+// The pictures are drawn in memory: nothing is written to the temporary
+// folder.
 void tst_PdfReport::chartPictures()
 {
     TemporaryFolder folder;
@@ -382,8 +383,10 @@ void tst_PdfReport::chartPictures()
         writer.buildHtml({QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}, true, chartSize);
     QCOMPARE(html.charts.size(), 6);
     QSet<QUrl> urls;
+    QList<int> chapters;
     for (const CFinalReportWriter::Chart &chart : html.charts) {
-        const QImage image = chart.picture.toImage();
+        chapters << chart.chapter;
+        const QImage image = writer.renderChart(chart, chartSize);
         QCOMPARE(image.size(), QSize(1969, 1106));
         QCOMPARE(image.dotsPerMeterX(), 3937);
         QVERIFY(html.text.contains(QStringLiteral("<div class='chart'><img src='%1' width='375' height='211'/></div>")
@@ -391,6 +394,7 @@ void tst_PdfReport::chartPictures()
         urls.insert(chart.url);
     }
     QCOMPARE(urls.size(), 6);
+    QCOMPARE(chapters, (QList<int>{1, 1, 1, 2, 2, 2}));
     QCOMPARE(entries(folder.path()), QStringList());
 }
 

@@ -18,6 +18,11 @@ public:
 
     QList<QUrl> urls;
 
+    // While refusing, the desktop is one without a program for any file:
+    // QDesktopServices::openUrl answers false and nothing is recorded. (Qt
+    // learns that from a handler it cannot call, and says so in a warning.)
+    void setRefusing(bool refusing);
+
 public slots:
     void open(const QUrl &url);
 };

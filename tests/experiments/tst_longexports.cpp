@@ -1,0 +1,808 @@
+#include "AnalyzeExperimentWidget.h"
+#include "BackgroundTask.h"
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CFinalReportWriter.h"
+#include "CPlates.h"
+#include "CTest.h"
+#include "CUserConfigurationFile.h"
+#include "ExperimentCsvReportWriter.h"
+#include "ExperimentScene.h"
+#include "HeaderViewInfo.h"
+#include "KnownCurveTest.h"
+#include "MultiAnalyteExcelReportWriter.h"
+#include "MultiAnalyteRawDataExcelReportWriter.h"
+#include "OpenedUrls.h"
+#include "PlateExperimentStackedWidget.h"
+#include "PlateFormatExcelReportWriter.h"
+#include "PythonCsv.h"
+#include "RawDataScene.h"
+#include "RawDataCsvReportWriter.h"
+#include "RawDataWidget.h"
+#include "ScriptedPrompts.h"
+#include "SingleAnalyteExcelReportWriter.h"
+#include "SingleAnalyteRawDataExcelWriter.h"
+#include "TestDocuments.h"
+#include "TestEnvironment.h"
+#include "TestSuites.h"
+#include "XlsxReadBack.h"
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using TestSupport::KnownCurveTest;
+using Kind = TestSupport::ScriptedPrompts::Kind;
+
+namespace {
+
+// The analysis page of the known-curve test's experiment "Quant" (three
+// curves, controls, unknowns and an excluded well for each of two
+// analytes), shown in a window as the results stack shows it.
+struct KnownPage
+{
+    KnownPage()
+    {
+        known = KnownCurveTest::make(environment);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        stack = new PlateExperimentStackedWidget(window.get());
+        stack->setTest(known.test);
+        layout->addWidget(stack);
+        window->resize(1200, 900);
+        window->show();
+        stack->showExperimentResults(QStringLiteral("Quant"), QString(), QString());
+        page = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
+        ExperimentScene::settle();
+        CUserConfigurationFile *settings = known.test->userConfigurationFile().data();
+        settings->setAskForAnalyteSetting(CUserConfigurationFile::PDF_REPORT_KEY, false);
+        settings->setPdfHideFlags(false);
+        settings->setPdfIncludeReplicates(true);
+    }
+
+    TestSupport::TestEnvironment environment;
+    KnownCurveTest known;
+    std::unique_ptr<QWidget> window;
+    PlateExperimentStackedWidget *stack = nullptr;
+    AnalyzeExperimentWidget *page = nullptr;
+};
+
+// What a poppler tool prints for a PDF; empty when it is missing or failed.
+QString poppler(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The lines of pdfinfo's answer that describe the pages.
+QString pageLines(const QString &info)
+{
+    QStringList kept;
+    for (const QString &line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
+            kept << line.simplified();
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// The report's text as pdftotext lays it out, without the moments of the
+// run and the program's version, which are not the report's content.
+QString reportText(const QString &pdf)
+{
+    QString text = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    static const QRegularExpression moment(QStringLiteral(
+        "(Executed On:|File Last Modified:|Printed By SW Version:|Experiment Created On:)[^\\n]*"));
+    return text.replace(moment, QStringLiteral("\\1 <masked>"));
+}
+
+// Labels of the header rows whose values name the moment of the run or the
+// program's version.
+const QStringList MOMENT_LABELS{QStringLiteral("Executed On:"), QStringLiteral("File Last Modified:"),
+                                QStringLiteral("Printed By SW Version:"),
+                                QStringLiteral("Experiment Created On:")};
+
+// A workbook cell by cell as openpyxl reads it, one line a cell ("row,col
+// type bold format value"), sheet by sheet; the values of the moment rows
+// masked.
+QString workbookCells(const QString &path, QString *error)
+{
+    TestSupport::XlsxReadBack book;
+    if (!book.load(path, error))
+        return QString();
+    QStringList lines;
+    for (const QString &sheet : book.sheetNames()) {
+        lines << QStringLiteral("== ") + sheet;
+        const QJsonArray cells = book.cells(sheet);
+        for (const QJsonValue &value : cells) {
+            const QJsonObject cell = value.toObject();
+            const int row = cell.value(QStringLiteral("row")).toInt();
+            const int col = cell.value(QStringLiteral("col")).toInt();
+            QString shown = QString::fromUtf8(QJsonDocument(QJsonArray{cell.value(QStringLiteral("value"))})
+                                                  .toJson(QJsonDocument::Compact));
+            if (col == 1 && MOMENT_LABELS.contains(book.text(sheet, row, 0)))
+                shown = QStringLiteral("<masked>");
+            lines << QStringLiteral("%1,%2 %3 %4 %5 %6")
+                         .arg(row)
+                         .arg(col)
+                         .arg(cell.value(QStringLiteral("type")).toString(),
+                              cell.value(QStringLiteral("bold")).toBool() ? QStringLiteral("bold")
+                                                                           : QStringLiteral("plain"),
+                              cell.value(QStringLiteral("format")).toString(), shown);
+        }
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// A test's analysis page of one experiment (when it names one) and its
+// raw-data page, in one window as the window holds them. Reports take
+// every column; the PDF and the single-analyte workbooks ask for their
+// analytes.
+struct Pages
+{
+    Pages(std::unique_ptr<TestSupport::TestEnvironment> environment, QSharedPointer<CTest> document,
+          const QString &experiment)
+        : environment(std::move(environment))
+        , test(std::move(document))
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        stack = new PlateExperimentStackedWidget(window.get());
+        stack->setTest(test);
+        layout->addWidget(stack);
+        raw = new RawDataWidget(test, window.get());
+        layout->addWidget(raw);
+        window->resize(1200, 900);
+        window->show();
+        if (!experiment.isEmpty()) {
+            stack->showExperimentResults(experiment, QString(), QString());
+            analysis = qobject_cast<AnalyzeExperimentWidget *>(stack->currentWidget());
+        }
+        ExperimentScene::settle();
+        CUserConfigurationFile *settings = test->userConfigurationFile().data();
+        for (const QString &key : {CUserConfigurationFile::TEXT_REPORT_KEY, CUserConfigurationFile::EXCEL_REPORT_KEY})
+            settings->setReportColumnOption(key, CUserConfigurationFile::AllColumns);
+        settings->setAskForAnalyteSetting(CUserConfigurationFile::PDF_REPORT_KEY, true);
+        settings->setAskForAnalyteSetting(CUserConfigurationFile::EXCEL_REPORT_KEY, true);
+        settings->setPdfHideFlags(false);
+        settings->setPdfIncludeReplicates(true);
+    }
+
+    // A 384-well plate of ten analytes and three standard curves, its wells
+    // read and their raw signals listed (the documents of the reports'
+    // benchmarks): its exports take seconds. Experiment "Quantitative 1".
+    static std::unique_ptr<Pages> curvePlate()
+    {
+        auto environment = std::make_unique<TestSupport::TestEnvironment>();
+        const QSharedPointer<CTest> test = environment->makeTest();
+        const int plate = TestSupport::CurvePlate::build(*test->plateList(), *test->analyteList());
+        TestSupport::CurvePlate::markRun(*test->plateList(), plate);
+        TestSupport::CurvePlate::addRawSignals(*test->plateList(), *test->analyteList(), plate);
+        TestSupport::CurvePlate::addExperiments(*test->experimentList(), *test->analyteList());
+        return std::make_unique<Pages>(std::move(environment), test, QStringLiteral("Quantitative 1"));
+    }
+    // The known-curve test and its experiment "Quant".
+    static std::unique_ptr<Pages> knownCurves()
+    {
+        auto environment = std::make_unique<TestSupport::TestEnvironment>();
+        const QSharedPointer<CTest> test = KnownCurveTest::make(*environment).test;
+        return std::make_unique<Pages>(std::move(environment), test, QStringLiteral("Quant"));
+    }
+    // The raw-data scene: raw signals some wells lack.
+    static std::unique_ptr<Pages> rawScene()
+    {
+        auto environment = std::make_unique<TestSupport::TestEnvironment>();
+        const QSharedPointer<CTest> test = RawDataScene::make(*environment).test;
+        return std::make_unique<Pages>(std::move(environment), test, QString());
+    }
+
+    // Members go in reverse order: the window before the test and its
+    // environment.
+    std::unique_ptr<TestSupport::TestEnvironment> environment;
+    QSharedPointer<CTest> test;
+    std::unique_ptr<QWidget> window;
+    PlateExperimentStackedWidget *stack = nullptr;
+    AnalyzeExperimentWidget *analysis = nullptr;
+    RawDataWidget *raw = nullptr;
+};
+
+// The curve plate's pages, made once for the suite (exports leave the
+// document as it was) and released before the application ends.
+std::unique_ptr<Pages> &sharedCurvePlate()
+{
+    static std::unique_ptr<Pages> pages;
+    return pages;
+}
+
+Pages &curvePlate()
+{
+    if (!sharedCurvePlate())
+        sharedCurvePlate() = Pages::curvePlate();
+    return *sharedCurvePlate();
+}
+
+// An export as the user starts it: on which page, in which view, by which
+// action, to a file with which extension.
+struct Export
+{
+    QString page; // "analysis" or "raw"
+    bool singleView = true;
+    QString action;
+    QString extension;
+    // Whether the report-options dialog asks for analytes.
+    bool asksAnalytes = false;
+};
+
+Export exportNamed(const QString &name)
+{
+    static const QMap<QString, Export> exports{
+        {QStringLiteral("pdf"), {QStringLiteral("analysis"), true, QStringLiteral("actionExport_to_PDF"),
+                                 QStringLiteral(".pdf"), true}},
+        {QStringLiteral("excel-single"), {QStringLiteral("analysis"), true, QStringLiteral("actionExport_to_Excel"),
+                                          QStringLiteral(".xlsx"), true}},
+        {QStringLiteral("excel-multi"), {QStringLiteral("analysis"), false, QStringLiteral("actionExport_to_Excel"),
+                                         QStringLiteral(".xlsx"), false}},
+        {QStringLiteral("plate-formatted"),
+         {QStringLiteral("analysis"), true, QStringLiteral("actionExport_to_Plate_Formatted_File"),
+          QStringLiteral(".xlsx"), false}},
+        {QStringLiteral("csv-single"), {QStringLiteral("analysis"), true, QStringLiteral("actionExport_to_CSV"),
+                                        QStringLiteral(".csv"), false}},
+        {QStringLiteral("txt-multi"), {QStringLiteral("analysis"), false, QStringLiteral("actionExport_to_TXT"),
+                                       QStringLiteral(".txt"), false}},
+        {QStringLiteral("raw-csv-multi"), {QStringLiteral("raw"), false, QStringLiteral("actionExport_to_CSV"),
+                                           QStringLiteral(".csv"), false}},
+        {QStringLiteral("raw-txt-single"), {QStringLiteral("raw"), true, QStringLiteral("actionExport_to_TXT"),
+                                            QStringLiteral(".txt"), false}},
+        {QStringLiteral("raw-excel-single"), {QStringLiteral("raw"), true, QStringLiteral("actionExport_to_Excel"),
+                                              QStringLiteral(".xlsx"), true}},
+        {QStringLiteral("raw-excel-multi"), {QStringLiteral("raw"), false, QStringLiteral("actionExport_to_Excel"),
+                                             QStringLiteral(".xlsx"), false}},
+    };
+    return exports.value(name);
+}
+
+// The analytes the report-options dialog keeps: the first two.
+const int CHOSEN_ANALYTES = 2;
+
+// Shows the export's page in its view and answers what the export asks
+// before it writes: the analytes (the first two kept) and the file.
+QAction *prepare(Pages &area, const Export &e, TestSupport::ScriptedPrompts &prompts, const QString &file)
+{
+    QWidget *page = nullptr;
+    if (e.page == QLatin1String("raw")) {
+        page = area.raw;
+        if (e.singleView)
+            area.raw->switchToSingleAnalyteView();
+        else
+            area.raw->switchToMultiAnalyteView();
+    } else {
+        page = area.analysis;
+        if (e.singleView)
+            area.analysis->switchToSingleAnalyteView();
+        else
+            area.analysis->switchToMultiAnalyteView();
+    }
+    ExperimentScene::settle();
+    if (e.asksAnalytes) {
+        prompts.answerExec([](QDialog *dialog) {
+            dialog->findChild<QAbstractButton *>(QStringLiteral("m_unselectAllButton"))->click();
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
+            for (int row = 0; row < CHOSEN_ANALYTES; ++row)
+                list->item(row)->setCheckState(Qt::Checked);
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    }
+    prompts.answerSaveFileName(file);
+    return page->findChild<QAction *>(e.action);
+}
+
+// What the page passes its writer: every column, sorted by the table's
+// default sort column (Well ID) ascending.
+HeaderViewInfo columnsOf(const Pages &area, const Export &e)
+{
+    QHeaderView *header = nullptr;
+    if (e.page == QLatin1String("raw"))
+        header = (e.singleView ? area.raw->singleAnalyteView() : area.raw->multiAnalyteView())->horizontalHeader();
+    else
+        header = area.analysis->findChild<QTreeView *>(e.singleView ? QStringLiteral("m_table")
+                                                                     : QStringLiteral("m_multiTable"))
+                     ->header();
+    HeaderViewInfo info(header);
+    info.setDefaultSortColumnIndex(3);
+    info.setDefaultSortOrder(Qt::AscendingOrder);
+    return info;
+}
+
+// The same report written by a writer called plainly on the GUI thread, as
+// the page wrote every report before; false when it was not written.
+bool writeOnGuiThread(const Pages &area, const Export &e, const QString &name, const QString &path)
+{
+    const QList<QString> analytes = area.test->analyteList()->currentNames().mid(0, CHOSEN_ANALYTES);
+    const HeaderViewInfo columns = columnsOf(area, e);
+    const QUrl url = QUrl::fromLocalFile(path);
+    const int experiment = area.analysis ? area.analysis->experimentId() : -1;
+    if (name == QLatin1String("pdf")) {
+        CFinalReportWriter writer(experiment, area.test);
+        QFile file(path);
+        return writer.writeReport(file, analytes, true);
+    }
+    if (e.extension != QLatin1String(".xlsx")) {
+        const QChar separator = e.extension == QLatin1String(".csv") ? QLatin1Char(',') : QLatin1Char('\t');
+        std::unique_ptr<CTestCsvReportWriter> writer;
+        if (e.page == QLatin1String("raw"))
+            writer = std::make_unique<RawDataCsvReportWriter>(area.test, e.singleView, separator);
+        else
+            writer = std::make_unique<ExperimentCsvReportWriter>(experiment, area.test, e.singleView, separator);
+        writer->setColumns(columns.horizontalColumnLabels(false));
+        writer->setSortColumn(columns.sortColumnLabel(false));
+        writer->setSortOrder(columns.sortOrder(false));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
+            return false;
+        return writer->writeFile(file);
+    }
+    std::unique_ptr<AbstractExcelReportWriter> writer;
+    if (name == QLatin1String("excel-single")) {
+        auto *single = new SingleAnalyteExcelReportWriter(experiment, area.test);
+        single->setAnalytes(analytes);
+        writer.reset(single);
+    } else if (name == QLatin1String("excel-multi")) {
+        writer = std::make_unique<MultiAnalyteExcelReportWriter>(experiment, area.test);
+    } else if (name == QLatin1String("plate-formatted")) {
+        writer = std::make_unique<PlateFormatExcelReportWriter>(experiment, area.test);
+        return writer->writeReport(url, {}, QString(), Qt::AscendingOrder);
+    } else if (name == QLatin1String("raw-excel-single")) {
+        auto *single = new SingleAnalyteRawDataExcelWriter(area.test);
+        single->setAnalytes(analytes);
+        writer.reset(single);
+    } else {
+        writer = std::make_unique<MultiAnalyteRawDataExcelReportWriter>(area.test);
+    }
+    return writer->writeReport(url, columns.horizontalColumnLabels(false), columns.sortColumnLabel(false),
+                               columns.sortOrder(false));
+}
+
+// The file as its independent reader sees it: a workbook cell by cell
+// (openpyxl), delimited text row by row (Python's csv), a PDF's text as laid
+// out and its pages (pdftotext, pdfinfo).
+QString readBack(const QString &path, QString *error)
+{
+    if (path.endsWith(QLatin1String(".xlsx")))
+        return workbookCells(path, error);
+    if (path.endsWith(QLatin1String(".pdf")))
+        return reportText(path) + pageLines(poppler(QStringLiteral("pdfinfo"), {path}));
+    QList<QStringList> rows;
+    const QChar separator = path.endsWith(QLatin1String(".csv")) ? QLatin1Char(',') : QLatin1Char('\t');
+    if (!TestSupport::readCsvWithPython(path, separator, &rows, error))
+        return QString();
+    QStringList lines;
+    for (QStringList row : std::as_const(rows)) {
+        if (row.size() > 1 && MOMENT_LABELS.contains(row.constFirst()))
+            row[1] = QStringLiteral("<masked>");
+        lines << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(row)).toJson(QJsonDocument::Compact));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
+}
+
+// The GUI thread as the user feels it while an export runs: a timer that
+// should fire every 10 ms, and what the window shows.
+class GuiWatch : public QObject
+{
+public:
+    explicit GuiWatch(QWidget *window)
+        : m_window(window)
+    {
+        m_clock.start();
+        m_last = 0;
+        connect(&m_timer, &QTimer::timeout, this, [this]() { tick(); });
+        m_timer.start(10);
+    }
+
+    qint64 now() const { return m_clock.elapsed(); }
+    // The longest wait between two turns of the timer.
+    qint64 longestGap() const { return m_longestGap; }
+    // When the progress dialog was first seen shown, -1 if never.
+    qint64 dialogShownAt() const { return m_shownAt; }
+    int highestProgress() const { return m_highestProgress; }
+    int progressMaximum() const { return m_maximum; }
+
+private:
+    void tick()
+    {
+        const qint64 at = m_clock.elapsed();
+        m_longestGap = qMax(m_longestGap, at - m_last);
+        m_last = at;
+        const auto *dialog = m_window->findChild<QProgressDialog *>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (m_shownAt < 0)
+            m_shownAt = at;
+        m_highestProgress = qMax(m_highestProgress, dialog->value());
+        m_maximum = qMax(m_maximum, dialog->maximum());
+    }
+
+    QWidget *m_window;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longestGap = 0;
+    qint64 m_shownAt = -1;
+    int m_highestProgress = 0;
+    int m_maximum = 0;
+};
+
+// A reference recorded beside the tests' data; with QUORIN_RECORD_OUTPUTS
+// set the text is recorded instead and returned.
+QString recorded(const QString &name, const QString &text)
+{
+    const QString path = TestSupport::testDataPath(QStringLiteral("/experiments/") + name);
+    QFile file(path);
+    if (qEnvironmentVariableIsSet("QUORIN_RECORD_OUTPUTS")) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+        return text;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no reference %1>").arg(path);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+// The pages' exports run as long work: a progress dialog with Cancel while
+// the window keeps turning, and files as the program wrote them before.
+class tst_LongExports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void pdfAsWrittenBefore();
+    void workbookAsWrittenBefore_data();
+    void workbookAsWrittenBefore();
+    void runsAsLongWork_data();
+    void runsAsLongWork();
+    void cancelLeavesTarget_data();
+    void cancelLeavesTarget();
+    void sameAsOnGuiThread_data();
+    void sameAsOnGuiThread();
+    void unopenedReportSaysWhere_data();
+    void unopenedReportSaysWhere();
+    void failureNamesReason_data();
+    void failureNamesReason();
+
+private:
+    // The desktop while the suite runs.
+    std::unique_ptr<TestSupport::OpenedUrls> m_desktop;
+};
+
+void tst_LongExports::initTestCase()
+{
+    m_desktop = std::make_unique<TestSupport::OpenedUrls>();
+}
+
+void tst_LongExports::cleanupTestCase()
+{
+    sharedCurvePlate().reset();
+    m_desktop.reset();
+}
+
+void tst_LongExports::init()
+{
+    m_desktop->urls.clear();
+    m_desktop->setRefusing(false);
+}
+
+// The PDF the action writes reads as the one the program wrote on the GUI
+// thread, before its exports ran as long work: the same text where poppler
+// places it, the same pages. The references were recorded from that program
+// (QUORIN_RECORD_OUTPUTS=1 records them anew).
+void tst_LongExports::pdfAsWrittenBefore()
+{
+    for (const char *tool : {"pdftotext", "pdfinfo"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP("poppler-utils is not installed; tools/install-deps.sh installs it");
+    }
+    KnownPage area;
+    QVERIFY(area.page);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("Quant.pdf"));
+    TestSupport::ScriptedPrompts prompts;
+    prompts.answerSaveFileName(target);
+
+    area.page->findChild<QAction *>(QStringLiteral("actionExport_to_PDF"))->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(prompts.messageTitles().isEmpty());
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+    const QString text = reportText(target);
+    QVERIFY(text.contains(QLatin1String("Curve: Std (1)+ (4PL)")));
+    QCOMPARE(text, recorded(QStringLiteral("known_quant_report.pdftotext.txt"), text));
+    const QString pages = pageLines(poppler(QStringLiteral("pdfinfo"), {target}));
+    QVERIFY(pages.startsWith(QLatin1String("Pages:")));
+    QCOMPARE(pages, recorded(QStringLiteral("known_quant_report.pdfinfo.txt"), pages));
+}
+
+void tst_LongExports::workbookAsWrittenBefore_data()
+{
+    QTest::addColumn<bool>("singleView");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("single-analyte") << true << "known_quant_single.cells.txt";
+    QTest::newRow("multi-analyte") << false << "known_quant_multi.cells.txt";
+}
+
+// The workbooks of the analysis page's Export to Excel, cell by cell as
+// openpyxl reads them, as the program wrote them on the GUI thread before
+// (recorded as the PDF's references are).
+void tst_LongExports::workbookAsWrittenBefore()
+{
+    QFETCH(bool, singleView);
+    QFETCH(QString, reference);
+    KnownPage area;
+    QVERIFY(area.page);
+    if (!singleView)
+        area.page->switchToMultiAnalyteView();
+    ExperimentScene::settle();
+    CUserConfigurationFile *settings = area.known.test->userConfigurationFile().data();
+    settings->setReportColumnOption(CUserConfigurationFile::EXCEL_REPORT_KEY, CUserConfigurationFile::AllColumns);
+    settings->setAskForAnalyteSetting(CUserConfigurationFile::EXCEL_REPORT_KEY, false);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("Quant.xlsx"));
+    TestSupport::ScriptedPrompts prompts;
+    prompts.answerSaveFileName(target);
+
+    area.page->findChild<QAction *>(QStringLiteral("actionExport_to_Excel"))->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(prompts.messageTitles().isEmpty());
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+    QString error;
+    const QString cells = workbookCells(target, &error);
+    QVERIFY2(!cells.isEmpty(), qPrintable(error));
+    QCOMPARE(cells, recorded(reference, cells));
+}
+
+void tst_LongExports::runsAsLongWork_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"pdf", "excel-single", "excel-multi", "plate-formatted", "csv-single", "txt-multi",
+                             "raw-csv-multi", "raw-txt-single", "raw-excel-single", "raw-excel-multi"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every export started by its action runs as long work: the window keeps
+// turning (a timer on the GUI thread never waits more than 200 ms), a write
+// of more than half a second shows the progress dialog within half a second
+// and moves its bar, and the file is then opened, with nothing left beside
+// it.
+void tst_LongExports::runsAsLongWork()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    Pages &area = curvePlate();
+    QVERIFY(area.analysis);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report") + e.extension);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(area, e, prompts, target);
+    QVERIFY(action && action->isEnabled());
+
+    GuiWatch watch(area.window.get());
+    const qint64 started = watch.now();
+    action->trigger();
+    const qint64 took = watch.now() - started;
+
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(prompts.progressLabels(), QStringList{QStringLiteral("Saving report%1...").arg(e.extension)});
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QCOMPARE(folderEntries(folder.path()), QStringList{QFileInfo(target).fileName()});
+    QVERIFY(QFileInfo(target).size() > 0);
+    QVERIFY2(watch.longestGap() <= 200,
+             qPrintable(QStringLiteral("the GUI thread waited %1 ms").arg(watch.longestGap())));
+    if (took > 500) {
+        QVERIFY2(watch.dialogShownAt() >= 0 && watch.dialogShownAt() - started <= 500,
+                 qPrintable(QStringLiteral("shown after %1 ms of %2").arg(watch.dialogShownAt() - started).arg(took)));
+        QVERIFY(watch.progressMaximum() > 0);
+        QVERIFY(watch.highestProgress() > 0);
+    }
+    // Nothing of the run is left over the window.
+    QVERIFY(!area.window->findChild<QProgressDialog *>());
+}
+
+void tst_LongExports::cancelLeavesTarget_data()
+{
+    runsAsLongWork_data();
+}
+
+// Cancel pressed once the export has done its first step ends it within a
+// second: nothing is opened or shown, the file that stood at the target
+// keeps every byte and nothing is left beside it.
+void tst_LongExports::cancelLeavesTarget()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    Pages &area = curvePlate();
+    QVERIFY(area.analysis);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report") + e.extension);
+    const QByteArray before("the report as it was\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(area, e, prompts, target);
+    GuiWatch watch(area.window.get());
+    qint64 cancelledAt = -1;
+    prompts.answerProgress([&](QProgressDialog *dialog) {
+        auto *bar = dialog->findChild<QProgressBar *>();
+        QVERIFY(bar);
+        // After the first step, from the event loop as a click comes.
+        connect(bar, &QProgressBar::valueChanged, dialog, [&, dialog](int value) {
+            if (value < 1 || cancelledAt >= 0)
+                return;
+            cancelledAt = watch.now();
+            QTimer::singleShot(0, dialog, [dialog]() { dialog->findChild<QPushButton *>()->click(); });
+        });
+    });
+
+    action->trigger();
+    const qint64 ended = watch.now();
+
+    QVERIFY2(cancelledAt >= 0, "the export made no step");
+    QVERIFY2(ended - cancelledAt <= 1000, qPrintable(QStringLiteral("ended %1 ms after Cancel").arg(ended - cancelledAt)));
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(prompts.messageTitles().isEmpty());
+    QVERIFY(m_desktop->urls.isEmpty());
+    QCOMPARE(folderEntries(folder.path()), QStringList{QFileInfo(target).fileName()});
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+}
+
+void tst_LongExports::sameAsOnGuiThread_data()
+{
+    runsAsLongWork_data();
+}
+
+// What an export writes reads as the same report written plainly on the GUI
+// thread, as every report was written before: the analysis page's of the
+// known-curve test, the raw-data page's of the raw-data scene.
+void tst_LongExports::sameAsOnGuiThread()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    if (e.extension == QLatin1String(".pdf")
+        && (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()))
+        QSKIP("poppler-utils is not installed; tools/install-deps.sh installs it");
+    const std::unique_ptr<Pages> area =
+        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report") + e.extension);
+    TestSupport::ScriptedPrompts prompts;
+    prepare(*area, e, prompts, target)->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(prompts.messageTitles().isEmpty());
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+    const QString onGuiThread = folder.filePath(QStringLiteral("gui") + e.extension);
+    QVERIFY(writeOnGuiThread(*area, e, name, onGuiThread));
+    QString error;
+    const QString written = readBack(target, &error);
+    QVERIFY2(!written.isEmpty(), qPrintable(error));
+    QCOMPARE(written, readBack(onGuiThread, &error));
+}
+
+void tst_LongExports::unopenedReportSaysWhere_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"pdf", "excel-multi", "csv-single", "raw-excel-single", "raw-txt-single"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A desktop without a program for the report: the report is written all
+// the same, and one box says where it was saved.
+void tst_LongExports::unopenedReportSaysWhere()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    const std::unique_ptr<Pages> area =
+        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report") + e.extension);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, target);
+    prompts.answerMessage(QMessageBox::Ok);
+    m_desktop->setRefusing(true);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QVERIFY(QFileInfo(target).size() > 0);
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().title, QStringLiteral("Report Saved"));
+    QVERIFY2(shown.first().text.contains(QDir::toNativeSeparators(target)), qPrintable(shown.first().text));
+}
+
+void tst_LongExports::failureNamesReason_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"pdf", "excel-single", "plate-formatted", "txt-multi", "raw-csv-multi",
+                             "raw-excel-multi"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A report that cannot be written: "Problem Saving File" as before, with
+// the writer's reason in the box's details, as a results file's save gives
+// it; nothing is opened and nothing is left in the folder.
+void tst_LongExports::failureNamesReason()
+{
+    QFETCH(QString, name);
+    const Export e = exportNamed(name);
+    const std::unique_ptr<Pages> area =
+        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    QTemporaryDir folder;
+    {
+        QFile plain(folder.filePath(QStringLiteral("file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, folder.filePath(QStringLiteral("file/report") + e.extension));
+    prompts.answerMessage(QMessageBox::Ok);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QCOMPARE(folderEntries(folder.path()), QStringList{QStringLiteral("file")});
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().title, QStringLiteral("Problem Saving File"));
+    QCOMPARE(shown.first().text, QStringLiteral("There was a problem saving the file. Please select a new file "
+                                                "name, or close the open file and try again."));
+    QVERIFY2(shown.first().detailedText.contains(QLatin1String("Not a directory")),
+             qPrintable(shown.first().detailedText));
+}
+
+QUORIN_TEST_SUITE(tst_LongExports)
+#include "tst_longexports.moc"
