@@ -5,6 +5,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "MetaTypes.h"
+#include "PeakMemory.h"
 #include "PlateExperimentStackedWidget.h"
 #include "QuorinResources.h"
 #include "Startup.h"
@@ -14,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -46,20 +46,6 @@ QString analyteName(bool longName)
     for (int i = 0; name.size() < 100000; ++i)
         name += QString::number(i % 10);
     return name;
-}
-
-// A line of /proc/self/status in KiB ("VmHWM"); 0 where there is none.
-double statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
 }
 
 struct Document
@@ -145,10 +131,10 @@ int pagePeakMemoryChild(bool longName)
     const Document document(longName);
     if (!document.error.isEmpty())
         return 2;
-    const double before = statusKiB("VmHWM");
+    const double before = TestSupport::peakResidentMiB();
     if (!openPage(document.test))
         return 3;
-    std::printf("%.0f\n", statusKiB("VmHWM") - before);
+    std::printf("%.0f\n", (TestSupport::peakResidentMiB() - before) * 1024.0);
     return 0;
 }
 

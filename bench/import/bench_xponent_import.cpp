@@ -5,6 +5,7 @@
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
 #include "LuminexFactory.h"
+#include "PeakMemory.h"
 #include "TestEnvironment.h"
 
 #include "qtcsv/Reader.h"
@@ -19,7 +20,6 @@
 #include <QSharedPointer>
 #include <QTemporaryDir>
 
-#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -159,20 +159,6 @@ void BM_ReadToList(benchmark::State &state)
 }
 BENCHMARK(BM_ReadToList)->Unit(benchmark::kMillisecond);
 
-// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
-double statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    }
-    return 0;
-}
-
 void BM_LargeCsvPeakMemory(benchmark::State &state)
 {
     constexpr qint64 SIZE = qint64(100) * 1024 * 1024;
@@ -194,13 +180,8 @@ void BM_LargeCsvPeakMemory(benchmark::State &state)
     double growth = 0;
     bool opened = false;
     for (auto _ : state) {
-        // Memory freed by earlier runs would otherwise still count as resident.
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const double before = statusBytes("VmRSS");
+        TestSupport::resetPeakResident();
+        const double before = TestSupport::residentMiB() * 1024.0 * 1024.0;
         {
             LuminexFactory factory;
             factory.setInstrumentConfigurationFile(s.environment->instrumentSettings());
@@ -209,7 +190,7 @@ void BM_LargeCsvPeakMemory(benchmark::State &state)
             const QSharedPointer<CTest> test = factory.result();
             opened = test && test->plateList()->size() == 1 && test->analyteList()->size() == ANALYTES;
         }
-        growth = statusBytes("VmHWM") - before;
+        growth = TestSupport::peakResidentMiB() * 1024.0 * 1024.0 - before;
     }
     if (!opened)
         state.SkipWithError("the long export did not open as one plate");

@@ -10,6 +10,7 @@
 #include "CUserConfigurationFile.h"
 #include "DxdResultProcessor.h"
 #include "FakeSecurityPolicy.h"
+#include "PeakMemory.h"
 #include "Peakwise.h"
 #include "SyntheticDxd.h"
 #include "TestEnvironment.h"
@@ -21,13 +22,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -35,28 +34,6 @@
 namespace {
 
 constexpr int WELLS = 384;
-
-// Peak resident memory since the last reset, in MiB.
-double peakRssMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0.0;
-}
-
-void resetPeakRss()
-{
-    // Memory freed by earlier runs would otherwise still count as resident.
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 struct Setup
 {
@@ -149,7 +126,7 @@ void BM_ImportDxd(benchmark::State &state)
     int runs = 0;
     for (auto _ : state) {
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
-        resetPeakRss();
+        TestSupport::resetPeakResident();
         VordaneFactory factory;
         factory.setSecurityPolicy(s.environment.policy());
         factory.setInstrumentConfigurationFile(s.instrument);
@@ -164,7 +141,7 @@ void BM_ImportDxd(benchmark::State &state)
         // The first import only: memory the timing pass below frees stays
         // with the process and would count in later peaks.
         if (runs == 0)
-            peak = peakRssMiB();
+            peak = TestSupport::peakResidentMiB();
         if (!factory.result()) {
             state.SkipWithError("the import failed");
             break;

@@ -9,6 +9,7 @@
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "FakeSecurityPolicy.h"
+#include "PeakMemory.h"
 #include "QAuditTrail.h"
 #include "TestEnvironment.h"
 #include "BuildPaths.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSharedPointer>
@@ -157,24 +157,6 @@ Setup &setup()
 
 } // namespace
 
-namespace {
-
-// A line of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 where there is none.
-double statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
-}
-
-} // namespace
-
 // Memory of a loaded 384-well plate with 10 analytes: 16 copies of the
 // file's test loaded and kept, the peak resident size's growth divided by
 // 16 (target 1 MiB). Runs first, so the peak is this case's own.
@@ -186,13 +168,13 @@ static void BM_LoadedPlateMemory(benchmark::State &state)
     double peakGrowth = 0;
     double residentGrowth = 0;
     for (auto _ : state) {
-        const double peakBefore = statusKiB("VmHWM");
-        const double residentBefore = statusKiB("VmRSS");
+        const double peakBefore = TestSupport::peakResidentMiB() * 1024.0;
+        const double residentBefore = TestSupport::residentMiB() * 1024.0;
         std::vector<QSharedPointer<CTest>> kept;
         for (int i = 0; i < PLATES; ++i)
             kept.push_back(s.load(bytes));
-        peakGrowth = statusKiB("VmHWM") - peakBefore;
-        residentGrowth = statusKiB("VmRSS") - residentBefore;
+        peakGrowth = TestSupport::peakResidentMiB() * 1024.0 - peakBefore;
+        residentGrowth = TestSupport::residentMiB() * 1024.0 - residentBefore;
     }
     if (!s.error.isEmpty())
         state.SkipWithError(qPrintable(s.error));
