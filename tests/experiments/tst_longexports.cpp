@@ -633,10 +633,11 @@ void tst_LongExports::runsAsLongWork()
     QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
     QCOMPARE(folderEntries(folder.path()), QStringList{QFileInfo(target).fileName()});
     QVERIFY(QFileInfo(target).size() > 0);
-    QVERIFY2(watch.longestGap() <= 200,
+    QVERIFY2(watch.longestGap() <= 200 * TestSupport::wallTimeScale(),
              qPrintable(QStringLiteral("the GUI thread waited %1 ms").arg(watch.longestGap())));
     if (took > 500) {
-        QVERIFY2(watch.dialogShownAt() >= 0 && watch.dialogShownAt() - started <= 500,
+        QVERIFY2(watch.dialogShownAt() >= 0
+                     && watch.dialogShownAt() - started <= 500 * TestSupport::wallTimeScale(),
                  qPrintable(QStringLiteral("shown after %1 ms of %2").arg(watch.dialogShownAt() - started).arg(took)));
         QVERIFY(watch.progressMaximum() > 0);
         QVERIFY(watch.highestProgress() > 0);
@@ -687,7 +688,7 @@ void tst_LongExports::cancelLeavesTarget()
     const qint64 ended = watch.now();
 
     QVERIFY2(cancelledAt >= 0, "the export made no step");
-    QVERIFY2(ended - cancelledAt <= 1000, qPrintable(QStringLiteral("ended %1 ms after Cancel").arg(ended - cancelledAt)));
+    QVERIFY2(ended - cancelledAt <= 1000 * TestSupport::wallTimeScale(), qPrintable(QStringLiteral("ended %1 ms after Cancel").arg(ended - cancelledAt)));
     QCOMPARE(prompts.pendingAnswers(), 0);
     QVERIFY(prompts.messageTitles().isEmpty());
     QVERIFY(m_desktop->urls.isEmpty());

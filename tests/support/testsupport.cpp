@@ -230,4 +230,13 @@ QByteArray StreamCapture::finish()
     return m_file.readAll();
 }
 
+int wallTimeScale()
+{
+#if defined(QUORIN_SANITIZER_BUILD)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
 } // namespace TestSupport

@@ -620,7 +620,7 @@ void tst_Workbooks::cancelledImport()
         *factory, url, fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")), delayMs);
     QCOMPARE(outcome.readStarted, delayMs >= 0);
     QVERIFY(!outcome.endedBeforeCancel);
-    QVERIFY2(outcome.msFromCancelToEnd < 1000, QByteArray::number(outcome.msFromCancelToEnd));
+    QVERIFY2(outcome.msFromCancelToEnd < 1000 * TestSupport::wallTimeScale(), QByteArray::number(outcome.msFromCancelToEnd));
     QVERIFY(outcome.wasCancelled);
     QVERIFY(!outcome.delivered);
     QCOMPARE(outcome.lastError, QString());

@@ -765,7 +765,7 @@ void tst_XPonent::cancelledImport()
     const TestSupport::CancelledImport outcome = TestSupport::cancelImport(factory, url, bytes, delayMs);
     QCOMPARE(outcome.readStarted, delayMs >= 0);
     QVERIFY(!outcome.endedBeforeCancel);
-    QVERIFY2(outcome.msFromCancelToEnd < 1000, QByteArray::number(outcome.msFromCancelToEnd));
+    QVERIFY2(outcome.msFromCancelToEnd < 1000 * TestSupport::wallTimeScale(), QByteArray::number(outcome.msFromCancelToEnd));
     QVERIFY(outcome.wasCancelled);
     QVERIFY(!outcome.delivered);
     QCOMPARE(outcome.lastError, QString());
