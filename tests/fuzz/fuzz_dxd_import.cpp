@@ -13,6 +13,7 @@
 #include "ImportChecks.h"
 #include "SyntheticDxd.h"
 #include "VordaneFactory.h"
+#include "testsupport.h"
 #include "BuildPaths.h"
 
 #include <QDir>
@@ -72,17 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray written(const QStringList &header, const QList<CFileWellResult> &records)
 {
     QTemporaryDir scratch;
     const QString path = scratch.filePath(QStringLiteral("run.dxd"));
-    return TestSupport::writeDxd(path, header, records) ? fileBytes(path) : QByteArray();
+    return TestSupport::writeDxd(path, header, records) ? TestSupport::fileBytes(path) : QByteArray();
 }
 
 // Small synthetic runs written by the program, with their templates, and

@@ -12,6 +12,7 @@
 #include "ColumnSetting.h"
 #include "FlagDataRule.h"
 #include "FuzzSupport.h"
+#include "testsupport.h"
 #include "BuildPaths.h"
 
 #include <QDir>
@@ -141,12 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The settings files as the program writes them, and damaged copies.
 QMap<QString, QByteArray> seeds()
 {
@@ -160,7 +155,7 @@ QMap<QString, QByteArray> seeds()
         instrument.writeSettings(QString());
     }
     // The defaults name folders of the machine that wrote them.
-    QByteArray instrument = fileBytes(sandbox.filePath(QSettings::SystemScope));
+    QByteArray instrument = TestSupport::fileBytes(sandbox.filePath(QSettings::SystemScope));
     instrument.replace(QFile::encodeName(QDir::currentPath()), "/opt/quorin");
     seeds.insert(QStringLiteral("instrument_defaults.ini"), instrument);
     {
@@ -168,7 +163,8 @@ QMap<QString, QByteArray> seeds()
         user.readSettings();
         user.writeSettings(QString());
     }
-    seeds.insert(QStringLiteral("user_defaults.ini"), fileBytes(sandbox.filePath(QSettings::UserScope)));
+    seeds.insert(QStringLiteral("user_defaults.ini"),
+                 TestSupport::fileBytes(sandbox.filePath(QSettings::UserScope)));
     {
         CUserConfigurationFile user;
         user.readSettings();
@@ -188,7 +184,7 @@ QMap<QString, QByteArray> seeds()
                                                                 {QStringLiteral("Result"), ColumnSetting()}});
         user.writeSettings(QString());
     }
-    const QByteArray edited = fileBytes(sandbox.filePath(QSettings::UserScope));
+    const QByteArray edited = TestSupport::fileBytes(sandbox.filePath(QSettings::UserScope));
     seeds.insert(QStringLiteral("user_rules_and_columns.ini"), edited);
     // A rule record cut short, and one naming another stored type.
     const qsizetype variant = edited.indexOf("@Variant(", edited.indexOf("Luminex"));
