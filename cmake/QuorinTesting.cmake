@@ -15,6 +15,9 @@ function(quorin_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Core quorin_testsupport ${ARG_LIBS})
+    if(QUORIN_SANITIZE)
+        target_link_libraries(${name} PRIVATE quorin_threadsgoneatexit)
+    endif()
     # A test's own code only drives and checks the program's and the
     # libraries' code, which keeps its optimization: unoptimized, the test
     # programs compile in half the time (a third with the sanitizers) and
