@@ -1,5 +1,10 @@
 # quorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
 # One Qt Test executable per area, run headless through CTest.
+# A program whose classes register with QUORIN_TEST_SUITE(<Class>) (at the
+# start of a line of its sources) gets one CTest entry per class,
+# <name>.<Class>, which runs the program with QUORIN_TEST_SUITE=<Class>: so
+# `ctest -j` spreads the classes, and `ctest -R <name>` still runs them all.
+# The classes are read at configure time; editing a source re-reads them.
 # Its sources are compiled in batches (QuorinBatches.cmake): helpers local to
 # one test file (anonymous namespace, statics, file-level using-declarations)
 # need names the program's other files do not use; a helper two files share
@@ -25,10 +30,43 @@ function(quorin_add_test name)
     target_compile_options(${name} PRIVATE -O0)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     quorin_batch_sources(${name})
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+    quorin_test_suites(suites ${ARG_SOURCES})
+    if(NOT suites)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+        return()
+    endif()
+    foreach(suite IN LISTS suites)
+        add_test(NAME ${name}.${suite} COMMAND ${name})
+        set_tests_properties(${name}.${suite} PROPERTIES
+            TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "${environment};QUORIN_TEST_SUITE=${suite}")
+    endforeach()
+endfunction()
+
+# The classes that the given sources (relative to the calling folder)
+# register with QUORIN_TEST_SUITE, in source order, into <out>.
+function(quorin_test_suites out)
+    set(found "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS "${path}")
+            continue()
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+        file(STRINGS "${path}" lines REGEX "^QUORIN_TEST_SUITE\\(")
+        foreach(line IN LISTS lines)
+            if(NOT line MATCHES "^QUORIN_TEST_SUITE\\(([A-Za-z_][A-Za-z0-9_]*)\\)")
+                message(FATAL_ERROR "${path}: cannot read the class of '${line}'")
+            endif()
+            if(CMAKE_MATCH_1 IN_LIST found)
+                message(FATAL_ERROR "${path}: ${CMAKE_MATCH_1} is registered twice")
+            endif()
+            list(APPEND found ${CMAKE_MATCH_1})
+        endforeach()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # quorin_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

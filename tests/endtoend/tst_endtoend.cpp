@@ -39,6 +39,7 @@
 #include "RenameAnalyteCommand.h"
 #include "ResultsWidget.h"
 #include "TestDocuments.h"
+#include "TestSuites.h"
 #include "ViewInput.h"
 #include "NumberFormatter.h"
 #include "PythonCsv.h"
@@ -789,7 +790,6 @@ void tst_EndToEnd::excelWorkbooksOfInstrumentExport()
              (QStringList {"Expected", "Result", "MFI", "Recovery", "Curve Data", "Analytes"}));
 }
 
-QTEST_MAIN(tst_EndToEnd)
 void tst_EndToEnd::curveFromPlateListOptimised()
 {
     // A plate of curves with its experiments: a standard row of the plate
@@ -1081,6 +1081,7 @@ void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
     QCOMPARE(prompts.messageTitles(), QStringList());
 }
 
+QUORIN_TEST_SUITE(tst_EndToEnd)
 #include "tst_endtoend.moc"
 
 void tst_EndToEnd::analysisPagePlotAndExclusions()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,16 @@ int registerSuite(const char *name, SuiteFactory factory)
 int runSuites(int argc, char **argv)
 {
     int status = 0;
-    // QUORIN_TEST_SUITE=tst_Name runs that class alone, for work on one topic.
+    // QUORIN_TEST_SUITE=tst_Name runs that class alone: CTest runs each class
+    // so, and so does work on one topic.
     const QByteArray only = qgetenv("QUORIN_TEST_SUITE");
+    // A name that matches no class would otherwise run nothing and pass, as
+    // a renamed class would under its old CTest entry.
+    if (!only.isEmpty()
+        && std::none_of(suites().cbegin(), suites().cend(), [&only](const auto &suite) { return only == suite.first; })) {
+        std::fprintf(stderr, "QUORIN_TEST_SUITE=%s: no test class of that name in this program\n", only.constData());
+        return 1;
+    }
     for (const auto &[name, factory] : suites()) {
         if (!only.isEmpty() && only != name)
             continue;

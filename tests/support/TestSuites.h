@@ -18,7 +18,7 @@ int registerSuite(const char *name, SuiteFactory factory);
 
 // Runs every registered suite (only the one the environment variable
 // QUORIN_TEST_SUITE names, when set) with the program's arguments; the result is
-// non-zero when any suite failed.
+// non-zero when any suite failed or no suite has the name QUORIN_TEST_SUITE gives.
 int runSuites(int argc, char **argv);
 
 } // namespace TestSupport
