@@ -1,31 +1,26 @@
 #include "PythonCsv.h"
 
-#include "BuildPaths.h"
+#include "PythonReader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
+#include <QJsonValue>
 
 namespace TestSupport {
 
 bool readCsvWithPython(const QString &path, QChar delimiter, QList<QStringList> *rows, QString *error)
 {
-    QProcess python;
     const QString separator = delimiter == QLatin1Char('\t') ? QStringLiteral("tab") : QString(delimiter);
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {BuildPaths::sourcePath(QStringLiteral("tests/support/read_csv.py")), path, separator});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        *error = QString::fromUtf8(python.readAllStandardError()) + python.errorString();
+    QJsonValue read;
+    if (!askPythonReader({{QStringLiteral("read"), QStringLiteral("csv")}, {QStringLiteral("path"), path},
+                          {QStringLiteral("delimiter"), separator}},
+                         &read, error))
         return false;
-    }
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(python.readAllStandardOutput(), &parse);
-    if (!document.isArray()) {
-        *error = parse.errorString();
+    if (!read.isArray()) {
+        *error = QStringLiteral("the file's reading is not an array");
         return false;
     }
     rows->clear();
-    for (const QJsonValue &row : document.array()) {
+    for (const QJsonValue &row : read.toArray()) {
         QStringList fields;
         for (const QJsonValue &field : row.toArray())
             fields.append(field.toString());

@@ -1,45 +1,24 @@
 #include "XlsxReadBack.h"
 
-#include "BuildPaths.h"
+#include "PythonReader.h"
 
-#include <QJsonDocument>
-#include <QProcess>
+#include <QJsonValue>
 
 namespace TestSupport {
-
-namespace {
-
-const QString PYTHON = QStringLiteral("/usr/bin/python3");
-
-bool runPython(const QStringList &arguments, QByteArray *output, QString *error)
-{
-    QProcess python;
-    python.start(PYTHON, arguments);
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error)
-            *error = QString::fromUtf8(python.readAllStandardError());
-        return false;
-    }
-    *output = python.readAllStandardOutput();
-    return true;
-}
-
-} // namespace
 
 bool XlsxReadBack::load(const QString &path, QString *error)
 {
     m_sheets = QJsonArray();
-    QByteArray output;
-    if (!runPython({BuildPaths::sourcePath(QStringLiteral("tests/support/read_xlsx.py")), path}, &output, error))
-        return false;
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(output, &parse);
-    if (!document.isObject()) {
+    QJsonValue book;
+    QString message;
+    const bool read = askPythonReader({{QStringLiteral("read"), QStringLiteral("workbook")}, {QStringLiteral("path"), path}},
+                                      &book, &message);
+    if (!read || !book.isObject()) {
         if (error)
-            *error = parse.errorString();
+            *error = read ? QStringLiteral("the workbook's reading is not an object") : message;
         return false;
     }
-    m_sheets = document.object().value(QStringLiteral("sheets")).toArray();
+    m_sheets = book.toObject().value(QStringLiteral("sheets")).toArray();
     return true;
 }
 
@@ -88,24 +67,25 @@ QMap<int, QString> XlsxReadBack::column(const QString &sheet, int col) const
 
 QByteArray zipPart(const QString &path, const QString &part)
 {
-    QByteArray output;
-    if (!runPython({QStringLiteral("-c"),
-                    QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
-                    path, part},
-                   &output, nullptr))
+    QJsonValue bytes;
+    QString error;
+    if (!askPythonReader({{QStringLiteral("read"), QStringLiteral("part")}, {QStringLiteral("path"), path},
+                          {QStringLiteral("part"), part}},
+                         &bytes, &error))
         return QByteArray();
-    return output;
+    return QByteArray::fromBase64(bytes.toString().toLatin1());
 }
 
 QStringList zipNames(const QString &path)
 {
-    QByteArray output;
-    if (!runPython({QStringLiteral("-c"),
-                    QStringLiteral("import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
-                    path},
-                   &output, nullptr))
+    QJsonValue names;
+    QString error;
+    if (!askPythonReader({{QStringLiteral("read"), QStringLiteral("names")}, {QStringLiteral("path"), path}}, &names, &error))
         return QStringList();
-    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList list;
+    for (const QJsonValue &name : names.toArray())
+        list << name.toString();
+    return list;
 }
 
 } // namespace TestSupport
