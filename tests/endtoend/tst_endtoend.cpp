@@ -448,7 +448,7 @@ void tst_EndToEnd::layOutTemplatePlate()
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_VerticalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
@@ -506,7 +506,7 @@ void tst_EndToEnd::layOutTemplatePlate()
         QTest::keyClick(mapView, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(map->selectedIndexes().size(), 4);
     QTest::keyClick(mapView, Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
     count->selectAll();
     QTest::keyClicks(count, QStringLiteral("1"));
     const QString unknown = dialog->groupName();
@@ -1280,6 +1280,10 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
     QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"));
     QVERIFY(window->isWindowModified());
 
+    // The shortcuts reach the window only while it is active; the closed
+    // editor's popup may have taken that for a moment.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
     QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("4PL"));
@@ -1360,7 +1364,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_HorizontalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
