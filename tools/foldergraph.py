@@ -4,7 +4,9 @@
 Reads the #include "..." lines of every .h/.cpp under app/, resolves each
 name to the folder that holds that header, and prints the edges between
 folders (with how many include lines make each), then the two-way pairs:
-folders that include each other. Usage: tools/foldergraph.py [app-dir]
+folders that include each other. A folder is named by its path below app/,
+so a nested folder ("experiments/models") is a node of its own beside its
+parent. Usage: tools/foldergraph.py [app-dir]
 """
 import os
 import re
@@ -17,7 +19,7 @@ include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 def folder_of(path):
     rel = os.path.relpath(os.path.dirname(path), root)
-    return '(app)' if rel == '.' else rel.split(os.sep)[0]
+    return '(app)' if rel == '.' else rel.replace(os.sep, '/')
 
 headers = defaultdict(set)
 sources = []

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -8,7 +10,8 @@
 class QLineEdit;
 class QWidget;
 
-// Helpers shared by the number delegates.
+// Helpers shared by the number delegates (the reading of text is in
+// NumberText.h, widget-free).
 namespace NumberEditing {
 
 // A line edit for numbers of 0 or more with the given decimals, and at most
@@ -19,13 +22,5 @@ QLineEdit *createNumberEditor(QWidget *parent, int decimals, std::optional<doubl
 QLocale editorLocale(const QWidget *editor);
 // The text as a double in the editor's locale; 0 when it does not parse.
 double parseEditorText(const QLineEdit *editor);
-// Text from outside the editor (a paste) read as the editor reads it: in the
-// locale, else in C; empty text is a cleared editor, 0. Nothing when the
-// text holds no number of 0 or more ("abc", "N/A", "1,5" in C, "nan", "-3"),
-// so that the caller can leave the old value instead of writing 0.
-std::optional<double> readNumber(const QString &text, const QLocale &locale);
-// Removes trailing zeros and then a trailing decimal point of a fixed-point
-// text in the locale's form ("12.500" -> "12.5", "12.000" -> "12").
-QString trimFixedPoint(QString text, const QLocale &locale);
 
 } // namespace NumberEditing

@@ -167,7 +167,7 @@ QList<QSharedPointer<QStandardCurveSeries>> QStandardCurveChart::populateFromMod
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         if (model->visible(row))
-            added << model->seriesForRow(row);
+            added << QStandardCurveSeries::forModelRow(*model, row);
     }
     // The axes span every curve: made for all of them at once, not again for
     // each curve added. LLoQ lines join the chart as the axes are made; on

@@ -5,11 +5,13 @@
 #include "CGroupData.h"
 #include "CPlateData.h"
 #include "CPlates.h"
+#include "CStandardCurveTreeItem.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
 #include "CurveFittingApi.h"
 #include "OutsideText.h"
 #include "QCurvePointCallout.h"
+#include "QStandardCurveTreeModel.h"
 #include "SampleGroupSeries.h"
 #include "WellSeries.h"
 
@@ -74,6 +76,22 @@ QStandardCurveSeries::~QStandardCurveSeries()
         group->deleteLater();
     m_curveLine->deleteLater();
     m_lloqLine->deleteLater();
+}
+
+QSharedPointer<QStandardCurveSeries> QStandardCurveSeries::forModelRow(const QStandardCurveTreeModel &model, int row)
+{
+    const CStandardCurveTreeItem *curve = model.curveItem(row);
+    const QString name = curve ? curve->groupName() : QString();
+    const QList<QString> groups = model.sampleGroups(row);
+    const QList<QColor> colours = model.sampleGroupColors(row);
+    QSharedPointer<QStandardCurveSeries> series(
+        new QStandardCurveSeries(name, model.curveFit(row), model.analyteId(), groups, model.test(), nullptr),
+        &QObject::deleteLater);
+    if (curve)
+        series->setColor(curve->color());
+    for (int i = 0; i < groups.size(); ++i)
+        series->setSampleGroupColor(groups.at(i), colours.at(i));
+    return series;
 }
 
 void QStandardCurveSeries::populateSeries(QSharedPointer<CTest> test)

@@ -17,6 +17,7 @@ class CTest;
 class QChart;
 class QCurvePointCallout;
 class QLineSeries;
+class QStandardCurveTreeModel;
 class SampleGroupSeries;
 
 // One fitted standard curve of one analyte on the standard-curve chart: the
@@ -38,6 +39,9 @@ public:
     QStandardCurveSeries(const QString &name, CCurveFit::FitOption fit, int analyteId, const QString &sampleGroup,
                          QSharedPointer<CTest> test, QObject *parent = nullptr);
     ~QStandardCurveSeries() override;
+
+    // A new, coloured curve for the row of the model; the caller owns it.
+    static QSharedPointer<QStandardCurveSeries> forModelRow(const QStandardCurveTreeModel &model, int row);
 
     void populateSeries(QSharedPointer<CTest> test);
     void addToChart(QChart *chart);

@@ -36,6 +36,7 @@
 #include "QStandardCurveSeries.h"
 #include "QStandardCurveTreeModel.h"
 #include "RebuildScheduler.h"
+#include "ReportChartPictures.h"
 #include "ReportOptionsDialog.h"
 #include "ResultsRebuildSuspender.h"
 #include "SampleGroupSeries.h"
@@ -888,18 +889,18 @@ void AnalyzeExperimentWidget::on_actionExport_to_Excel_triggered()
     const QList<QString> analytes = options.analytes;
     const auto makeWriter = [=]() -> AbstractExcelReportWriter * {
         if (single && potency) {
-            auto *writer = new SingleAnalyteCurvePotencyReporter(experiment, test);
+            auto *writer = new SingleAnalyteCurvePotencyReporter(experiment, test, ReportChartPictures::create());
             writer->setAnalytes(analytes);
             return writer;
         }
         if (single) {
-            auto *writer = new SingleAnalyteExcelReportWriter(experiment, test);
+            auto *writer = new SingleAnalyteExcelReportWriter(experiment, test, ReportChartPictures::create());
             writer->setAnalytes(analytes);
             return writer;
         }
         if (potency)
-            return new MultiAnalytePotencyExcelReporter(experiment, test);
-        return new MultiAnalyteExcelReportWriter(experiment, test);
+            return new MultiAnalytePotencyExcelReporter(experiment, test, ReportChartPictures::create());
+        return new MultiAnalyteExcelReportWriter(experiment, test, ReportChartPictures::create());
     };
     const bool asDisplayed = options.columnsAsDisplayed;
     PageExportFile::writeWorkbook(this, makeWriter, fileName, columns.horizontalColumnLabels(asDisplayed),
@@ -917,8 +918,11 @@ void AnalyzeExperimentWidget::on_actionExport_to_Plate_Formatted_File_triggered(
     const int experiment = experimentId();
     const QSharedPointer<CTest> test = m_test;
     PageExportFile::writeWorkbook(
-        this, [experiment, test]() { return new PlateFormatExcelReportWriter(experiment, test); }, fileName, {},
-        QString(), Qt::AscendingOrder);
+        this,
+        [experiment, test]() {
+            return new PlateFormatExcelReportWriter(experiment, test, ReportChartPictures::create());
+        },
+        fileName, {}, QString(), Qt::AscendingOrder);
 }
 
 void AnalyzeExperimentWidget::on_actionCopy_Curve_Plot_triggered()

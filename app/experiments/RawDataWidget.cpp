@@ -29,7 +29,7 @@
 
 namespace {
 const int RIGHT_PANEL_WIDTH = 260;
-const int WELL_ID_COLUMN = 3;
+const int RAW_DATA_WELL_ID_COLUMN = 3;
 // Fitting the flag column measures the sorted first rows, not thousands.
 const int RESIZE_SAMPLE_ROWS = 200;
 }
@@ -77,7 +77,7 @@ RawDataWidget::RawDataWidget(QSharedPointer<CTest> test, QWidget *parent)
         QHeaderView *header = view->horizontalHeader();
         header->setSectionsMovable(true);
         header->setResizeContentsPrecision(RESIZE_SAMPLE_ROWS);
-        view->sortByColumn(WELL_ID_COLUMN, Qt::AscendingOrder);
+        view->sortByColumn(RAW_DATA_WELL_ID_COLUMN, Qt::AscendingOrder);
         view->resizeColumnToContents(0);
     }
 

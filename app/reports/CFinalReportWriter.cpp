@@ -16,6 +16,7 @@
 #include "QShowHideColumnProxyModel.h"
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
+#include "ReportChartPictures.h"
 #include "ReportFilter.h"
 #include "SingleAnalyteExcludedWellsModel.h"
 
@@ -442,9 +443,8 @@ QImage CFinalReportWriter::renderChart(const Chart &chart, const QSize &chartSiz
     return renderer.renderOffscreen(
         work,
         [&]() -> QChartView * {
-            const ExperimentReporter reporter(m_experimentId, m_test);
-            QStandardCurveChartView *view =
-                reporter.makeStandardCurveChart(chart.curveName, chart.sampleGroups, chart.analyteId);
+            QStandardCurveChartView *view = ReportChartPictures::makeStandardCurveChart(
+                m_experimentId, m_test, chart.curveName, chart.sampleGroups, chart.analyteId);
             setChartFonts(view->chart());
             return view;
         },

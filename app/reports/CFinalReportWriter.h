@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackgroundTask.h"
+#include "LongWork.h"
 
 #include <QImage>
 #include <QList>

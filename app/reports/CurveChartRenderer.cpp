@@ -1,6 +1,6 @@
 #include "CurveChartRenderer.h"
 
-#include "BackgroundTask.h"
+#include "LongWork.h"
 
 #include <QChart>
 #include <QChartView>

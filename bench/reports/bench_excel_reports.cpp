@@ -7,6 +7,7 @@
 #include "AbstractExperimentExcelReportWriter.h"
 #include "MultiAnalyteExcelReportWriter.h"
 #include "QuorinResources.h"
+#include "ReportChartPictures.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "Startup.h"
 #include "TestDocuments.h"
@@ -88,7 +89,7 @@ void runWorkbook(benchmark::State &state, const std::function<void(Writer &)> &c
         bool written = false;
         QString error;
         task.run(QStringLiteral("Saving bench.xlsx..."), [&]() {
-            Writer writer(s.experiment, s.test);
+            Writer writer(s.experiment, s.test, ReportChartPictures::create());
             configure(writer);
             writer.setLongWork(LongWork(&task));
             written = writer.writeReport(
@@ -147,7 +148,7 @@ void BM_WriterSetUpAndOneChart(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        OneChart writer(s.experiment, s.test);
+        OneChart writer(s.experiment, s.test, ReportChartPictures::create());
         writer.writeReport(QUrl(), {}, QString(), Qt::AscendingOrder);
         state.PauseTiming();
         flush();

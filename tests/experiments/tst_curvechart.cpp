@@ -220,7 +220,7 @@ void tst_CurveChart::removeCurve()
 {
     ChartHarness h;
     const auto shown = h.chart->curves();
-    QSharedPointer<QStandardCurveSeries> other = h.model->seriesForRow(0);
+    QSharedPointer<QStandardCurveSeries> other = QStandardCurveSeries::forModelRow(*h.model, 0);
     h.chart->removeCurve(other);
     QCOMPARE(h.chart->curves(), shown);
     QCOMPARE(h.chart->axes(Qt::Horizontal).size(), 1);

@@ -302,7 +302,7 @@ void tst_CurveSeries::lloqLine()
     report.chart->setDrawLLoQLine(true);
     QVERIFY(!report.chart->series().contains(report.curve()->lloqLine()));
     // A curve added on its own has its line on the axes at once.
-    const QSharedPointer<QStandardCurveSeries> added = report.model->seriesForRow(0);
+    const QSharedPointer<QStandardCurveSeries> added = QStandardCurveSeries::forModelRow(*report.model, 0);
     QVERIFY(added && added->lloq() > 0);
     report.chart->addStandardCurve(added);
     QVERIFY(report.chart->series().contains(added->lloqLine()));

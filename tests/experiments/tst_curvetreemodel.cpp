@@ -440,7 +440,7 @@ void tst_CurveTreeModel::experimentRemoved()
     QCOMPARE(f.model->rowCount(), 0);
     QCOMPARE(f.model->curveFit(0), CCurveFit::FourPL);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
-    QVERIFY(!f.model->seriesForRow(0)->curveLine()->count());
+    QVERIFY(!QStandardCurveSeries::forModelRow(*f.model, 0)->curveLine()->count());
     QVERIFY(!(f.model->flags(QModelIndex()) & Qt::ItemIsDropEnabled));
     std::unique_ptr<QMimeData> data(ExperimentScene::groupDrag("Std B"));
     QVERIFY(!f.model->dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()));
@@ -468,7 +468,7 @@ void tst_CurveTreeModel::seriesForRow()
     const QColor unknownColour = f.experiment()->colorForSampleGroup(0, QStringLiteral("Unk"));
 
     QVERIFY(f.model->setData(f.model->index(0, VISIBLE, curve), int(Qt::Unchecked), Qt::CheckStateRole));
-    QSharedPointer<QStandardCurveSeries> series = f.model->seriesForRow(0);
+    QSharedPointer<QStandardCurveSeries> series = QStandardCurveSeries::forModelRow(*f.model, 0);
     QCOMPARE(series->standardGroupName(), QStringLiteral("Std A"));
     QCOMPARE(series->sampleGroupNames(), QList<QString>{"Unk"});
     QCOMPARE(series->color(), curveColour);
@@ -477,12 +477,12 @@ void tst_CurveTreeModel::seriesForRow()
     QCOMPARE(series->analyteId(), f.model->analyteId());
 
     QVERIFY(f.model->setData(f.model->index(1, VISIBLE, curve), int(Qt::Unchecked), Qt::CheckStateRole));
-    series = f.model->seriesForRow(0);
+    series = QStandardCurveSeries::forModelRow(*f.model, 0);
     QVERIFY(series->sampleGroupNames().isEmpty());
     QVERIFY(series->sampleGroupSeries().isEmpty());
     QCOMPARE(series->color(), curveColour);
     // A new curve on every call.
-    QVERIFY(f.model->seriesForRow(0) != series);
+    QVERIFY(QStandardCurveSeries::forModelRow(*f.model, 0) != series);
 }
 
 void tst_CurveTreeModel::analyte()

@@ -19,6 +19,7 @@
 #include "RawDataScene.h"
 #include "RawDataCsvReportWriter.h"
 #include "RawDataWidget.h"
+#include "ReportChartPictures.h"
 #include "ScriptedPrompts.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "SingleAnalyteRawDataExcelWriter.h"
@@ -371,13 +372,13 @@ bool writeOnGuiThread(const Pages &area, const Export &e, const QString &name, c
     }
     std::unique_ptr<AbstractExcelReportWriter> writer;
     if (name == QLatin1String("excel-single")) {
-        auto *single = new SingleAnalyteExcelReportWriter(experiment, area.test);
+        auto *single = new SingleAnalyteExcelReportWriter(experiment, area.test, ReportChartPictures::create());
         single->setAnalytes(analytes);
         writer.reset(single);
     } else if (name == QLatin1String("excel-multi")) {
-        writer = std::make_unique<MultiAnalyteExcelReportWriter>(experiment, area.test);
+        writer = std::make_unique<MultiAnalyteExcelReportWriter>(experiment, area.test, ReportChartPictures::create());
     } else if (name == QLatin1String("plate-formatted")) {
-        writer = std::make_unique<PlateFormatExcelReportWriter>(experiment, area.test);
+        writer = std::make_unique<PlateFormatExcelReportWriter>(experiment, area.test, ReportChartPictures::create());
         return writer->writeReport(url, {}, QString(), Qt::AscendingOrder);
     } else if (name == QLatin1String("raw-excel-single")) {
         auto *single = new SingleAnalyteRawDataExcelWriter(area.test);

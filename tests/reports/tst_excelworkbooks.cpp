@@ -12,6 +12,7 @@
 #include "MultiAnalyteRawDataExcelReportWriter.h"
 #include "PlateFormatExcelReportWriter.h"
 #include "RawDataColumns.h"
+#include "ReportChartPictures.h"
 #include "ReportFilter.h"
 #include "SingleAnalyteCurvePotencyReporter.h"
 #include "SingleAnalyteExcelReportWriter.h"
@@ -201,7 +202,7 @@ TestSupport::XlsxReadBack tst_ExcelWorkbooks::read(const QString &path)
 
 void tst_ExcelWorkbooks::chartsTileAndKeepTheirSize()
 {
-    auto *writer = new ChartWriter(m_quantitative, m_test);
+    auto *writer = new ChartWriter(m_quantitative, m_test, ReportChartPictures::create());
     writer->row = 20;
     // Five different charts: the book keeps one copy of equal pictures.
     const int tnf = m_test->analyteList()->ids().at(1);
@@ -253,26 +254,26 @@ void tst_ExcelWorkbooks::workbooks_data()
     // sample group of each curve (one for a curve without).
     QTest::newRow("single-analyte-test-order")
         << MakeWriter([](QSharedPointer<CTest> test, int quantitative, int) {
-               auto *writer = new SingleAnalyteExcelReportWriter(quantitative, test);
+               auto *writer = new SingleAnalyteExcelReportWriter(quantitative, test, ReportChartPictures::create());
                writer->setAnalytes({QStringLiteral("TNF-a"), QStringLiteral("Not here"), QStringLiteral("IL-6")});
                return writer;
            })
         << QStringList {"Summary", "IL-6", "TNF-a"} << -2;
     QTest::newRow("single-analyte-one-chosen")
         << MakeWriter([](QSharedPointer<CTest> test, int quantitative, int) {
-               auto *writer = new SingleAnalyteExcelReportWriter(quantitative, test);
+               auto *writer = new SingleAnalyteExcelReportWriter(quantitative, test, ReportChartPictures::create());
                writer->setAnalytes({QStringLiteral("TNF-a")});
                return writer;
            })
         << QStringList {"Summary", "TNF-a"} << -1;
     QTest::newRow("single-analyte-none-chosen")
         << MakeWriter([](QSharedPointer<CTest> test, int quantitative, int) {
-               return new SingleAnalyteExcelReportWriter(quantitative, test);
+               return new SingleAnalyteExcelReportWriter(quantitative, test, ReportChartPictures::create());
            })
         << QStringList {"Summary"} << 0;
     QTest::newRow("multi-analyte")
         << MakeWriter([](QSharedPointer<CTest> test, int quantitative, int) {
-               return new MultiAnalyteExcelReportWriter(quantitative, test);
+               return new MultiAnalyteExcelReportWriter(quantitative, test, ReportChartPictures::create());
            })
         << QStringList {"Summary",       "Expected",   "Response",   "Avg. Response", "Response CV",
                         "Response SD",   "Result",     "Avg. Result", "Recovery",     "Avg. Recovery",
@@ -281,24 +282,24 @@ void tst_ExcelWorkbooks::workbooks_data()
         << 6;
     QTest::newRow("potency-single-analyte")
         << MakeWriter([](QSharedPointer<CTest> test, int, int potency) {
-               auto *writer = new SingleAnalyteCurvePotencyReporter(potency, test);
+               auto *writer = new SingleAnalyteCurvePotencyReporter(potency, test, ReportChartPictures::create());
                writer->setAnalytes({QStringLiteral("TNF-a"), QStringLiteral("IL-6")});
                return writer;
            })
         << QStringList {"Test Info", "IL-6", "TNF-a"} << 2;
     QTest::newRow("potency-single-analyte-none-chosen")
         << MakeWriter([](QSharedPointer<CTest> test, int, int potency) {
-               return new SingleAnalyteCurvePotencyReporter(potency, test);
+               return new SingleAnalyteCurvePotencyReporter(potency, test, ReportChartPictures::create());
            })
         << QStringList {"Test Info"} << 0;
     QTest::newRow("potency-multi-analyte")
         << MakeWriter([](QSharedPointer<CTest> test, int, int potency) {
-               return new MultiAnalytePotencyExcelReporter(potency, test);
+               return new MultiAnalytePotencyExcelReporter(potency, test, ReportChartPictures::create());
            })
         << QStringList {"Test Info", "Parallelism", "Relative Potency", "CI Low", "CI High", "Curve Data"} << 2;
     QTest::newRow("plate-formatted")
         << MakeWriter([](QSharedPointer<CTest> test, int quantitative, int) {
-               return new PlateFormatExcelReportWriter(quantitative, test);
+               return new PlateFormatExcelReportWriter(quantitative, test, ReportChartPictures::create());
            })
         << QStringList {"Expected", "Result", "Response", "Recovery", "Curve Data", "Analytes"} << 6;
     QTest::newRow("raw-data-single-analyte-chosen-order")
@@ -348,7 +349,7 @@ void tst_ExcelWorkbooks::workbooks()
 
 void tst_ExcelWorkbooks::singleAnalyteSheetLayout()
 {
-    auto *writer = new SingleAnalyteExcelReportWriter(m_quantitative, m_test);
+    auto *writer = new SingleAnalyteExcelReportWriter(m_quantitative, m_test, ReportChartPictures::create());
     writer->setAnalytes({QStringLiteral("IL-6")});
     const QList<QString> columns {QStringLiteral("Group"), QStringLiteral("Well ID"), QStringLiteral("Response"),
                                   QStringLiteral("Result")};
@@ -420,7 +421,8 @@ void tst_ExcelWorkbooks::statisticSheetNamesItsValueUncleaned()
 {
     const QString label = m_test->responseLabel();
     m_test->setResponseLabel(QStringLiteral("Ph/DE"));
-    const QString path = write(new MultiAnalyteExcelReportWriter(m_quantitative, m_test));
+    const QString path =
+        write(new MultiAnalyteExcelReportWriter(m_quantitative, m_test, ReportChartPictures::create()));
     m_test->setResponseLabel(label);
     QVERIFY(!path.isEmpty());
     const TestSupport::XlsxReadBack book = read(path);
@@ -438,7 +440,7 @@ void tst_ExcelWorkbooks::statisticSheetNamesItsValueUncleaned()
 
 void tst_ExcelWorkbooks::plateFormattedGrids()
 {
-    const QString path = write(new PlateFormatExcelReportWriter(m_quantitative, m_test));
+    const QString path = write(new PlateFormatExcelReportWriter(m_quantitative, m_test, ReportChartPictures::create()));
     QVERIFY(!path.isEmpty());
     const TestSupport::XlsxReadBack book = read(path);
     ExperimentReporter reporter(m_quantitative, m_test);
@@ -543,7 +545,8 @@ void tst_ExcelWorkbooks::plateFormattedCellsHoldOnlyWellValues()
 {
     using TestSupport::KnownCurveTest;
     const KnownCurveTest known = KnownCurveTest::make(*m_environment);
-    const QString path = write(new PlateFormatExcelReportWriter(known.quantitative, known.test));
+    const QString path =
+        write(new PlateFormatExcelReportWriter(known.quantitative, known.test, ReportChartPictures::create()));
     QVERIFY(!path.isEmpty());
     const TestSupport::XlsxReadBack book = read(path);
     const QString analyte = known.test->analyteList()->find(known.analytes.first())->name();
@@ -666,7 +669,7 @@ void tst_ExcelWorkbooks::rawDataSignalSheetsKeepTheirRows()
 
 void tst_ExcelWorkbooks::refusedSheetFailsTheWorkbook()
 {
-    auto *writer = new RefusingWriter(m_quantitative, m_test);
+    auto *writer = new RefusingWriter(m_quantitative, m_test, ReportChartPictures::create());
     writer->refused = QStringLiteral("Result");
     const QString path = m_dir.filePath(QStringLiteral("refused.xlsx"));
     QVERIFY(!writer->writeReport(QUrl::fromLocalFile(path), {}, QString(), Qt::AscendingOrder));
@@ -684,7 +687,7 @@ void tst_ExcelWorkbooks::potencyControlCurveAndCharts()
     const QString control = potency->orderedStandards().constFirst().standardName();
     QVERIFY(!control.isEmpty());
 
-    auto *single = new SingleAnalyteCurvePotencyReporter(m_potency, m_test);
+    auto *single = new SingleAnalyteCurvePotencyReporter(m_potency, m_test, ReportChartPictures::create());
     single->setAnalytes({QStringLiteral("IL-6")});
     const QString singlePath = write(single, {QStringLiteral("No such column")});
     QVERIFY(!singlePath.isEmpty());
@@ -699,8 +702,9 @@ void tst_ExcelWorkbooks::potencyControlCurveAndCharts()
     QVERIFY(book.cell(QStringLiteral("IL-6"), e + 3, 0).value(QStringLiteral("bold")).toBool());
     QVERIFY(book.text(QStringLiteral("IL-6"), e + 4, 0).isEmpty());
 
-    const QString multiPath = write(new MultiAnalytePotencyExcelReporter(m_potency, m_test),
-                                    {QStringLiteral("No such column")});
+    const QString multiPath =
+        write(new MultiAnalytePotencyExcelReporter(m_potency, m_test, ReportChartPictures::create()),
+              {QStringLiteral("No such column")});
     QVERIFY(!multiPath.isEmpty());
     book = read(multiPath);
     for (const QString &sheet : {QStringLiteral("Parallelism"), QStringLiteral("Relative Potency"),
@@ -763,7 +767,7 @@ void tst_ExcelWorkbooks::movedRawDataColumns()
 
 void tst_ExcelWorkbooks::summaryColumns()
 {
-    const QString path = write(new MultiAnalyteExcelReportWriter(m_quantitative, m_test),
+    const QString path = write(new MultiAnalyteExcelReportWriter(m_quantitative, m_test, ReportChartPictures::create()),
                                {QStringLiteral("Well ID"), QStringLiteral("TNF-a"), QStringLiteral("Plate")});
     QVERIFY(!path.isEmpty());
     const TestSupport::XlsxReadBack book = read(path);
@@ -825,7 +829,8 @@ void tst_ExcelWorkbooks::experimentWithoutCurves()
     experiments->setExperimentType(potency, CExperimentData::RelativePotency);
     const int quantitative = experiments->add(QStringLiteral("No curves"));
 
-    const QString potencyPath = write(new MultiAnalytePotencyExcelReporter(potency, m_test));
+    const QString potencyPath =
+        write(new MultiAnalytePotencyExcelReporter(potency, m_test, ReportChartPictures::create()));
     QVERIFY(!potencyPath.isEmpty());
     TestSupport::XlsxReadBack book = read(potencyPath);
     QCOMPARE(book.text(QStringLiteral("Parallelism"), 0, 0), QStringLiteral("Control Curve:"));
@@ -833,7 +838,8 @@ void tst_ExcelWorkbooks::experimentWithoutCurves()
     // Without rows, a statistic sheet holds the control-curve row alone.
     QCOMPARE(book.cells(QStringLiteral("Parallelism")).size(), 1);
 
-    const QString platePath = write(new PlateFormatExcelReportWriter(quantitative, m_test));
+    const QString platePath =
+        write(new PlateFormatExcelReportWriter(quantitative, m_test, ReportChartPictures::create()));
     QVERIFY(!platePath.isEmpty());
     book = read(platePath);
     const QStringList labels {"Value", "Analyte", "Plate", "Quadrant"};

@@ -12,6 +12,7 @@
 #include "KnownCurveTest.h"
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
+#include "ReportChartPictures.h"
 #include "ReportFilter.h"
 #include "QShowHideColumnProxyModel.h"
 #include "SingleAnalyteExcludedWellsModel.h"
@@ -788,9 +789,8 @@ void tst_ExperimentReporter::multiPotency()
 // Complete at once: a writer renders it without an event-loop turn.
 void tst_ExperimentReporter::chart()
 {
-    ExperimentReporter reporter(m_known.quantitative, m_known.test);
-    std::unique_ptr<QStandardCurveChartView> view(
-        reporter.makeStandardCurveChart(QStringLiteral("Std 1"), {"Std 1", "Ctl"}, m_known.analytes.first()));
+    std::unique_ptr<QStandardCurveChartView> view(ReportChartPictures::makeStandardCurveChart(
+        m_known.quantitative, m_known.test, QStringLiteral("Std 1"), {"Std 1", "Ctl"}, m_known.analytes.first()));
     QVERIFY(view);
     QVERIFY(!view->parent());
     QStandardCurveChart *chart = view->chart();

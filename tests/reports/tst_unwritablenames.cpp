@@ -12,6 +12,7 @@
 #include "FakeSecurityPolicy.h"
 #include "PythonCsv.h"
 #include "RawDataCsvReportWriter.h"
+#include "ReportChartPictures.h"
 #include "SingleAnalyteCurvePotencyReporter.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "SingleAnalyteRawDataExcelWriter.h"
@@ -89,9 +90,9 @@ QStringList tst_UnwritableNames::writeWorkbooks(const QSharedPointer<CTest> &tes
 {
     const int quantitative = test->experimentList()->idAt(0);
     const int potency = test->experimentList()->idAt(1);
-    auto *single = new SingleAnalyteExcelReportWriter(quantitative, test);
+    auto *single = new SingleAnalyteExcelReportWriter(quantitative, test, ReportChartPictures::create());
     single->setAnalytes(analytes);
-    auto *potencyBook = new SingleAnalyteCurvePotencyReporter(potency, test);
+    auto *potencyBook = new SingleAnalyteCurvePotencyReporter(potency, test, ReportChartPictures::create());
     potencyBook->setAnalytes(analytes);
     auto *raw = new SingleAnalyteRawDataExcelWriter(test);
     raw->setAnalytes(analytes);

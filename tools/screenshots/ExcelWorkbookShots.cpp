@@ -8,6 +8,7 @@
 #include "MultiAnalytePotencyExcelReporter.h"
 #include "MultiAnalyteRawDataExcelReportWriter.h"
 #include "PlateFormatExcelReportWriter.h"
+#include "ReportChartPictures.h"
 #include "SingleAnalyteCurvePotencyReporter.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "SingleAnalyteRawDataExcelWriter.h"
@@ -76,19 +77,20 @@ void excelWorkbooks(const QSharedPointer<CTest> &test, const QDir &out, QStringL
         const int id = experiments->idAt(i);
         const QString prefix = QStringLiteral("60-workbook-experiment-%1-").arg(i + 1);
         if (experiments->at(i)->type() == CExperimentData::RelativePotency) {
-            auto *single = new SingleAnalyteCurvePotencyReporter(id, test);
+            auto *single = new SingleAnalyteCurvePotencyReporter(id, test, ReportChartPictures::create());
             single->setAnalytes(analytes);
             write(single, out, prefix + QStringLiteral("potency-single-analyte"), {}, written);
-            write(new MultiAnalytePotencyExcelReporter(id, test), out, prefix + QStringLiteral("potency-multi-analyte"),
-                  {}, written);
+            write(new MultiAnalytePotencyExcelReporter(id, test, ReportChartPictures::create()), out,
+                  prefix + QStringLiteral("potency-multi-analyte"), {}, written);
             continue;
         }
-        auto *single = new SingleAnalyteExcelReportWriter(id, test);
+        auto *single = new SingleAnalyteExcelReportWriter(id, test, ReportChartPictures::create());
         single->setAnalytes(analytes);
         write(single, out, prefix + QStringLiteral("single-analyte"), columns, written);
-        write(new MultiAnalyteExcelReportWriter(id, test), out, prefix + QStringLiteral("multi-analyte"), columns,
-              written);
-        write(new PlateFormatExcelReportWriter(id, test), out, prefix + QStringLiteral("plate-formatted"), {}, written);
+        write(new MultiAnalyteExcelReportWriter(id, test, ReportChartPictures::create()), out,
+              prefix + QStringLiteral("multi-analyte"), columns, written);
+        write(new PlateFormatExcelReportWriter(id, test, ReportChartPictures::create()), out,
+              prefix + QStringLiteral("plate-formatted"), {}, written);
     }
     const QList<QString> rawColumns = QList<QString> {QStringLiteral("Flag"), QStringLiteral("Plate"),
                                                       QStringLiteral("Location"), QStringLiteral("Well ID")}

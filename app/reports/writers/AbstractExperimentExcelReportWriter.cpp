@@ -4,11 +4,7 @@
 #include "CAnalytes.h"
 #include "CExperiments.h"
 #include "CTest.h"
-#include "CurveChartRenderer.h"
 #include "ExperimentReporter.h"
-#include "QStandardCurveChart.h"
-#include "QStandardCurveChartView.h"
-#include "QStandardCurveTreeModel.h"
 #include "XlBook.h"
 
 #include <QBuffer>
@@ -17,13 +13,15 @@
 #include <QStandardItemModel>
 
 #include <memory>
+#include <utility>
 
-AbstractExperimentExcelReportWriter::AbstractExperimentExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
-                                                                         QObject *parent)
+AbstractExperimentExcelReportWriter::AbstractExperimentExcelReportWriter(
+    int experimentId, QSharedPointer<CTest> test, QSharedPointer<const CurveChartPictures> pictures, QObject *parent)
     : AbstractExcelReportWriter(test, parent),
       m_chartSize(400, 225),
       m_experimentId(experimentId),
-      m_reporter(QSharedPointer<ExperimentReporter>::create(experimentId, test))
+      m_reporter(QSharedPointer<ExperimentReporter>::create(experimentId, test)),
+      m_pictures(std::move(pictures))
 {
     if (const CExperimentData *experiment = m_test->experimentList()->find(experimentId))
         m_experiment = *experiment;
@@ -31,55 +29,21 @@ AbstractExperimentExcelReportWriter::AbstractExperimentExcelReportWriter(int exp
 
 AbstractExperimentExcelReportWriter::~AbstractExperimentExcelReportWriter() = default;
 
-QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(int analyteId) const
-{
-    return newChartView(analyteId, [](QStandardCurveTreeModel &model) { model.showOnlyCurves(); });
-}
-
-QStandardCurveChartView *AbstractExperimentExcelReportWriter::createChart(const QString &curveName,
-                                                                          const QString &sampleGroup,
-                                                                          int analyteId) const
-{
-    return newChartView(analyteId, [&](QStandardCurveTreeModel &model) {
-        model.setCurveAndSampleName(curveName, sampleGroup);
-    });
-}
-
-QStandardCurveChartView *
-AbstractExperimentExcelReportWriter::newChartView(int analyteId,
-                                                  const std::function<void(QStandardCurveTreeModel &)> &choose) const
-{
-    auto *view = new QStandardCurveChartView;
-    auto *chart = new QStandardCurveChart;
-    chart->setDrawLLoQLine(false);
-    if (const CAnalyteData *analyte = m_test->analyteList()->find(analyteId))
-        chart->setUnits(analyte->units());
-    auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
-    model->setAnalyteId(analyteId);
-    choose(*model);
-    chart->watchStandardCurveModel(model);
-    view->setChart(chart);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    return view;
-}
-
 void AbstractExperimentExcelReportWriter::insertCurveChart(xl::Book *book, xl::Sheet *sheet, int row, int column,
                                                            const QString &curveName, const QString &sampleName,
                                                            int analyteId)
 {
     if (cancelled())
         return;
-    // Qt Charts draws on the GUI thread only; the report waits for the
-    // picture and encodes it where it runs.
-    CurveChartRenderer renderer;
-    const QImage image = renderer.renderOffscreen(
-        work(),
-        [&]() -> QChartView * {
-            return curveName.isEmpty() && sampleName.isEmpty()
-                       ? createChart(analyteId)
-                       : m_reporter->makeStandardCurveChart(curveName, {sampleName}, analyteId);
-        },
-        m_chartSize);
+    // The picture is drawn where its maker needs (Qt Charts on the GUI
+    // thread only) and encoded where the report runs.
+    QImage image;
+    if (m_pictures) {
+        image = curveName.isEmpty() && sampleName.isEmpty()
+                    ? m_pictures->curvesOfAnalyte(work(), m_experimentId, m_test, analyteId, m_chartSize)
+                    : m_pictures->curveWithSampleGroups(work(), m_experimentId, m_test, curveName, {sampleName},
+                                                        analyteId, m_chartSize);
+    }
     work().advance();
 
     QByteArray png;

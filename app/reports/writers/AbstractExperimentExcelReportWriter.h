@@ -2,21 +2,19 @@
 
 #include "AbstractExcelReportWriter.h"
 #include "CExperimentData.h"
+#include "CurveChartPictures.h"
 
 #include <QList>
 #include <QSharedPointer>
 #include <QSize>
 
-#include <functional>
-
 class ExperimentReporter;
-class QStandardCurveChartView;
-class QStandardCurveTreeModel;
 class QStandardItemModel;
 
 // Base of the workbooks of one experiment: its report tables come from an
 // ExperimentReporter made for it, and its standard-curve charts are placed
-// on sheets as pictures, two a row.
+// on sheets as pictures, two a row, drawn by the CurveChartPictures it was
+// given.
 class AbstractExperimentExcelReportWriter : public AbstractExcelReportWriter
 {
 public:
@@ -26,15 +24,11 @@ public:
     static const int CHART_COLUMN_WIDTH = 7;
 
     // experimentId must name an experiment of the test; the writer keeps a
-    // copy of it as it stands now.
-    AbstractExperimentExcelReportWriter(int experimentId, QSharedPointer<CTest> test, QObject *parent = nullptr);
+    // copy of it as it stands now. pictures draws the charts; without it the
+    // workbook has no pictures.
+    AbstractExperimentExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
+                                        QSharedPointer<const CurveChartPictures> pictures, QObject *parent = nullptr);
     ~AbstractExperimentExcelReportWriter() override;
-
-    // A chart view of every curve of the experiment for the analyte; the
-    // caller owns it.
-    QStandardCurveChartView *createChart(int analyteId) const;
-    // The same chart restricted to one curve and one sample group.
-    QStandardCurveChartView *createChart(const QString &curveName, const QString &sampleGroup, int analyteId) const;
 
     // Renders one chart (all the analyte's curves when both names are
     // empty, else that curve with that sample group) and places its picture
@@ -62,14 +56,10 @@ protected:
     // it now; empty when it has none.
     QString controlCurveName() const;
 
-private:
-    // A chart of the analyte whose model `choose` narrows.
-    QStandardCurveChartView *newChartView(int analyteId,
-                                          const std::function<void(QStandardCurveTreeModel &)> &choose) const;
-
 protected:
     QSize m_chartSize;
     int m_experimentId;
     CExperimentData m_experiment;
     QSharedPointer<ExperimentReporter> m_reporter;
+    QSharedPointer<const CurveChartPictures> m_pictures;
 };

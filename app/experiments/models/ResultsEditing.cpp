@@ -1,7 +1,7 @@
 #include "ResultsEditing.h"
 
 #include "FormatRule.h"
-#include "NumberEditing.h"
+#include "NumberText.h"
 
 #include <QLocale>
 

@@ -13,8 +13,9 @@
 #include <memory>
 
 SingleAnalyteExcelReportWriter::SingleAnalyteExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
+                                                               QSharedPointer<const CurveChartPictures> pictures,
                                                                QObject *parent)
-    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), parent)
+    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), std::move(pictures), parent)
 {
 }
 

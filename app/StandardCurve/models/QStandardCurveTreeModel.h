@@ -11,7 +11,6 @@
 
 class CCurveFitMap;
 class CStandardCurveTreeItem;
-class QStandardCurveSeries;
 
 // Which standard curves of one experiment, and which of their sample groups,
 // the standard-curve chart draws, and for which analyte. Two levels: a row
@@ -36,8 +35,8 @@ public:
     QList<QString> sampleGroups(int row) const;
     QList<QColor> sampleGroupColors(int row) const;
     CCurveFit::FitOption curveFit(int row) const;
-    // A new, coloured curve for the row; the caller owns it.
-    QSharedPointer<QStandardCurveSeries> seriesForRow(int row) const;
+    // The curve item of the row; null when the row has none.
+    CStandardCurveTreeItem *curveItem(int row) const;
     int analyteId() const;
     QString units() const;
     QString responseLabel() const;
@@ -78,7 +77,6 @@ private slots:
     void onSampleGroupRemoved(int experimentId, int curveIndex, const QString &name);
 
 private:
-    CStandardCurveTreeItem *curveItem(int row) const;
     CStandardCurveTreeItem *itemAt(const QModelIndex &index) const;
     CStandardCurveTreeItem *createItemForCurve(int index) const;
     CStandardCurveTreeItem *createItemForSampleGroup(const QString &name, const QColor &color, bool visible,

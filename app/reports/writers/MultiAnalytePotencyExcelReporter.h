@@ -9,7 +9,8 @@
 class MultiAnalytePotencyExcelReporter : public AbstractExperimentExcelReportWriter
 {
 public:
-    MultiAnalytePotencyExcelReporter(int experimentId, QSharedPointer<CTest> test, QObject *parent = nullptr);
+    MultiAnalytePotencyExcelReporter(int experimentId, QSharedPointer<CTest> test,
+                                     QSharedPointer<const CurveChartPictures> pictures, QObject *parent = nullptr);
 
     bool writeReport(const QUrl &url, const QList<QString> &columns, const QString &sortColumn,
                      Qt::SortOrder order) override;

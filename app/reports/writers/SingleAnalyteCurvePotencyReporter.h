@@ -8,7 +8,8 @@
 class SingleAnalyteCurvePotencyReporter : public AbstractExperimentExcelReportWriter
 {
 public:
-    SingleAnalyteCurvePotencyReporter(int experimentId, QSharedPointer<CTest> test, QObject *parent = nullptr);
+    SingleAnalyteCurvePotencyReporter(int experimentId, QSharedPointer<CTest> test,
+                                      QSharedPointer<const CurveChartPictures> pictures, QObject *parent = nullptr);
 
     void setAnalytes(const QList<QString> &analytes);
     bool writeReport(const QUrl &url, const QList<QString> &columns, const QString &sortColumn,

@@ -14,16 +14,12 @@
 #include "MultiAnalyteCurvePotencyModel.h"
 #include "MultiAnalyteExperimentResultsModel.h"
 #include "NumberFormatter.h"
-#include "QStandardCurveChart.h"
-#include "QStandardCurveChartView.h"
-#include "QStandardCurveTreeModel.h"
 #include "ReportFilter.h"
 #include "SingleAnalyteCurvePotencyModel.h"
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "StandardCurve.h"
 #include "WellDataItem.h"
 
-#include <QMargins>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -435,26 +431,6 @@ AnalyteFilterProxyModel *ExperimentReporter::makeMultiAnalyteCurvePotencyModel(c
     proxy->setStatisticRowFilter(filter.statisticFilter());
     proxy->sort(headerIndexForColumn(filter.sortColumn(), table), filter.sortOrder());
     return proxy;
-}
-
-QStandardCurveChartView *ExperimentReporter::makeStandardCurveChart(const QString &curveName,
-                                                                    const QList<QString> &sampleGroups,
-                                                                    int analyteId) const
-{
-    auto *chart = new QStandardCurveChart;
-    chart->setDrawLLoQLine(false);
-    if (m_test->analyteList()->ids().contains(analyteId))
-        chart->setUnits(m_test->analyteList()->find(analyteId)->units());
-    chart->setMargins(QMargins(0, 0, 0, 0));
-
-    auto *model = new QStandardCurveTreeModel(m_experimentId, m_test, chart);
-    model->setAnalyteId(analyteId);
-    model->setCurveAndSampleNames(curveName, sampleGroups);
-    chart->watchStandardCurveModel(model);
-
-    auto *view = new QStandardCurveChartView;
-    view->setChart(chart);
-    return view;
 }
 
 QStandardItemModel *ExperimentReporter::makePlateFormattedResultsModel(

@@ -10,19 +10,17 @@
 
 class AnalyteFilterProxyModel;
 class QSortFilterProxyModel;
-class QStandardCurveChartView;
 class ReportFilter;
 
 // Makes the report tables of one experiment of a test: its information and
 // flag legend, the single- and multi-analyte results tables (cut out of the
 // same results views the analysis page shows), the curve, potency,
-// excluded-wells and plate-formatted tables and the standard-curve chart.
-// Serves one report at a time, on the thread the report runs on; chart
-// views are made on the GUI thread while the report waits. The two results
-// views are shared by the table makers and keep the filters the last call
-// set, so every maker sets what it uses. Every table returned is complete,
-// new, without parent and belongs to the caller; a returned proxy owns its
-// table.
+// excluded-wells and plate-formatted tables (the standard-curve charts come
+// from CurveChartPictures). Serves one report at a time, on the thread the
+// report runs on. The two results views are shared by the table makers and
+// keep the filters the last call set, so every maker sets what it uses.
+// Every table returned is complete, new, without parent and belongs to the
+// caller; a returned proxy owns its table.
 class ExperimentReporter : public FileReporter
 {
 public:
@@ -53,7 +51,7 @@ public:
     // One row per replicate group with each analyte's averaged result.
     QStandardItemModel *makeSummaryModel(const ReportFilter &filter) const;
 
-    // Curve, potency, excluded-wells, plate and chart tables.
+    // Curve, potency, excluded-wells and plate tables.
     QSortFilterProxyModel *makeCurveInfoModel(int analyteId, const QString &standardName,
                                               bool withGroupAndAnalyte) const;
     QList<QStandardItem *> getStandardCurveTableRow(const QString &standardName,
@@ -62,11 +60,6 @@ public:
     QSortFilterProxyModel *makeExcludedWellsModel();
     AnalyteFilterProxyModel *makeSingleAnalyteCurvePotencyModel(const ReportFilter &filter) const;
     AnalyteFilterProxyModel *makeMultiAnalyteCurvePotencyModel(const ReportFilter &filter) const;
-    // A chart view (without parent, never shown) of one curve and its sample
-    // groups for one analyte; the caller renders it and deletes it.
-    QStandardCurveChartView *makeStandardCurveChart(const QString &curveName,
-                                                    const QList<QString> &sampleGroups,
-                                                    int analyteId) const;
     // One statistic of one analyte laid out as the plate or one quadrant of
     // it; an empty table when the plate or analyte is unknown. A well that
     // holds no value for the statistic has an empty cell.

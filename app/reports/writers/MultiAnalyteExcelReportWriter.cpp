@@ -18,8 +18,9 @@ const QList<QString> SUMMARY_COLUMNS {QStringLiteral("Plate"), QStringLiteral("G
 } // namespace
 
 MultiAnalyteExcelReportWriter::MultiAnalyteExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
+                                                             QSharedPointer<const CurveChartPictures> pictures,
                                                              QObject *parent)
-    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), parent)
+    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), std::move(pictures), parent)
 {
 }
 

@@ -14,8 +14,9 @@
 #include <memory>
 
 SingleAnalyteCurvePotencyReporter::SingleAnalyteCurvePotencyReporter(int experimentId, QSharedPointer<CTest> test,
+                                                                     QSharedPointer<const CurveChartPictures> pictures,
                                                                      QObject *parent)
-    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), parent)
+    : AbstractExperimentExcelReportWriter(experimentId, std::move(test), std::move(pictures), parent)
 {
 }
 

@@ -15,7 +15,6 @@
 #include "QAddSampleGroupCommand.h"
 #include "QAddStandardCurveCommand.h"
 #include "QChangeCurveColorCommand.h"
-#include "QStandardCurveSeries.h"
 #include "SecurityPolicy.h"
 
 #include <QMimeData>
@@ -99,21 +98,6 @@ CCurveFit::FitOption QStandardCurveTreeModel::curveFit(int row) const
     if (!data)
         return CCurveFit::FourPL;
     return data->orderedStandards().value(row).fit().curveFit(m_analyteId);
-}
-
-QSharedPointer<QStandardCurveSeries> QStandardCurveTreeModel::seriesForRow(int row) const
-{
-    const CStandardCurveTreeItem *curve = curveItem(row);
-    const QString name = curve ? curve->groupName() : QString();
-    const QList<QString> groups = sampleGroups(row);
-    const QList<QColor> colours = sampleGroupColors(row);
-    QSharedPointer<QStandardCurveSeries> series(
-        new QStandardCurveSeries(name, curveFit(row), m_analyteId, groups, test(), nullptr), &QObject::deleteLater);
-    if (curve)
-        series->setColor(curve->color());
-    for (int i = 0; i < groups.size(); ++i)
-        series->setSampleGroupColor(groups.at(i), colours.at(i));
-    return series;
 }
 
 int QStandardCurveTreeModel::analyteId() const

@@ -12,7 +12,7 @@
 #include "WellDataItem.h"
 
 namespace {
-const QString CURVE = QStringLiteral("Curve");
+const QString CURVE_TITLE = QStringLiteral("Curve");
 const QString ANALYTE = QStringLiteral("Analyte");
 } // namespace
 
@@ -48,7 +48,7 @@ SingleAnalyteCurvePotencyModel::~SingleAnalyteCurvePotencyModel() = default;
 
 QList<QString> SingleAnalyteCurvePotencyModel::defaultTitles()
 {
-    return {CURVE, QStringLiteral("Parallelism"), QStringLiteral("Relative Potency"), QStringLiteral("CI Low"),
+    return {CURVE_TITLE, QStringLiteral("Parallelism"), QStringLiteral("Relative Potency"), QStringLiteral("CI Low"),
             QStringLiteral("CI High")};
 }
 
@@ -110,7 +110,7 @@ void SingleAnalyteCurvePotencyModel::rebuild()
             QList<QStandardItem *> row;
             for (const QString &title : m_titles) {
                 auto *cell = new WellDataItem();
-                if (title == CURVE) {
+                if (title == CURVE_TITLE) {
                     cell->setText(curve.standardName());
                 } else if (title == ANALYTE) {
                     cell->setText(name);

@@ -10,7 +10,8 @@ class ReportFilter;
 class MultiAnalyteExcelReportWriter : public AbstractExperimentExcelReportWriter
 {
 public:
-    MultiAnalyteExcelReportWriter(int experimentId, QSharedPointer<CTest> test, QObject *parent = nullptr);
+    MultiAnalyteExcelReportWriter(int experimentId, QSharedPointer<CTest> test,
+                                  QSharedPointer<const CurveChartPictures> pictures, QObject *parent = nullptr);
 
     bool writeReport(const QUrl &url, const QList<QString> &columns, const QString &sortColumn,
                      Qt::SortOrder order) override;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LongWork.h"
+#include "LongWorkRunner.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -24,7 +27,7 @@ class QWidget;
 // window) wait for its end. The dialog shows once the work has run for
 // SHOW_AFTER_MS at the latest (sooner when its progress promises long
 // work); shorter work ends without it.
-class BackgroundTask : public QObject
+class BackgroundTask : public QObject, public LongWorkRunner
 {
     Q_OBJECT
 
@@ -60,7 +63,7 @@ public:
 
     bool isRunning() const;
     // Safe from any thread.
-    bool isCancelRequested() const;
+    bool isCancelRequested() const override;
     // The error of the last failed run.
     QString errorMessage() const;
 
@@ -73,7 +76,7 @@ public:
     // event loop and returns once it ran (a Qt Charts view is drawn there
     // only). The work waits meanwhile, so the two never touch the document
     // at once. Called on the GUI thread, step runs at once.
-    void runOnGuiThread(const std::function<void()> &step);
+    void runOnGuiThread(const std::function<void()> &step) override;
 
     // Runs action at once while no work runs; otherwise once the running
     // work ended. Requests under one key while running are one request.
@@ -82,7 +85,7 @@ public:
 public slots:
     // Safe from any thread: called from the work, it reaches the dialog
     // through the event loop. A maximum of 0 shows a busy bar.
-    void setProgress(int current, int maximum);
+    void setProgress(int current, int maximum) override;
 
 signals:
     // The window greys its menus and tool bars while true.
@@ -105,34 +108,4 @@ private:
     // of its threads (on a one-core machine its only one) would freeze the
     // window the work reports to.
     QThreadPool m_pool;
-};
-
-// What a piece of long work (a report writer) sees of the runner it runs
-// under: whether the user cancelled, where its progress goes, and the steps
-// that must run on the GUI thread. Made without a runner (a writer called
-// plainly on the GUI thread, as tests and benchmarks do) it runs every step
-// at once and never cancels. A copy belongs to one piece of work; the
-// runner outlives the run.
-class LongWork
-{
-public:
-    LongWork() = default;
-    explicit LongWork(BackgroundTask *task);
-
-    bool isCancelled() const;
-    // Progress counted in steps: the number the work expects, then one
-    // advance() per step done. Expecting none shows a busy bar.
-    void expectSteps(int steps);
-    // Makes room for steps more than those counted so far, where the
-    // work learns of them late.
-    void expectMore(int steps);
-    void advance();
-    void onGuiThread(const std::function<void()> &step) const;
-
-private:
-    void report() const;
-
-    BackgroundTask *m_task = nullptr;
-    int m_expected = 0;
-    int m_done = 0;
 };

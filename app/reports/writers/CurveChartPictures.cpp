@@ -1,0 +1,3 @@
+#include "CurveChartPictures.h"
+
+CurveChartPictures::~CurveChartPictures() = default;
