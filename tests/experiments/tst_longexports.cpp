@@ -289,6 +289,12 @@ Export exportNamed(const QString &name)
     return exports.value(name);
 }
 
+// The document whose page the export is made from.
+std::unique_ptr<Pages> pagesFor(const Export &e)
+{
+    return e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+}
+
 // The analytes the report-options dialog keeps: the first two.
 const int CHOSEN_ANALYTES = 2;
 
@@ -715,8 +721,7 @@ void tst_LongExports::sameAsOnGuiThread()
         && (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()))
         QSKIP("poppler-utils is not installed; tools/install-deps.sh installs it");
-    const std::unique_ptr<Pages> area =
-        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    const std::unique_ptr<Pages> area = pagesFor(e);
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("report") + e.extension);
     TestSupport::ScriptedPrompts prompts;
@@ -746,8 +751,7 @@ void tst_LongExports::unopenedReportSaysWhere()
 {
     QFETCH(QString, name);
     const Export e = exportNamed(name);
-    const std::unique_ptr<Pages> area =
-        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    const std::unique_ptr<Pages> area = pagesFor(e);
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("report") + e.extension);
     TestSupport::ScriptedPrompts prompts;
@@ -781,8 +785,7 @@ void tst_LongExports::failureNamesReason()
 {
     QFETCH(QString, name);
     const Export e = exportNamed(name);
-    const std::unique_ptr<Pages> area =
-        e.page == QLatin1String("raw") ? Pages::rawScene() : Pages::knownCurves();
+    const std::unique_ptr<Pages> area = pagesFor(e);
     QTemporaryDir folder;
     {
         QFile plain(folder.filePath(QStringLiteral("file")));
