@@ -181,5 +181,12 @@ int CTreeItem::row() const
 {
     if (!m_parent)
         return 0;
-    return int(m_parent->m_children.indexOf(const_cast<CTreeItem *>(this)));
+    const QList<CTreeItem *> &siblings = m_parent->m_children;
+    const int hint = m_rowHint.load(std::memory_order_relaxed);
+    if (hint < siblings.size() && siblings.at(hint) == this)
+        return hint;
+    const int found = int(siblings.indexOf(const_cast<CTreeItem *>(this)));
+    if (found >= 0)
+        m_rowHint.store(found, std::memory_order_relaxed);
+    return found;
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QVariant>
 
+#include <atomic>
 #include <vector>
 
 // One node of an item tree: owns its children and keeps, per item-data role,
@@ -78,4 +79,10 @@ private:
     QList<CTreeItem *> m_children;
     std::vector<RoleValues> m_roleData;
     CTreeItem *m_parent;
+    // Where row() last found this node: checked before it is trusted, so
+    // edits of the parent's list never make it wrong. Views ask every cell's
+    // parent for its row; a search of a long list each time made that cost
+    // grow with the square of the rows. Atomic: a writer's thread may read
+    // the tree while the window paints it.
+    mutable std::atomic<int> m_rowHint{0};
 };

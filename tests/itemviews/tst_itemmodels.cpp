@@ -284,6 +284,23 @@ void tst_ItemModels::treeItemColumnsAndChildren()
     root.removeChild(1);
     QCOMPARE(root.childCount(), 2);
     QCOMPARE(second->row(), 1);
+    // A row asked before an edit of the list in front of it moves with it;
+    // a node taken out answers -1 though another now stands at its place.
+    QCOMPARE(first->row(), 0);
+    auto *front = new CTreeItem(&root);
+    root.insertChild(0, front);
+    QCOMPARE(first->row(), 1);
+    QCOMPARE(second->row(), 2);
+    const QList<CTreeItem *> taken = root.takeChildren();
+    root.appendChild(second);
+    root.appendChild(front);
+    QCOMPARE(second->row(), 0);
+    QCOMPARE(front->row(), 1);
+    QCOMPARE(first->row(), -1);
+    for (CTreeItem *node : taken) {
+        if (node != second && node != front)
+            delete node;
+    }
     root.removeAllChildren();
     QCOMPARE(root.childCount(), 0);
 }
