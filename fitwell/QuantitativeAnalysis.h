@@ -134,7 +134,8 @@ public:
     // -1 when the pair cannot be tested.
     static int testEquivalenceSimilarity(CurveFit *reference, CurveFit *test, SuitabilityTesting &result);
     // Trims both segments to the run of groups on which their log-log slopes
-    // differ least; always 0.
+    // differ least (differences apart by no more than rounding are ties: fewer
+    // end groups win, then fewer front groups); always 0.
     static int SelectLinearRange(int minGroups, QList<unsigned char> &refCounts, QList<double> &refX,
                                  QList<double> &refY, QList<unsigned char> &testCounts, QList<double> &testX,
                                  QList<double> &testY);

@@ -17,6 +17,10 @@ using AlgLog::num;
 namespace {
 
 constexpr double kFloatEps = 1.1920928955078125e-07; // 2^-23
+// Two windows' slope differences closer than this are a tie: far above the
+// rounding of a line fit, far below any difference the data can show.
+constexpr double kSlopeTieRelative = 1e-9;
+constexpr double kSlopeTieFloor = 1e-12; // for flat lines
 
 // One curve's part of the test: log concentrations, log responses and the
 // replicate count of each concentration group.
@@ -379,7 +383,10 @@ int QuantitativeAnalysis::SelectLinearRange(int minGroups, QList<unsigned char> 
         return 0;
 
     // e groups left out at the end, s at the front; the first of equal
-    // minima wins, so fewer end groups, then fewer front groups.
+    // minima wins, so fewer end groups, then fewer front groups. Exactly
+    // parallel curves tie in every window; their differences are rounding
+    // noise, which moves with the concentration unit, so a difference counts
+    // as smaller only by more than that noise.
     double best = 100000.0;
     qsizetype bestEnd = -1;
     qsizetype bestFront = -1;
@@ -388,7 +395,9 @@ int QuantitativeAnalysis::SelectLinearRange(int minGroups, QList<unsigned char> 
             const double refSlope = windowSlope(refCounts, refX, refY, s, refCounts.size() - 1 - e);
             const double testSlope = windowSlope(testCounts, testX, testY, s, testCounts.size() - 1 - e);
             const double d = std::fabs(refSlope - testSlope);
-            if (d < best) {
+            const double tie = kSlopeTieRelative * std::max(std::fabs(refSlope), std::fabs(testSlope))
+                + kSlopeTieFloor;
+            if (d < best - tie) {
                 best = d;
                 bestEnd = e;
                 bestFront = s;

@@ -482,7 +482,10 @@ void tst_Similarity::selectLinearRange_data()
     QTest::newRow("end group off the line") << 8 << 3 << 3 << 3 << QList<int>{7} << 0 << 1;
     QTest::newRow("both ends off the line") << 8 << 3 << 3 << 3 << QList<int>{0, 7} << 1 << 1;
     QTest::newRow("two end groups off the line") << 8 << 2 << 2 << 4 << QList<int>{6, 7} << 0 << 2;
-    QTest::newRow("counts differ per curve") << 7 << 3 << 2 << 3 << QList<int>{1, 5} << 2 << 2;
+    // The damped slopes of 3 and 2 replicates differ by about 1e-8 in every
+    // clean window, so only {2, 3, 4} is left clean: each other window holds
+    // a bent group away from its middle.
+    QTest::newRow("counts differ per curve") << 7 << 3 << 2 << 3 << QList<int>{0, 1, 5, 6} << 2 << 2;
 }
 
 void tst_Similarity::selectLinearRange()
@@ -1007,12 +1010,16 @@ void tst_Similarity::unitInvariance_data()
 
     // Logistic curves fitted to real standard series, the test being the
     // reference moved by k in concentration, with 3-8 % noise: sigmoids, so
-    // the two lines are never exactly parallel.
-    for (QJsonValue const &v : fixture().value(QStringLiteral("realistic")).toArray()) {
-        const QJsonObject row = v.toObject();
-        for (double scale : {1e-3, 1.0, 1e3}) {
-            const QString name = row.value(QStringLiteral("name")).toString() + QStringLiteral(", units x%1").arg(scale);
-            QTest::newRow(qPrintable(name)) << row << scale;
+    // the two lines are never exactly parallel. Then real series against
+    // themselves with concentrations divided by k: exactly parallel in every
+    // window, where only the tie rule, not rounding, may pick the window.
+    for (char const *kind : {"realistic", "relabelled"}) {
+        for (QJsonValue const &v : fixture().value(QLatin1String(kind)).toArray()) {
+            const QJsonObject row = v.toObject();
+            for (double scale : {1e-3, 1.0, 1e3}) {
+                const QString name = row.value(QStringLiteral("name")).toString() + QStringLiteral(", units x%1").arg(scale);
+                QTest::newRow(qPrintable(name)) << row << scale;
+            }
         }
     }
 }
@@ -1036,6 +1043,11 @@ void tst_Similarity::unitInvariance()
     // potency within 20 % of it despite the curvature the lines leave out.
     const double k = row.value(QStringLiteral("k")).toDouble();
     QCOMPARE(out.potency < 1.0, k < 1.0);
+    if (row.value(QStringLiteral("name")).toString().contains(QStringLiteral("relabelled"))) {
+        // The horizontal distance of parallel lines is the relabelling itself.
+        QUORIN_COMPARE_NUM(out.potency, k, 1e-12, 0.0);
+        QVERIFY(out.record.potencyLowerLimit < k && k < out.record.potencyUpperLimit);
+    }
     if (k == 0.5 && row.value(QStringLiteral("model")).toInt() == 4)
         QUORIN_COMPARE_NUM(out.potency, 0.5, 0.2, 0.0);
 }

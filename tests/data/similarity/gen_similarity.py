@@ -19,6 +19,8 @@ beside it:
   export in tests/data/xponent, and an OD ELISA series), the test curve being
   the reference shifted by a known factor k in concentration.
 - "selfComparison": real standard series compared with themselves.
+- "relabelled": the same real series (without the blank) against themselves
+  with every concentration divided by k: exactly parallel lines.
 - "scaledCopies": noisy pairs whose test responses are the reference's times
   a constant, with the straight-line intercept ratio exp((a_t - a_r) / b_r).
 - "background": two background-only series without any dose response.
@@ -46,6 +48,8 @@ from scipy import special, stats
 from scipy.optimize import least_squares
 
 FLOAT_EPS = 2.0 ** -23
+SLOPE_TIE_RELATIVE = 1e-9
+SLOPE_TIE_FLOOR = 1e-12
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -111,8 +115,11 @@ def window_search(w, ref_groups, test_groups):
         for s in range(0, n - w - e + 1):
             r = flatten(ref_groups[s:len(ref_groups) - e])
             t = flatten(test_groups[s:len(test_groups) - e])
-            d = abs(ls_line(*r)[1] - ls_line(*t)[1])
-            if d < best:
+            br, bt = ls_line(*r)[1], ls_line(*t)[1]
+            d = abs(br - bt)
+            # Closer than rounding can tell apart: a tie, the earlier window kept.
+            tie = SLOPE_TIE_RELATIVE * max(abs(br), abs(bt)) + SLOPE_TIE_FLOOR
+            if d < best - tie:
                 best, choice = d, (e, s)
     if choice is None:
         return ref_groups, test_groups, (0, 0)
@@ -416,6 +423,29 @@ def self_comparisons(series):
     return out
 
 
+def relabelled_series(series):
+    """Real series against themselves with every concentration divided by k
+    (a relabelled standard): lines exactly parallel in every window, so the
+    window is the tie rule's and the potency is k."""
+    out = []
+    for analyte in ("alpha", "romeo", "tango", "bravo", "charlie"):
+        ref = standards(XPONENT_LEVELS[:-1], 2, series[analyte][:-1])
+        for k in (0.5, 2.0, 4.0):
+            test = dict(ref, concs=[v / k for v in ref["concs"]])
+            expected = similarity(ref, test, 0.7)
+            for scale in (1e-3, 1e3):
+                scaled = similarity(dict(ref, concs=[v * scale for v in ref["concs"]]),
+                                    dict(test, concs=[v * scale for v in test["concs"]]), 0.7)
+                assert scaled["suitable"] == expected["suitable"], (analyte, k, scale)
+                assert (scaled["front"], scaled["end"]) == (expected["front"], expected["end"]), (analyte, k, scale)
+                for key in ("relativePotency", "lower", "upper"):
+                    if key in expected:
+                        assert abs(scaled[key] / expected[key] - 1) < 1e-9, (analyte, k, scale, key)
+            out.append({"name": "%s relabelled k=%g" % (analyte, k), "k": k, "reference": ref, "test": test,
+                        "expected": expected})
+    return out
+
+
 def scaled_copies():
     """Test responses are the reference's times K: exactly parallel lines, so
     the pivot's potency is the intercept ratio. Five groups leave one window."""
@@ -567,6 +597,7 @@ def main():
         "background": background_pairs(wells),
         "realistic": realistic_pairs(series),
         "selfComparison": self_comparisons(series),
+        "relabelled": relabelled_series(series),
         "scaledCopies": scaled_copies(),
     }
     with open(os.path.join(HERE, "similarity_cases.json"), "w") as f:
