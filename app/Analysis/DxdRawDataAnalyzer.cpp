@@ -138,6 +138,7 @@ bool DxdRawDataAnalyzer::loadRawDataIntoTemplate(QSharedPointer<CTest> testTempl
                                                  CRawDataBinaryFile &rawDataFile)
 {
     m_lastErrorMsg.clear();
+    m_warnings.clear();
     const int total = countWells(testTemplate, rawDataFile);
     if (total < 0)
         return false;
@@ -276,7 +277,7 @@ bool DxdRawDataAnalyzer::extractWells(int total, QSharedPointer<CTest> test, CRa
     QStringList header;
     file.getHeader(header);
     header << QStringLiteral("AnalysisVersion: ") + QCoreApplication::applicationVersion();
-    CTestXmlReader::populateTestHeader(header, *test);
+    m_warnings = CTestXmlReader::populateTestHeader(header, *test);
     const QStringList plateTypes = extractPlateTypes(header);
 
     const QSharedPointer<Peakwise> processor = QSharedPointer<Peakwise>::create();

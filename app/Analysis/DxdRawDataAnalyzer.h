@@ -27,6 +27,9 @@ public:
     ~DxdRawDataAnalyzer() override;
 
     QString getLastErrorMsg() const;
+    // What the last load kept of the file's header only in part, one line
+    // each.
+    QStringList warnings() const { return m_warnings; }
 
     static QString extractTemplateString(CRawDataBinaryFile &file);
     static QStringList extractPlateTypes(const QStringList &headerLines);
@@ -60,4 +63,5 @@ private:
     // arrives before or between the passes still counts.
     std::atomic<bool> m_cancelled{false};
     QString m_lastErrorMsg;
+    QStringList m_warnings;
 };

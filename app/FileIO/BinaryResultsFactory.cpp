@@ -362,7 +362,7 @@ bool RecordApplier::dataFileHeader(const QList<QVariant> &values)
                                    InfoItem::InfoType(values.at(i + 1).toInt())));
         }
     }
-    m_test->setDataFileHeader(header);
+    m_test->setDataFileHeader(m_names.takeHeader(header));
     return true;
 }
 

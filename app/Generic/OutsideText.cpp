@@ -18,10 +18,68 @@ QStringView head(QStringView text, qsizetype length)
     return text.first(length);
 }
 
-bool isDropped(char16_t unit)
+enum class Fate { Keep, Drop, Replace };
+
+// What becomes of one UTF-16 unit that is not half of a surrogate pair.
+Fate fateOf(char16_t unit, bool lineBreaksStay)
 {
-    // C0 and C1 controls and DEL; tab stays, as the formats write it.
-    return unit != u'\t' && (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f));
+    // C0 and C1 controls and DEL. XML 1.0 holds no C0 control but tab and
+    // the line breaks; the line breaks stay only in texts that have lines.
+    if (unit < 0x20 || (unit >= 0x7f && unit <= 0x9f)) {
+        if (unit == u'\t' || (lineBreaksStay && (unit == u'\n' || unit == u'\r')))
+            return Fate::Keep;
+        return Fate::Drop;
+    }
+    // A lone surrogate has no UTF-8 form; U+FFFE and U+FFFF are no XML
+    // characters.
+    if (QChar::isSurrogate(unit) || unit == 0xfffe || unit == 0xffff)
+        return Fate::Replace;
+    return Fate::Keep;
+}
+
+bool isPair(QStringView text, qsizetype i)
+{
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+}
+
+// The text with every unit dropped or replaced as fateOf says, at most
+// limit units long (a pair that would not fit whole is left out).
+QString writable(const QString &text, bool lineBreaksStay, qsizetype limit)
+{
+    // A text that needs nothing is returned as it is (shared, not copied).
+    bool clean = text.size() <= limit;
+    for (qsizetype i = 0; clean && i < text.size(); ++i) {
+        if (isPair(text, i))
+            ++i;
+        else if (fateOf(text.at(i).unicode(), lineBreaksStay) != Fate::Keep)
+            clean = false;
+    }
+    if (clean)
+        return text;
+
+    QString result;
+    result.reserve(qMin(text.size(), limit));
+    for (qsizetype i = 0; i < text.size() && result.size() < limit; ++i) {
+        const QChar c = text.at(i);
+        if (isPair(text, i)) {
+            if (result.size() + 2 > limit)
+                break;
+            result.append(c);
+            result.append(text.at(++i));
+            continue;
+        }
+        switch (fateOf(c.unicode(), lineBreaksStay)) {
+        case Fate::Keep:
+            result.append(c);
+            break;
+        case Fate::Replace:
+            result.append(REPLACEMENT);
+            break;
+        case Fate::Drop:
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -47,39 +105,31 @@ QString quoted(const QString &text)
 
 QString writableName(const QString &name)
 {
-    // A name that needs nothing is returned as it is (shared, not copied).
-    bool clean = name.size() <= MAX_NAME_LENGTH;
-    for (qsizetype i = 0; clean && i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (isDropped(c.unicode()))
-            clean = false;
-        else if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            clean = false;
-    }
-    if (clean)
-        return name;
+    return writable(name, false, MAX_NAME_LENGTH);
+}
 
-    QString result;
-    result.reserve(qMin<qsizetype>(name.size(), MAX_NAME_LENGTH));
-    for (qsizetype i = 0; i < name.size() && result.size() < MAX_NAME_LENGTH; ++i) {
-        const QChar c = name.at(i);
-        if (isDropped(c.unicode()))
+QString writableText(const QString &text)
+{
+    // Two units over the length: enough to know that the text goes on.
+    return cut(writable(text, true, MAX_HEADER_LENGTH + 2), MAX_HEADER_LENGTH);
+}
+
+QStringList unwritableCharacters(QStringView text, bool lineBreaksStay, int limit)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < text.size() && found.size() < limit; ++i) {
+        if (isPair(text, i)) {
+            ++i;
             continue;
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            // A pair that would not fit whole is left out.
-            if (result.size() + 2 > MAX_NAME_LENGTH)
-                break;
-            result.append(c);
-            result.append(name.at(++i));
-        } else if (c.isSurrogate()) {
-            result.append(REPLACEMENT);
-        } else {
-            result.append(c);
         }
+        const char16_t unit = text.at(i).unicode();
+        if (fateOf(unit, lineBreaksStay) == Fate::Keep)
+            continue;
+        const QString code = QStringLiteral("U+%1").arg(uint(unit), 4, 16, QLatin1Char('0')).toUpper();
+        if (!found.contains(code))
+            found << code;
     }
-    return result;
+    return found;
 }
 
 } // namespace OutsideText

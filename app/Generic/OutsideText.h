@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Text that comes from outside the program (names and cells a file brings
 // in, names the user types) on its way in and on its way to the screen.
@@ -12,6 +13,9 @@ namespace OutsideText {
 
 // Names longer than this are cut where they enter.
 constexpr int MAX_NAME_LENGTH = 256;
+// Keys and values of a file's header items longer than this are cut where
+// they enter: the test information page shows each whole, at once.
+constexpr int MAX_HEADER_LENGTH = 4096;
 // What a chart shows of one name.
 constexpr int CHART_LENGTH = 200;
 // What a warning quotes of one cell.
@@ -28,9 +32,20 @@ QString forChart(const QString &text);
 // A cell as a warning quotes it: cut to QUOTED_LENGTH.
 QString quoted(const QString &text);
 
-// The name as the program keeps it: lone surrogates become U+FFFD, control
-// characters other than tab are dropped, and a name longer than
+// The name as the program keeps it, a text every file format can hold (XML
+// 1.0 the strictest): lone surrogates, U+FFFE and U+FFFF become U+FFFD,
+// control characters other than tab are dropped, and a name longer than
 // MAX_NAME_LENGTH is cut (without "…": the name is the data from then on).
 QString writableName(const QString &name);
+
+// A header item's key or value as the program keeps it: as writableName,
+// but line breaks stay, and a text longer than MAX_HEADER_LENGTH is cut
+// with "…".
+QString writableText(const QString &text);
+
+// The characters of text that writableName (or, with lineBreaksStay,
+// writableText) drops or replaces, each once as "U+0001", in the order
+// met; at most limit of them.
+QStringList unwritableCharacters(QStringView text, bool lineBreaksStay, int limit = 8);
 
 } // namespace OutsideText

@@ -94,7 +94,7 @@ bool GenericExcelInputReader::load(CTest &test)
         }
         header.append(InfoItem(key, QList<QString>{value}, InfoItem::SingleValue));
     }
-    test.setDataFileHeader(header);
+    test.setDataFileHeader(m_names.takeHeader(header));
 
     CPlates *plates = test.plateList();
     CAnalytes *analytes = test.analyteList();

@@ -232,7 +232,7 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         }
 
         test.experimentList()->add();
-        test.setDataFileHeader(header);
+        test.setDataFileHeader(m_names.takeHeader(header));
         return true;
     }
     return fail();

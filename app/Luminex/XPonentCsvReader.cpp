@@ -488,7 +488,7 @@ bool XPonentCsvReader::processExpectedConcentrations(RowIterator &it, CTest &tes
     const WellsBySampleId sampleIds = wellsBySampleId(*plates);
     QList<QString> row;
     while (nextInSection(it, row)) {
-        const QString sampleName = OutsideText::writableName(row.value(0));
+        const QString sampleName = m_names.take(row.value(0));
         QMap<int, double> concentrations;
         for (qsizetype n = 1; n < row.size() && n - 1 < analytes->size(); ++n)
             concentrations.insert(analytes->idAt(int(n - 1)), number(row.at(n)));
@@ -550,7 +550,7 @@ bool XPonentCsvReader::processDilutionFactors(RowIterator &it, CTest &test) cons
         const QString factor = row.value(2);
         if (factor.isEmpty())
             continue;
-        for (const CWellLocation &well : sampleIds.value(OutsideText::writableName(row.at(1))).value(plate.value()))
+        for (const CWellLocation &well : sampleIds.value(m_names.take(row.at(1))).value(plate.value()))
             plates->setDilutionFactor(plate.value(), well, number(factor), -1);
     }
     return true;
@@ -642,7 +642,7 @@ void XPonentCsvReader::processHeader(const QList<QList<QString>> &block, CTest &
             item.appendValue(row.at(1));
         items.append(item);
     }
-    test.setDataFileHeader(items);
+    test.setDataFileHeader(m_names.takeHeader(items));
 }
 
 InfoItem XPonentCsvReader::createFromSingleLineTable(const QList<QString> &row) const

@@ -161,7 +161,7 @@ void CTestXmlReader::setHeader(QXmlStreamReader &xml, CTest &test) const
         lines.append(line);
     }
     if (!xml.hasError())
-        populateTestHeader(lines, test);
+        m_warnings << populateTestHeader(lines, test);
 }
 
 bool CTestXmlReader::admitItem(QXmlStreamReader &xml, int &added, const QString &what) const
@@ -693,7 +693,7 @@ void CTestXmlReader::setSampleGroupColors(CTest &test) const
     }
 }
 
-void CTestXmlReader::populateTestHeader(const QList<QString> &lines, CTest &test)
+QStringList CTestXmlReader::populateTestHeader(const QList<QString> &lines, CTest &test)
 {
     using namespace TestHeaderLines;
     QList<InfoItem> items;
@@ -751,8 +751,10 @@ void CTestXmlReader::populateTestHeader(const QList<QString> &lines, CTest &test
             break;
         }
     }
-    test.setDataFileHeader(items);
+    ImportedNames kept;
+    test.setDataFileHeader(kept.takeHeader(items));
     test.setHeader(lines);
+    return kept.warnings();
 }
 
 QString CTestXmlReader::getHeaderAsHtml(const QList<QString> &lines) const

@@ -37,8 +37,10 @@ public:
     bool validate(const QByteArray &document) const;
 
     // Turns data-file header lines into test fields and header items; replaces
-    // the test's header items and header lines, also by empty lists.
-    static void populateTestHeader(const QList<QString> &lines, CTest &test);
+    // the test's header items and header lines, also by empty lists. Returns
+    // a warning line for each item that had to change to be kept
+    // (ImportedNames::takeHeader).
+    static QStringList populateTestHeader(const QList<QString> &lines, CTest &test);
     QString getHeaderAsHtml(const QList<QString> &lines) const;
 
     // Why the last load failed, with line and column where the stream gives

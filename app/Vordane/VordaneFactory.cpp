@@ -82,6 +82,8 @@ void VordaneFactory::extractRawData(const QUrl &url)
                 m_lastError = m_analyzer->getLastErrorMsg();
                 if (!loaded)
                     m_result.reset();
+                for (const QString &warning : m_analyzer->warnings())
+                    addWarning(warning);
             }
         }
     }

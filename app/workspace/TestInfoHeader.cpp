@@ -1,6 +1,7 @@
 #include "TestInfoHeader.h"
 #include "ui_TestInfoHeader.h"
 
+#include "OutsideText.h"
 #include "QCopyableTableView.h"
 
 #include <QHeaderView>
@@ -11,8 +12,18 @@
 #include <QStandardItemModel>
 
 namespace {
+
 const QString ROW_END = QStringLiteral("\n");
+
+// What a row shows of one text. Header items are cut where they enter; an
+// item that came another way is cut here, so that no text makes the page
+// lay out more than it shows.
+QString shown(const QString &text)
+{
+    return OutsideText::cut(text, OutsideText::MAX_HEADER_LENGTH);
 }
+
+} // namespace
 
 TestInfoHeader::TestInfoHeader(QWidget *parent)
     : QWidget(parent)
@@ -37,6 +48,7 @@ void TestInfoHeader::addHeaderItem(const InfoItem &item)
     QString label = item.key();
     if (!label.isEmpty() && !label.endsWith(QLatin1Char(':')))
         label.append(QLatin1Char(':'));
+    label = shown(label);
 
     QWidget *field = nullptr;
     switch (static_cast<int>(item.type())) {
@@ -44,7 +56,7 @@ void TestInfoHeader::addHeaderItem(const InfoItem &item)
         if (item.isEmpty()) {
             field = new QLabel(ui->scrollAreaWidgetContents);
         } else {
-            auto *edit = new QLineEdit(item.value(), ui->scrollAreaWidgetContents);
+            auto *edit = new QLineEdit(shown(item.value()), ui->scrollAreaWidgetContents);
             edit->setReadOnly(true);
             edit->setCursorPosition(0);
             field = edit;
@@ -55,7 +67,7 @@ void TestInfoHeader::addHeaderItem(const InfoItem &item)
         break;
     case InfoItem::MultiLine: {
         auto *edit = new QPlainTextEdit(ui->scrollAreaWidgetContents);
-        edit->setPlainText(item.value());
+        edit->setPlainText(shown(item.value()));
         edit->setReadOnly(true);
         field = edit;
         break;
@@ -63,7 +75,16 @@ void TestInfoHeader::addHeaderItem(const InfoItem &item)
     default:
         return;
     }
-    ui->formLayout->addRow(label, field);
+    // The key is the file's text: a label of its own that shows it as the
+    // characters it is (the layout's own label would render markup), and
+    // without a buddy, so that "&" makes no shortcut.
+    QLabel *keyLabel = nullptr;
+    if (!label.isEmpty()) {
+        keyLabel = new QLabel(ui->scrollAreaWidgetContents);
+        keyLabel->setTextFormat(Qt::PlainText);
+        keyLabel->setText(label);
+    }
+    ui->formLayout->addRow(keyLabel, field);
 }
 
 QTableView *TestInfoHeader::createTable(const InfoItem &item)
@@ -79,7 +100,7 @@ QTableView *TestInfoHeader::createTable(const InfoItem &item)
         const QString value = cells.popValue();
         if (value == ROW_END)
             break;
-        labels.append(value);
+        labels.append(shown(value));
     }
     model->setColumnCount(labels.size());
     model->setHorizontalHeaderLabels(labels);
@@ -87,7 +108,7 @@ QTableView *TestInfoHeader::createTable(const InfoItem &item)
     while (!cells.isEmpty()) {
         QList<QStandardItem *> row;
         while (!cells.isEmpty() && cells.value() != ROW_END)
-            row.append(new QStandardItem(cells.popValue()));
+            row.append(new QStandardItem(shown(cells.popValue())));
         if (!cells.isEmpty())
             cells.popValue();
         // An empty row is kept: two row ends in a row stand for one.

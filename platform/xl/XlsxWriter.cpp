@@ -50,6 +50,40 @@ bool pngGeometry(const QByteArray &png, PngGeometry *geometry)
     return geometry->width > 0 && geometry->height > 0;
 }
 
+// The UTF-8 of a text that goes into the workbook's XML, with every code
+// point XML 1.0 cannot hold (C0 controls but tab and the line breaks, lone
+// surrogates, U+FFFE, U+FFFF) as U+FFFD: text that reaches the book by any
+// route leaves a workbook every reader parses.
+QByteArray xmlText(const QString &text)
+{
+    const auto forbidden = [](char16_t unit) {
+        return (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit == 0xfffe
+               || unit == 0xffff;
+    };
+    bool clean = true;
+    for (qsizetype i = 0; clean && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate() || forbidden(c.unicode()))
+            clean = false;
+    }
+    if (clean)
+        return text.toUtf8();
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(c);
+            kept.append(text.at(++i));
+        } else {
+            kept.append(c.isSurrogate() || forbidden(c.unicode()) ? QChar(QChar::ReplacementCharacter) : c);
+        }
+    }
+    return kept.toUtf8();
+}
+
 class FormatCache
 {
 public:
@@ -68,7 +102,7 @@ public:
         const int id = format->numFormat();
         const auto custom = m_book->customFormats().constFind(id);
         if (custom != m_book->customFormats().constEnd())
-            format_set_num_format(made, custom->toUtf8().constData());
+            format_set_num_format(made, xmlText(*custom).constData());
         else if (id > 0 && id < XlWorkbook::FIRST_CUSTOM_FORMAT)
             format_set_num_format_index(made, uint8_t(id));
         m_formats.insert(format, made);
@@ -85,7 +119,7 @@ lxw_error writeError(lxw_worksheet *worksheet, int row, int col, const QString &
 {
     // libxlsxwriter has no error cell: a formula that is the error, with
     // the error as its shown value, reads back as the error.
-    const QByteArray shown = text.toUtf8();
+    const QByteArray shown = xmlText(text);
     const QByteArray formula = "=" + shown;
     return worksheet_write_formula_str(worksheet, lxw_row_t(row), lxw_col_t(col), formula.constData(), format,
                                        shown.constData());
@@ -105,7 +139,7 @@ bool writeXlsx(const XlWorkbook *book, const QString &fileName, QString *error)
     FormatCache formats(workbook, book);
     lxw_error failure = LXW_NO_ERROR;
     for (const XlSheet *sheet : book->sheets()) {
-        lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet->name().toUtf8().constData());
+        lxw_worksheet *worksheet = workbook_add_worksheet(workbook, xmlText(sheet->name()).constData());
         if (!worksheet) {
             failure = LXW_ERROR_SHEETNAME_ALREADY_USED;
             break;
@@ -118,7 +152,7 @@ bool writeXlsx(const XlWorkbook *book, const QString &fileName, QString *error)
                 const auto c = lxw_col_t(it.key());
                 switch (cell.type) {
                 case Cell::Text:
-                    failure = worksheet_write_string(worksheet, r, c, cell.text.toUtf8().constData(), format);
+                    failure = worksheet_write_string(worksheet, r, c, xmlText(cell.text).constData(), format);
                     break;
                 case Cell::Number:
                     // A spreadsheet stores no NaN or infinity.

@@ -10,6 +10,8 @@
 #include "FileNameUtilities.h"
 #include "FrozenColumnTableView.h"
 #include "HeaderViewInfo.h"
+#include "ImportedNames.h"
+#include "InfoItem.h"
 #include "NavigationBarWidget.h"
 #include "OutsideText.h"
 #include "QCollapsibleWidget.h"
@@ -265,6 +267,12 @@ private slots:
     void displayCut();
     void writableNames_data();
     void writableNames();
+    void writableTexts_data();
+    void writableTexts();
+    void namesWrittenAlike_data();
+    void namesWrittenAlike();
+    void manyNamesWrittenAlike();
+    void headerItemsMadeWritable();
 
     void chooserListsColumns();
     void headerDragMovesListRow_data();
@@ -714,6 +722,13 @@ void tst_Panels::writableNames_data()
     QTest::newRow("long") << QString(300, u'n') << QString(256, u'n');
     QTest::newRow("pair does not fit") << QString(255, u'n') + smile << QString(255, u'n');
     QTest::newRow("dropped before the cut") << QString(10, QChar(0x02)) + QString(300, u'n') << QString(256, u'n');
+    // No XML character: replaced, as a lone surrogate is.
+    QTest::newRow("U+FFFE and U+FFFF") << QStringLiteral("IL-") + QChar(0xFFFE) + QStringLiteral("6") + QChar(0xFFFF)
+                                       << QStringLiteral("IL-") + replacement + QStringLiteral("6") + replacement;
+    QTest::newRow("NUL") << QStringLiteral("IL-6") + QChar(0) << "IL-6";
+    // XML characters, if rare ones, stay.
+    QTest::newRow("other noncharacters stay") << QStringLiteral("a") + QChar(0xFDD0) + QStringLiteral("\U0001FFFE")
+                                              << QStringLiteral("a") + QChar(0xFDD0) + QStringLiteral("\U0001FFFE");
 }
 
 void tst_Panels::writableNames()
@@ -725,6 +740,169 @@ void tst_Panels::writableNames()
     QVERIFY(written.isValidUtf16());
     // Once is enough: a kept name stays as it is.
     QCOMPARE(OutsideText::writableName(written), written);
+    QVERIFY(OutsideText::unwritableCharacters(written, false).isEmpty());
+}
+
+void tst_Panels::writableTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QStringList>("named");
+    const QChar replacement(QChar::ReplacementCharacter);
+    const QChar ellipsis(0x2026);
+    const QString smile = QStringLiteral("\U0001F600");
+    const int length = OutsideText::MAX_HEADER_LENGTH;
+    QTest::newRow("plain") << "Batch 7" << "Batch 7" << QStringList();
+    QTest::newRow("line breaks and tab stay") << "one\r\ntwo\tthree\n" << "one\r\ntwo\tthree\n" << QStringList();
+    QTest::newRow("row end of a table item") << "\n" << "\n" << QStringList();
+    QTest::newRow("controls dropped, nonchars replaced")
+        << QStringLiteral("a") + QChar(0x01) + QChar(0xFFFE) + QChar(0x85) + QChar(0xFFFF) + QChar(0xFFFE)
+        << QStringLiteral("a") + replacement + replacement + replacement
+        << QStringList{"U+0001", "U+FFFE", "U+0085", "U+FFFF"};
+    QTest::newRow("lone surrogate") << QStringLiteral("x") + QChar(0xDC01) << QStringLiteral("x") + replacement
+                                    << QStringList{"U+DC01"};
+    QTest::newRow("at the bound") << QString(length, u'd') << QString(length, u'd') << QStringList();
+    QTest::newRow("a million") << QString(1000000, u'd') << QString(length - 1, u'd') + ellipsis << QStringList();
+    QTest::newRow("dropped ones do not count") << QString(length, u'd') + QString(5, QChar(0x02))
+                                               << QString(length, u'd') << QStringList{"U+0002"};
+    QTest::newRow("pair across the cut") << QString(length - 2, u'd') + smile + QStringLiteral("more")
+                                         << QString(length - 2, u'd') + ellipsis << QStringList();
+}
+
+void tst_Panels::writableTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, named);
+    const QString written = OutsideText::writableText(text);
+    QCOMPARE(written, kept);
+    QVERIFY(written.isValidUtf16());
+    QVERIFY(written.size() <= OutsideText::MAX_HEADER_LENGTH);
+    QCOMPARE(OutsideText::writableText(written), written);
+    QCOMPARE(OutsideText::unwritableCharacters(text, true), named);
+}
+
+void tst_Panels::namesWrittenAlike_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("warned");
+    const QString control = QStringLiteral("IL-6") + QChar(0x01);
+    const QString nonchar = QStringLiteral("IL-6") + QChar(0xFFFE);
+    const QString held = QStringLiteral("IL-6") + QChar(QChar::ReplacementCharacter);
+    const QString base(256, u'n');
+    // Names are keys: the same name always gives the same, two names never
+    // one. The later of two names written alike gets the suffix.
+    QTest::newRow("repeated name, one warning") << QStringList{control, control, control}
+                                                << QStringList{"IL-6", "IL-6", "IL-6"} << 1;
+    QTest::newRow("written alike, unwritable first") << QStringList{control, "IL-6", control, "IL-6"}
+                                                     << QStringList{"IL-6", "IL-6 (2)", "IL-6", "IL-6 (2)"} << 2;
+    QTest::newRow("written alike, clean first") << QStringList{"IL-6", control, "IL-6"}
+                                                << QStringList{"IL-6", "IL-6 (2)", "IL-6"} << 1;
+    QTest::newRow("three alike") << QStringList{control, QStringLiteral("IL-6") + QChar(0x02), "IL-6"}
+                                 << QStringList{"IL-6", "IL-6 (2)", "IL-6 (3)"} << 3;
+    QTest::newRow("a suffixed name met later") << QStringList{control, "IL-6", "IL-6 (2)"}
+                                               << QStringList{"IL-6", "IL-6 (2)", "IL-6 (2) (2)"} << 3;
+    QTest::newRow("a suffix already held") << QStringList{"IL-6 (2)", "IL-6", control}
+                                           << QStringList{"IL-6 (2)", "IL-6", "IL-6 (3)"} << 1;
+    QTest::newRow("replacement characters alike") << QStringList{held, nonchar}
+                                                  << QStringList{held, held + QStringLiteral(" (2)")} << 1;
+    QTest::newRow("cut alike: the suffix shows whole")
+        << QStringList{base + QStringLiteral("a"), base + QStringLiteral("b")}
+        << QStringList{base, QString(252, u'n') + QStringLiteral(" (2)")} << 2;
+    QTest::newRow("empty names are no names") << QStringList{"", QString(QChar(0x01)), ""}
+                                              << QStringList{"", "", ""} << 1;
+}
+
+void tst_Panels::namesWrittenAlike()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, kept);
+    QFETCH(int, warned);
+    ImportedNames imported;
+    QStringList taken;
+    for (const QString &name : std::as_const(names))
+        taken << imported.take(name);
+    QCOMPARE(taken, kept);
+    for (const QString &name : std::as_const(taken))
+        QVERIFY(name.size() <= OutsideText::MAX_NAME_LENGTH);
+    const QStringList warnings = imported.warnings();
+    QCOMPARE(warnings.size(), warned);
+    // Each suffix is told, with the name it keeps apart from.
+    for (const QString &name : std::as_const(taken)) {
+        const qsizetype at = name.lastIndexOf(QLatin1String(" ("));
+        if (at < 0 || !name.endsWith(u')') || names.contains(name))
+            continue;
+        const QStringList lines = warnings.filter(QStringLiteral("The name \"") + OutsideText::quoted(name) + u'"')
+                                      .filter(QStringLiteral("\"") + name.mid(at) + QStringLiteral("\" was added"));
+        QVERIFY2(lines.size() == 1, qPrintable(warnings.join(u'\n')));
+        QVERIFY2(lines.first().contains(QLatin1String("also written")), qPrintable(lines.first()));
+    }
+    imported.clear();
+    QVERIFY(imported.warnings().isEmpty());
+    QCOMPARE(imported.take(names.constLast()), OutsideText::writableName(names.constLast()));
+}
+
+void tst_Panels::manyNamesWrittenAlike()
+{
+    // Every control character after "S": 31 names written "S", each kept
+    // apart, the warnings capped with a count of the rest.
+    ImportedNames imported;
+    QSet<QString> kept;
+    QStringList codes;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        for (char16_t unit = 1; unit < 0x20; ++unit) {
+            if (unit == u'\t')
+                continue;
+            const QString name = QStringLiteral("S") + QChar(unit);
+            const QString taken = imported.take(name);
+            if (repeat == 0)
+                kept.insert(taken);
+            else
+                QVERIFY(kept.contains(taken));
+        }
+    }
+    QCOMPARE(kept.size(), 30);
+    QVERIFY(kept.contains(QStringLiteral("S")));
+    QVERIFY(kept.contains(QStringLiteral("S (30)")));
+    for (int i = 0; i < 200; ++i)
+        imported.take(QStringLiteral("T%1").arg(i) + QChar(0x01));
+    const QStringList warnings = imported.warnings();
+    QCOMPARE(warnings.size(), ImportedNames::MAX_LINES + 1);
+    QCOMPARE(warnings.constLast(), QStringLiteral("130 further names were changed in the same way"));
+    // The first names the control character it dropped.
+    QVERIFY2(warnings.constFirst().contains(QLatin1String("(U+0001)")), qPrintable(warnings.constFirst()));
+}
+
+void tst_Panels::headerItemsMadeWritable()
+{
+    const QString notes = QStringLiteral("one\ntwo") + QChar(0xFFFF);
+    const QList<InfoItem> items{
+        InfoItem(QStringLiteral("Operator"), QStringLiteral("ann")),
+        InfoItem(QStringLiteral("BatchDescription"), {QString(1000000, u'b')}, InfoItem::MultiLine),
+        InfoItem(QStringLiteral("Kit") + QChar(0xFFFE), {"A", "\n", QStringLiteral("1") + QChar(0x01), "\n"},
+                 InfoItem::Table),
+        InfoItem(QStringLiteral("Notes"), {notes}, InfoItem::MultiLine)};
+    ImportedNames imported;
+    const QList<InfoItem> kept = imported.takeHeader(items);
+    QCOMPARE(kept.size(), 4);
+    QCOMPARE(kept.at(0).key(), QStringLiteral("Operator"));
+    QCOMPARE(kept.at(0).values(), QList<QString>{"ann"});
+    QCOMPARE(kept.at(1).type(), InfoItem::MultiLine);
+    QCOMPARE(kept.at(1).value(), QString(OutsideText::MAX_HEADER_LENGTH - 1, u'b') + QChar(0x2026));
+    QCOMPARE(kept.at(2).key(), QStringLiteral("Kit") + QChar(QChar::ReplacementCharacter));
+    QCOMPARE(kept.at(2).type(), InfoItem::Table);
+    QCOMPARE(kept.at(2).values(), (QList<QString>{"A", "\n", "1", "\n"}));
+    QCOMPARE(kept.at(3).value(), QStringLiteral("one\ntwo") + QChar(QChar::ReplacementCharacter));
+
+    const QStringList warnings = imported.warnings();
+    QCOMPARE(warnings.size(), 3);
+    QCOMPARE(warnings.at(0), QStringLiteral("The header item \"BatchDescription\" was changed: its text was cut to "
+                                            "4096 characters"));
+    QCOMPARE(warnings.at(1), QStringLiteral("The header item \"Kit") + QChar(QChar::ReplacementCharacter)
+                                 + QStringLiteral("\" was changed: characters that cannot be written were removed "
+                                                  "or replaced (U+FFFE, U+0001)"));
+    QVERIFY2(warnings.at(2).contains(QLatin1String("(U+FFFF)")), qPrintable(warnings.at(2)));
 }
 
 // The chooser lists the current view's columns in display order, checked

@@ -88,4 +88,17 @@ QStringList zipNames(const QString &path)
     return list;
 }
 
+QStringList malformedXmlParts(const QString &path)
+{
+    QJsonValue refused;
+    QString error;
+    if (!askPythonReader({{QStringLiteral("read"), QStringLiteral("xml")}, {QStringLiteral("path"), path}}, &refused,
+                         &error))
+        return {error.isEmpty() ? QStringLiteral("the package cannot be read") : error};
+    QStringList list;
+    for (const QJsonValue &part : refused.toArray())
+        list << part.toString();
+    return list;
+}
+
 } // namespace TestSupport

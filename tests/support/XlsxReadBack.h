@@ -44,4 +44,9 @@ QByteArray zipPart(const QString &path, const QString &part);
 // The names of every part of a zip package, as Python's zipfile lists them.
 QStringList zipNames(const QString &path);
 
+// The XML parts of a zip package that Python's expat parser (strict XML 1.0)
+// refuses, each "part: reason"; empty when every part is well-formed, one
+// line with the reason when the package cannot be read.
+QStringList malformedXmlParts(const QString &path);
+
 } // namespace TestSupport

@@ -6,6 +6,8 @@ until stdin closes:
   {"read": "workbook", "path": P}      -> what read_xlsx.py prints for P
   {"read": "part", "path": P, "part": N} -> zip part N of P, base64
   {"read": "names", "path": P}         -> the names of P's zip parts
+  {"read": "xml", "path": P}           -> "part: reason" for each XML part
+                                          of P that expat refuses
   {"read": "csv", "path": P, "delimiter": D} -> the rows read_csv.py prints
 The answer is {"result": ...}, or {"error": the traceback} when the read
 failed; either way the server goes on with the next request."""
@@ -13,6 +15,7 @@ import base64
 import json
 import sys
 import traceback
+import xml.etree.ElementTree
 import zipfile
 
 
@@ -32,12 +35,27 @@ def names(request):
         return package.namelist()
 
 
+def malformed(request):
+    # expat is strict XML 1.0: a character XML forbids is an error, where
+    # a lenient reader might let it pass.
+    refused = []
+    with zipfile.ZipFile(request["path"]) as package:
+        for name in package.namelist():
+            if not (name.endswith(".xml") or name.endswith(".rels")):
+                continue
+            try:
+                xml.etree.ElementTree.fromstring(package.read(name))
+            except xml.etree.ElementTree.ParseError as error:
+                refused.append("%s: %s" % (name, error))
+    return refused
+
+
 def rows(request):
     import read_csv
     return read_csv.read_rows(request["path"], request["delimiter"])
 
 
-READERS = {"workbook": workbook, "part": part, "names": names, "csv": rows}
+READERS = {"workbook": workbook, "part": part, "names": names, "xml": malformed, "csv": rows}
 
 
 def main():

@@ -11,6 +11,7 @@
 #include "CPlates.h"
 #include "CTestData.h"
 #include "InfoItem.h"
+#include "OutsideText.h"
 #include "QEditMetadataWidget.h"
 #include "QAuditTrail.h"
 #include "QCopyableTableView.h"
@@ -23,6 +24,7 @@
 #include "TestEnvironment.h"
 #include "TestInfoHeader.h"
 #include "ViewInput.h"
+#include "XPonentCsvReader.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -97,6 +99,29 @@ QStringList formRows(const TestInfoHeader &header)
     return rows;
 }
 
+// The longest text any label, field or table cell of the widget holds.
+qsizetype longestText(const QWidget &widget)
+{
+    qsizetype longest = 0;
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        longest = qMax(longest, label->text().size());
+    for (const QLineEdit *edit : widget.findChildren<QLineEdit *>())
+        longest = qMax(longest, edit->text().size());
+    for (const QPlainTextEdit *edit : widget.findChildren<QPlainTextEdit *>())
+        longest = qMax(longest, edit->document()->characterCount() - 1);
+    for (const QTableView *view : widget.findChildren<QTableView *>()) {
+        const QAbstractItemModel *model = view->model();
+        if (!model)
+            continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            longest = qMax(longest, model->headerData(column, Qt::Horizontal).toString().size());
+            for (int row = 0; row < model->rowCount(); ++row)
+                longest = qMax(longest, model->data(model->index(row, column)).toString().size());
+        }
+    }
+    return longest;
+}
+
 QTableView *onlyTable(const TestInfoHeader &header)
 {
     const auto tables = header.findChildren<QTableView *>();
@@ -121,6 +146,9 @@ private slots:
     void headerRows_data();
     void headerRows();
     void headerTableIsReadOnlyAndCopyable();
+    void markupKeyShowsAsText();
+    void longHeaderItemCutAtEntry();
+    void longHeaderItemCutOnThePage();
     void sourceFileRowFirst();
     void pageSwitchAndToolbar();
 
@@ -442,6 +470,89 @@ void tst_TestInfo::headerRows()
     // Nothing of an unknown item is left behind, not even a label.
     for (const QLabel *label : header.findChildren<QLabel *>())
         QVERIFY(!label->text().startsWith(QLatin1String("Odd")));
+}
+
+// A key is the file's text: markup in it shows as the characters it is,
+// and "&" marks no shortcut.
+void tst_TestInfo::markupKeyShowsAsText()
+{
+    const QString key = QStringLiteral("<h1>BIG</h1><img src=\"file:///tmp/quorin-no-such.png\"> R&D");
+    TestInfoHeader header;
+    header.addHeaderItems({InfoItem(key, QStringLiteral("<b>one</b>")), InfoItem(key, {}, InfoItem::SingleValue),
+                           InfoItem(key, {QStringLiteral("<i>two</i>")}, InfoItem::MultiLine),
+                           InfoItem(key, {QStringLiteral("<b>A</b>"), RE, QStringLiteral("<i>1</i>"), RE},
+                                    InfoItem::Table)});
+    const QString label = key + QLatin1Char(':');
+    QCOMPARE(formRows(header), (QStringList{label + "|line|<b>one</b>", label + "|label|", label + "|text|<i>two</i>",
+                                            label + "|table|<b>A</b>;<i>1</i>"}));
+    header.resize(1200, 600);
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    auto *form = header.findChild<QFormLayout *>(QStringLiteral("formLayout"));
+    for (int row = 0; row < form->rowCount(); ++row) {
+        const auto *shown = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        QVERIFY(shown);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QVERIFY(!shown->buddy());
+        // As wide as its characters: rendered, the markup would leave "BIG"
+        // and a picture.
+        QVERIFY2(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(label),
+                 qPrintable(QString::number(shown->sizeHint().width())));
+    }
+}
+
+// A header item of a million characters is cut where the file enters, with
+// a warning: the page then holds no more than the bound in any widget.
+void tst_TestInfo::longHeaderItemCutAtEntry()
+{
+    const QByteArray million(1000000, 'b');
+    const QByteArray csv = "Program,xPONENT\r\nBatchDescription," + million + "\r\nOperator," + million
+                           + "\r\n" + million + ",key\r\nProtocolPlate,Name," + million
+                           + "\r\nResults\r\nDataType:,Median\r\nLocation,Sample,IL-6,Total Events\r\n"
+                             "\"1(1,A1)\",Standard1,100,50\r\n";
+    QSharedPointer<CTest> test = m_environment->makeTest();
+    XPonentCsvReader reader(csv);
+    QVERIFY(reader.load(*test));
+
+    const int bound = OutsideText::MAX_HEADER_LENGTH;
+    const QString cut = QString(bound - 1, u'b') + QChar(0x2026);
+    QStringList keys;
+    for (const InfoItem &item : test->dataFileHeader()) {
+        keys << item.key();
+        QVERIFY(item.key().size() <= bound);
+        for (const QString &value : item.values())
+            QVERIFY(value.size() <= bound);
+    }
+    QCOMPARE(keys, (QStringList{"Program", "BatchDescription", "Operator", cut, "ProtocolPlate"}));
+    QCOMPARE(test->dataFileHeader().at(1).value(), cut);
+    QCOMPARE(test->dataFileHeader().at(2).value(), cut);
+    const QStringList warnings = reader.warnings().filter(QStringLiteral("The header item \""));
+    QCOMPARE(warnings.size(), 4);
+    QCOMPARE(warnings.first(), QStringLiteral("The header item \"BatchDescription\" was changed: its text was cut "
+                                              "to 4096 characters"));
+
+    QTestInfoWidget page(test);
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(longestText(page), qsizetype(bound));
+    const auto *text = page.findChild<QPlainTextEdit *>();
+    QVERIFY(text);
+    QCOMPARE(text->toPlainText(), cut);
+}
+
+// An item that reaches the page another way is cut there: no widget lays
+// out more than the bound.
+void tst_TestInfo::longHeaderItemCutOnThePage()
+{
+    const QString million(1000000, u'x');
+    TestInfoHeader header;
+    header.addHeaderItems({InfoItem(million, million), InfoItem(QStringLiteral("Text"), {million}, InfoItem::MultiLine),
+                           InfoItem(QStringLiteral("Table"), {million, RE, million, RE}, InfoItem::Table)});
+    QCOMPARE(longestText(header), qsizetype(OutsideText::MAX_HEADER_LENGTH));
+    const QString cut = QString(OutsideText::MAX_HEADER_LENGTH - 1, u'x') + QChar(0x2026);
+    QCOMPARE(formRows(header), (QStringList{cut + "|line|" + cut, "Text:|text|" + cut,
+                                            "Table:|table|" + cut + ";" + cut}));
 }
 
 void tst_TestInfo::headerTableIsReadOnlyAndCopyable()

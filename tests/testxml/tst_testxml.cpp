@@ -18,6 +18,7 @@
 #include "CWellData.h"
 #include "CWellLocation.h"
 #include "InfoItem.h"
+#include "OutsideText.h"
 #include "QAuditTrail.h"
 #include "QuorinResources.h"
 #include "SettingsSandbox.h"
@@ -176,6 +177,7 @@ private slots:
     void headerAssistResults_data();
     void headerAssistResults();
     void headerEmptyListClears();
+    void headerItemsKeptWritable();
     void headerAsHtml_data();
     void headerAsHtml();
 
@@ -425,6 +427,29 @@ void tst_TestXml::headerEmptyListClears()
     QVERIFY(test->header().isEmpty());
     // Fields are set by lines only.
     QCOMPARE(test->serialNumber(), QStringLiteral("1"));
+}
+
+// Header items are cut and made writable where they enter, the document's
+// and the raw-data file's alike; each item that changed is one warning.
+void tst_TestXml::headerItemsKeptWritable()
+{
+    TestPtr test = newTest();
+    const QString description(100000, u'd');
+    const QStringList warnings = CTestXmlReader::populateTestHeader(
+        {QStringLiteral("Description: ") + description, QStringLiteral("ExecutedBy: ann") + QChar(0xFFFE),
+         QStringLiteral("SerialNumber: 7")},
+        *test);
+    const QList<InfoItem> items = test->dataFileHeader();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0).value(), QString(OutsideText::MAX_HEADER_LENGTH - 1, u'd') + QChar(0x2026));
+    QCOMPARE(items.at(1).value(), QStringLiteral("ann") + QChar(QChar::ReplacementCharacter));
+    QCOMPARE(items.at(2).value(), QStringLiteral("7"));
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings.at(0).contains(QLatin1String("cut to 4096 characters")), qPrintable(warnings.at(0)));
+    QVERIFY2(warnings.at(1).contains(QLatin1String("(U+FFFE)")), qPrintable(warnings.at(1)));
+    // The test's own fields and lines are the file's.
+    QCOMPARE(test->description(), description);
+    QCOMPARE(test->header().size(), 3);
 }
 
 void tst_TestXml::headerAsHtml_data()

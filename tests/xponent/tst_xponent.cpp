@@ -15,6 +15,7 @@
 #include "FakeSecurityPolicy.h"
 #include "InfoItem.h"
 #include "LuminexFactory.h"
+#include "OutsideText.h"
 #include "StandardCurve.h"
 #include "TestEnvironment.h"
 #include "TestLimits.h"
@@ -793,7 +794,9 @@ void tst_XPonent::longCellsAndRows_data()
 }
 
 // Long cells and long rows come out of the reader as they went in: a
-// single-line table row of the header block lists every cell.
+// single-line table row of the header block lists every cell (each as the
+// header keeps it, cut to its bound), and the short cell after a long one
+// is read whole.
 void tst_XPonent::longCellsAndRows()
 {
     QFETCH(int, length);
@@ -805,10 +808,11 @@ void tst_XPonent::longCellsAndRows()
             cell += QChar(i % 3 == 0 ? u'\u00b5' : char16_t(u'a' + (c + i) % 26));
         row << cell;
     }
+    row << QStringLiteral("end");
     QStringList names;
     QStringList values;
-    for (int c = 0; c < cells; ++c)
-        (c % 2 == 0 ? names : values) << row.at(c);
+    for (int c = 0; c < row.size(); ++c)
+        (c % 2 == 0 ? names : values) << OutsideText::writableText(row.at(c));
     const QByteArray text = "Program,xPONENT\nProtocolPlate," + row.join(QLatin1Char(',')).toUtf8()
         + "\nResults\nDataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
     const QSharedPointer<CTest> test = import(text);
