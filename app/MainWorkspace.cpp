@@ -26,6 +26,7 @@
 #include "ResultsWidget.h"
 #include "SaveAnalysisDialog.h"
 #include "SecurityPolicy.h"
+#include "ToolBarRows.h"
 #include "ToolbarListener.h"
 #include "ResultsFactory.h"
 
@@ -270,6 +271,10 @@ void MainWorkspace::setupAnalysisPanel()
     configureToolbarDisplayPrefs();
     connect(m_userConfig.data(), &CUserConfigurationFile::toolbarPreferencesChanged, this,
             &MainWorkspace::configureToolbarDisplayPrefs);
+    // The analyte bar takes a row of its own when the page's actions leave
+    // it no room: the mode buttons and the filter box are what a user
+    // switches most and must never hide behind an extension button.
+    new ToolBarRows(this, {m_ui->m_actionsToolbar, m_ui->m_analyteToolbar});
 
     configureRecentlyOpenedFiles(m_userConfig->getRecentlyOpenedFiles());
     connect(m_userConfig.data(), &CUserConfigurationFile::recentlyOpenedFilesChanged, this,

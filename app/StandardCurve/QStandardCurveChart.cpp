@@ -1,6 +1,7 @@
 #include "QStandardCurveChart.h"
 
 #include "CCurveFit.h"
+#include "ChartAxes.h"
 #include "OutsideText.h"
 #include "QStandardCurveSeries.h"
 #include "QStandardCurveTreeModel.h"
@@ -39,15 +40,6 @@ void addMargin(double &minimum, double &maximum)
     const double factor = std::pow(maximum / minimum, 0.02);
     minimum /= factor;
     maximum *= factor;
-}
-
-QLogValueAxis *newLogAxis()
-{
-    auto *axis = new QLogValueAxis;
-    axis->setBase(10);
-    axis->setLabelFormat(QStringLiteral("%g"));
-    axis->setMinorTickCount(-1);
-    return axis;
 }
 
 } // namespace
@@ -263,17 +255,12 @@ void QStandardCurveChart::removeZeroAndNegativeValues(QXYSeries *series)
 
 void QStandardCurveChart::createDefaultAxes()
 {
-    const QList<QAbstractAxis *> old = axes();
-    for (QAbstractAxis *axis : old) {
-        removeAxis(axis);
-        delete axis;
-    }
-
     bool linear = false;
     for (const auto &curve : std::as_const(m_curves))
         linear = linear || curve->fit() == CCurveFit::Linear;
 
     if (linear) {
+        ChartAxes::removeAll(*this);
         QChart::createDefaultAxes();
     } else {
         Extremes extremes = calculateNonzeroMinMax();
@@ -286,20 +273,26 @@ void QStandardCurveChart::createDefaultAxes()
         addMargin(minX, maxX);
         frame(minY, maxY);
 
-        // Ranged before any series is attached: every attachment lays the
-        // series' markers out again, so each is laid out on its final range.
-        QLogValueAxis *xAxis = newLogAxis();
+        // The pair of the last rebuild when there is one. Ranged before any
+        // series is attached: every attachment lays the series' markers out
+        // again, so each is laid out on its final range.
+        const ChartAxes::LogPair pair = ChartAxes::logPair(*this);
+        QLogValueAxis *xAxis = pair.x;
+        QLogValueAxis *yAxis = pair.y;
+        for (QLogValueAxis *axis : {xAxis, yAxis})
+            axis->setMinorTickCount(-1);
         xAxis->setRange(minX, maxX);
-        addAxis(xAxis, Qt::AlignBottom);
-        QLogValueAxis *yAxis = newLogAxis();
         yAxis->setRange(minY, maxY);
-        addAxis(yAxis, Qt::AlignLeft);
         const QList<QAbstractSeries *> all = series();
         for (QAbstractSeries *each : all) {
             if (auto *xy = qobject_cast<QXYSeries *>(each)) {
                 removeZeroAndNegativeValues(xy);
-                xy->attachAxis(xAxis);
-                xy->attachAxis(yAxis);
+                // A curve that stays on the chart is on the kept axes already.
+                const QList<QAbstractAxis *> attached = xy->attachedAxes();
+                if (!attached.contains(xAxis))
+                    xy->attachAxis(xAxis);
+                if (!attached.contains(yAxis))
+                    xy->attachAxis(yAxis);
             }
         }
         // Attaching may widen an axis to a series' own extent: the range

@@ -6,6 +6,7 @@
 #include "CPlates.h"
 #include "CTest.h"
 #include "CUserConfigurationFile.h"
+#include "ChartAxes.h"
 #include "OutsideText.h"
 #include "QStandardCurveSeries.h"
 #include "StandardCurve.h"
@@ -33,14 +34,6 @@ void frame(double &lower, double &upper)
         lower /= 10;
         upper *= 10;
     }
-}
-
-QLogValueAxis *newLogAxis()
-{
-    auto *axis = new QLogValueAxis;
-    axis->setBase(MultiAnalyteCurveWidget::LOG_BASE);
-    axis->setLabelFormat(QStringLiteral("%g"));
-    return axis;
 }
 
 } // namespace
@@ -163,27 +156,25 @@ void MultiAnalyteCurveWidget::createAxes(QChart *chart, const CCurveFit::FitOpti
 {
     if (!chart)
         return;
-    const QList<QAbstractAxis *> old = chart->axes();
-    for (QAbstractAxis *axis : old) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
     if (fit == CCurveFit::Linear) {
+        ChartAxes::removeAll(*chart);
         chart->createDefaultAxes();
     } else {
         frame(lowerX, upperX);
         frame(lowerY, upperY);
-        QLogValueAxis *xAxis = newLogAxis();
-        chart->addAxis(xAxis, Qt::AlignBottom);
-        QLogValueAxis *yAxis = newLogAxis();
-        chart->addAxis(yAxis, Qt::AlignLeft);
+        // The chart's pair from its last curve when there is one.
+        const ChartAxes::LogPair pair = ChartAxes::logPair(*chart);
+        QLogValueAxis *xAxis = pair.x;
+        QLogValueAxis *yAxis = pair.y;
         const QList<QAbstractSeries *> all = chart->series();
         for (QAbstractSeries *each : all) {
             if (auto *xy = qobject_cast<QXYSeries *>(each)) {
                 removeZeroAndNegativeValues(xy);
-                xy->attachAxis(xAxis);
-                xy->attachAxis(yAxis);
+                const QList<QAbstractAxis *> attached = xy->attachedAxes();
+                if (!attached.contains(xAxis))
+                    xy->attachAxis(xAxis);
+                if (!attached.contains(yAxis))
+                    xy->attachAxis(yAxis);
             }
         }
         // Attaching widens an axis to each series' extent: the range is set last.

@@ -203,6 +203,8 @@ private slots:
 
     void tabStepOrder();
     void pageMenusAndToolBar();
+    void toolBarsShowEveryAction_data();
+    void toolBarsShowEveryAction();
     void resultsTabPagesConfigureTheWindow();
     void modeSwitchesAndFilterMemory();
     void singleAnalyteMemoryAndEdges();
@@ -1518,6 +1520,90 @@ void tst_MainWindow::pageMenusAndToolBar()
     tabs->setCurrentWidget(withActions);
     QCOMPARE(exportMenu->actions(), QList<QAction *>{withActions->exportAction});
     QVERIFY(exportMenu->isEnabled());
+}
+
+void tst_MainWindow::toolBarsShowEveryAction_data()
+{
+    QTest::addColumn<QSize>("size");
+    // Whether the analyte bar stays beside the actions bar on every page.
+    QTest::addColumn<bool>("oneRow");
+    QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    QTest::newRow("1366x768") << QSize(1366, 768) << false;
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << true;
+}
+
+// On the usual laptop screens every button and box of the two tool bars is
+// in the window, none behind an extension button, on every page and in both
+// analyte modes; on a wide screen the bars share one row.
+void tst_MainWindow::toolBarsShowEveryAction()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, oneRow);
+    ScriptedPrompts prompts;
+    const QUrl url = fileUrl(QStringLiteral("Full test.quorin"));
+    m_fixture->policy()->setFile(url, fullTestBytes());
+    auto window = m_fixture->openInWindow(url, size);
+    QVERIFY(window);
+    QCOMPARE(window->size(), size);
+    auto *area = qobject_cast<ResultsWidget *>(window->currentTab());
+    QVERIFY(area);
+    auto *tabs = child<QTabWidget>(*window, "m_analysisWorkspace");
+    auto *actionsBar = child<QToolBar>(*window, "m_actionsToolbar");
+    auto *analyteBar = child<QToolBar>(*window, "m_analyteToolbar");
+    // Tool bars lay out on posted requests; a few rounds see them through.
+    const auto settle = [] {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    };
+
+    const auto check = [&](const QString &where) {
+        settle();
+        int shownBars = 0;
+        for (QToolBar *bar : {actionsBar, analyteBar}) {
+            if (bar->isHidden())
+                continue;
+            ++shownBars;
+            const QString place = where + QStringLiteral(", ") + bar->windowTitle();
+            auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            // isVisibleTo: a button the bar hid before it was ever drawn
+            // keeps a stale visible flag.
+            QVERIFY2(!extension || !extension->isVisibleTo(window.get()), qPrintable(place));
+            for (QAction *item : bar->actions()) {
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                const QString name = place + QStringLiteral(": ") + item->text();
+                QWidget *widget = bar->widgetForAction(item);
+                QVERIFY2(widget && widget->isVisibleTo(window.get()), qPrintable(name));
+                const QRect shown(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+                QVERIFY2(window->rect().contains(shown), qPrintable(name));
+            }
+        }
+        QVERIFY2(shownBars > 0, qPrintable(where));
+        if (oneRow)
+            QVERIFY2(!window->toolBarBreak(analyteBar), qPrintable(where));
+    };
+    const auto bothModes = [&](const QString &where) {
+        action(*window, "actionSwitch_to_Multi_Analyte")->trigger();
+        check(where + QStringLiteral(", multi-analyte"));
+        action(*window, "actionSwitch_to_Single_Analyte")->trigger();
+        check(where + QStringLiteral(", single analyte"));
+    };
+
+    // The experiment page carries the most actions.
+    QVERIFY(qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget()));
+    QCOMPARE(actionsBar->actions().constLast()->text(), QStringLiteral("Toggle Right Panel"));
+    bothModes(QStringLiteral("experiment page"));
+    if (!oneRow) {
+        // Here the analyte bar needs a row of its own.
+        QVERIFY(window->toolBarBreak(analyteBar));
+        QVERIFY(analyteBar->geometry().top() >= actionsBar->geometry().bottom());
+    }
+    area->plateList()->selectPlate(0);
+    bothModes(QStringLiteral("plate page"));
+    for (int tab = 1; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        bothModes(tabs->tabText(tab));
+    }
 }
 
 // The Results tab is the analysis area: the page it shows fills the window's

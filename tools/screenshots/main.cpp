@@ -64,11 +64,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QComboBox>
 #include <QLineSeries>
 #include <QListWidget>
@@ -451,8 +454,10 @@ void reportShots(QWidget *window, AnalyzeExperimentWidget *page, const QSharedPo
         written->append(out.filePath(picture));
 }
 
-void experimentResults(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
-                       const QDir &out, QStringList *written)
+// A measured plate of curves (every well read) with its experiments, saved
+// as a results file in the environment's folder; empty when it could not be
+// written.
+QString measuredCurvesFile(const TestSupport::TestEnvironment &environment)
 {
     const QSharedPointer<CTest> fixture = environment.makeTest();
     const int plateId = TestSupport::CurvePlate::build(*fixture->plateList(), *fixture->analyteList());
@@ -463,8 +468,61 @@ void experimentResults(const TestSupport::TestEnvironment &environment, const QS
     const QString path = QDir(environment.folder()).filePath(QStringLiteral("Measured curves.quorin"));
     QFile file(path);
     if (!ok || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// The window as the program starts with a file named on its command line:
+// the file opened as the window is made, the window shown, then the event
+// loop. Grabbed inside that loop's reach, as the user sees it, at the
+// common laptop sizes and a large screen; each in both analyte modes.
+void startUpWindow(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
+                   const QDir &out, QStringList *written)
+{
+    const QString path = measuredCurvesFile(environment);
+    if (path.isEmpty())
         return;
-    file.close();
+    MainWorkspace window(policy, path);
+    if (!window.test())
+        return;
+    const auto runLoop = [&window](int turns) {
+        QEventLoop loop;
+        QTimer turn;
+        int left = turns;
+        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+            if (--left <= 0 && window.windowHandle() && window.windowHandle()->isExposed())
+                loop.quit();
+        });
+        turn.start(0);
+        loop.exec();
+    };
+    // Without processing events outside the loop, which would run the
+    // deletions the program's loop holds back.
+    const auto grabInLoop = [&](const QString &name) {
+        runLoop(20);
+        const QString file = out.filePath(name + QStringLiteral(".png"));
+        if (window.grab().save(file) && written)
+            written->append(file);
+    };
+    window.resize(1280, 800);
+    window.show();
+    grabInLoop(QStringLiteral("03b-start-up-1280x800"));
+    for (const QSize &size : {QSize(1280, 800), QSize(1366, 768), QSize(1920, 1080)}) {
+        const QString suffix = QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+        window.resize(size);
+        grabInLoop(QStringLiteral("03c-window-single-analyte-") + suffix);
+        trigger(window, "actionSwitch_to_Multi_Analyte");
+        grabInLoop(QStringLiteral("03d-window-multi-analyte-") + suffix);
+        trigger(window, "actionSwitch_to_Single_Analyte");
+    }
+}
+
+void experimentResults(const TestSupport::TestEnvironment &environment, const QSharedPointer<SecurityPolicy> &policy,
+                       const QDir &out, QStringList *written)
+{
+    const QString path = measuredCurvesFile(environment);
+    if (path.isEmpty())
+        return;
 
     MainWorkspace window(policy, QString());
     window.resize(1600, 900);
@@ -752,6 +810,7 @@ int main(int argc, char **argv)
         curveCharts(TestSupport::CurveChartScene::make(environment).test, QStringLiteral("40b-curve-chart-known-"), out,
                     &written);
         experimentResults(environment, policy, out, &written);
+        startUpWindow(environment, policy, out, &written);
         curveEditorShots(environment, policy, out, &written);
         importCurveDialog(environment, out, &written);
         // A damaged file is refused with a message, and the open test stays.
