@@ -657,10 +657,11 @@ def limits():
     # million cells, more than the 1,048,576 a reader keeps of one sheet.
     wide = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
     write(os.path.join("hostile", "wide_rows.xlsx"), package([("Wide", wide * 100)]))
-    # The generic template behind a first sheet of 1,000 by 1,000 numbers:
-    # within the limits, and long to read, so that an import is still
-    # reading it when Cancel is pressed.
-    notes = "<row>%s</row>" % "".join("<c><v>%d</v></c>" % (c * 7 % 1000) for c in range(1000))
+    # The generic template behind a first sheet of 1,000 by 1,000 cells
+    # without values: long to read but nothing to keep, within what a file
+    # of its size may inflate to, so that an import is still reading it when
+    # Cancel is pressed.
+    notes = "<row>%s</row>" % ("<c><v></v></c>" * 1000)
     info = sheet_rows_xml([["Key", "Value"], ["Executed By", "Dana Whitlow"]])
     analyte = sheet_rows_xml(grid(8, 12, 0))
     write_workbook("generic_long_first_sheet.xlsx",
