@@ -668,6 +668,34 @@ def limits():
                    package([("Notes", notes * 1000), ("Test Info", info), ("IL-6", analyte)]))
 
 
+def bound_seeds():
+    """Seeds of the .xlsx fuzzers: small files nested deep or claiming far
+    more than their size, each refused by the reader with its reason."""
+    corpus = os.path.join(DATA, "..", "fuzz", "corpus", "xlsx_reader")
+    deep = "<x>" * 100000 + "1" + "</x>" * 100000
+    wide_row = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
+    sheets = "".join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i) for i in range(1, 5001))
+    seeds = {
+        # A hundred thousand elements inside a value, a shared string and an
+        # inline string.
+        "nested_value.xlsx": package([("FI", "<row><c><v>%s</v></c></row>" % deep)]),
+        "nested_shared_string.xlsx": package([("FI", '<row><c t="s"><v>0</v></c></row>')],
+                                             shared=["<si><t>%s</t></si>" % deep]),
+        "nested_inline_string.xlsx": package([("FI", '<row><c t="inlineStr"><is><t>%s</t></is></c></row>' % deep)]),
+        # 655,360 cells in rows of the grid's width, a million empty shared
+        # strings, 5,000 sheets, a text of 2 MB.
+        "wide_rows.xlsx": package([("FI", wide_row * 40)]),
+        "many_shared_strings.xlsx": package([("FI", "")], shared=["<si/>"] * 1000000),
+        "many_sheets.xlsx": package([("FI", "")], extra={
+            "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook %s><sheets>%s</sheets></workbook>'
+                               % (NS, sheets)}),
+        "long_text.xlsx": package([("FI", '<row><c t="inlineStr"><is><t>%s</t></is></c></row>' % ("a" * 2097152))]),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(corpus, "hostile_" + name), "wb") as f:
+            f.write(data)
+
+
 def importer_workbooks():
     os.makedirs(WORKBOOKS, exist_ok=True)
     bioplex_cases()
@@ -693,6 +721,8 @@ def main():
         hostile_xls()
     if which in ("limits", "all"):
         limits()
+    if which in ("bound-seeds", "all"):
+        bound_seeds()
     if which in ("workbooks", "all"):
         importer_workbooks()
 
