@@ -654,7 +654,8 @@ def sheet_rows_xml(rows):
 
 def limits():
     # A sheet of rows of 16,384 cells (the grid's width), 100 rows: 1.6
-    # million cells, more than the 1,048,576 a reader keeps of one sheet.
+    # million cells, more than the 1,048,576 a reader keeps of one sheet,
+    # inflating to 500 times the file's size.
     wide = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
     write(os.path.join("hostile", "wide_rows.xlsx"), package([("Wide", wide * 100)]))
     # The generic template behind a first sheet of 1,000 by 1,000 cells
@@ -670,10 +671,12 @@ def limits():
 
 def bound_seeds():
     """Seeds of the .xlsx fuzzers: small files nested deep or claiming far
-    more than their size, each refused by the reader with its reason."""
+    more than their size, each refused by the reader with its reason. (The
+    shapes refused at the memory a read may keep, rows of the grid's width
+    or a million shared strings, are left to tests/xl: under the fuzzer's
+    sanitizer each takes half a minute.)"""
     corpus = os.path.join(DATA, "..", "fuzz", "corpus", "xlsx_reader")
     deep = "<x>" * 100000 + "1" + "</x>" * 100000
-    wide_row = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
     sheets = "".join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i) for i in range(1, 5001))
     seeds = {
         # A hundred thousand elements inside a value, a shared string and an
@@ -682,10 +685,7 @@ def bound_seeds():
         "nested_shared_string.xlsx": package([("FI", '<row><c t="s"><v>0</v></c></row>')],
                                              shared=["<si><t>%s</t></si>" % deep]),
         "nested_inline_string.xlsx": package([("FI", '<row><c t="inlineStr"><is><t>%s</t></is></c></row>' % deep)]),
-        # 655,360 cells in rows of the grid's width, a million empty shared
-        # strings, 5,000 sheets, a text of 2 MB.
-        "wide_rows.xlsx": package([("FI", wide_row * 40)]),
-        "many_shared_strings.xlsx": package([("FI", "")], shared=["<si/>"] * 1000000),
+        # 5,000 sheets; a text of 2 MB.
         "many_sheets.xlsx": package([("FI", "")], extra={
             "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook %s><sheets>%s</sheets></workbook>'
                                % (NS, sheets)}),

@@ -46,7 +46,9 @@ QByteArray zipPackage(const QList<QPair<QString, QByteArray>> &parts)
 {
     QByteArray out;
     QByteArray directory;
-    for (const auto &[name, content] : parts) {
+    for (const auto &part : parts) {
+        const QString &name = part.first;
+        const QByteArray &content = part.second;
         // qCompress gives a 4-byte size, a zlib header of 2 bytes, the raw
         // deflate stream and a 4-byte checksum: the zip holds the stream.
         const QByteArray zlib = qCompress(content, 9);
