@@ -154,6 +154,7 @@ private slots:
     void refusesDeepNesting_data();
     void refusesDeepNesting();
     void readsTextOfNestedElements();
+    void measuresUtf16PartsByCharacter();
     void refusesOverBoundShapes_data();
     void refusesOverBoundShapes();
     void hostileXlsStaysInHelper_data();
@@ -830,6 +831,32 @@ void tst_Xl::readsTextOfNestedElements()
     QCOMPARE(sheet->readNum(0, 0), 1234.0);
     QCOMPARE(sheet->readStr(0, 1), QStringLiteral("abc"));
     QCOMPARE(sheet->readStr(0, 2), QStringLiteral("de"));
+}
+
+// A part in UTF-16 is measured by its characters: one whose bytes hold "<"
+// inside wider characters is read, and a text of over a megabyte in it is
+// still one text, refused as such.
+void tst_Xl::measuresUtf16PartsByCharacter()
+{
+    const auto utf16Sheet = [](const QString &text) {
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet %1><sheetData><row>"
+                                           "<c t=\"inlineStr\"><is><t>%2</t></is></c></row></sheetData></worksheet>")
+                                .arg(QString::fromLatin1(NS), text);
+        QByteArray bytes("\xff\xfe");
+        bytes.append(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+        return TestSupport::xlsxPackage({{"S", ""}}, QByteArray(), {{"xl/worksheets/sheet1.xml", bytes}});
+    };
+    // U+3C3C and U+213C: every code unit holds a byte "<".
+    const QString wide = QString(QChar(0x3C3C)) + QChar(0x213C);
+    QByteArray bytes = utf16Sheet(wide.repeated(1000));
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY2(book.loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book.errorMessage()));
+    QCOMPARE(book.getSheet(0)->readStr(0, 0), wide.repeated(1000));
+
+    bytes = utf16Sheet(wide.repeated(300000));
+    QVERIFY(!book.loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QVERIFY2(book.errorMessage().endsWith(QLatin1String(": a tag or text longer than 1024 KB")),
+             qPrintable(book.errorMessage()));
 }
 
 void tst_Xl::refusesOverBoundShapes_data()
