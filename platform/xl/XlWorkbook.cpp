@@ -205,7 +205,7 @@ QString XlWorkbook::keep(qint64 bytes, qint64 characters)
     if (m_keptCharacters > MAX_TEXT_CHARACTERS)
         error = QStringLiteral("the workbook's texts hold more than %1 characters").arg(MAX_TEXT_CHARACTERS);
     else if (m_keptBytes > m_keptAllowance)
-        error = QStringLiteral("its cells and texts take more than %1 MB of memory, the most a workbook file of "
+        error = QStringLiteral("the workbook's cells and texts take more than %1 MB of memory, the most a workbook file of "
                                "%2 KB may take (%3 MB and twice the file's size)")
                     .arg(m_keptAllowance / (1024 * 1024))
                     .arg((m_keptAllowance - KEPT_BYTES_BASE) / KEPT_PER_FILE_BYTE / 1024)
@@ -239,7 +239,7 @@ QString XlWorkbook::pastInflateAllowance(qint64 inflated)
     if (inflated <= m_inflateAllowance)
         return QString();
     m_tooLarge = true;
-    return QStringLiteral("its parts inflate to more than %1 MB, the most a workbook file of %2 KB may (%3 times "
+    return QStringLiteral("the workbook's parts inflate to more than %1 MB, the most a workbook file of %2 KB may (%3 times "
                           "its size, at least %4 MB, at most %5 MB)")
         .arg(m_inflateAllowance / (1024 * 1024))
         .arg(m_fileSize / 1024)

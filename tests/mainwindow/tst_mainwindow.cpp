@@ -631,7 +631,7 @@ void tst_MainWindow::workbookRefusalSaysWhy_data()
     // Too many cells for the file's size: not the advice on the export's layout.
     QTest::newRow("bio-plex, wide rows")
         << false << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << invalid
-        << "^xl/worksheets/sheet1.xml, line 1, column \\d+: its cells and texts take more than 40 MB of memory";
+        << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
 }
 
 // A workbook the spreadsheet reader refuses: the box keeps its text and

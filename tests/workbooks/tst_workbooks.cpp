@@ -655,9 +655,9 @@ void tst_Workbooks::refusalsSayWhy_data()
         // Over a limit: the layout is not what is wrong, the reason says what is.
         QTest::newRow(reader + "wide rows")
             << generic << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << false
-            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: its cells and texts take more than 40 MB of memory";
+            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
         QTest::newRow(reader + "inflates far beyond its size")
-            << generic << bombBytes << false << "^its parts inflate to more than \\d+ MB, the most a workbook file of 300 KB";
+            << generic << bombBytes << false << "^the workbook's parts inflate to more than \\d+ MB, the most a workbook file of 300 KB";
         // Damaged: the Bio-Plex reader's advice still, with where and why.
         QTest::newRow(reader + "nested value")
             << generic << TestSupport::xlsxPackage({{"FI", "<row><c><v>" + nested + "</v></c></row>"}}) << !generic

@@ -872,14 +872,14 @@ void tst_Xl::refusesOverBoundShapes_data()
     // in the file, refused by the memory they take after two thirds.
     const QByteArray wideRow = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
     QTest::newRow("wide rows") << TestSupport::xlsxPackage({{"S", wideRow.repeated(40)}})
-                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: its cells and texts take more than "
+                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than "
                                   "40 MB of memory, the most a workbook file of \\d+ KB may take \\(40 MB and twice "
                                   "the file's size\\)"
                                << 7 * mb;
     // A million empty shared strings in 5 KB.
     QTest::newRow("many shared strings")
         << TestSupport::xlsxPackage({{"S", ""}}, QByteArray("<si/>").repeated(1000000))
-        << "xl/sharedStrings.xml, line 1, column \\d+: its cells and texts take more than 40 MB.*" << 5 * mb;
+        << "xl/sharedStrings.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB.*" << 5 * mb;
     // 600 inline texts of 32,767 characters, 19.7 million in all, varied
     // enough that the file is large enough to inflate to them.
     QByteArray longTexts = "<row>";
@@ -911,7 +911,7 @@ void tst_Xl::refusesOverBoundShapes_data()
     // directory before a byte is inflated.
     QTest::newRow("inflates far beyond its size")
         << TestSupport::xlsxPackage({{"S", QByteArray(20 * mb, ' ')}})
-        << "its parts inflate to more than 16 MB, the most a workbook file of \\d+ KB may \\(100 times its size, "
+        << "the workbook's parts inflate to more than 16 MB, the most a workbook file of \\d+ KB may \\(100 times its size, "
            "at least 16 MB, at most 256 MB\\)"
         << qint64(0);
     // One text, and one comment holding "<", of 2 MB: the XML reader would
