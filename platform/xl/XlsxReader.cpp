@@ -754,7 +754,7 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, Package &package, const QString
             if (!hasValue)
                 continue;
             bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
+            const int index = QStringView(value).trimmed().toInt(&ok);
             if (!ok || index < 0 || index >= sharedStrings.size()) {
                 xml.raiseError(QStringLiteral("shared string index \"%1\" is not in the table").arg(shownText(value)));
                 break;
@@ -775,7 +775,8 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, Package &package, const QString
             if (!hasValue)
                 continue;
             cell.type = Cell::Boolean;
-            cell.number = value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true") ? 1 : 0;
+            const QStringView truth = QStringView(value).trimmed();
+            cell.number = truth == QLatin1String("1") || truth == QLatin1String("true") ? 1 : 0;
         } else if (type == QLatin1String("e")) {
             if (!hasValue)
                 continue;
@@ -793,10 +794,10 @@ bool readSheet(XlWorkbook *book, XlSheet *sheet, Package &package, const QString
             cell.number = serial;
         } else if (type.isEmpty() || type == QLatin1String("n")) {
             // A cell without a value only carries formatting.
-            if (!hasValue || value.trimmed().isEmpty())
+            if (!hasValue || QStringView(value).trimmed().isEmpty())
                 continue;
             bool ok = false;
-            cell.number = value.trimmed().toDouble(&ok);
+            cell.number = QStringView(value).trimmed().toDouble(&ok);
             if (!ok) {
                 xml.raiseError(QStringLiteral("number \"%1\" cannot be read").arg(shownText(value)));
                 break;
