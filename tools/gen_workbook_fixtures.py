@@ -654,17 +654,46 @@ def sheet_rows_xml(rows):
 
 def limits():
     # A sheet of rows of 16,384 cells (the grid's width), 100 rows: 1.6
-    # million cells, more than the 1,048,576 a reader keeps of one sheet.
+    # million cells, more than the 1,048,576 a reader keeps of one sheet,
+    # inflating to 500 times the file's size.
     wide = "<row>%s</row>" % ("<c><v>1</v></c>" * 16384)
     write(os.path.join("hostile", "wide_rows.xlsx"), package([("Wide", wide * 100)]))
-    # The generic template behind a first sheet of 1,000 by 1,000 numbers:
-    # within the limits, and long to read, so that an import is still
-    # reading it when Cancel is pressed.
-    notes = "<row>%s</row>" % "".join("<c><v>%d</v></c>" % (c * 7 % 1000) for c in range(1000))
+    # The generic template behind a first sheet of 1,000 by 1,000 cells
+    # without values: long to read but nothing to keep, within what a file
+    # of its size may inflate to, so that an import is still reading it when
+    # Cancel is pressed.
+    notes = "<row>%s</row>" % ("<c><v></v></c>" * 1000)
     info = sheet_rows_xml([["Key", "Value"], ["Executed By", "Dana Whitlow"]])
     analyte = sheet_rows_xml(grid(8, 12, 0))
     write_workbook("generic_long_first_sheet.xlsx",
                    package([("Notes", notes * 1000), ("Test Info", info), ("IL-6", analyte)]))
+
+
+def bound_seeds():
+    """Seeds of the .xlsx fuzzers: small files nested deep or claiming far
+    more than their size, each refused by the reader with its reason. (The
+    shapes refused at the memory a read may keep, rows of the grid's width
+    or a million shared strings, are left to tests/xl: under the fuzzer's
+    sanitizer each takes half a minute.)"""
+    corpus = os.path.join(DATA, "..", "fuzz", "corpus", "xlsx_reader")
+    deep = "<x>" * 100000 + "1" + "</x>" * 100000
+    sheets = "".join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i) for i in range(1, 5001))
+    seeds = {
+        # A hundred thousand elements inside a value, a shared string and an
+        # inline string.
+        "nested_value.xlsx": package([("FI", "<row><c><v>%s</v></c></row>" % deep)]),
+        "nested_shared_string.xlsx": package([("FI", '<row><c t="s"><v>0</v></c></row>')],
+                                             shared=["<si><t>%s</t></si>" % deep]),
+        "nested_inline_string.xlsx": package([("FI", '<row><c t="inlineStr"><is><t>%s</t></is></c></row>' % deep)]),
+        # 5,000 sheets; a text of 2 MB.
+        "many_sheets.xlsx": package([("FI", "")], extra={
+            "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook %s><sheets>%s</sheets></workbook>'
+                               % (NS, sheets)}),
+        "long_text.xlsx": package([("FI", '<row><c t="inlineStr"><is><t>%s</t></is></c></row>' % ("a" * 2097152))]),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(corpus, "hostile_" + name), "wb") as f:
+            f.write(data)
 
 
 def importer_workbooks():
@@ -692,6 +721,8 @@ def main():
         hostile_xls()
     if which in ("limits", "all"):
         limits()
+    if which in ("bound-seeds", "all"):
+        bound_seeds()
     if which in ("workbooks", "all"):
         importer_workbooks()
 

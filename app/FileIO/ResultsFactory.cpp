@@ -41,6 +41,11 @@ QString ResultsFactory::lastError() const
     return m_lastError;
 }
 
+QString ResultsFactory::lastErrorDetails() const
+{
+    return m_lastErrorDetails;
+}
+
 bool ResultsFactory::wasCancelled() const
 {
     return m_cancelled.load();

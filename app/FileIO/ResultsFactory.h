@@ -34,6 +34,11 @@ public:
     // Null until an extraction built a test, and after one that failed.
     QSharedPointer<CTest> result() const;
     QString lastError() const;
+    // Why the file was refused (which part or section, which line, which
+    // limit), for the details of the box that shows the error, or the
+    // general message when lastError() is empty; empty when there is
+    // nothing to add.
+    QString lastErrorDetails() const;
     bool wasCancelled() const;
     // What a successful extraction could not read (skipped records, rows,
     // cells), one human-readable line each.
@@ -70,6 +75,7 @@ protected:
     QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;
     QSharedPointer<CInstrumentConfigurationFile> m_instrumentConfigurationFile;
     QString m_lastError;
+    QString m_lastErrorDetails;
     QStringList m_warnings;
     // Written by the GUI thread while a pool thread runs the extraction.
     // Never cleared inside an extraction, so a cancel that arrives before

@@ -42,6 +42,11 @@ QString GenericExcelInputReader::lastError() const
     return m_lastError;
 }
 
+QString GenericExcelInputReader::lastErrorDetails() const
+{
+    return m_lastErrorDetails;
+}
+
 QStringList GenericExcelInputReader::warnings() const
 {
     return m_names.warnings() + m_warnings.lines();
@@ -50,13 +55,13 @@ QStringList GenericExcelInputReader::warnings() const
 bool GenericExcelInputReader::load(CTest &test)
 {
     m_lastError.clear();
+    m_lastErrorDetails.clear();
     m_warnings.clear();
     m_names.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(xlCreateXMLBookW());
     book->setCancelFlag(m_cancelFlag);
     if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size()))) {
-        if (book->tooManyCells())
-            m_lastError = WRONG_FORMAT_MSG;
+        m_lastErrorDetails = book->errorMessage();
         return false;
     }
 

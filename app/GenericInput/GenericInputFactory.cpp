@@ -38,10 +38,12 @@ void GenericInputFactory::extractResults(const QUrl &url)
     reader.setCancelFlag(&m_cancelled);
     const bool loaded = reader.load(*test);
     m_lastError = reader.lastError();
+    m_lastErrorDetails = reader.lastErrorDetails();
     m_warnings.clear();
     if (m_cancelled) {
         m_result.reset();
         m_lastError.clear();
+        m_lastErrorDetails.clear();
         return;
     }
     if (!loaded) {

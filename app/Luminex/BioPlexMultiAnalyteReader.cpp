@@ -80,6 +80,11 @@ QString BioPlexMultiAnalyteReader::lastError() const
     return m_lastError;
 }
 
+QString BioPlexMultiAnalyteReader::lastErrorDetails() const
+{
+    return m_lastErrorDetails;
+}
+
 QStringList BioPlexMultiAnalyteReader::warnings() const
 {
     return m_names.warnings() + m_warnings.lines();
@@ -88,6 +93,7 @@ QStringList BioPlexMultiAnalyteReader::warnings() const
 bool BioPlexMultiAnalyteReader::load(CTest &test)
 {
     m_lastError.clear();
+    m_lastErrorDetails.clear();
     m_warnings.clear();
     m_names.clear();
     const std::unique_ptr<xl::Book, BookRelease> book(m_xlsx ? xlCreateXMLBookW() : xlCreateBookW());
@@ -96,7 +102,13 @@ bool BioPlexMultiAnalyteReader::load(CTest &test)
         return false;
     };
     book->setCancelFlag(m_cancelFlag);
-    if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size())) || book->sheetCount() < 1)
+    if (!book->loadRaw(m_bytes.constData(), unsigned(m_bytes.size()))) {
+        m_lastErrorDetails = book->errorMessage();
+        if (book->tooLarge())
+            return false;
+        return fail();
+    }
+    if (book->sheetCount() < 1)
         return fail();
 
     CPlates *plates = test.plateList();

@@ -25,9 +25,14 @@ public:
 
     // A flag that stops a running load (see xl::Book::setCancelFlag).
     void setCancelFlag(const std::atomic<bool> *cancelled) { m_cancelFlag = cancelled; }
-    // Fills the test; on failure the last error is WRONG_FORMAT_MSG.
+    // Fills the test; on failure the last error is WRONG_FORMAT_MSG, or
+    // empty (the caller then shows its general message) for a workbook over
+    // the spreadsheet reader's limits: its layout is not what is wrong.
     bool load(CTest &test);
     QString lastError() const;
+    // Why the spreadsheet reader refused the bytes (which part, which line,
+    // which limit); empty after any other outcome.
+    QString lastErrorDetails() const;
     // What the last load could not read, one line each: rows passed over
     // (a well cell that is not one well) and FI cells that held no number
     // (their responses are absent, never 0).
@@ -44,6 +49,7 @@ private:
     bool m_xlsx;
     const std::atomic<bool> *m_cancelFlag = nullptr;
     QString m_lastError;
+    QString m_lastErrorDetails;
     ImportWarnings m_warnings;
     ImportedNames m_names;
 };

@@ -53,11 +53,13 @@ void LuminexFactory::extractResults(const QUrl &url)
         reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         m_lastError = reader.lastError();
+        m_lastErrorDetails = reader.lastErrorDetails();
         warnings = reader.warnings();
     }
     if (m_cancelled) {
         m_result.reset();
         m_lastError.clear();
+        m_lastErrorDetails.clear();
         return;
     }
     if (!loaded) {

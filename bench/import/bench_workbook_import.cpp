@@ -7,8 +7,10 @@
 #include "FakeSecurityPolicy.h"
 #include "GenericInputFactory.h"
 #include "LuminexFactory.h"
+#include "PeakMemory.h"
 #include "SettingsSandbox.h"
 #include "XlBook.h"
+#include "ZipPackage.h"
 #include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 // Opening workbooks through the importers, as the main window does:
@@ -29,6 +33,13 @@
 //   target 200 ms;
 // and saving a 10-sheet report book of the same size: target 300 ms.
 // The workbooks are written by the spreadsheet layer itself.
+//
+// BM_HostileXlsx/<shape>: small workbooks that claim far more than their
+// size (rows of the grid's width, millions of shared strings, long inline
+// texts, thousands of sheets), opened from disk through the generic
+// importer, once each: the peak memory the open adds (at most four times the
+// file's size and 64 MB) and the CPU time it takes (a few seconds per 10 MB
+// at most); each is refused, with its reason.
 
 static void initResources()
 {
@@ -204,6 +215,122 @@ void BM_SaveReportBook(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveReportBook)->Unit(benchmark::kMillisecond);
+
+// The hostile shapes: the ones a damaged-file hunt found, which the reader
+// refuses from the zip directory (they inflate hundreds of times their
+// size), and ones that inflate within what their size allows, which it
+// refuses while it reads them, at the limit they pass.
+QByteArray wideRows(int rows)
+{
+    const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
+    return TestSupport::xlsxPackage({{QStringLiteral("S"), row.repeated(rows)}});
+}
+
+QByteArray sharedStrings(int count, const QByteArray &item)
+{
+    return TestSupport::xlsxPackage({{QStringLiteral("S"), "<row><c t=\"s\"><v>0</v></c></row>"}},
+                                    item.repeated(count));
+}
+
+// Texts of 32,767 characters; varied (eight repeats of a pseudo-random 4 KB
+// block each) or all one letter.
+QByteArray inlineTexts(int count, bool varied)
+{
+    QByteArray row = "<row>";
+    quint32 seed = 1;
+    for (int i = 0; i < count; ++i) {
+        QByteArray block(4096, 'a');
+        if (varied) {
+            for (char &c : block) {
+                seed = seed * 1103515245u + 12345u;
+                c = char('a' + (seed >> 16) % 26);
+            }
+        }
+        row += "<c t=\"inlineStr\"><is><t>" + block.repeated(8).left(32767) + "</t></is></c>";
+    }
+    return TestSupport::xlsxPackage({{QStringLiteral("S"), row + "</row>"}});
+}
+
+QByteArray manySheets(int sheets, int cells)
+{
+    const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(cells) + "</row>";
+    QList<QPair<QString, QByteArray>> list;
+    for (int i = 0; i < sheets; ++i)
+        list.append({QStringLiteral("S%1").arg(i + 1), row});
+    return TestSupport::xlsxPackage(list);
+}
+
+struct HostileShape
+{
+    const char *name;
+    std::function<QByteArray()> bytes;
+};
+
+const QList<HostileShape> &hostileShapes()
+{
+    static const QList<HostileShape> shapes{
+        {"wide_rows_800x16384", [] { return wideRows(800); }},
+        {"shared_strings_14M", [] { return sharedStrings(14000000, "<si><t>a</t></si>"); }},
+        {"inline_texts_7600x32767", [] { return inlineTexts(7600, false); }},
+        {"sheets_20000x300", [] { return manySheets(20000, 300); }},
+        {"wide_rows_40x16384", [] { return wideRows(40); }},
+        {"shared_strings_1M_empty", [] { return sharedStrings(1000000, "<si/>"); }},
+        {"inline_texts_600x32767_varied", [] { return inlineTexts(600, true); }},
+        {"sheets_4099x300", [] { return manySheets(4099, 300); }},
+    };
+    return shapes;
+}
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void BM_HostileXlsx(benchmark::State &state)
+{
+    const HostileShape &shape = hostileShapes().at(int(state.range(0)));
+    state.SetLabel(shape.name);
+    Setup &s = setup();
+    const QString path = s.dir.filePath(QStringLiteral("hostile.xlsx"));
+    qint64 fileSize = 0;
+    {
+        const QByteArray bytes = shape.bytes();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the workbook");
+            return;
+        }
+        fileSize = bytes.size();
+    }
+    double growth = 0;
+    double cpu = 0;
+    bool refused = false;
+    QString reason;
+    for (auto _ : state) {
+        TestSupport::resetPeakResident();
+        const double before = TestSupport::residentMiB() * 1024.0 * 1024.0;
+        const double start = cpuSeconds();
+        {
+            GenericInputFactory factory;
+            factory.setInstrumentConfigurationFile(s.instrumentSettings);
+            factory.setUserConfigurationFile(s.userSettings);
+            factory.extractResults(QUrl::fromLocalFile(path));
+            refused = factory.result().isNull();
+            reason = factory.lastErrorDetails();
+        }
+        cpu = cpuSeconds() - start;
+        growth = TestSupport::peakResidentMiB() * 1024.0 * 1024.0 - before;
+    }
+    QFile::remove(path);
+    if (!refused)
+        state.SkipWithError("the workbook opened");
+    std::fprintf(stderr, "%s: %s\n", shape.name, qPrintable(reason));
+    state.counters["file_KB"] = double(fileSize) / 1024.0;
+    state.counters["peak_growth_MB"] = growth / (1024.0 * 1024.0);
+    state.counters["bound_MB"] = (4.0 * double(fileSize) + 64.0 * 1024 * 1024) / (1024.0 * 1024.0);
+    state.counters["cpu_s"] = cpu;
+}
+BENCHMARK(BM_HostileXlsx)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 bool opensWhole(const QSharedPointer<CTest> &test)
 {

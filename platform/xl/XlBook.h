@@ -98,9 +98,10 @@ public:
     // stop); a stopped load fails. The .xlsx reader looks at it at every row,
     // the .xls reader while its helper program runs.
     virtual void setCancelFlag(const std::atomic<bool> *cancelled) = 0;
-    // True when the last loadRaw refused the workbook for holding more cells
-    // than any importer reads (see XlWorkbook::MAX_CELLS_PER_SHEET).
-    virtual bool tooManyCells() const = 0;
+    // True when the last loadRaw refused the workbook for holding more than
+    // the reader keeps (cells, texts, sheets, inflated parts: see the limits
+    // of XlWorkbook), not for its form; errorMessage() names the limit.
+    virtual bool tooLarge() const = 0;
 
     virtual int sheetCount() const = 0;
     virtual Sheet *getSheet(int index) const = 0;

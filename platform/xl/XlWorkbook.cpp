@@ -13,6 +13,14 @@ bool XlFormat::setFont(Font *font)
     return true;
 }
 
+QString shownText(QStringView text)
+{
+    constexpr int SHOWN = 40;
+    if (text.size() <= SHOWN)
+        return text.toString();
+    return text.left(SHOWN).toString() + QStringLiteral("...");
+}
+
 const Cell *XlSheet::cell(int row, int col) const
 {
     const auto rowIt = m_rows.constFind(row);
@@ -174,16 +182,70 @@ XlWorkbook::~XlWorkbook()
     clear();
 }
 
-bool XlWorkbook::pastCellLimits(const XlSheet &sheet, qint64 cellsBefore)
+QString XlWorkbook::pastCellLimits(const XlSheet &sheet, qint64 cellsBefore, bool newCell)
 {
+    QString error;
     if (sheet.cellCount() > MAX_CELLS_PER_SHEET)
-        m_error = QStringLiteral("the sheet \"%1\" holds more cells than any importer reads").arg(sheet.name());
+        error = QStringLiteral("the sheet \"%1\" holds more than %2 cells, more than any importer reads")
+                    .arg(shownText(sheet.name()), QString::number(MAX_CELLS_PER_SHEET));
     else if (cellsBefore + sheet.cellCount() > MAX_CELLS_PER_BOOK)
-        m_error = QStringLiteral("the workbook holds more cells than any importer reads");
+        error = QStringLiteral("the workbook holds more than %1 cells, more than any importer reads")
+                    .arg(MAX_CELLS_PER_BOOK);
     else
-        return false;
-    m_tooManyCells = true;
-    return true;
+        return newCell ? keep(CELL_BYTES) : QString();
+    m_tooLarge = true;
+    return error;
+}
+
+QString XlWorkbook::keep(qint64 bytes, qint64 characters)
+{
+    m_keptBytes += bytes + 2 * characters;
+    m_keptCharacters += characters;
+    QString error;
+    if (m_keptCharacters > MAX_TEXT_CHARACTERS)
+        error = QStringLiteral("the workbook's texts hold more than %1 characters").arg(MAX_TEXT_CHARACTERS);
+    else if (m_keptBytes > m_keptAllowance)
+        error = QStringLiteral("the workbook's cells and texts take more than %1 MB of memory, the most a workbook file of "
+                               "%2 KB may take (%3 MB and twice the file's size)")
+                    .arg(m_keptAllowance / (1024 * 1024))
+                    .arg((m_keptAllowance - KEPT_BYTES_BASE) / KEPT_PER_FILE_BYTE / 1024)
+                    .arg(KEPT_BYTES_BASE / (1024 * 1024));
+    else
+        return QString();
+    m_tooLarge = true;
+    return error;
+}
+
+QString XlWorkbook::keepSharedString(qint64 characters)
+{
+    if (++m_sharedStrings > MAX_SHARED_STRINGS) {
+        m_tooLarge = true;
+        return QStringLiteral("the workbook holds more than %1 shared strings").arg(MAX_SHARED_STRINGS);
+    }
+    return keep(STRING_BYTES, characters);
+}
+
+QString XlWorkbook::keepSheet(qint64 sheetsBefore, const QString &name, qint64 otherCharacters)
+{
+    if (sheetsBefore >= MAX_SHEETS) {
+        m_tooLarge = true;
+        return QStringLiteral("the workbook has more than %1 sheets").arg(MAX_SHEETS);
+    }
+    return keep(SHEET_BYTES, name.size() + otherCharacters);
+}
+
+QString XlWorkbook::pastInflateAllowance(qint64 inflated)
+{
+    if (inflated <= m_inflateAllowance)
+        return QString();
+    m_tooLarge = true;
+    return QStringLiteral("the workbook's parts inflate to more than %1 MB, the most a workbook file of %2 KB may (%3 times "
+                          "its size, at least %4 MB, at most %5 MB)")
+        .arg(m_inflateAllowance / (1024 * 1024))
+        .arg(m_fileSize / 1024)
+        .arg(INFLATED_PER_FILE_BYTE)
+        .arg(MIN_INFLATED_BYTES / (1024 * 1024))
+        .arg(MAX_INFLATED_BYTES / (1024 * 1024));
 }
 
 qint64 XlWorkbook::cellCount() const
@@ -205,9 +267,21 @@ bool XlWorkbook::loadRaw(const char *data, unsigned size, int, int, int)
 {
     clear();
     m_error.clear();
-    m_tooManyCells = false;
     const QByteArray bytes = data ? QByteArray::fromRawData(data, int(qMin<unsigned>(size, INT_MAX)))
                                   : QByteArray();
+    m_tooLarge = false;
+    m_fileSize = bytes.size();
+    if (m_kind == Xlsx) {
+        m_inflateAllowance = qBound(MIN_INFLATED_BYTES, INFLATED_PER_FILE_BYTE * m_fileSize, MAX_INFLATED_BYTES);
+        m_keptAllowance = KEPT_BYTES_BASE + KEPT_PER_FILE_BYTE * m_fileSize;
+    } else {
+        m_inflateAllowance = MAX_INFLATED_BYTES;
+        m_keptAllowance = std::numeric_limits<qint64>::max();
+    }
+    m_keptBytes = 0;
+    m_inflatedBytes = 0;
+    m_keptCharacters = 0;
+    m_sharedStrings = 0;
     const bool loaded = m_kind == Xlsx ? readXlsx(this, bytes) : readXls(this, bytes);
     if (!loaded) {
         // Nothing half-read stays in the book.

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QVector>
 
+#include <limits>
 #include <memory>
 
 namespace xl {
@@ -101,8 +102,13 @@ public:
     // The grid of the .xlsx format.
     static constexpr int MAX_ROWS = 1048576;
     static constexpr int MAX_COLS = 16384;
-    // What a workbook's parts may inflate to, together.
+    // What a workbook's parts may inflate to, together, whatever the file's
+    // size.
     static constexpr qint64 MAX_INFLATED_BYTES = qint64(256) * 1024 * 1024;
+    // What the parts of a smaller file may inflate to: a hundred times the
+    // file (real workbooks compress five to ten times), and at least this.
+    static constexpr qint64 INFLATED_PER_FILE_BYTE = 100;
+    static constexpr qint64 MIN_INFLATED_BYTES = qint64(16) * 1024 * 1024;
     static constexpr int MAX_TEXT_LENGTH = 32767;
     // Cells a sheet, and a whole book, may hold when read: far more than
     // any importer reads (a Bio-Plex sheet of 384 wells by a few thousand
@@ -110,6 +116,25 @@ public:
     // less than a packed sheet of the full grid would take in memory.
     static constexpr qint64 MAX_CELLS_PER_SHEET = qint64(1) << 20;
     static constexpr qint64 MAX_CELLS_PER_BOOK = 4 * MAX_CELLS_PER_SHEET;
+    // More shared strings than the book may hold cells cannot all be used.
+    static constexpr qint64 MAX_SHARED_STRINGS = MAX_CELLS_PER_BOOK;
+    // Characters of all the texts a read keeps.
+    static constexpr qint64 MAX_TEXT_CHARACTERS = qint64(16) * 1024 * 1024;
+    // Sheets a book may hold when read: the generic template has two before
+    // one per analyte, and a test holds at most 4,096 analytes.
+    static constexpr int MAX_SHEETS = 4096 + 2;
+    // Memory a read may keep in cells, texts and sheets: this much, and
+    // twice the file's size. A small file that claims more is refused as
+    // soon as it does, not after it filled the memory.
+    static constexpr qint64 KEPT_BYTES_BASE = qint64(40) * 1024 * 1024;
+    static constexpr qint64 KEPT_PER_FILE_BYTE = 2;
+    // What the book spends on each thing it keeps, as measured (a cell in
+    // its row's map, a string in the shared-string list, a cell's own text,
+    // a sheet), besides two bytes per character of text.
+    static constexpr qint64 CELL_BYTES = 96;
+    static constexpr qint64 STRING_BYTES = 56;
+    static constexpr qint64 TEXT_BYTES = 32;
+    static constexpr qint64 SHEET_BYTES = 512;
     static constexpr int FIRST_CUSTOM_FORMAT = 164;
 
     explicit XlWorkbook(Kind kind) : m_kind(kind) {}
@@ -119,7 +144,7 @@ public:
                  int lastRow = -1) override;
     void setCancelFlag(const std::atomic<bool> *cancelled) override { m_cancelFlag = cancelled; }
     bool cancelRequested() const { return m_cancelFlag && m_cancelFlag->load(); }
-    bool tooManyCells() const override { return m_tooManyCells; }
+    bool tooLarge() const override { return m_tooLarge; }
     int sheetCount() const override { return int(m_sheets.size()); }
     Sheet *getSheet(int index) const override;
     bool dateUnpack(double value, int *year, int *month, int *day, int *hour = nullptr,
@@ -138,11 +163,26 @@ public:
     void setDate1904(bool date1904) { m_date1904 = date1904; }
     bool date1904() const { return m_date1904; }
     void setError(const QString &error) { m_error = error; }
-    // For a reader that just stored a cell in sheet (cellsBefore: the cells
-    // of the sheets read before it): true, with the error set and
-    // tooManyCells() true, when the sheet or the book is past the limits,
-    // and the load is to fail.
-    bool pastCellLimits(const XlSheet &sheet, qint64 cellsBefore);
+    // For the readers, each time they keep something: an empty text while
+    // the read stays within the limits, else the limit it passed (and
+    // tooLarge() becomes true), and the load is to fail. pastCellLimits is
+    // asked after a cell was stored in sheet (cellsBefore: the cells of the
+    // sheets read before it, newCell: whether the cell was not there yet).
+    QString pastCellLimits(const XlSheet &sheet, qint64 cellsBefore, bool newCell = true);
+    // bytes of memory kept, characters of them text.
+    QString keep(qint64 bytes, qint64 characters = 0);
+    QString keepSharedString(qint64 characters);
+    // A sheet listed after sheetsBefore others, with its name and another
+    // text of the given length.
+    QString keepSheet(qint64 sheetsBefore, const QString &name, qint64 otherCharacters);
+    // What the current read may inflate (see MIN_INFLATED_BYTES).
+    qint64 inflateAllowance() const { return m_inflateAllowance; }
+    QString pastInflateAllowance(qint64 inflated);
+    // What the last read inflated, and what it kept by the counts above
+    // (also after a refusal: how far a refused read went).
+    void setInflatedBytes(qint64 bytes) { m_inflatedBytes = bytes; }
+    qint64 inflatedBytes() const { return m_inflatedBytes; }
+    qint64 keptBytes() const { return m_keptBytes; }
     // Cells in all sheets, each counted once.
     qint64 cellCount() const;
     void clear();
@@ -157,7 +197,17 @@ public:
 private:
     Kind m_kind;
     const std::atomic<bool> *m_cancelFlag = nullptr;
-    bool m_tooManyCells = false;
+    bool m_tooLarge = false;
+    // The current read's allowances and what it kept so far.
+    qint64 m_fileSize = 0;
+    qint64 m_inflateAllowance = MAX_INFLATED_BYTES;
+    // Only .xlsx reads are held to the memory allowance: the .xls helper
+    // runs under limits of its own.
+    qint64 m_keptAllowance = std::numeric_limits<qint64>::max();
+    qint64 m_keptBytes = 0;
+    qint64 m_inflatedBytes = 0;
+    qint64 m_keptCharacters = 0;
+    qint64 m_sharedStrings = 0;
     bool m_date1904 = false;
     QString m_error;
     QList<XlSheet *> m_sheets;
@@ -166,6 +216,10 @@ private:
     QMap<int, QString> m_customFormats;
     QList<QByteArray> m_pictures;
 };
+
+// Text from a workbook as an error message quotes it: cut to a few dozen
+// characters.
+QString shownText(QStringView text);
 
 // The text a spreadsheet shows for an error cell.
 QString errorText(ErrorType error);

@@ -283,9 +283,13 @@ bool readXlsStream(XlWorkbook *book, const QByteArray &output)
             }
             // Rows past the grid are dropped, as the in-process reader did.
             if (row < quint32(XlWorkbook::MAX_ROWS)) {
+                const qint64 before = sheet->cellCount();
                 sheet->setCell(int(row), int(col), cell);
-                if (book->pastCellLimits(*sheet, cellsBefore))
+                const QString past = book->pastCellLimits(*sheet, cellsBefore, sheet->cellCount() != before);
+                if (!past.isEmpty()) {
+                    book->setError(past);
                     return false;
+                }
             }
             break;
         }

@@ -47,7 +47,10 @@ void importEverything(const QByteArray &bytes)
         test->setDataSourceName(QStringLiteral("Luminex"));
         BioPlexMultiAnalyteReader reader(bytes, xlsx);
         if (!reader.load(*test)) {
-            if (reader.lastError() != BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG)
+            // A refusal gives the reader's advice, or (a workbook over the
+            // reader's limits) none and the reason.
+            const bool advice = reader.lastError() == BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG;
+            if (!advice && (!reader.lastError().isEmpty() || reader.lastErrorDetails().trimmed().isEmpty()))
                 std::abort();
             continue;
         }
@@ -56,8 +59,13 @@ void importEverything(const QByteArray &bytes)
     }
     const QSharedPointer<CTest> test = environment()->makeTest();
     GenericExcelInputReader reader(bytes);
-    if (reader.load(*test) && (!linesSaySomething(reader.warnings()) || !Fuzz::valuesAreNumbersOrAbsent(*test)))
+    if (reader.load(*test)) {
+        if (!linesSaySomething(reader.warnings()) || !Fuzz::valuesAreNumbersOrAbsent(*test))
+            std::abort();
+    } else if (!reader.lastErrorDetails().isEmpty() && !reader.lastError().isEmpty()) {
+        // The reader's refusal comes with the general message and its reason.
         std::abort();
+    }
 }
 
 } // namespace

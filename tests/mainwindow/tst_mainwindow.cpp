@@ -2,6 +2,7 @@
 #include "OpenedUrls.h"
 #include "RecordingPage.h"
 #include "testsupport.h"
+#include "ZipPackage.h"
 
 #include "CNoSecurityPolicy.h"
 #include "FileSizeLimit.h"
@@ -172,6 +173,8 @@ private slots:
     void suffixRouting_data();
     void suffixRouting();
     void workbookKindRouting();
+    void workbookRefusalSaysWhy_data();
+    void workbookRefusalSaysWhy();
     void loadWarnings_data();
     void loadWarnings();
     void markupFileNameIsPlainText();
@@ -608,6 +611,61 @@ void tst_MainWindow::workbookKindRouting()
     QCOMPARE(window->test()->serialNumber(), QStringLiteral("X123"));
     QVERIFY(!prompts.messageTitles().contains(QStringLiteral("Error loading file")));
     QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), 2);
+}
+
+void tst_MainWindow::workbookRefusalSaysWhy_data()
+{
+    QTest::addColumn<bool>("generic");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
+
+    const QString invalid =
+        QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file.");
+    const QByteArray nested =
+        "<row><c><v>" + QByteArray("<x>").repeated(100000) + QByteArray("</x>").repeated(100000) + "</v></c></row>";
+    const QByteArray wideRow = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
+    const QString nestedWhy = QStringLiteral("^xl/worksheets/sheet1.xml, line 1, column \\d+: elements nested deeper "
+                                             "than 32 levels$");
+    QTest::newRow("generic, nested") << true << TestSupport::xlsxPackage({{"FI", nested}}) << invalid << nestedWhy;
+    QTest::newRow("bio-plex, nested") << false << TestSupport::xlsxPackage({{"FI", nested}})
+                                      << BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG << nestedWhy;
+    // Too many cells for the file's size: not the advice on the export's layout.
+    QTest::newRow("bio-plex, wide rows")
+        << false << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << invalid
+        << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
+}
+
+// A workbook the spreadsheet reader refuses: the box keeps its text and
+// gives the reader's reason (which part, which line, which limit) as its
+// details.
+void tst_MainWindow::workbookRefusalSaysWhy()
+{
+    QFETCH(bool, generic);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, details);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/refused/book.xlsx"));
+    m_fixture->policy()->setFile(url, bytes);
+    ScriptedPrompts prompts;
+    auto window = m_fixture->makeWindow();
+    prompts.answerExec([generic](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(generic ? QStringLiteral("m_genericInputBox")
+                                                                    : QStringLiteral("m_bioPlexMultiBox")),
+                          Qt::LeftButton);
+        dialog->accept();
+    });
+    prompts.answerMessage(QMessageBox::Ok);
+    QVERIFY(window->openFile(url));
+    QVERIFY(!window->test());
+    const QList<ScriptedPrompts::Request> boxes = prompts.requestsOf(ScriptedPrompts::Kind::Message);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Error loading file"));
+    QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes.first().text, text);
+    QCOMPARE(boxes.first().textFormat, Qt::PlainText);
+    QVERIFY2(QRegularExpression(details).match(boxes.first().detailedText).hasMatch(),
+             qPrintable(boxes.first().detailedText));
 }
 
 // What an import could not read reaches the user in one warning after the

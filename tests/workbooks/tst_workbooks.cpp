@@ -15,6 +15,7 @@
 #include "LuminexFactory.h"
 #include "TestEnvironment.h"
 #include "testsupport.h"
+#include "ZipPackage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,8 +122,8 @@ private slots:
     void factoryRefusesOversizedFile();
     void cancelledImport_data();
     void cancelledImport();
-    void sheetPastCellLimit_data();
-    void sheetPastCellLimit();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
 
     void dataTypeDialog();
     void dataTypeDialogButtons_data();
@@ -636,33 +637,77 @@ void tst_Workbooks::cancelledImport()
     }
 }
 
-void tst_Workbooks::sheetPastCellLimit_data()
+void tst_Workbooks::refusalsSayWhy_data()
 {
     QTest::addColumn<bool>("generic");
-    QTest::newRow("generic") << true;
-    QTest::newRow("bio-plex") << false;
+    QTest::addColumn<QByteArray>("bytes");
+    // The Bio-Plex reader's wrong-format message, else none (the general one).
+    QTest::addColumn<bool>("layoutAdvice");
+    QTest::addColumn<QString>("details");
+
+    const QByteArray wideRow = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
+    const QByteArray nested = QByteArray("<x>").repeated(100000) + "1" + QByteArray("</x>").repeated(100000);
+    QFile bomb(TestSupport::testDataPath(QStringLiteral("/xl/hostile/bomb.xlsx")));
+    QVERIFY(bomb.open(QIODevice::ReadOnly));
+    const QByteArray bombBytes = bomb.readAll();
+    for (const bool generic : {true, false}) {
+        const QByteArray reader = generic ? "generic: " : "bio-plex: ";
+        // Over a limit: the layout is not what is wrong, the reason says what is.
+        QTest::newRow(reader + "wide rows")
+            << generic << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << false
+            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
+        QTest::newRow(reader + "inflates far beyond its size")
+            << generic << bombBytes << false << "^the workbook's parts inflate to more than \\d+ MB, the most a workbook file of 300 KB";
+        // Damaged: the Bio-Plex reader's advice still, with where and why.
+        QTest::newRow(reader + "nested value")
+            << generic << TestSupport::xlsxPackage({{"FI", "<row><c><v>" + nested + "</v></c></row>"}}) << !generic
+            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: elements nested deeper than 32 levels$";
+        QTest::newRow(reader + "not a zip") << generic << QByteArray("plain text, no workbook") << !generic
+                                            << "^the data is not a zip package$";
+    }
 }
 
-// A sheet holding more cells than any importer reads (rows of 16,384 cells)
-// is refused with the importer's wrong-format message, after reading no
-// more than the limit.
-void tst_Workbooks::sheetPastCellLimit()
+// A workbook the spreadsheet reader refuses gives the reason (which part,
+// which line, which limit) for the details of the box; one over the
+// reader's limits is not answered with advice on its layout. Nothing is
+// kept of it.
+void tst_Workbooks::refusalsSayWhy()
 {
     QFETCH(bool, generic);
-    QFile file(TestSupport::testDataPath(QStringLiteral("/xl/hostile/wide_rows.xlsx")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, layoutAdvice);
+    QFETCH(QString, details);
     const QSharedPointer<CTest> test = m_env->makeTest();
+    QString error;
+    QString reason;
     if (generic) {
         GenericExcelInputReader reader(bytes);
         QVERIFY(!reader.load(*test));
-        QCOMPARE(reader.lastError(), GenericExcelInputReader::WRONG_FORMAT_MSG);
+        error = reader.lastError();
+        reason = reader.lastErrorDetails();
     } else {
         BioPlexMultiAnalyteReader reader(bytes, true);
         QVERIFY(!reader.load(*test));
-        QCOMPARE(reader.lastError(), BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG);
+        error = reader.lastError();
+        reason = reader.lastErrorDetails();
     }
+    QCOMPARE(error, layoutAdvice ? BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG : QString());
+    QVERIFY2(QRegularExpression(details).match(reason).hasMatch(), qPrintable(reason));
     QCOMPARE(test->plateList()->size(), 0);
+
+    // The importers hand the reason on for the box.
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/refused.xlsx"));
+    m_env->policy()->setFile(url, bytes);
+    std::unique_ptr<ResultsFactory> factory;
+    if (generic)
+        factory = std::make_unique<GenericInputFactory>();
+    else
+        factory = std::make_unique<LuminexFactory>();
+    factory->setSecurityPolicy(m_env->policy());
+    factory->extractResults(url);
+    QVERIFY(!factory->result());
+    QCOMPARE(factory->lastError(), error);
+    QCOMPARE(factory->lastErrorDetails(), reason);
 }
 
 void tst_Workbooks::dataTypeDialog()

@@ -2,6 +2,7 @@
 #include "XlWorkbook.h"
 #include "testsupport.h"
 #include "XlsxReadBack.h"
+#include "ZipPackage.h"
 #include "BuildPaths.h"
 
 #include <QBuffer>
@@ -150,6 +151,12 @@ private slots:
     void cancelKillsBusyHelper();
     void sheetCellLimit_data();
     void sheetCellLimit();
+    void refusesDeepNesting_data();
+    void refusesDeepNesting();
+    void readsTextOfNestedElements();
+    void measuresUtf16PartsByCharacter();
+    void refusesOverBoundShapes_data();
+    void refusesOverBoundShapes();
     void hostileXlsStaysInHelper_data();
     void hostileXlsStaysInHelper();
 
@@ -384,14 +391,12 @@ void tst_Xl::refusesHostileInput()
     timer.start();
     QVERIFY(!book->loadRaw(bytes.constData(), unsigned(bytes.size())));
     QVERIFY(!book->errorMessage().isEmpty());
-    // Refused for its size, which the importers tell apart from no workbook.
-    QCOMPARE(book->tooManyCells(), file == QLatin1String("wide_rows.xlsx"));
+    // Refused for its size (both inflate hundreds of times their size),
+    // which the importers tell apart from no workbook.
+    QCOMPARE(book->tooLarge(), file == QLatin1String("wide_rows.xlsx") || file == QLatin1String("bomb.xlsx"));
     QCOMPARE(book->sheetCount(), 0);
-    // A hang guard only; speed is measured by the benchmarks. The sheet of
-    // wide rows is read up to the cell limit, a million cells, before it is
-    // refused: several times longer than any other file here.
-    const qint64 guard = file == QLatin1String("wide_rows.xlsx") ? 60000 : 20000;
-    QVERIFY2(timer.elapsed() < guard, QByteArray::number(timer.elapsed()));
+    // A hang guard only; speed is measured by the benchmarks.
+    QVERIFY2(timer.elapsed() < 20000, QByteArray::number(timer.elapsed()));
 }
 
 void tst_Xl::writesAndReadsBack()
@@ -741,11 +746,209 @@ void tst_Xl::sheetCellLimit()
 
     xl::XlWorkbook book(xl::XlWorkbook::Xls);
     QCOMPARE(xl::readXlsStream(&book, stream), !refused);
-    QCOMPARE(book.tooManyCells(), refused);
+    QCOMPARE(book.tooLarge(), refused);
     if (refused)
-        QCOMPARE(book.errorMessage(), QStringLiteral("the sheet \"Wide\" holds more cells than any importer reads"));
+        QCOMPARE(book.errorMessage(),
+                 QStringLiteral("the sheet \"Wide\" holds more than 1048576 cells, more than any importer reads"));
     else
         QCOMPARE(book.sheets().value(0)->cellCount(), cells);
+}
+
+namespace {
+
+// Elements nested n deep around a text, as a hostile file holds them.
+QByteArray nested(int depth, const QByteArray &inner = "1")
+{
+    return QByteArray("<x>").repeated(depth) + inner + QByteArray("</x>").repeated(depth);
+}
+
+const QByteArray NS = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+} // namespace
+
+void tst_Xl::refusesDeepNesting_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("part");
+    // About 100,000 elements, a few hundred KB inflated, 2 KB in the file:
+    // a recursive read of the text overflows the stack.
+    const int deep = 100000;
+    QTest::newRow("cell value") << TestSupport::xlsxPackage({{"S", "<row><c><v>" + nested(deep) + "</v></c></row>"}})
+                                << "xl/worksheets/sheet1.xml";
+    QTest::newRow("inline text")
+        << TestSupport::xlsxPackage({{"S", "<row><c t=\"inlineStr\"><is><t>" + nested(deep) + "</t></is></c></row>"}})
+        << "xl/worksheets/sheet1.xml";
+    QTest::newRow("rich text run")
+        << TestSupport::xlsxPackage({{"S", "<row><c t=\"inlineStr\"><is><r><t>a</t></r>" + nested(deep)
+                                               + "</is></c></row>"}})
+        << "xl/worksheets/sheet1.xml";
+    QTest::newRow("shared string") << TestSupport::xlsxPackage({{"S", "<row><c t=\"s\"><v>0</v></c></row>"}},
+                                                               "<si><t>" + nested(deep) + "</t></si>")
+                                   << "xl/sharedStrings.xml";
+    QTest::newRow("outside the sheet data")
+        << TestSupport::xlsxPackage({{"S", "<row><c><v>1</v></c></row>"}}, QByteArray(),
+                                    {{"xl/worksheets/sheet1.xml", "<worksheet " + NS + ">" + nested(deep)
+                                                                      + "</worksheet>"}})
+        << "xl/worksheets/sheet1.xml";
+    QTest::newRow("workbook") << TestSupport::xlsxPackage(
+        {{"S", ""}}, QByteArray(), {{"xl/workbook.xml", "<workbook " + NS + ">" + nested(deep) + "</workbook>"}})
+                              << "xl/workbook.xml";
+    QTest::newRow("relationships")
+        << TestSupport::xlsxPackage({{"S", ""}}, QByteArray(), {{"_rels/.rels", nested(deep)}}) << "_rels/.rels";
+    // Just past the depth the reader takes.
+    QTest::newRow("33 levels") << TestSupport::xlsxPackage({{"S", "<row><c><v>" + nested(29) + "</v></c></row>"}})
+                               << "xl/worksheets/sheet1.xml";
+}
+
+// A part nested deeper than any workbook is refused with where and why, as
+// soon as the reader is that deep: no stack is spent per level.
+void tst_Xl::refusesDeepNesting()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, part);
+    QVERIFY(bytes.size() < 4096);
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY(!book.loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QVERIFY(!book.tooLarge());
+    QCOMPARE(book.sheetCount(), 0);
+    const QRegularExpression reason(QStringLiteral("^%1, line 1, column \\d+: elements nested deeper than 32 levels$")
+                                        .arg(QRegularExpression::escape(part)));
+    QVERIFY2(reason.match(book.errorMessage()).hasMatch(), qPrintable(book.errorMessage()));
+}
+
+// Within the depth, the text of elements inside a value or a string is
+// read as before: joined, in document order.
+void tst_Xl::readsTextOfNestedElements()
+{
+    const QByteArray bytes = TestSupport::xlsxPackage(
+        {{"S", "<row><c><v>1<x>2<y>3</y></x>" + nested(20, "4") + "</v></c>"
+               "<c t=\"inlineStr\"><is><t>a<x>b</x></t><r><t>c</t></r><rPh><t>not read</t></rPh></is></c>"
+               "<c t=\"s\"><v>0</v></c></row>"}},
+        "<si><r><t>d" + nested(20, "e") + "</t></r></si>");
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY2(book.loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book.errorMessage()));
+    const xl::Sheet *sheet = book.getSheet(0);
+    QCOMPARE(sheet->readNum(0, 0), 1234.0);
+    QCOMPARE(sheet->readStr(0, 1), QStringLiteral("abc"));
+    QCOMPARE(sheet->readStr(0, 2), QStringLiteral("de"));
+}
+
+// A part in UTF-16 is measured by its characters: one whose bytes hold "<"
+// inside wider characters is read, and a text of over a megabyte in it is
+// still one text, refused as such.
+void tst_Xl::measuresUtf16PartsByCharacter()
+{
+    const auto utf16Sheet = [](const QString &text) {
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet %1><sheetData><row>"
+                                           "<c t=\"inlineStr\"><is><t>%2</t></is></c></row></sheetData></worksheet>")
+                                .arg(QString::fromLatin1(NS), text);
+        QByteArray bytes("\xff\xfe");
+        bytes.append(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+        return TestSupport::xlsxPackage({{"S", ""}}, QByteArray(), {{"xl/worksheets/sheet1.xml", bytes}});
+    };
+    // U+3C3C and U+213C: every code unit holds a byte "<".
+    const QString wide = QString(QChar(0x3C3C)) + QChar(0x213C);
+    QByteArray bytes = utf16Sheet(wide.repeated(1000));
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY2(book.loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book.errorMessage()));
+    QCOMPARE(book.getSheet(0)->readStr(0, 0), wide.repeated(1000));
+
+    bytes = utf16Sheet(wide.repeated(300000));
+    QVERIFY(!book.loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QVERIFY2(book.errorMessage().endsWith(QLatin1String(": a tag or text longer than 1024 KB")),
+             qPrintable(book.errorMessage()));
+}
+
+void tst_Xl::refusesOverBoundShapes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    // The most the read may have inflated when it stops: refused early,
+    // not after the whole.
+    QTest::addColumn<qint64>("inflatedAtMost");
+
+    const qint64 mb = 1024 * 1024;
+    // Rows of the grid's width: 655,360 cells in 10 MB inflated, a few KB
+    // in the file, refused by the memory they take after two thirds.
+    const QByteArray wideRow = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
+    QTest::newRow("wide rows") << TestSupport::xlsxPackage({{"S", wideRow.repeated(40)}})
+                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than "
+                                  "40 MB of memory, the most a workbook file of \\d+ KB may take \\(40 MB and twice "
+                                  "the file's size\\)"
+                               << 7 * mb;
+    // A million empty shared strings in 5 KB.
+    QTest::newRow("many shared strings")
+        << TestSupport::xlsxPackage({{"S", ""}}, QByteArray("<si/>").repeated(1000000))
+        << "xl/sharedStrings.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB.*" << 5 * mb;
+    // 600 inline texts of 32,767 characters, 19.7 million in all, varied
+    // enough that the file is large enough to inflate to them.
+    QByteArray longTexts = "<row>";
+    quint32 seed = 1;
+    for (int i = 0; i < 600; ++i) {
+        QByteArray block(4096, 'a');
+        for (char &c : block) {
+            seed = seed * 1103515245u + 12345u;
+            c = char('a' + (seed >> 16) % 26);
+        }
+        longTexts += "<c t=\"inlineStr\"><is><t>" + block.repeated(8).left(32767) + "</t></is></c>";
+    }
+    longTexts += "</row>";
+    QTest::newRow("long inline texts")
+        << TestSupport::xlsxPackage({{"S", longTexts}})
+        << "xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's texts hold more than 16777216 characters"
+        << 17 * mb;
+    // 5,000 sheets, counted as the workbook lists them: none is read.
+    QByteArray entries;
+    for (int i = 1; i <= 5000; ++i)
+        entries += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i)
+                   + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"rId1\"/>";
+    QTest::newRow("many sheets")
+        << TestSupport::xlsxPackage({{"S", "<row><c><v>1</v></c></row>"}}, QByteArray(),
+                                    {{"xl/workbook.xml", "<workbook " + NS + "><sheets>" + entries
+                                                             + "</sheets></workbook>"}})
+        << "xl/workbook.xml, line 1, column \\d+: the workbook has more than 4098 sheets" << mb;
+    // A sheet that inflates to 20 MB from 20 KB: refused from the zip
+    // directory before a byte is inflated.
+    QTest::newRow("inflates far beyond its size")
+        << TestSupport::xlsxPackage({{"S", QByteArray(20 * mb, ' ')}})
+        << "the workbook's parts inflate to more than 16 MB, the most a workbook file of \\d+ KB may \\(100 times its size, "
+           "at least 16 MB, at most 256 MB\\)"
+        << qint64(0);
+    // One text, and one comment holding "<", of 2 MB: the XML reader would
+    // hold each whole.
+    QTest::newRow("long text") << TestSupport::xlsxPackage(
+        {{"S", "<row><c t=\"inlineStr\"><is><t>" + QByteArray(2 * mb, 'a') + "</t></is></c></row>"}})
+                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: a tag or text longer than 1024 KB"
+                               << 2 * mb;
+    QTest::newRow("long comment") << TestSupport::xlsxPackage({{"S", "<!--" + QByteArray(2 * mb, '<') + "-->"}})
+                                  << "xl/worksheets/sheet1.xml, line 1, column \\d+: a tag or text longer than 1024 KB"
+                                  << 2 * mb;
+    QTest::newRow("long tag") << TestSupport::xlsxPackage(
+        {{"S", "<row><c r=\"A1\" x=\"" + QByteArray(2 * mb, '>') + "\"><v>1</v></c></row>"}})
+                              << "xl/worksheets/sheet1.xml, line 1, column \\d+: a tag or text longer than 1024 KB"
+                              << 2 * mb;
+}
+
+// Shapes of small files that claim a lot are refused as soon as they pass
+// a limit, with the limit named, and count as too large rather than as no
+// workbook.
+void tst_Xl::refusesOverBoundShapes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QFETCH(qint64, inflatedAtMost);
+    QVERIFY(!bytes.isEmpty());
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY(!book.loadRaw(bytes.constData(), unsigned(bytes.size())));
+    QVERIFY2(QRegularExpression(QLatin1Char('^') + reason + QLatin1Char('$')).match(book.errorMessage()).hasMatch(),
+             qPrintable(book.errorMessage()));
+    QVERIFY(book.tooLarge() || reason.contains(QLatin1String("longer than")));
+    QCOMPARE(book.sheetCount(), 0);
+    QVERIFY2(book.inflatedBytes() <= inflatedAtMost, QByteArray::number(book.inflatedBytes()));
+    // What the read kept stays within its allowance.
+    QVERIFY2(book.keptBytes() <= xl::XlWorkbook::KEPT_BYTES_BASE + 2 * bytes.size() + 2 * 32767
+                                     + xl::XlWorkbook::CELL_BYTES,
+             QByteArray::number(book.keptBytes()));
 }
 
 void tst_Xl::hostileXlsStaysInHelper_data()

@@ -87,7 +87,9 @@ QMessageBox::StandardButton ScreenshotPrompts::detailedMessage(QWidget *parent, 
     box.setText(text);
     box.setDetailedText(detailedText);
     box.show();
-    writeGrab(&box, m_outDir, takeName(QStringLiteral("message")), &m_written);
+    const QString name = takeName(QStringLiteral("message"));
+    writeGrab(&box, m_outDir, name, &m_written);
+    m_boxTitles << name + QStringLiteral(": ") + title;
     const QMessageBox::StandardButton answer = m_nextAnswer;
     m_nextAnswer = QMessageBox::Cancel;
     return (buttons & answer) ? answer : QMessageBox::NoButton;

@@ -16,7 +16,8 @@ public:
     void expect(const QString &name, QMessageBox::StandardButton answer = QMessageBox::Cancel,
                 int dialogResult = 0);
     QStringList written() const;
-    // "picture: title" of every message box, whose frame offscreen has none.
+    // "picture: title" of every message box (with details or not), whose
+    // frame offscreen has none.
     QStringList boxTitles() const;
     // The answer to the "Source Data Type" question: the generic input
     // template when true, else the Bio-Plex export. The question is pictured
