@@ -376,7 +376,7 @@ bool MainWorkspace::openFile(const QUrl &url)
         if (importer->wasCancelled())
             return;
         const QSharedPointer<CTest> test = importer->result();
-        loadTestIntoAnalysisArea(test, importer->lastError());
+        loadTestIntoAnalysisArea(test, importer->lastError(), importer->lastErrorDetails());
         // Only a file that opened is worth offering again.
         if (!test || m_test != test)
             return;
@@ -404,14 +404,19 @@ void MainWorkspace::showLoadWarnings(const QString &fileName, const QStringList 
     UserPrompts::instance()->warning(this, tr("Problems Reading File"), text);
 }
 
-void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error)
+void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error,
+                                             const QString &errorDetails)
 {
     if (!test) {
-        UserPrompts::instance()->critical(
-            this, tr("Error loading file"),
-            error.isEmpty()
-                ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
-                : error);
+        const QString text = error.isEmpty()
+            ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
+            : error;
+        // Why the importer refused the file, where it says: the box's text stays as it is.
+        if (errorDetails.isEmpty())
+            UserPrompts::instance()->critical(this, tr("Error loading file"), text);
+        else
+            UserPrompts::instance()->detailedMessage(this, QMessageBox::Critical, tr("Error loading file"), text,
+                                                     errorDetails);
         return;
     }
     const bool auditTrail = m_securityPolicy->auditTrailRequired();

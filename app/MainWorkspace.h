@@ -146,7 +146,8 @@ private:
     void loadConfigurationInformation();
     void setupAnalysisPanel();
     void initializeCommonDialogs();
-    void loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error);
+    void loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error,
+                                  const QString &errorDetails = QString());
     // After a load that put its test in the window: what the importer could
     // not read, all of it to the log and the first lines to the user.
     void showLoadWarnings(const QString &fileName, const QStringList &warnings);

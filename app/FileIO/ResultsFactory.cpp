@@ -41,6 +41,11 @@ QString ResultsFactory::lastError() const
     return m_lastError;
 }
 
+QString ResultsFactory::lastErrorDetails() const
+{
+    return m_lastErrorDetails;
+}
+
 bool ResultsFactory::wasCancelled() const
 {
     return m_cancelled.load();
@@ -67,6 +72,9 @@ bool ResultsFactory::refuseOversizedFile(const QUrl &url)
                                 .arg(url.toString(QUrl::PreferLocalFile))
                                 .arg(file.size())
                                 .arg(MAX_INPUT_FILE_SIZE);
+    m_lastErrorDetails = QStringLiteral("The file has %1 bytes; an input file may have at most %2.")
+                             .arg(file.size())
+                             .arg(MAX_INPUT_FILE_SIZE);
     return true;
 }
 

@@ -34,6 +34,10 @@ public:
     // Null until an extraction built a test, and after one that failed.
     QSharedPointer<CTest> result() const;
     QString lastError() const;
+    // Why the last extraction refused its file (which section or part, which
+    // line, which limit, which encoding), for the details of the box that
+    // shows lastError() or the general message; empty when there is none.
+    QString lastErrorDetails() const;
     bool wasCancelled() const;
     // What a successful extraction could not read (skipped records, rows,
     // cells), one human-readable line each.
@@ -55,8 +59,9 @@ signals:
     void done();
 
 protected:
-    // True, with a warning logged, for a local file above MAX_INPUT_FILE_SIZE.
-    static bool refuseOversizedFile(const QUrl &url);
+    // True, with a warning logged and the reason in lastErrorDetails(), for
+    // a local file above MAX_INPUT_FILE_SIZE.
+    bool refuseOversizedFile(const QUrl &url);
     void addWarning(const QString &text);
     // A new empty test that shares the policy and settings given to the
     // importer.
@@ -70,6 +75,7 @@ protected:
     QSharedPointer<CUserConfigurationFile> m_userConfigurationFile;
     QSharedPointer<CInstrumentConfigurationFile> m_instrumentConfigurationFile;
     QString m_lastError;
+    QString m_lastErrorDetails;
     QStringList m_warnings;
     // Written by the GUI thread while a pool thread runs the extraction.
     // Never cleared inside an extraction, so a cancel that arrives before

@@ -25,6 +25,7 @@ void LuminexFactory::cancel()
 void LuminexFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
+    m_lastErrorDetails.clear();
     if (url.isEmpty() || m_cancelled)
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
@@ -48,6 +49,8 @@ void LuminexFactory::extractResults(const QUrl &url)
         reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         warnings = reader.warnings();
+        // The box keeps the general message; the reason goes in its details.
+        m_lastErrorDetails = reader.refusalReason();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
         reader.setCancelFlag(&m_cancelled);
@@ -58,6 +61,7 @@ void LuminexFactory::extractResults(const QUrl &url)
     if (m_cancelled) {
         m_result.reset();
         m_lastError.clear();
+        m_lastErrorDetails.clear();
         return;
     }
     if (!loaded) {
