@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <utility>
+
 LuminexFactory::LuminexFactory(QObject *parent)
     : ResultsFactory(parent)
 {
@@ -41,11 +43,14 @@ void LuminexFactory::extractResults(const QUrl &url)
     m_warnings.clear();
     QStringList warnings;
     bool loaded = false;
-    QByteArray csvBytes;
+    XPonentChecksum::Result checksum = XPonentChecksum::Matches;
     if (suffix == QLatin1String("csv")) {
-        csvBytes = policy->openFile(url);
+        QByteArray csvBytes = policy->openFile(url);
         qInfo().noquote() << QStringLiteral("Reading CSV file ") + url.toString();
-        XPonentCsvReader reader(csvBytes);
+        // Counted first, so that the reader holds the only copy of the bytes
+        // and lets it go once it has the rows.
+        checksum = XPonentChecksum::check(csvBytes);
+        XPonentCsvReader reader(std::exchange(csvBytes, QByteArray()));
         reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         warnings = reader.warnings();
@@ -73,7 +78,7 @@ void LuminexFactory::extractResults(const QUrl &url)
     }
     if (suffix == QLatin1String("csv")) {
         // Read anyway: the values may all be there, and the user decides.
-        switch (XPonentChecksum::check(csvBytes)) {
+        switch (checksum) {
         case XPonentChecksum::Matches:
             break;
         case XPonentChecksum::Missing:
@@ -87,11 +92,6 @@ void LuminexFactory::extractResults(const QUrl &url)
                                  .arg(fileName));
             break;
         }
-    }
-    // Cancel may come while the checksum is counted.
-    if (m_cancelled) {
-        m_result.reset();
-        return;
     }
     test->setName(QString());
     test->setFileName(QUrl());

@@ -326,7 +326,7 @@ bool XPonentCsvReader::refuse(const QString &reason) const
 
 QString XPonentCsvReader::encodingHint() const
 {
-    const QByteArrayView start = QByteArrayView(m_bytes).first(qMin<qsizetype>(m_bytes.size(), 4096));
+    const QByteArrayView start = m_head;
     if (QStringConverter::encodingForData(start))
         return QString();
     if (start.contains('\0')) {
@@ -355,6 +355,11 @@ bool XPonentCsvReader::readRows(XPonentCsvRows *rows)
                                                      QStringConverter::Utf8);
     m_bytesRead = device.pos();
     m_firstCell = keeper.firstCell;
+    m_head = m_bytes.first(qMin<qsizetype>(m_bytes.size(), 4096));
+    device.close();
+    // The rows hold what the later steps read: a file of 100 MB is not
+    // held twice while the test is built.
+    m_bytes = QByteArray();
     if (keeper.cutRows > 0) {
         m_warnings.add(QStringLiteral("Line %1: cells beyond %2 in a row, or characters beyond %3 in a cell, "
                                       "were not read (%4 rows in all).")

@@ -119,7 +119,10 @@ private:
     double measurement(const QList<QString> &row, int column, const QString &section,
                        const QString &analyte) const;
 
+    // Let go once the rows are read: the later steps read the rows.
     QByteArray m_bytes;
+    // The file's first bytes, for what a refusal says of its encoding.
+    QByteArray m_head;
     const std::atomic<bool> *m_cancelFlag = nullptr;
     mutable QString m_refusal;
     qint64 m_bytesRead = 0;
