@@ -234,8 +234,8 @@ void tst_QtCsv::processorStopsRead()
     QCOMPARE(all.rows, (Rows{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
 }
 
-// The importer reads through a text-mode device, which drops the CR of
-// every CRLF before the reader sees it.
+// A text-mode device drops the CR of every CRLF before the reader sees it:
+// the rows are those of the plain device.
 void tst_QtCsv::readTextModeDevice()
 {
     const QByteArray crlf("Program,\"a\r\nb\"\r\n\r\nx,y\r\n");
