@@ -335,7 +335,8 @@ QString XPonentCsvReader::encodingHint() const
                               "Unicode with a byte-order mark.");
     }
     QStringDecoder utf8(QStringConverter::Utf8);
-    const QString decoded = utf8.decode(start);
+    const QString text = utf8.decode(start);
+    Q_UNUSED(text)
     if (utf8.hasError()) {
         return QStringLiteral(" Its first bytes are not UTF-8 text, and it has no byte-order mark that names "
                               "another encoding.");
@@ -438,11 +439,14 @@ bool XPonentCsvReader::load(CTest &test)
         return false;
     if (header.isEmpty() || header.first().value(0) != QLatin1String("Program")) {
         const QString hint = encodingHint();
-        if (!hint.isEmpty())
-            return refuse(QStringLiteral("The file does not start with the \"Program\" row of an xPONENT export.") + hint);
+        if (!hint.isEmpty()) {
+            return refuse(QStringLiteral("The file does not start with the \"Program\" row of an xPONENT export.")
+                          + hint);
+        }
         if (m_firstCell.isNull())
             return refuse(QStringLiteral("The file holds no cells."));
-        return refuse(QStringLiteral("The file starts with \"%1\", not with the \"Program\" row of an xPONENT export.")
+        return refuse(QStringLiteral("The file starts with \"%1\", not with the \"Program\" row of an xPONENT "
+                                     "export.")
                           .arg(OutsideText::quoted(OutsideText::writableName(m_firstCell))));
     }
     processHeader(header, test);
@@ -531,9 +535,8 @@ bool XPonentCsvReader::processMedian(RowIterator &it, CTest &test) const
     const QString responseLabel = test.responseLabel();
     QMap<int, XponentCsvPlateData> records;
     while (nextInSection(it, row)) {
-        if (row.size() < 2) {
+        if (row.size() < 2)
             return refuse(QStringLiteral("Median section, line %1: the row has no sample cell.").arg(it.line()));
-        }
         const LocationData where = extractLocationData(row.at(0));
         if (where.plateNumber < 1 || !where.location.isValid())
             return refuse(notAWell(QStringLiteral("Median"), it.line(), row.at(0)));
