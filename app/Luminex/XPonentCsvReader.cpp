@@ -362,8 +362,8 @@ bool XPonentCsvReader::readRows(XPonentCsvRows *rows)
     // held twice while the test is built.
     m_bytes = QByteArray();
     if (keeper.cutRows > 0) {
-        m_warnings.add(QStringLiteral("Line %1: cells beyond %2 in a row, or characters beyond %3 in a cell, "
-                                      "were not read (%4 rows in all).")
+        m_warnings.add(QStringLiteral("Line %1: a row of more than %2 cells, or a cell of more than %3 "
+                                      "characters, was cut there; rows cut: %4.")
                            .arg(keeper.firstCutLine)
                            .arg(MAX_ROW_CELLS)
                            .arg(MAX_CELL_LENGTH)

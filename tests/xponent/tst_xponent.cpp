@@ -892,9 +892,9 @@ void tst_XPonent::overlongCellsAndRows()
     QString details;
     const QSharedPointer<CTest> test = import(text, QStringLiteral("long.csv"), nullptr, &warnings, &details);
     QVERIFY2(test, qPrintable(details));
-    QCOMPARE(warnings.filter(QStringLiteral("were not read")),
-             QStringList{QStringLiteral("Line 2: cells beyond 65536 in a row, or characters beyond 1048576 in a "
-                                        "cell, were not read (2 rows in all).")});
+    QCOMPARE(warnings.filter(QStringLiteral("was cut there")),
+             QStringList{QStringLiteral("Line 2: a row of more than 65536 cells, or a cell of more than 1048576 "
+                                        "characters, was cut there; rows cut: 2.")});
     QCOMPARE(probe(*test, QStringLiteral("response 1 A1 0")), QStringLiteral("1"));
 }
 
