@@ -13,6 +13,32 @@ namespace {
 // Bytes read and decoded at a time.
 constexpr qint64 CHUNK_BYTES = 64 * 1024;
 
+// UTF-16 and UTF-32 text may hold lone surrogates, which no writer can
+// encode: they read as U+FFFD, as malformed UTF-8 does. Checks the text from
+// `from` and returns where the next check starts: a high surrogate at the
+// end waits for the chunk that may bring its pair.
+qsizetype replaceLoneSurrogates(QString &text, qsizetype from, bool last)
+{
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 == size && !last)
+                return i;
+            if (i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                i += 2;
+                continue;
+            }
+            text[i] = QChar::ReplacementCharacter;
+        } else if (c.isLowSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+        ++i;
+    }
+    return size;
+}
+
 } // namespace
 
 // A state machine over the decoded text, fed chunk by chunk; a row goes to
@@ -195,10 +221,16 @@ bool Reader::readToProcessor(QIODevice &device, AbstractProcessor &processor, co
     // A byte-order mark names the encoding unambiguously; the decoder drops
     // it and keeps a character cut between two chunks for the next one.
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(device.peek(4));
-    QStringDecoder decoder(marked.value_or(encoding));
+    const QStringConverter::Encoding used = marked.value_or(encoding);
+    QStringDecoder decoder(used);
+    const bool unitsUnchecked = used != QStringConverter::Utf8 && used != QStringConverter::Latin1
+        && used != QStringConverter::System;
     Parser parser(separator, textDelimiter, processor);
     QByteArray chunk(CHUNK_BYTES, Qt::Uninitialized);
     QString pending;
+    // Where pending is not yet checked for lone surrogates. The parser
+    // leaves a tail of a chunk unread, so it never reads past it.
+    qsizetype unchecked = 0;
     bool last = false;
     while (!last && !parser.stopped()) {
         if (processor.stopRequested())
@@ -207,7 +239,11 @@ bool Reader::readToProcessor(QIODevice &device, AbstractProcessor &processor, co
         last = got <= 0;
         if (got > 0)
             pending += decoder.decode(QByteArrayView(chunk.constData(), got));
-        pending.remove(0, parser.parse(pending, last));
+        if (unitsUnchecked)
+            unchecked = replaceLoneSurrogates(pending, unchecked, last);
+        const qsizetype taken = parser.parse(pending, last);
+        pending.remove(0, taken);
+        unchecked = qMax<qsizetype>(0, unchecked - taken);
     }
     parser.finish();
     return !parser.stopped();

@@ -82,6 +82,7 @@ private slots:
     void readMarkedEncodings_data();
     void readMarkedEncodings();
     void rowLimitsAndLines();
+    void loneSurrogatesReplaced();
 
     void write_data();
     void write();
@@ -338,6 +339,22 @@ void tst_QtCsv::rowLimitsAndLines()
              (Rows{{"abcd", "b", "c"}, {"xy"}, {"q\nr"}, {"z"}, {}, {"last", "wwww"}}));
     QCOMPARE(limited.lines, (QList<qsizetype>{1, 2, 3, 5, 6, 7}));
     QCOMPARE(limited.cut, (QList<int>{1, 0, 0, 0, 0, 1}));
+}
+
+// UTF-16 and UTF-32 can carry halves of surrogate pairs that no writer can
+// encode: they read as U+FFFD, as malformed UTF-8 does; whole pairs stay.
+void tst_QtCsv::loneSurrogatesReplaced()
+{
+    const Rows expected{{QStringLiteral("a\uFFFD"), QStringLiteral("\uFFFDb") + QString::fromUcs4(U"\U00010402")}};
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char16_t unit : {u'a', char16_t(0xD800), u',', char16_t(0xDC00), u'b', char16_t(0xD801),
+                                char16_t(0xDC02), u'\n'})
+        utf16 += QByteArray(reinterpret_cast<const char *>(&unit), 2);
+    QCOMPARE(readBytes(utf16), expected);
+    QByteArray utf32("\xFF\xFE\x00\x00", 4);
+    for (const char32_t code : {U'a', char32_t(0xD800), U',', char32_t(0xDC00), U'b', char32_t(0x10402), U'\n'})
+        utf32 += QByteArray(reinterpret_cast<const char *>(&code), 4);
+    QCOMPARE(readBytes(utf32), expected);
 }
 
 void tst_QtCsv::write_data()
