@@ -780,6 +780,8 @@ void tst_XPonent::oversizedFile()
     factory.extractResults(QUrl::fromLocalFile(path));
     QVERIFY(factory.result().isNull());
     QCOMPARE(factory.lastError(), QString());
+    QCOMPARE(factory.lastErrorDetails(),
+             QStringLiteral("The file has 269484032 bytes; an input file may have at most 268435456."));
 }
 
 void tst_XPonent::refusedEarly_data()
