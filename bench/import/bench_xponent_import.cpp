@@ -40,7 +40,8 @@
 // Median, Net MFI and Count sections repeated ("DataType:" rows and all),
 // refused at the second Median section; 688 plates of 96 wells with 60
 // analytes, which opens; one header cell of 100 MB, which opens with the
-// cell cut. Target: the peak grows by at most 4 times the file's size plus
+// cell cut; the long export above with CR-only line ends, which opens.
+// Target: the peak grows by at most 4 times the file's size plus
 // 64 MB, or for a file that opens by what the opened test keeps plus the
 // file's size plus 64 MB where that is more; a few seconds of CPU per 10 MB.
 
@@ -340,6 +341,22 @@ void BM_CsvHugeHeaderCellPeakMemory(benchmark::State &state)
         state.SkipWithError("the file with the long header cell did not open");
 }
 BENCHMARK(BM_CsvHugeHeaderCellPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The long export of BM_LargeCsvPeakMemory saved again with CR-only line
+// ends: one line to every tool that looks for LF.
+void BM_CsvCrOnlyPeakMemory(benchmark::State &state)
+{
+    const int passes = int(SHAPE_SIZE / (generatedExport(2).size() - generatedExport(1).size())) + 1;
+    QByteArray bytes = generatedExport(passes).replace("\r\n", "\r");
+    ShapeRun run;
+    for (auto _ : state)
+        run = openShape(bytes);
+    bytes.clear();
+    reportShape(state, run);
+    if (!run.opened)
+        state.SkipWithError("the CR-only export did not open");
+}
+BENCHMARK(BM_CsvCrOnlyPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
