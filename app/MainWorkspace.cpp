@@ -410,17 +410,18 @@ void MainWorkspace::showLoadWarnings(const QString &fileName, const QStringList 
 }
 
 void MainWorkspace::loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error,
-                                             const QString &details)
+                                             const QString &errorDetails)
 {
     if (!test) {
-        const QString text =
-            error.isEmpty() ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
-                            : error;
-        if (details.isEmpty())
+        const QString text = error.isEmpty()
+            ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
+            : error;
+        // Why the importer refused the file, where it says: the box's text stays as it is.
+        if (errorDetails.isEmpty())
             UserPrompts::instance()->critical(this, tr("Error loading file"), text);
         else
             UserPrompts::instance()->detailedMessage(this, QMessageBox::Critical, tr("Error loading file"), text,
-                                                     details);
+                                                     errorDetails);
         return;
     }
     const bool auditTrail = m_securityPolicy->auditTrailRequired();

@@ -146,10 +146,8 @@ private:
     void loadConfigurationInformation();
     void setupAnalysisPanel();
     void initializeCommonDialogs();
-    // Without a test, shows the error (the general message when it is
-    // empty) with the details, if any, for the user to unfold.
     void loadTestIntoAnalysisArea(QSharedPointer<CTest> test, const QString &error,
-                                  const QString &details = QString());
+                                  const QString &errorDetails = QString());
     // After a load that put its test in the window: what the importer could
     // not read, all of it to the log and the first lines to the user.
     void showLoadWarnings(const QString &fileName, const QStringList &warnings);

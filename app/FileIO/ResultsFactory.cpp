@@ -72,6 +72,9 @@ bool ResultsFactory::refuseOversizedFile(const QUrl &url)
                                 .arg(url.toString(QUrl::PreferLocalFile))
                                 .arg(file.size())
                                 .arg(MAX_INPUT_FILE_SIZE);
+    m_lastErrorDetails = QStringLiteral("The file has %1 bytes; an input file may have at most %2.")
+                             .arg(file.size())
+                             .arg(MAX_INPUT_FILE_SIZE);
     return true;
 }
 

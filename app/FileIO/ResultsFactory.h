@@ -34,10 +34,9 @@ public:
     // Null until an extraction built a test, and after one that failed.
     QSharedPointer<CTest> result() const;
     QString lastError() const;
-    // Why the file was refused (which part or section, which line, which
-    // limit), for the details of the box that shows the error, or the
-    // general message when lastError() is empty; empty when there is
-    // nothing to add.
+    // Why the last extraction refused its file (which section or part, which
+    // line, which limit, which encoding), for the details of the box that
+    // shows lastError() or the general message; empty when there is none.
     QString lastErrorDetails() const;
     bool wasCancelled() const;
     // What a successful extraction could not read (skipped records, rows,
@@ -60,8 +59,9 @@ signals:
     void done();
 
 protected:
-    // True, with a warning logged, for a local file above MAX_INPUT_FILE_SIZE.
-    static bool refuseOversizedFile(const QUrl &url);
+    // True, with a warning logged and the reason in lastErrorDetails(), for
+    // a local file above MAX_INPUT_FILE_SIZE.
+    bool refuseOversizedFile(const QUrl &url);
     void addWarning(const QString &text);
     // A new empty test that shares the policy and settings given to the
     // importer.

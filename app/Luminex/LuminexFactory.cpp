@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <utility>
+
 LuminexFactory::LuminexFactory(QObject *parent)
     : ResultsFactory(parent)
 {
@@ -25,6 +27,7 @@ void LuminexFactory::cancel()
 void LuminexFactory::extractResults(const QUrl &url)
 {
     m_result.reset();
+    m_lastErrorDetails.clear();
     if (url.isEmpty() || m_cancelled)
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
@@ -40,14 +43,19 @@ void LuminexFactory::extractResults(const QUrl &url)
     m_warnings.clear();
     QStringList warnings;
     bool loaded = false;
-    QByteArray csvBytes;
+    XPonentChecksum::Result checksum = XPonentChecksum::Matches;
     if (suffix == QLatin1String("csv")) {
-        csvBytes = policy->openFile(url);
+        QByteArray csvBytes = policy->openFile(url);
         qInfo().noquote() << QStringLiteral("Reading CSV file ") + url.toString();
-        XPonentCsvReader reader(csvBytes);
+        // Counted first, so that the reader holds the only copy of the bytes
+        // and lets it go once it has the rows.
+        checksum = XPonentChecksum::check(csvBytes);
+        XPonentCsvReader reader(std::exchange(csvBytes, QByteArray()));
         reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         warnings = reader.warnings();
+        // The box keeps the general message; the reason goes in its details.
+        m_lastErrorDetails = reader.refusalReason();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
         BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
         reader.setCancelFlag(&m_cancelled);
@@ -71,7 +79,7 @@ void LuminexFactory::extractResults(const QUrl &url)
     }
     if (suffix == QLatin1String("csv")) {
         // Read anyway: the values may all be there, and the user decides.
-        switch (XPonentChecksum::check(csvBytes)) {
+        switch (checksum) {
         case XPonentChecksum::Matches:
             break;
         case XPonentChecksum::Missing:
@@ -85,11 +93,6 @@ void LuminexFactory::extractResults(const QUrl &url)
                                  .arg(fileName));
             break;
         }
-    }
-    // Cancel may come while the checksum is counted.
-    if (m_cancelled) {
-        m_result.reset();
-        return;
     }
     test->setName(QString());
     test->setFileName(QUrl());

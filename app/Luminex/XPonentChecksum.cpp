@@ -15,7 +15,7 @@ QByteArray cleaned(const QByteArray &line)
 }
 
 // Rows of separators only: what a spreadsheet leaves after the last cell.
-bool isBlank(const QByteArray &line)
+bool isBlank(QByteArrayView line)
 {
     for (char c : line) {
         if (c != ',' && c != '"' && c != ' ' && c != '\t' && c != '\r' && c != '\n')
@@ -99,15 +99,19 @@ XPonentChecksum::Result XPonentChecksum::check(const QByteArray &bytes)
     const auto contentAbove = [&](qsizetype end) -> qsizetype {
         while (end > 0) {
             const qsizetype begin = lineStart(end);
-            if (!isBlank(bytes.mid(begin, end - begin)))
+            if (!isBlank(QByteArrayView(bytes).sliced(begin, end - begin)))
                 return begin;
             end = begin;
         }
         return -1;
     };
+    // A checksum row is short: the start of a long line tells all, and a
+    // file of one long line (CR-only line ends) is not copied whole.
+    constexpr qsizetype LINE_LOOKED_AT = 4096;
     const auto lineAt = [&](qsizetype begin) {
         const qsizetype newline = bytes.indexOf('\n', begin);
-        return bytes.mid(begin, newline < 0 ? -1 : newline - begin);
+        const qsizetype length = (newline < 0 ? bytes.size() : newline) - begin;
+        return bytes.mid(begin, qMin(length, LINE_LOOKED_AT));
     };
 
     const qsizetype crcLine = contentAbove(bytes.size());

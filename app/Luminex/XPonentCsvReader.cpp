@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 
 namespace {
 
@@ -102,13 +103,21 @@ WellsBySampleId wellsBySampleId(const CPlates &plates)
     return index;
 }
 
+// Why a row's location cell stops a section.
+QString notAWell(const QString &section, qsizetype line, const QString &cell)
+{
+    return QStringLiteral("%1 section, line %2: \"%3\" is no well location (a well A1 to P24, alone or as in "
+                          "\"1(1,A1)\" with a plate number from 1).")
+        .arg(section)
+        .arg(line)
+        .arg(OutsideText::quoted(cell));
+}
+
 } // namespace
 
 XPonentCsvReader::XPonentCsvReader(const QByteArray &bytes)
     : m_bytes(bytes)
 {
-    // The bytes are read through a text-mode device, which drops every CR:
-    // lines that some exports end in CR CR LF read as any others.
 }
 
 bool XPonentCsvReader::isBlankLine(const QList<QString> &row)
@@ -165,8 +174,18 @@ XPonentCsvReader::LocationData XPonentCsvReader::extractLocationData(const QStri
 
 namespace {
 
+// The sections load reads; each may appear once.
+bool isReadSection(const QString &name)
+{
+    return name == QLatin1String("Median") || name == QLatin1String("Count")
+        || name == QLatin1String("Standard Expected Concentration")
+        || name == QLatin1String("Control Expected Concentration") || name == QLatin1String("Units")
+        || name == QLatin1String("Dilution Factor");
+}
+
 // What one pass of load does with a row that is neither blank nor a
-// checksum row, and so whether the row must be kept.
+// checksum row, and so whether the row must be kept. It also holds the
+// file to the reader's bounds as the rows stream by.
 class RowKeeper : public QtCSV::AbstractProcessor
 {
 public:
@@ -185,12 +204,33 @@ public:
         XPonentCsvReader::trimTrailingEmptyCols(row);
         if (row.isEmpty() || XPonentCsvReader::isCRC(row))
             return true;
-        if (keep(row))
-            m_rows->append(row);
-        return true;
+        if (!m_firstRowSeen) {
+            m_firstRowSeen = true;
+            firstCell = row.at(0);
+        }
+        bool header = false;
+        if (keep(row, &header)) {
+            if (header && !countHeader(row))
+                return false;
+            m_rows->append(row, rowLine());
+        }
+        return refusal.isEmpty();
     }
 
     bool stopRequested() const override { return m_cancelled && m_cancelled->load(); }
+    qsizetype maxFieldLength() const override { return XPonentCsvReader::MAX_CELL_LENGTH; }
+    qsizetype maxFields() const override { return XPonentCsvReader::MAX_ROW_CELLS; }
+    void rowCut() override
+    {
+        if (cutRows++ == 0)
+            firstCutLine = rowLine();
+    }
+
+    QString refusal;
+    // The first cell of the first row that holds something.
+    QString firstCell;
+    qsizetype cutRows = 0;
+    qsizetype firstCutLine = 0;
 
 private:
     // Mirrors load's two passes: the Median pass reads the rows of Median
@@ -198,15 +238,34 @@ private:
     // their readers and looks at every other row itself, up to the first
     // "Results" row it sees for the header block and then only for section
     // starts. The rows of the other sections after that are read by no one.
-    bool keep(const QList<QString> &row)
+    // Rows above the first "Results" row are the header block.
+    bool keep(const QList<QString> &row, bool *header)
     {
+        *header = !m_resultsSeen;
         if (XPonentCsvReader::isStartOfDataType(row)) {
             const QString &section = row.at(1);
+            if (++m_sections > XPonentCsvReader::MAX_SECTIONS) {
+                refusal = QStringLiteral("Line %1: more than %2 sections (\"DataType:\" rows); an export has a few "
+                                         "dozen.")
+                              .arg(rowLine())
+                              .arg(XPonentCsvReader::MAX_SECTIONS);
+                return false;
+            }
+            const bool read = isReadSection(section);
+            if (read) {
+                const auto first = m_readSections.constFind(section);
+                if (first != m_readSections.cend()) {
+                    refusal = QStringLiteral("Line %1: a second \"%2\" section (the first is on line %3); an export "
+                                             "has one of each, and which of them counts would be a guess.")
+                                  .arg(rowLine())
+                                  .arg(OutsideText::quoted(section))
+                                  .arg(first.value());
+                    return false;
+                }
+                m_readSections.insert(section, rowLine());
+            }
             m_inMedian = section == QLatin1String("Median");
-            m_inReadSection = section == QLatin1String("Count")
-                || section == QLatin1String("Standard Expected Concentration")
-                || section == QLatin1String("Control Expected Concentration")
-                || section == QLatin1String("Units") || section == QLatin1String("Dilution Factor");
+            m_inReadSection = read && !m_inMedian;
             return true;
         }
         if (m_inMedian || m_inReadSection)
@@ -214,13 +273,43 @@ private:
         if (row.at(0) == RESULTS) {
             const bool first = !m_resultsSeen;
             m_resultsSeen = true;
+            *header = false;
             return first;
         }
         return !m_resultsSeen;
     }
 
+    // The header block is held whole while it is read: it is bounded.
+    bool countHeader(const QList<QString> &row)
+    {
+        m_headerCells += row.size();
+        for (const QString &cell : row)
+            m_headerCharacters += cell.size();
+        if (m_headerCells > XPonentCsvReader::MAX_HEADER_CELLS) {
+            refusal = QStringLiteral("Line %1: the rows above \"Results\" (the run's details) hold more than %2 "
+                                     "cells; an export's hold a few hundred.")
+                          .arg(rowLine())
+                          .arg(XPonentCsvReader::MAX_HEADER_CELLS);
+            return false;
+        }
+        if (m_headerCharacters > XPonentCsvReader::MAX_HEADER_CHARACTERS) {
+            refusal = QStringLiteral("Line %1: the rows above \"Results\" (the run's details) hold more than %2 "
+                                     "characters.")
+                          .arg(rowLine())
+                          .arg(XPonentCsvReader::MAX_HEADER_CHARACTERS);
+            return false;
+        }
+        return true;
+    }
+
     XPonentCsvRows *m_rows;
     const std::atomic<bool> *m_cancelled;
+    // Section name to the line of its start, for the sections load reads.
+    QHash<QString, qsizetype> m_readSections;
+    qsizetype m_headerCells = 0;
+    qsizetype m_headerCharacters = 0;
+    int m_sections = 0;
+    bool m_firstRowSeen = false;
     bool m_inMedian = false;
     bool m_inReadSection = false;
     bool m_resultsSeen = false;
@@ -228,14 +317,61 @@ private:
 
 } // namespace
 
+bool XPonentCsvReader::refuse(const QString &reason) const
+{
+    if (m_refusal.isEmpty())
+        m_refusal = reason;
+    return false;
+}
+
+QString XPonentCsvReader::encodingHint() const
+{
+    const QByteArrayView start = m_head;
+    if (QStringConverter::encodingForData(start))
+        return QString();
+    if (start.contains('\0')) {
+        return QStringLiteral(" It holds NUL bytes: it may be UTF-16 or UTF-32 text without a byte-order "
+                              "mark, which cannot be told apart from other text. Save it as UTF-8, or as "
+                              "Unicode with a byte-order mark.");
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(start);
+    Q_UNUSED(text)
+    if (utf8.hasError()) {
+        return QStringLiteral(" Its first bytes are not UTF-8 text, and it has no byte-order mark that names "
+                              "another encoding.");
+    }
+    return QString();
+}
+
 bool XPonentCsvReader::readRows(XPonentCsvRows *rows)
 {
+    // Not a text-mode device: the reader itself takes LF, CR LF, CR CR LF
+    // and a lone CR as line ends, mixed as they come.
     QBuffer device(&m_bytes);
-    if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+    if (!device.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("The file could not be read."));
     RowKeeper keeper(rows, m_cancelFlag);
-    return QtCSV::Reader::readToProcessor(device, keeper, QStringLiteral(","), QStringLiteral("\""),
-                                          QStringConverter::Utf8);
+    const bool read = QtCSV::Reader::readToProcessor(device, keeper, QStringLiteral(","), QStringLiteral("\""),
+                                                     QStringConverter::Utf8);
+    m_bytesRead = device.pos();
+    m_firstCell = keeper.firstCell;
+    m_head = m_bytes.first(qMin<qsizetype>(m_bytes.size(), 4096));
+    device.close();
+    // The rows hold what the later steps read: a file of 100 MB is not
+    // held twice while the test is built.
+    m_bytes = QByteArray();
+    if (keeper.cutRows > 0) {
+        m_warnings.add(QStringLiteral("Line %1: a row of more than %2 cells, or a cell of more than %3 "
+                                      "characters, was cut there; rows cut: %4.")
+                           .arg(keeper.firstCutLine)
+                           .arg(MAX_ROW_CELLS)
+                           .arg(MAX_CELL_LENGTH)
+                           .arg(keeper.cutRows));
+    }
+    if (!keeper.refusal.isEmpty())
+        return refuse(keeper.refusal);
+    return read;
 }
 
 bool XPonentCsvReader::load(CTest &test)
@@ -243,6 +379,9 @@ bool XPonentCsvReader::load(CTest &test)
     m_plateIds.clear();
     m_warnings.clear();
     m_names.clear();
+    m_refusal.clear();
+    m_firstCell.clear();
+    m_bytesRead = 0;
     if (cancelRequested())
         return false;
     XPonentCsvRows rows;
@@ -298,10 +437,22 @@ bool XPonentCsvReader::load(CTest &test)
     // A walk ended by Cancel read only part of the file.
     if (cancelRequested())
         return false;
-    if (header.isEmpty() || header.first().value(0) != QLatin1String("Program"))
-        return false;
+    if (header.isEmpty() || header.first().value(0) != QLatin1String("Program")) {
+        const QString hint = encodingHint();
+        if (!hint.isEmpty()) {
+            return refuse(QStringLiteral("The file does not start with the \"Program\" row of an xPONENT export.")
+                          + hint);
+        }
+        if (m_firstCell.isNull())
+            return refuse(QStringLiteral("The file holds no cells."));
+        return refuse(QStringLiteral("The file starts with \"%1\", not with the \"Program\" row of an xPONENT "
+                                     "export.")
+                          .arg(OutsideText::quoted(OutsideText::writableName(m_firstCell))));
+    }
     processHeader(header, test);
-    return test.analyteList()->size() > 0 && test.plateList()->size() > 0;
+    if (test.analyteList()->size() > 0 && test.plateList()->size() > 0)
+        return true;
+    return refuse(QStringLiteral("The file has no Median section with analytes and wells."));
 }
 
 QStringList XPonentCsvReader::warnings() const
@@ -338,15 +489,22 @@ int XPonentCsvReader::findTotalEventsColumn(const QList<QString> &header) const
 bool XPonentCsvReader::processMedian(RowIterator &it, CTest &test) const
 {
     const QList<QString> header = sectionHeader(it);
-    if (header.size() < 3)
-        return false;
+    if (header.size() < 3) {
+        return refuse(QStringLiteral("Median section, line %1: the column-header row has fewer than 3 cells "
+                                     "(location, sample, analytes).")
+                          .arg(it.line()));
+    }
     CAnalytes *analytes = test.analyteList();
     CPlates *plates = test.plateList();
     CExperiments *experiments = test.experimentList();
 
     const int end = findTotalEventsColumn(header);
-    if (end - 2 + analytes->size() > MAX_ITEMS_PER_MANAGER)
-        return false;
+    if (end - 2 + analytes->size() > MAX_ITEMS_PER_MANAGER) {
+        return refuse(QStringLiteral("Median section, line %1: %2 analytes; a test holds at most %3.")
+                          .arg(it.line())
+                          .arg(end - 2 + analytes->size())
+                          .arg(MAX_ITEMS_PER_MANAGER));
+    }
     QList<QString> analyteNames;
     for (int column = 2; column < end; ++column) {
         const QString name = m_names.take(header.at(column));
@@ -366,8 +524,11 @@ bool XPonentCsvReader::processMedian(RowIterator &it, CTest &test) const
             plateNumbers.insert(number);
     }
     if (plates->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER
-        || experiments->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER)
-        return false;
+        || experiments->size() + plateNumbers.size() > MAX_ITEMS_PER_MANAGER) {
+        return refuse(QStringLiteral("Median section: %1 plates; a test holds at most %2.")
+                          .arg(plates->size() + plateNumbers.size())
+                          .arg(MAX_ITEMS_PER_MANAGER));
+    }
 
     const int analyteCount = analytes->size();
     const int firstAnalyte = analytes->idAt(0);
@@ -375,10 +536,10 @@ bool XPonentCsvReader::processMedian(RowIterator &it, CTest &test) const
     QMap<int, XponentCsvPlateData> records;
     while (nextInSection(it, row)) {
         if (row.size() < 2)
-            return false;
+            return refuse(QStringLiteral("Median section, line %1: the row has no sample cell.").arg(it.line()));
         const LocationData where = extractLocationData(row.at(0));
         if (where.plateNumber < 1 || !where.location.isValid())
-            return false;
+            return refuse(notAWell(QStringLiteral("Median"), it.line(), row.at(0)));
         const CWellLocation &well = where.location;
 
         auto record = records.find(where.plateNumber);
@@ -462,7 +623,7 @@ bool XPonentCsvReader::processRawData(RowIterator &it, CTest &test, const QStrin
     while (nextInSection(it, row)) {
         const LocationData where = extractLocationData(row.value(0));
         if (where.plateNumber < 1 || !where.location.isValid())
-            return false;
+            return refuse(notAWell(label, it.line(), row.value(0)));
         const auto plate = m_plateIds.constFind(where.plateNumber);
         if (plate == m_plateIds.cend()) {
             m_warnings.add(QStringLiteral("%1 section, well %2: the Median section has no plate %3; row skipped")
@@ -506,8 +667,10 @@ bool XPonentCsvReader::processExpectedConcentrations(RowIterator &it, CTest &tes
 
 bool XPonentCsvReader::processUnits(RowIterator &it, CTest &test) const
 {
-    if (sectionHeader(it).size() < 2)
-        return false;
+    if (sectionHeader(it).size() < 2) {
+        return refuse(QStringLiteral("Units section, line %1: the column-header row has fewer than 2 cells.")
+                          .arg(it.line()));
+    }
     CAnalytes *analytes = test.analyteList();
     QList<QString> row;
     while (nextInSection(it, row)) {
@@ -533,8 +696,10 @@ bool XPonentCsvReader::processDilutionFactors(RowIterator &it, CTest &test) cons
     const WellsBySampleId sampleIds = wellsBySampleId(*plates);
     QList<QString> row;
     while (nextInSection(it, row)) {
-        if (row.size() < 2)
-            return false;
+        if (row.size() < 2) {
+            return refuse(QStringLiteral("Dilution Factor section, line %1: the row has no sample cell.")
+                              .arg(it.line()));
+        }
         const int plateNumber = extractLocationData(row.at(0)).plateNumber;
         const auto plate = m_plateIds.constFind(plateNumber);
         if (plate == m_plateIds.cend()) {

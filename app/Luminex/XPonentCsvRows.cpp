@@ -32,8 +32,9 @@ qsizetype XPonentCsvRows::countAt(qsizetype &position) const
     return count;
 }
 
-void XPonentCsvRows::append(const QList<QString> &row)
+void XPonentCsvRows::append(const QList<QString> &row, qsizetype line)
 {
+    appendCount(line);
     appendCount(row.size());
     for (const QString &cell : row) {
         appendCount(cell.size());
@@ -41,8 +42,9 @@ void XPonentCsvRows::append(const QList<QString> &row)
     }
 }
 
-QList<QString> XPonentCsvRows::rowAt(qsizetype position, qsizetype *end) const
+QList<QString> XPonentCsvRows::rowAt(qsizetype position, qsizetype *line, qsizetype *end) const
 {
+    *line = countAt(position);
     const qsizetype cells = countAt(position);
     QList<QString> row;
     row.reserve(cells);
@@ -71,6 +73,7 @@ QList<QString> XPonentCsvRows::Iterator::next()
     if (m_peekedEnd < 0)
         peekNext();
     m_position = m_peekedEnd;
+    m_line = m_peekedLine;
     m_peekedEnd = -1;
     return std::exchange(m_peeked, {});
 }
@@ -78,13 +81,14 @@ QList<QString> XPonentCsvRows::Iterator::next()
 QList<QString> XPonentCsvRows::Iterator::peekNext() const
 {
     if (m_peekedEnd < 0)
-        m_peeked = m_rows->rowAt(m_position, &m_peekedEnd);
+        m_peeked = m_rows->rowAt(m_position, &m_peekedLine, &m_peekedEnd);
     return m_peeked;
 }
 
 void XPonentCsvRows::Iterator::toFront()
 {
     m_position = 0;
+    m_line = 0;
     m_peekedEnd = -1;
     m_peeked.clear();
 }

@@ -6,14 +6,14 @@
 #include <atomic>
 
 // The rows the xPONENT CSV reader keeps of a file, one after the other in one
-// buffer of text: each row its cell count, then each cell's length and
-// characters. A row is made into a list of strings only while it is looked
+// buffer of text: each row the line it starts on, its cell count, then each
+// cell's length and characters. A row is made into a list of strings only while it is looked
 // at, so the rows of a file take about twice its size instead of a string
 // object per cell.
 class XPonentCsvRows
 {
 public:
-    void append(const QList<QString> &row);
+    void append(const QList<QString> &row, qsizetype line);
     bool isEmpty() const { return m_text.isEmpty(); }
 
     // A forward walk over the rows, as QListIterator walks a list; a copy
@@ -28,20 +28,24 @@ public:
         QList<QString> next();
         QList<QString> peekNext() const;
         void toFront();
+        // The line of the file on which the row next() gave last starts.
+        qsizetype line() const { return m_line; }
 
     private:
         const XPonentCsvRows *m_rows;
         const std::atomic<bool> *m_stop;
         qsizetype m_position = 0;
-        // The row peekNext() decoded and where the one after it starts.
+        qsizetype m_line = 0;
+        // The row peekNext() decoded, its line and where the one after it starts.
         mutable QList<QString> m_peeked;
+        mutable qsizetype m_peekedLine = 0;
         mutable qsizetype m_peekedEnd = -1;
     };
 
 private:
     void appendCount(qsizetype count);
     qsizetype countAt(qsizetype &position) const;
-    QList<QString> rowAt(qsizetype position, qsizetype *end) const;
+    QList<QString> rowAt(qsizetype position, qsizetype *line, qsizetype *end) const;
 
     QString m_text;
 };

@@ -35,6 +35,15 @@
 // again and again in its Median, Net MFI and Count sections, as a long or
 // hostile file would. Target: the peak resident size grows by at most 4
 // times the file's size.
+//
+// Other shapes of about 100 MB, each opened from disk the same way: the
+// Median, Net MFI and Count sections repeated ("DataType:" rows and all),
+// refused at the second Median section; 688 plates of 96 wells with 60
+// analytes, which opens; one header cell of 100 MB, which opens with the
+// cell cut; the long export above with CR-only line ends, which opens.
+// Target: the peak grows by at most 4 times the file's size plus
+// 64 MB, or for a file that opens by what the opened test keeps plus the
+// file's size plus 64 MB where that is more; a few seconds of CPU per 10 MB.
 
 namespace {
 
@@ -200,6 +209,154 @@ void BM_LargeCsvPeakMemory(benchmark::State &state)
     state.counters["budget"] = 4;
 }
 BENCHMARK(BM_LargeCsvPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr qint64 SHAPE_SIZE = qint64(100) * 1024 * 1024;
+
+QByteArray shapeHeader(int samples)
+{
+    return "Program,xPONENT,,FlexMAP 3D\r\nBuild,4.3.229.0\r\nDate,05/17/2023,6:42 PM\r\nSN,FM3DD12341234\r\n"
+           "Operator,bench\r\nSamples,"
+        + QByteArray::number(samples) + ",Min Events,50,Per Bead\r\n\r\nResults\r\n\r\n";
+}
+
+// The three well sections of `plates` 96-well plates, `analytes` analytes.
+QByteArray wellSections(int plates, int analytes)
+{
+    QByteArray header = "Location,Sample";
+    for (int a = 0; a < analytes; ++a)
+        header += ",Analyte " + QByteArray::number(a + 1);
+    header += ",Total Events\r\n";
+    QByteArray out;
+    for (const char *section : {"Median", "Net MFI", "Count"}) {
+        out += QByteArray("DataType:,") + section + "\r\n" + header;
+        for (int p = 0; p < plates; ++p) {
+            for (int i = 0; i < 96; ++i) {
+                out += "\"" + QByteArray::number(p * 96 + i + 1) + "(" + QByteArray::number(p + 1) + ","
+                    + char('A' + i % 8) + QByteArray::number(i / 8 + 1) + ")\"," + sampleName(i % 96).toUtf8();
+                for (int a = 0; a < analytes; ++a)
+                    out += "," + QByteArray::number(((i + 1) * (a + 3) * 37) % 30000 + 0.5, 'f', 1);
+                out += ",500\r\n";
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// What opening one file from disk takes; the test is kept until the end,
+// so that what it holds is measured too.
+struct ShapeRun
+{
+    qint64 fileSize = 0;
+    double growth = 0;
+    double kept = 0;
+    bool opened = false;
+    QString details;
+};
+
+ShapeRun openShape(const QByteArray &bytes)
+{
+    const Setup &s = setup();
+    ShapeRun run;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("shape.csv"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return run;
+        run.fileSize = bytes.size();
+    }
+    TestSupport::resetPeakResident();
+    const double before = TestSupport::residentMiB() * 1024.0 * 1024.0;
+    QSharedPointer<CTest> test;
+    {
+        LuminexFactory factory;
+        factory.setInstrumentConfigurationFile(s.environment->instrumentSettings());
+        factory.setUserConfigurationFile(s.environment->userSettings());
+        factory.extractResults(QUrl::fromLocalFile(path));
+        test = factory.result();
+        run.details = factory.lastErrorDetails();
+    }
+    run.growth = TestSupport::peakResidentMiB() * 1024.0 * 1024.0 - before;
+    run.opened = bool(test);
+    TestSupport::resetPeakResident();
+    run.kept = TestSupport::residentMiB() * 1024.0 * 1024.0 - before;
+    return run;
+}
+
+void reportShape(benchmark::State &state, const ShapeRun &run)
+{
+    constexpr double SLACK = 64.0 * 1024 * 1024;
+    const double size = double(run.fileSize);
+    const double bound = qMax(4 * size + SLACK, run.opened ? run.kept + size + SLACK : 0.0);
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_growth_MB"] = run.growth / 1e6;
+    state.counters["growth_per_file_size"] = run.growth / size;
+    state.counters["kept_MB"] = run.opened ? run.kept / 1e6 : 0.0;
+    state.counters["bound_MB"] = bound / 1e6;
+    state.counters["opened"] = run.opened ? 1 : 0;
+    state.counters["within_bound"] = run.growth <= bound ? 1 : 0;
+}
+
+void BM_CsvRepeatedSectionsPeakMemory(benchmark::State &state)
+{
+    const QByteArray pass = wellSections(1, 10);
+    QByteArray bytes = shapeHeader(96);
+    while (bytes.size() < SHAPE_SIZE)
+        bytes += pass;
+    ShapeRun run;
+    for (auto _ : state)
+        run = openShape(bytes);
+    bytes.clear();
+    reportShape(state, run);
+    if (run.opened || !run.details.contains(QLatin1String("a second \"Median\" section")))
+        state.SkipWithError("the repeated sections were not refused at the second Median section");
+}
+BENCHMARK(BM_CsvRepeatedSectionsPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CsvManyPlatesPeakMemory(benchmark::State &state)
+{
+    QByteArray bytes = shapeHeader(688 * 96) + wellSections(688, 60);
+    ShapeRun run;
+    for (auto _ : state)
+        run = openShape(bytes);
+    bytes.clear();
+    reportShape(state, run);
+    if (!run.opened)
+        state.SkipWithError("the 688 plates did not open");
+}
+BENCHMARK(BM_CsvManyPlatesPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CsvHugeHeaderCellPeakMemory(benchmark::State &state)
+{
+    QByteArray bytes = "Program,xPONENT\r\nBatchDescription,\"";
+    bytes += QByteArray(SHAPE_SIZE, 'd');
+    bytes += "\"\r\nResults\r\n" + wellSections(1, 10);
+    ShapeRun run;
+    for (auto _ : state)
+        run = openShape(bytes);
+    bytes.clear();
+    reportShape(state, run);
+    if (!run.opened)
+        state.SkipWithError("the file with the long header cell did not open");
+}
+BENCHMARK(BM_CsvHugeHeaderCellPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The long export of BM_LargeCsvPeakMemory saved again with CR-only line
+// ends: one line to every tool that looks for LF.
+void BM_CsvCrOnlyPeakMemory(benchmark::State &state)
+{
+    const int passes = int(SHAPE_SIZE / (generatedExport(2).size() - generatedExport(1).size())) + 1;
+    QByteArray bytes = generatedExport(passes).replace("\r\n", "\r");
+    ShapeRun run;
+    for (auto _ : state)
+        run = openShape(bytes);
+    bytes.clear();
+    reportShape(state, run);
+    if (!run.opened)
+        state.SkipWithError("the CR-only export did not open");
+}
+BENCHMARK(BM_CsvCrOnlyPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

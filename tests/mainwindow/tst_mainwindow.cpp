@@ -555,6 +555,17 @@ void tst_MainWindow::suffixRouting()
     QCOMPARE(prompts.messageTitles(), expectedTitles);
     if (!expectedTexts.isEmpty())
         QCOMPARE(prompts.messageTexts(), expectedTexts);
+    // The CSV importer's refusal keeps the general message and says why in
+    // the box's details.
+    const QMap<QString, QString> details{
+        {QStringLiteral("export.csv"), QStringLiteral("The file starts with \"not a file of any kind\", not with the "
+                                                      "\"Program\" row of an xPONENT export.")},
+        {QStringLiteral("empty.csv"), QStringLiteral("The file holds no cells.")}};
+    if (details.contains(fileName)) {
+        QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Message).size(), 1);
+        QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Message).first().detailedText, details.value(fileName));
+        QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Message).first().icon, QMessageBox::Critical);
+    }
     QCOMPARE(bool(window->test()), expectLoaded);
     QCOMPARE(window->userConfiguration()->getRecentlyOpenedFiles().contains(url), expectRecent);
     QCOMPARE(prompts.requestsOf(ScriptedPrompts::Kind::Exec).size(), excelAnswer >= 0 ? 1 : 0);

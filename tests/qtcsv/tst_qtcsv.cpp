@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
+#include <QStringEncoder>
 #include <QTest>
 
 using Rows = QList<QStringList>;
@@ -77,6 +79,10 @@ private slots:
     void readTextModeDevice();
     void readUnreadableDevice();
     void readMatchesPython();
+    void readMarkedEncodings_data();
+    void readMarkedEncodings();
+    void rowLimitsAndLines();
+    void loneSurrogatesReplaced();
 
     void write_data();
     void write();
@@ -100,6 +106,12 @@ void tst_QtCsv::readToList_data()
                                 << Rows{{"a", "b", "c"}, {"1", "2", "3"}};
     QTest::newRow("crlf same as lf") << QByteArray("a,b\r\n1,2\r\n") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
     QTest::newRow("lone cr ends a row") << QByteArray("a,b\r1,2\r") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("cr cr lf ends one row") << QByteArray("a,b\r\r\n1,2\r\r\n") << comma << quote
+                                           << Rows{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("mixed line ends") << QByteArray("a\rb\nc\r\nd\r\r\ne\n\rf") << comma << quote
+                                     << Rows{{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {}, {"f"}};
+    QTest::newRow("cr cr lf inside quotes reads as lf") << QByteArray("\"a\r\r\nb\",c\r\r\n") << comma << quote
+                                                        << Rows{{"a\nb", "c"}};
     QTest::newRow("no final line end") << QByteArray("a,b\n1,2") << comma << quote << Rows{{"a", "b"}, {"1", "2"}};
     QTest::newRow("separator inside quotes") << QByteArray("\"a,b\",c\n") << comma << quote << Rows{{"a,b", "c"}};
     QTest::newRow("doubled quotes") << QByteArray("\"say \"\"hi\"\"\",\"\"\"\"\n") << comma << quote
@@ -223,8 +235,8 @@ void tst_QtCsv::processorStopsRead()
     QCOMPARE(all.rows, (Rows{{"a", "b"}, {"c", "d"}, {"e", "f"}}));
 }
 
-// The importer reads through a text-mode device, which drops the CR of
-// every CRLF before the reader sees it.
+// A text-mode device drops the CR of every CRLF before the reader sees it:
+// the rows are those of the plain device.
 void tst_QtCsv::readTextModeDevice()
 {
     const QByteArray crlf("Program,\"a\r\nb\"\r\n\r\nx,y\r\n");
@@ -252,6 +264,97 @@ void tst_QtCsv::readMatchesPython()
     const Rows expected = rowsFromJson(oracle().value(QStringLiteral("read")).toArray());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(readBytes(bytes), expected);
+}
+
+void tst_QtCsv::readMarkedEncodings_data()
+{
+    QTest::addColumn<QString>("encoding");
+    for (const char *name : {"UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A byte-order mark names the encoding whatever the reader was told: the
+// same text, written with the mark, gives the same rows, also where chunk
+// boundaries cut characters and surrogate pairs.
+void tst_QtCsv::readMarkedEncodings()
+{
+    QFETCH(QString, encoding);
+    QString text = QStringLiteral("Program,\"µg/mL, Ångström\"\r\n\"a\r\nb\",中文,🧪\rlast\n");
+    // Past the first chunks, so that boundaries fall inside characters.
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("🧪%1,x\n").arg(i);
+    const Rows expected = readBytes(text.toUtf8());
+    QCOMPARE(expected.size(), 20003);
+    QCOMPARE(expected.at(1), (QStringList{"a\nb", "中文", "🧪"}));
+
+    const QHash<QString, QStringConverter::Encoding> encodings{
+        {QStringLiteral("UTF-8"), QStringConverter::Utf8},
+        {QStringLiteral("UTF-16LE"), QStringConverter::Utf16LE},
+        {QStringLiteral("UTF-16BE"), QStringConverter::Utf16BE},
+        {QStringLiteral("UTF-32LE"), QStringConverter::Utf32LE},
+        {QStringLiteral("UTF-32BE"), QStringConverter::Utf32BE}};
+    QStringEncoder encoder(encodings.value(encoding), QStringConverter::Flag::WriteBom);
+    const QByteArray marked = encoder.encode(text);
+    QVERIFY(!encoder.hasError());
+    QVERIFY(marked.size() > 3 * 64 * 1024);
+    QCOMPARE(readBytes(marked), expected);
+}
+
+// A processor's limits cut a field and a row without holding what lies
+// beyond; each row says the line it starts on.
+void tst_QtCsv::rowLimitsAndLines()
+{
+    class Limited : public QtCSV::AbstractProcessor
+    {
+    public:
+        bool processRowElements(const QList<QString> &elements) override
+        {
+            rows << elements;
+            lines << rowLine();
+            cut << (m_cutSeen ? 1 : 0);
+            m_cutSeen = false;
+            return true;
+        }
+        qsizetype maxFieldLength() const override { return 4; }
+        qsizetype maxFields() const override { return 3; }
+        void rowCut() override { m_cutSeen = true; }
+
+        Rows rows;
+        QList<qsizetype> lines;
+        QList<int> cut;
+
+    private:
+        bool m_cutSeen = false;
+    };
+
+    // A field of 200,000 characters left open runs to the end: it is kept
+    // cut to four.
+    QByteArray bytes("abcdefg,b,c,d,e\nxy\n\"q\r\nr\"\r\nz\r\r\n\rlast,\"");
+    bytes += QByteArray(200000, 'w');
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    Limited limited;
+    QVERIFY(QtCSV::Reader::readToProcessor(buffer, limited));
+    QCOMPARE(limited.rows,
+             (Rows{{"abcd", "b", "c"}, {"xy"}, {"q\nr"}, {"z"}, {}, {"last", "wwww"}}));
+    QCOMPARE(limited.lines, (QList<qsizetype>{1, 2, 3, 5, 6, 7}));
+    QCOMPARE(limited.cut, (QList<int>{1, 0, 0, 0, 0, 1}));
+}
+
+// UTF-16 and UTF-32 can carry halves of surrogate pairs that no writer can
+// encode: they read as U+FFFD, as malformed UTF-8 does; whole pairs stay.
+void tst_QtCsv::loneSurrogatesReplaced()
+{
+    const Rows expected{{QStringLiteral("a\uFFFD"), QStringLiteral("\uFFFDb") + QString::fromUcs4(U"\U00010402")}};
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char16_t unit : {u'a', char16_t(0xD800), u',', char16_t(0xDC00), u'b', char16_t(0xD801),
+                                char16_t(0xDC02), u'\n'})
+        utf16 += QByteArray(reinterpret_cast<const char *>(&unit), 2);
+    QCOMPARE(readBytes(utf16), expected);
+    QByteArray utf32("\xFF\xFE\x00\x00", 4);
+    for (const char32_t code : {U'a', char32_t(0xD800), U',', char32_t(0xDC00), U'b', char32_t(0x10402), U'\n'})
+        utf32 += QByteArray(reinterpret_cast<const char *>(&code), 4);
+    QCOMPARE(readBytes(utf32), expected);
 }
 
 void tst_QtCsv::write_data()

@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,6 +172,35 @@ QByteArray longExport(int passes)
     return out;
 }
 
+// The export as another program may have saved it again: other line ends,
+// or another Unicode encoding with its byte-order mark.
+QByteArray savedAgain(const QByteArray &bytes, const QString &copy)
+{
+    if (copy.isEmpty())
+        return bytes;
+    if (copy == QLatin1String("cr-only") || copy == QLatin1String("mixed line ends")) {
+        QByteArray normal = bytes;
+        normal.replace("\r\n", "\n");
+        const QList<QByteArray> lines = normal.split('\n');
+        static const char *const ENDS[] = {"\r\n", "\n", "\r", "\r\r\n"};
+        QByteArray out;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            out += lines.at(i);
+            if (i + 1 < lines.size())
+                out += copy == QLatin1String("cr-only") ? "\r" : ENDS[i % 4];
+        }
+        return out;
+    }
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    const QStringConverter::Encoding encoding = copy == QLatin1String("utf-16le") ? QStringConverter::Utf16LE
+        : copy == QLatin1String("utf-16be")                                          ? QStringConverter::Utf16BE
+                                                                                     : QStringConverter::Utf8;
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
 } // namespace
 
 class tst_XPonent : public QObject
@@ -195,6 +225,9 @@ private slots:
     void itemCaps_data();
     void itemCaps();
     void oversizedFile();
+    void refusedEarly_data();
+    void refusedEarly();
+    void overlongCellsAndRows();
     void cancelledImport_data();
     void cancelledImport();
     void longCellsAndRows_data();
@@ -215,7 +248,8 @@ private slots:
 private:
     QSharedPointer<CTest> newTest() const;
     QSharedPointer<CTest> import(const QByteArray &bytes, const QString &fileName = QStringLiteral("run.csv"),
-                                 QString *error = nullptr, QStringList *warnings = nullptr) const;
+                                 QString *error = nullptr, QStringList *warnings = nullptr,
+                                 QString *details = nullptr) const;
 
     TestSupport::TestEnvironment m_environment;
 };
@@ -237,7 +271,7 @@ QSharedPointer<CTest> tst_XPonent::newTest() const
 }
 
 QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString &fileName, QString *error,
-                                          QStringList *warnings) const
+                                          QStringList *warnings, QString *details) const
 {
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/") + fileName);
     m_environment.policy()->setFile(url, bytes);
@@ -250,6 +284,8 @@ QSharedPointer<CTest> tst_XPonent::import(const QByteArray &bytes, const QString
         *error = factory.lastError();
     if (warnings)
         *warnings = factory.warnings();
+    if (details)
+        *details = factory.lastErrorDetails();
     return factory.result();
 }
 
@@ -683,9 +719,12 @@ void tst_XPonent::badInput()
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     QString error;
-    QVERIFY(import(text, QStringLiteral("bad.csv"), &error).isNull());
-    // The CSV path leaves the error as it was: the shell shows its general message.
+    QString details;
+    QVERIFY(import(text, QStringLiteral("bad.csv"), &error, nullptr, &details).isNull());
+    // The CSV path leaves the error as it was: the shell shows its general
+    // message, with the reason in its details.
     QCOMPARE(error, QString());
+    QVERIFY(!details.isEmpty());
 }
 
 void tst_XPonent::itemCaps_data()
@@ -742,6 +781,124 @@ void tst_XPonent::oversizedFile()
     factory.extractResults(QUrl::fromLocalFile(path));
     QVERIFY(factory.result().isNull());
     QCOMPARE(factory.lastError(), QString());
+    QCOMPARE(factory.lastErrorDetails(),
+             QStringLiteral("The file has 269484032 bytes; an input file may have at most 268435456."));
+}
+
+void tst_XPonent::refusedEarly_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    // How far the reader may have read when it refused: the bytes decoded
+    // in chunks of 64 KiB up to the row that passed the bound.
+    QTest::addColumn<qint64>("readAtMost");
+
+    constexpr qint64 CHUNK = 64 * 1024;
+    // The Median, Net MFI and Count sections again and again, each with its
+    // "DataType:" row: 12 lines a pass.
+    QByteArray repeated = PREFIX;
+    for (int pass = 0; pass < 1852; ++pass) {
+        for (const char *section : {"Median", "Net MFI", "Count"}) {
+            repeated += QByteArray("DataType:,") + section + "\nLocation,Sample,IL-6,Total Events\n"
+                + "\"1(1,A1)\",Standard1,5,100\n\"2(1,B1)\",Unknown1,7,100\n";
+        }
+    }
+    QTest::newRow("median, net mfi and count sections 1,852 times")
+        << repeated
+        << QStringLiteral("Line 15: a second \"Median\" section (the first is on line 3); an export has one of each, "
+                          "and which of them counts would be a guess.")
+        << CHUNK;
+
+    // One Median section, then sections the reader passes over: 3 lines each.
+    QByteArray sections = PREFIX + "DataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
+    for (int i = 0; i < 20000; ++i)
+        sections += "DataType:,Net MFI\nLocation,Sample,IL-6\nA1,S1,1\n";
+    QTest::newRow("20,000 sections")
+        << sections
+        << QStringLiteral("Line 771: more than 256 sections (\"DataType:\" rows); an export has a few dozen.") << CHUNK;
+
+    // Rows of two cells above "Results": the 50,001st passes 100,000 cells.
+    QByteArray cells("Program,xPONENT\n");
+    for (int i = 0; i < 200000; ++i)
+        cells += "Key" + QByteArray::number(i % 10) + ",Value\n";
+    cells += "Results\n";
+    QTest::newRow("header of 400,002 cells")
+        << cells
+        << QStringLiteral("Line 50001: the rows above \"Results\" (the run's details) hold more than 100000 cells; "
+                          "an export's hold a few hundred.")
+        << 50001 * 11 + CHUNK;
+
+    // Header items of a full cell each: the 17th passes 16 Mi characters.
+    QByteArray characters("Program,xPONENT\n");
+    const QByteArray item = "BatchDescription," + QByteArray(XPonentCsvReader::MAX_CELL_LENGTH, 'x') + '\n';
+    for (int i = 0; i < 20; ++i)
+        characters += item;
+    QTest::newRow("header of 20 Mi characters")
+        << characters
+        << QStringLiteral("Line 17: the rows above \"Results\" (the run's details) hold more than 16777216 "
+                          "characters.")
+        << 17 * item.size() + CHUNK;
+
+    QTest::newRow("no well location")
+        << PREFIX + "DataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\nfoo,S2,1,1\n"
+        << QStringLiteral("Median section, line 6: \"foo\" is no well location (a well A1 to P24, alone or as in "
+                          "\"1(1,A1)\" with a plate number from 1).")
+        << CHUNK;
+
+    // UTF-16 without a byte-order mark cannot be told from other bytes.
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QTest::newRow("utf-16 without a byte-order mark")
+        << QByteArray(utf16.encode(QString::fromLatin1(PREFIX + "DataType:,Median\nLocation,Sample,IL-6\nA1,S1,1\n")))
+        << QStringLiteral("The file does not start with the \"Program\" row of an xPONENT export. It holds NUL "
+                          "bytes: it may be UTF-16 or UTF-32 text without a byte-order mark, which cannot be told "
+                          "apart from other text. Save it as UTF-8, or as Unicode with a byte-order mark.")
+        << CHUNK;
+}
+
+// A file that passes a bound is refused as soon as the bound is passed, not
+// after it was read whole, and the refusal names the bound and the line.
+void tst_XPonent::refusedEarly()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    QFETCH(qint64, readAtMost);
+    if (reason.startsWith(QLatin1String("Median section")))
+        QTest::ignoreMessage(QtWarningMsg, "Failed parsing Median data");
+    const auto test = newTest();
+    XPonentCsvReader reader(text);
+    QVERIFY(!reader.load(*test));
+    QCOMPARE(reader.refusalReason(), reason);
+    QVERIFY2(reader.bytesRead() <= readAtMost,
+             qPrintable(QStringLiteral("%1 of %2 bytes read").arg(reader.bytesRead()).arg(text.size())));
+
+    // The importer shows the general message with the reason as its details.
+    if (reason.startsWith(QLatin1String("Median section")))
+        QTest::ignoreMessage(QtWarningMsg, "Failed parsing Median data");
+    QString error;
+    QString details;
+    QVERIFY(import(text, QStringLiteral("refused.csv"), &error, nullptr, &details).isNull());
+    QCOMPARE(error, QString());
+    QCOMPARE(details, reason);
+}
+
+// A cell or a row above the reader's limits is cut where it is read, with a
+// warning that says where; the file opens.
+void tst_XPonent::overlongCellsAndRows()
+{
+    QByteArray wide = "ProtocolPlate";
+    for (int i = 0; i < XPonentCsvReader::MAX_ROW_CELLS + 10; ++i)
+        wide += ",c";
+    const QByteArray text = "Program,xPONENT\nBatchDescription,"
+        + QByteArray(XPonentCsvReader::MAX_CELL_LENGTH + 5000, 'd') + '\n' + wide
+        + "\nResults\nDataType:,Median\nLocation,Sample,IL-6,Total Events\nA1,S1,1,1\n";
+    QStringList warnings;
+    QString details;
+    const QSharedPointer<CTest> test = import(text, QStringLiteral("long.csv"), nullptr, &warnings, &details);
+    QVERIFY2(test, qPrintable(details));
+    QCOMPARE(warnings.filter(QStringLiteral("was cut there")),
+             QStringList{QStringLiteral("Line 2: a row of more than 65536 cells, or a cell of more than 1048576 "
+                                        "characters, was cut there; rows cut: 2.")});
+    QCOMPARE(probe(*test, QStringLiteral("response 1 A1 0")), QStringLiteral("1"));
 }
 
 void tst_XPonent::cancelledImport_data()
@@ -863,32 +1020,49 @@ void tst_XPonent::exportFiles_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QJsonObject>("expected");
+    QTest::addColumn<QString>("copy");
 
     QFile json(TestSupport::testDataPath(QStringLiteral("/xponent/expected.json")));
     QVERIFY(json.open(QIODevice::ReadOnly));
     const QJsonObject all = QJsonDocument::fromJson(json.readAll()).object();
     QVERIFY(!all.isEmpty());
-    for (auto it = all.begin(); it != all.end(); ++it)
-        QTest::newRow(qPrintable(it.key())) << it.key() << it.value().toObject();
+    // Each export also as a user may have saved it again: the same test.
+    const QStringList copies{QString(), QStringLiteral("cr-only"), QStringLiteral("mixed line ends"),
+                             QStringLiteral("utf-16le"), QStringLiteral("utf-16be"), QStringLiteral("utf-8 bom")};
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const bool marked = fixture(it.key()).startsWith("\xEF\xBB\xBF");
+        for (const QString &copy : copies) {
+            if (marked && copy == QLatin1String("utf-8 bom"))
+                continue;
+            QTest::newRow(qPrintable(copy.isEmpty() ? it.key() : it.key() + QStringLiteral(" as ") + copy))
+                << it.key() << it.value().toObject() << copy;
+        }
+    }
 }
 
 void tst_XPonent::exportFiles()
 {
     QFETCH(QString, file);
     QFETCH(QJsonObject, expected);
-    const QByteArray bytes = fixture(file);
-    QVERIFY(!bytes.isEmpty());
+    QFETCH(QString, copy);
+    const QByteArray original = fixture(file);
+    QVERIFY(!original.isEmpty());
+    const QByteArray bytes = savedAgain(original, copy);
+    QVERIFY(copy.isEmpty() || bytes != original);
     const auto test = newTest();
     XPonentCsvReader reader(bytes);
-    QVERIFY(reader.load(*test));
+    QVERIFY2(reader.load(*test), qPrintable(reader.refusalReason()));
     // One line per Median or Count cell without a number and per Count or
     // Dilution Factor row of a missing plate; the footer as zlib reads it.
     QCOMPARE(reader.warnings().size(), expected.value(QStringLiteral("absent")).toInt()
                                            + expected.value(QStringLiteral("skipped")).toInt());
     const QString crc = expected.value(QStringLiteral("crc")).toString();
-    QCOMPARE(int(XPonentChecksum::check(bytes)), int(crc == QLatin1String("matches")   ? XPonentChecksum::Matches
-                                                     : crc == QLatin1String("missing") ? XPonentChecksum::Missing
-                                                                                       : XPonentChecksum::Differs));
+    if (copy.isEmpty()) {
+        QCOMPARE(int(XPonentChecksum::check(bytes)),
+                 int(crc == QLatin1String("matches")   ? XPonentChecksum::Matches
+                     : crc == QLatin1String("missing") ? XPonentChecksum::Missing
+                                                       : XPonentChecksum::Differs));
+    }
 
     const QJsonObject run = expected.value(QStringLiteral("run")).toObject();
     QCOMPARE(test->instrumentVersion(), run.value(QStringLiteral("Build")).toString());
