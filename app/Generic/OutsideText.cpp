@@ -82,4 +82,11 @@ QString writableName(const QString &name)
     return result;
 }
 
+QString forToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 } // namespace OutsideText

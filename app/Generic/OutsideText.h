@@ -33,4 +33,9 @@ QString quoted(const QString &text);
 // MAX_NAME_LENGTH is cut (without "…": the name is the data from then on).
 QString writableName(const QString &name);
 
+// The text as a tooltip shows it: Qt guesses a tooltip's format from its
+// first line, so outside text goes as escaped rich text that keeps its line
+// breaks and spaces and reads as the characters it is, whatever its lines.
+QString forToolTip(const QString &text);
+
 } // namespace OutsideText
