@@ -923,7 +923,7 @@ void tst_LongExports::overwriteQuestionIsText()
     Pages &area = curvePlate();
     QVERIFY(area.analysis);
     QTemporaryDir folder;
-    const QString name = QStringLiteral("<u>old</u>") + e.extension;
+    const QString name = QStringLiteral("<u>old") + e.extension;
     const QString target = folder.filePath(name);
     const QByteArray before("the report as it was\n");
     {
@@ -934,7 +934,7 @@ void tst_LongExports::overwriteQuestionIsText()
     TestSupport::ScriptedPrompts prompts;
     // The name as typed, without its extension: the question is about the
     // file that would be replaced.
-    QAction *action = prepare(area, e, prompts, folder.filePath(QStringLiteral("<u>old</u>")));
+    QAction *action = prepare(area, e, prompts, folder.filePath(QStringLiteral("<u>old")));
     prompts.answerMessage(replace ? QMessageBox::Yes : QMessageBox::No);
 
     action->trigger();
