@@ -290,6 +290,10 @@ Export exportNamed(const QString &name)
                                               QStringLiteral(".xlsx"), true}},
         {QStringLiteral("raw-excel-multi"), {QStringLiteral("raw"), false, QStringLiteral("actionExport_to_Excel"),
                                              QStringLiteral(".xlsx"), false}},
+        {QStringLiteral("plot-png"), {QStringLiteral("analysis"), true, QStringLiteral("actionSave_Curve_Plot"),
+                                      QStringLiteral(".png"), false}},
+        {QStringLiteral("plot-svg"), {QStringLiteral("analysis"), true,
+                                      QStringLiteral("actionSave_Curve_Plot_as_SVG"), QStringLiteral(".svg"), false}},
     };
     return exports.value(name);
 }
@@ -823,11 +827,12 @@ void tst_LongExports::failureNamesReason()
 void tst_LongExports::fullDiskNamed_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"pdf", "excel-single", "plate-formatted", "csv-single", "raw-txt-single"})
+    for (const char *name :
+         {"pdf", "excel-single", "plate-formatted", "csv-single", "raw-txt-single", "plot-png", "plot-svg"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// A report written to a disk that is full: "Problem Saving File" as before,
+// A report or plot written to a disk that is full: "Problem Saving File" as before,
 // with the system's reason in the details whatever the writer made of it (a
 // zip library's generic error, a printer that wrote nothing); the old file
 // keeps every byte and nothing is left beside it.
@@ -901,9 +906,9 @@ void tst_LongExports::markupFileNameIsText()
 
     QCOMPARE(prompts.pendingAnswers(), 0);
     QCOMPARE(prompts.progressLabels(), QStringList{QStringLiteral("Saving %1...").arg(name)});
+    QCOMPARE(loaded, QStringList());
     QCOMPARE(labelText, QStringLiteral("Saving %1...").arg(name));
     QCOMPARE(labelFormat, Qt::PlainText);
-    QCOMPARE(loaded, QStringList());
     QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
 }
 

@@ -701,6 +701,7 @@ void tst_PlateWidgets::dialogTypeMemoryAndName()
     QVERIFY(appendRow->isVisible());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("m_appendLabel"))->text(),
              QStringLiteral("Appending to existing group \"Std Known\""));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("m_appendLabel"))->textFormat(), Qt::PlainText);
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("std Known"));
     QVERIFY(!appendRow->isVisible());
