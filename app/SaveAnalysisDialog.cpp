@@ -5,6 +5,8 @@ SaveAnalysisDialog::SaveAnalysisDialog(QWidget *parent)
     , m_testName(QStringLiteral("Test"))
     , m_screenLocked(false)
 {
+    // The question names the test, whose name came from a file or the user.
+    setTextFormat(Qt::PlainText);
 }
 
 SaveAnalysisDialog::~SaveAnalysisDialog() = default;

@@ -2,6 +2,7 @@
 #include "ui_InstrumentSettingsDialog.h"
 
 #include "CInstrumentConfigurationFile.h"
+#include "OutsideText.h"
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
@@ -17,25 +18,39 @@ const QString FALSE_TEXT = QStringLiteral("false");
 const QString CSV_TYPE = QStringLiteral("csv");
 const QString TXT_TYPE = QStringLiteral("txt");
 
-// A file field shows the file's name; its tooltip holds the folder. Left as
-// it is when nothing exists at the path.
+const char FOLDER_PROPERTY[] = "folder";
+
+// A field shows a name; the folder that goes with it is kept beside it and
+// shown as its tooltip, in plain text (a folder's name may hold markup).
+void showIn(QLineEdit *field, const QString &name, const QString &folder)
+{
+    field->setText(name);
+    field->setProperty(FOLDER_PROPERTY, folder);
+    field->setToolTip(OutsideText::forToolTip(folder));
+}
+
+QString folderOf(const QLineEdit *field)
+{
+    return field->property(FOLDER_PROPERTY).toString();
+}
+
+// A file field shows the file's name and keeps its folder. Left as it is
+// when nothing exists at the path.
 void showFile(QLineEdit *field, const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return;
-    field->setText(info.fileName());
-    field->setToolTip(info.absolutePath());
+    showIn(field, info.fileName(), info.absolutePath());
 }
 
-// A folder field shows the folder's own name; its tooltip the absolute path.
+// A folder field shows the folder's own name and keeps its absolute path.
 void showFolder(QLineEdit *field, const QString &path)
 {
     const QDir dir(path);
     if (!dir.exists())
         return;
-    field->setText(dir.dirName());
-    field->setToolTip(dir.absolutePath());
+    showIn(field, dir.dirName(), dir.absolutePath());
 }
 
 } // namespace
@@ -87,16 +102,16 @@ void InstrumentSettingsDialog::on_buttonBox_accepted()
     const QLineEdit *algorithmField = m_ui->m_algorithmConfigurationFileLocationLineEdit;
     const QString algorithmPath = algorithmField->text().isEmpty()
                                       ? m_settings->algorithmConfigFileLocation()
-                                      : algorithmField->toolTip() + QLatin1Char('/') + algorithmField->text();
+                                      : folderOf(algorithmField) + QLatin1Char('/') + algorithmField->text();
     m_settings->setAlgorithmConfigFileLocation(algorithmPath);
 
     const QLineEdit *serverField = m_ui->m_serverExeLocationLineEdit;
     const QString serverPath = serverField->text().isEmpty()
                                    ? m_settings->serverLocation()
-                                   : serverField->toolTip() + QLatin1Char('/') + serverField->text();
+                                   : folderOf(serverField) + QLatin1Char('/') + serverField->text();
     m_settings->setServerLocation(serverPath);
 
-    const QString configFolder = m_ui->m_lastUsedConfigurationFileDirectoryLineEdit->toolTip();
+    const QString configFolder = folderOf(m_ui->m_lastUsedConfigurationFileDirectoryLineEdit);
     if (!configFolder.isEmpty())
         m_settings->setFocusAndWellScanConfigFileLocation(configFolder);
     qDebug().noquote() << "InstrumentSettingsDialog::on_buttonBox_accepted - config files location:  "
@@ -147,8 +162,7 @@ void InstrumentSettingsDialog::on_m_serverFileBrowseButton_clicked()
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
-    m_ui->m_serverExeLocationLineEdit->setText(info.fileName());
-    m_ui->m_serverExeLocationLineEdit->setToolTip(info.path());
+    showIn(m_ui->m_serverExeLocationLineEdit, info.fileName(), info.path());
 }
 
 void InstrumentSettingsDialog::on_m_algorithmConfigurationFileBrowseButton_clicked()
@@ -159,8 +173,7 @@ void InstrumentSettingsDialog::on_m_algorithmConfigurationFileBrowseButton_click
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
-    m_ui->m_algorithmConfigurationFileLocationLineEdit->setText(info.fileName());
-    m_ui->m_algorithmConfigurationFileLocationLineEdit->setToolTip(info.path());
+    showIn(m_ui->m_algorithmConfigurationFileLocationLineEdit, info.fileName(), info.path());
 }
 
 void InstrumentSettingsDialog::on_m_lastUsedConfigurationFileDirectoryBrowseButton_clicked()
@@ -177,6 +190,5 @@ void InstrumentSettingsDialog::on_m_lastUsedConfigurationFileDirectoryBrowseButt
     const QDir chosen(path);
     if (!chosen.exists())
         return;
-    m_ui->m_lastUsedConfigurationFileDirectoryLineEdit->setText(chosen.dirName());
-    m_ui->m_lastUsedConfigurationFileDirectoryLineEdit->setToolTip(chosen.absolutePath());
+    showIn(m_ui->m_lastUsedConfigurationFileDirectoryLineEdit, chosen.dirName(), chosen.absolutePath());
 }

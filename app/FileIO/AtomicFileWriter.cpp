@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,26 +25,112 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Creates a new empty file of a name no one else holds in folder: O_EXCL, so
-// an existing file or link is never opened; the usual mode, so the finished
-// file has the permissions any new file of the user would have.
-QString createUniqueFile(const QString &folder, const QString &name, QString *reason)
+QByteArray encoded(const QString &path)
 {
-    int lastError = EEXIST;
-    for (int attempt = 0; attempt < 100 && lastError == EEXIST; ++attempt) {
-        const QString candidate = QStringLiteral("%1/.%2.%3.tmp")
-                                      .arg(folder, name)
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray encoded = QFile::encodeName(candidate);
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
+    return QFile::encodeName(path.isEmpty() ? QStringLiteral("/") : path);
+}
+
+// Follows the links on path the way opening it does, one name at a time, and
+// returns the path of what it ends at (which need not exist yet). A link in a
+// folder that every user may write and that has the sticky bit (/tmp) is
+// followed only when it belongs to the user or to the folder's owner: the
+// rule the system applies when it opens a file (protected symlinks), so a
+// link another user planted there never redirects the write.
+QString resolveLinks(const QString &target, QString *reason)
+{
+    QStringList pending = QFileInfo(target).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved; // empty: the root folder
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            resolved.truncate(qMax(0, resolved.lastIndexOf(QLatin1Char('/'))));
+            continue;
         }
-        lastError = errno;
+        const QString candidate = resolved + QLatin1Char('/') + name;
+        struct stat link {};
+        if (::lstat(encoded(candidate).constData(), &link) != 0) {
+            // Only the last name may be missing: the file to be made.
+            if (!pending.isEmpty()) {
+                *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), systemReason(errno));
+                return QString();
+            }
+            resolved = candidate;
+            continue;
+        }
+        if (!S_ISLNK(link.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        if (++links > MAX_LINKS) {
+            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), systemReason(ELOOP));
+            return QString();
+        }
+        struct stat folder {};
+        if (::stat(encoded(resolved).constData(), &folder) != 0) {
+            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(resolved), systemReason(errno));
+            return QString();
+        }
+        const bool sharedSticky = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        if (sharedSticky && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), systemReason(EACCES));
+            return QString();
+        }
+        QByteArray text(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(encoded(candidate).constData(), text.data(), size_t(text.size()));
+        if (length < 0 || length >= text.size()) {
+            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate),
+                                                   systemReason(length < 0 ? errno : ENAMETOOLONG));
+            return QString();
+        }
+        text.truncate(int(length));
+        if (text.startsWith('/'))
+            resolved.clear();
+        pending = QFile::decodeName(text).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
     }
-    *reason = systemReason(lastError);
-    return QString();
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
+// A folder beside the file replaced, on its file system, that only the user
+// may enter (mkdtemp makes it 0700 under a name no one else holds).
+QString createPrivateFolder(const QString &folder, const QString &name, QString *reason)
+{
+    // A long file name leaves room for the folder's unique ending.
+    QByteArray pattern = encoded(QStringLiteral("%1/.%2.").arg(folder, name.left(64)));
+    pattern += "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        *reason = systemReason(errno);
+        return QString();
+    }
+    return QFile::decodeName(pattern);
+}
+
+// The new, empty file the writer fills: O_EXCL, so nothing already there is
+// ever opened; the usual mode, so the finished file has the permissions any
+// new file of the user would have.
+bool createEmptyFile(const QString &path, QString *reason)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// After a failed write: when the file system has no room left for the user,
+// that is why, whatever the writer made of it (a zip library's generic error,
+// a printer that says nothing).
+bool fileSystemFull(const QString &folder)
+{
+    struct statvfs info {};
+    if (::statvfs(encoded(folder).constData(), &info) != 0)
+        return false;
+    // Root may write into the blocks kept back from other users.
+    return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
 }
 
 // The temporary's bytes must be on the disk before it takes the target's name.
@@ -176,8 +264,7 @@ bool AtomicFileWriter::writeFile(const QString &path, const QByteArray &content,
     return ok;
 }
 
-bool AtomicFileWriter::writeBeside(const QString &target, const std::function<bool(const QString &temporaryPath)> &write,
-                                   QString *error)
+bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &write, QString *error)
 {
     const auto failed = [&](const QString &reason) {
         qWarning().noquote() << QStringLiteral("Could not write %1: %2").arg(target, reason);
@@ -189,39 +276,45 @@ bool AtomicFileWriter::writeBeside(const QString &target, const std::function<bo
         return failed(QStringLiteral("No file name was given."));
     // Like the streaming writer (QSaveFile): a chain of links is followed to
     // the file it ends at, which is replaced; every link keeps pointing at it.
-    QFileInfo targetInfo(target);
-    for (int links = 0; targetInfo.isSymLink(); ++links) {
-        if (links == MAX_LINKS)
-            return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), systemReason(ELOOP)));
-        targetInfo.setFile(targetInfo.symLinkTarget());
-    }
-    if (targetInfo.exists())
-        targetInfo.setFile(targetInfo.canonicalFilePath());
+    QString reason;
+    const QString finalPath = resolveLinks(target, &reason);
+    if (finalPath.isEmpty())
+        return failed(reason);
+    const QFileInfo targetInfo(finalPath);
     if (targetInfo.isDir())
-        return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(targetInfo.filePath())));
+        return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(finalPath)));
     // Renaming over a file needs only the folder's permission: refuse what
     // the user may not write, as QSaveFile refuses it.
     if (targetInfo.exists() && !targetInfo.isWritable()) {
         return failed(QStringLiteral("The existing file %1 is not writable.")
-                          .arg(QDir::toNativeSeparators(targetInfo.absoluteFilePath())));
+                          .arg(QDir::toNativeSeparators(finalPath)));
     }
-    const QString finalPath = targetInfo.absoluteFilePath();
 
-    QString reason;
-    const QString temporary = createUniqueFile(targetInfo.absolutePath(), targetInfo.fileName(), &reason);
-    if (temporary.isEmpty())
+    const QString folder = createPrivateFolder(targetInfo.absolutePath(), targetInfo.fileName(), &reason);
+    if (folder.isEmpty())
         return failed(reason);
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
-
+    const QString temporary = folder + QLatin1Char('/') + targetInfo.fileName();
+    const QByteArray encodedTemporary = encoded(temporary);
+    // Whatever the writer left in the folder goes with it.
     const auto discard = [&](const QString &why) {
-        ::unlink(encodedTemporary.constData());
+        QDir(folder).removeRecursively();
         return failed(why);
     };
-    if (!write(temporary))
-        return discard(QStringLiteral("The file could not be written."));
+    if (!createEmptyFile(temporary, &reason))
+        return discard(reason);
+
+    QString writerReason;
+    const bool wrote = write(temporary, &writerReason);
     struct stat written {};
-    if (::lstat(encodedTemporary.constData(), &written) != 0)
-        return discard(QStringLiteral("The written file is gone: %1").arg(systemReason(errno)));
+    const bool present = ::lstat(encodedTemporary.constData(), &written) == 0;
+    const int presentError = errno;
+    const bool filled = wrote && present && S_ISREG(written.st_mode) && written.st_size > 0;
+    if (!filled && fileSystemFull(folder))
+        return discard(systemReason(ENOSPC));
+    if (!wrote)
+        return discard(!writerReason.isEmpty() ? writerReason : QStringLiteral("The file could not be written."));
+    if (!present)
+        return discard(QStringLiteral("The written file is gone: %1").arg(systemReason(presentError)));
     if (!S_ISREG(written.st_mode))
         return discard(QStringLiteral("The written file is not a regular file."));
     if (written.st_size <= 0)
@@ -230,12 +323,13 @@ bool AtomicFileWriter::writeBeside(const QString &target, const std::function<bo
         return discard(reason);
     // An existing file keeps its permissions, as the streaming writer keeps them.
     struct stat old {};
-    const QByteArray encodedFinal = QFile::encodeName(finalPath);
-    if (::stat(encodedFinal.constData(), &old) == 0)
+    const QByteArray encodedFinal = encoded(finalPath);
+    if (::lstat(encodedFinal.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::chmod(encodedTemporary.constData(), old.st_mode & 07777);
     // rename(2) replaces the target in one step; QFile::rename would refuse.
     if (::rename(encodedTemporary.constData(), encodedFinal.constData()) != 0)
         return discard(systemReason(errno));
+    QDir(folder).removeRecursively();
     if (error)
         error->clear();
     return true;

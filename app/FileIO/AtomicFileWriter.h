@@ -44,16 +44,20 @@ public:
     static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 
     // For writers that write by path (the PDF printer, the workbook library):
-    // write gets the name of a new, empty file beside target and fills it.
-    // Only when it returns true and the file holds something does the file
-    // replace target (a chain of symbolic links is followed to the file it
-    // ends at, which is replaced; the links stay); otherwise it is removed
-    // and an existing target keeps every byte. An existing target the user
-    // may not write is refused before anything is written, as the streaming
-    // writer refuses it. Never leaves the temporary behind; *error gets the
-    // reason on failure.
-    static bool writeBeside(const QString &target, const std::function<bool(const QString &temporaryPath)> &write,
-                            QString *error = nullptr);
+    // write gets the name of a new, empty file inside a private folder beside
+    // target (mode 0700: no other user may enter it, so no one can swap the
+    // file for a link while the writer reopens it) and fills it, putting its
+    // own reason for a failure in *reason. Only when it returns true and the
+    // file holds something does the file replace target (a chain of symbolic
+    // links is followed to the file it ends at, which is replaced; the links
+    // stay; a link the system would not follow there is refused); otherwise
+    // an existing target keeps every byte. An existing target the user may not
+    // write is refused before anything is written, as the streaming writer
+    // refuses it. The private folder never stays behind. *error gets the
+    // reason on failure: the system's own when the disk is full, else the
+    // writer's.
+    using PathWriter = std::function<bool(const QString &temporaryPath, QString *reason)>;
+    static bool writeBeside(const QString &target, const PathWriter &write, QString *error = nullptr);
 
 private:
     bool fail(const QString &reason);

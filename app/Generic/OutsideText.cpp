@@ -132,4 +132,11 @@ QStringList unwritableCharacters(QStringView text, bool lineBreaksStay, int limi
     return found;
 }
 
+QString forToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 } // namespace OutsideText

@@ -48,4 +48,9 @@ QString writableText(const QString &text);
 // met; at most limit of them.
 QStringList unwritableCharacters(QStringView text, bool lineBreaksStay, int limit = 8);
 
+// The text as a tooltip shows it: Qt guesses a tooltip's format from its
+// first line, so outside text goes as escaped rich text that keeps its line
+// breaks and spaces and reads as the characters it is, whatever its lines.
+QString forToolTip(const QString &text);
+
 } // namespace OutsideText

@@ -3,6 +3,7 @@
 #include "FileChooser.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressDialog>
@@ -22,7 +23,11 @@ public:
     }
     QUrl saveFileUrl(QWidget *parent, const QString &caption, const QUrl &dir, const QString &filter) override
     {
-        return toUrl(UserPrompts::instance()->saveFileName(parent, caption, toPath(dir), filter));
+        UserPrompts *prompts = UserPrompts::instance();
+        const QString path = prompts->saveFileName(parent, caption, toPath(dir), filter);
+        if (path.isEmpty() || !prompts->confirmOverwrite(parent, caption, path))
+            return QUrl();
+        return toUrl(path);
     }
 
 private:
@@ -95,7 +100,8 @@ QString UserPrompts::openFileName(QWidget *parent, const QString &caption, const
 QString UserPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter, QString *selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 void UserPrompts::showProgress(QProgressDialog *dialog)
@@ -113,6 +119,18 @@ QString UserPrompts::existingDirectory(QWidget *parent, const QString &caption, 
 int UserPrompts::exec(QDialog *dialog)
 {
     return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+bool UserPrompts::confirmOverwrite(QWidget *parent, const QString &caption, const QString &path)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    // The chooser's own question, word for word.
+    const QString text =
+        QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    return message(parent, QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void UserPrompts::information(QWidget *parent, const QString &title, const QString &text)

@@ -38,7 +38,9 @@ public:
                                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                         Qt::TextFormat textFormat = Qt::PlainText);
 
-    // Empty when the user cancels.
+    // Empty when the user cancels. The save chooser never asks about an
+    // existing file itself (its question would show the name as markup):
+    // the caller asks confirmOverwrite() about the name it will write.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter, QString *selectedFilter = nullptr);
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -52,6 +54,10 @@ public:
     // loop turns (no modal loop of its own). The default makes its label
     // plain text and leaves the dialog to appear after its minimum duration.
     virtual void showProgress(QProgressDialog *dialog);
+
+    // True when path does not exist yet or the user agrees to replace it;
+    // asked as the chooser asked it, in plain text, titled caption.
+    bool confirmOverwrite(QWidget *parent, const QString &caption, const QString &path);
 
     // Shorthands for the usual boxes.
     void information(QWidget *parent, const QString &title, const QString &text);

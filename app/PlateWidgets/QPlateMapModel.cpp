@@ -6,6 +6,7 @@
 #include "CUserConfigurationFile.h"
 #include "DisplayFormatProxyModel.h"
 #include "MultiAnalyteDilutionModel.h"
+#include "OutsideText.h"
 #include "QResetWellsCommand.h"
 #include "RebuildScheduler.h"
 
@@ -96,11 +97,12 @@ QVariant QPlateMapModel::data(const QModelIndex &index, int role) const
     const CWellLocation location = locationOf(index.row(), index.column());
     const CWellData well = plate ? plate->wellAt(location) : CWellData();
     if (role == Qt::ToolTipRole) {
-        return QStringList{QStringLiteral("Well: ") + location.toString(CWellLocation::WholePlate),
+        // Sample IDs, group and analyte names come from files and users.
+        return OutsideText::forToolTip(QStringList{QStringLiteral("Well: ") + location.toString(CWellLocation::WholePlate),
                            QStringLiteral("Sample ID: ") + well.sampleID(),
                            QStringLiteral("Group: ") + well.group().name(),
                            concentrationLine(well)}
-            .join(QLatin1Char('\n'));
+                                           .join(QLatin1Char('\n')));
     }
     return QVariant::fromValue(well);
 }

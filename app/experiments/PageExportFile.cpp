@@ -75,6 +75,8 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
         return QString();
     if (!fileName.endsWith(format.extension))
         fileName += format.extension;
+    if (!UserPrompts::instance()->confirmOverwrite(parent, tr("Save As"), fileName))
+        return QString();
     if (settings)
         settings->setLastUsedSaveUrl(QUrl::fromLocalFile(fileName).adjusted(QUrl::RemoveFilename));
     return fileName;
@@ -82,26 +84,25 @@ QString choose(QWidget *parent, CUserConfigurationFile *settings, const QString 
 
 bool writeThroughFile(const QString &fileName, const std::function<bool(QFile &file)> &write, QString *reason)
 {
-    QString fileError;
     QString error;
     const bool written = AtomicFileWriter::writeBeside(
         fileName,
-        [&write, &fileError](const QString &temporaryPath) {
+        [&write](const QString &temporaryPath, QString *fileError) {
             QFile file(temporaryPath);
             if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
-                fileError = file.errorString();
+                *fileError = file.errorString();
                 return false;
             }
             const bool whole = write(file);
             // Closing flushes what is left; a failure there is a failed write too.
             file.close();
             if (file.error() != QFileDevice::NoError)
-                fileError = file.errorString();
+                *fileError = file.errorString();
             return whole && file.error() == QFileDevice::NoError;
         },
         &error);
     if (reason)
-        *reason = fileError.isEmpty() ? error : fileError;
+        *reason = error;
     return written;
 }
 

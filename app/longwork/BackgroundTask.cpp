@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QThread>
 #include <QThreadPool>
@@ -80,6 +81,11 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     m_errorMessage.clear();
 
     QProgressDialog dialog(m_window);
+    // The label names the file: plain text before anything lays it out, or
+    // a name with markup in it would load the pictures it names.
+    auto *plainLabel = new QLabel(&dialog);
+    plainLabel->setTextFormat(Qt::PlainText);
+    dialog.setLabel(plainLabel);
     dialog.setLabelText(label);
     dialog.setMinimum(0);
     dialog.setValue(0);

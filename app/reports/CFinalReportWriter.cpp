@@ -580,18 +580,13 @@ bool CFinalReportWriter::writeReport(QFile &file, const QList<QString> &analytes
     const Html html = buildHtml(analytes, includeReplicates, chartSize);
     if (m_work.isCancelled())
         return false;
-    QString reason;
     const bool written = AtomicFileWriter::writeBeside(
         file.fileName(),
-        [&](const QString &temporaryPath) {
-            return printHtml(html, chartSize, temporaryPath, &reason) && !m_work.isCancelled();
+        [&](const QString &temporaryPath, QString *reason) {
+            return printHtml(html, chartSize, temporaryPath, reason) && !m_work.isCancelled();
         },
         &m_lastError);
-    if (!written && m_work.isCancelled()) {
+    if (!written && m_work.isCancelled())
         m_lastError.clear();
-        return false;
-    }
-    if (!written && !reason.isEmpty())
-        m_lastError = reason;
     return written;
 }

@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "SmallFileSystem.h"
 
 #include "AtomicFileWriter.h"
 
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,9 +92,32 @@ QString folderOf(const QString &path)
     return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
 }
 
-bool writesNewBytes(const QString &temporary)
+bool writesNewBytes(const QString &temporary, QString *)
 {
     return writeBytes(temporary, NEW_BYTES);
+}
+
+// The folder the writer's file lies in: private to its owner, beside the
+// file replaced, gone once the write is over.
+struct PrivateFolder
+{
+    QString path;
+    uint mode = 0;
+    uid_t owner = 0;
+    QString besideFolder;
+};
+
+PrivateFolder privateFolderOf(const QString &temporary)
+{
+    PrivateFolder seen;
+    seen.path = QFileInfo(temporary).absolutePath();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(seen.path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        seen.mode = info.st_mode & 07777;
+        seen.owner = info.st_uid;
+    }
+    seen.besideFolder = folderOf(seen.path);
+    return seen;
 }
 
 } // namespace
@@ -108,6 +134,10 @@ private slots:
     void writeBesideKeepsPermissions();
     void writeBesideRefusesWhatSaveFileRefuses_data();
     void writeBesideRefusesWhatSaveFileRefuses();
+    void writeBesideKeepsOtherUsersOut();
+    void writeBesideFollowsLinksAsOpenWould_data();
+    void writeBesideFollowsLinksAsOpenWould();
+    void writeBesideNamesFullDisk();
 };
 
 void tst_AtomicFileWriter::writeBeside_data()
@@ -177,17 +207,20 @@ void tst_AtomicFileWriter::writeBeside()
 
     int calls = 0;
     QString given;
+    PrivateFolder inside;
     QString error;
     const bool ok = AtomicFileWriter::writeBeside(
         path,
-        [&](const QString &temporary) {
+        [&](const QString &temporary, QString *) {
             ++calls;
             given = temporary;
-            // The writer gets an existing, empty file beside the file replaced.
+            inside = privateFolderOf(temporary);
+            // The writer gets an existing, empty file in a folder only the
+            // user may enter, beside the file replaced.
             const QString replaced = Target(target) == Target::Chain ? folder.filePath(QStringLiteral("real.pdf"))
                                                                      : path;
             if (!QFileInfo(temporary).isFile() || QFileInfo(temporary).size() != 0
-                || folderOf(temporary) != folderOf(replaced))
+                || inside.besideFolder != folderOf(replaced) || inside.mode != 0700 || inside.owner != ::geteuid())
                 return false;
             switch (Writer(writer)) {
             case Writer::Writes:
@@ -218,6 +251,9 @@ void tst_AtomicFileWriter::writeBeside()
     } else {
         QCOMPARE(calls, 1);
         QVERIFY(!QFileInfo::exists(given));
+        QCOMPARE(inside.mode, 0700u);
+        QCOMPARE(inside.owner, ::geteuid());
+        QVERIFY(!QFileInfo::exists(inside.path));
     }
     if (Target(target) == Target::Proc) {
         QVERIFY(!QFileInfo::exists(path));
@@ -273,7 +309,7 @@ void tst_AtomicFileWriter::writeBesideKeepsPermissions()
     QVERIFY(writeBytes(path, OLD_BYTES));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
 
-    QVERIFY(AtomicFileWriter::writeBeside(path, [](const QString &temporary) {
+    QVERIFY(AtomicFileWriter::writeBeside(path, [](const QString &temporary, QString *) {
         return writeBytes(temporary, NEW_BYTES);
     }));
     struct stat info {};
@@ -349,6 +385,145 @@ void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses()
         QVERIFY(::stat(encoded.constData(), &info) == 0);
         QCOMPARE(int(info.st_mode & 07777), mode);
     }
+}
+
+// In a folder other users may write (a lab's shared folder: group or world
+// writable, no sticky bit), another user who swaps the writer's file for a
+// link while the writer works can redirect nothing: the file lies in a
+// folder only its owner may enter. The other user's attempt runs as nobody,
+// inside the write, as the writer reopens the file by name afterwards.
+void tst_AtomicFileWriter::writeBesideKeepsOtherUsersOut()
+{
+    if (::geteuid() != 0)
+        QSKIP("two users are needed: the writer and another user, which only root can switch between");
+    QTemporaryDir shared;
+    QTemporaryDir elsewhere;
+    QVERIFY(shared.isValid() && elsewhere.isValid());
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeBytes(victim, OLD_BYTES));
+    const QString path = shared.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(writeBytes(path, OLD_BYTES));
+
+    int swapError = 0;
+    QString error;
+    const bool ok = AtomicFileWriter::writeBeside(
+        path,
+        [&](const QString &temporary, QString *) {
+            {
+                OrdinaryUser other;
+                if (other.failed())
+                    return false;
+                const QByteArray name = QFile::encodeName(temporary);
+                // Both steps must fail; the link is tried even when the
+                // removal was refused, as an attacker would.
+                const bool removed = ::unlink(name.constData()) == 0;
+                swapError = removed ? 0 : errno;
+                if (::symlink(QFile::encodeName(victim).constData(), name.constData()) == 0)
+                    swapError = 0;
+            }
+            return writeBytes(temporary, NEW_BYTES);
+        },
+        &error);
+
+    QCOMPARE(readAll(victim), OLD_BYTES);
+    QCOMPARE(swapError, EACCES);
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readAll(path), NEW_BYTES);
+    QCOMPARE(entries(shared.path()), QStringList{QStringLiteral("report.pdf")});
+}
+
+// The chain of links to the target is followed as the system follows it
+// when it opens a file: in a folder every user may write that has the sticky
+// bit (/tmp), a link is followed only when it belongs to the user or to the
+// folder's owner, so a link another user planted there is refused (the old
+// file it points at keeps every byte and nothing is left anywhere). Links
+// elsewhere are followed whoever made them.
+void tst_AtomicFileWriter::writeBesideFollowsLinksAsOpenWould_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderOwnedByOther");
+    QTest::addColumn<bool>("linkOwnedByOther");
+    QTest::addColumn<bool>("throughMiddle");
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("sticky-shared-others-link") << 01777 << false << true << false << false;
+    QTest::newRow("sticky-shared-others-link-mid-chain") << 01777 << false << true << true << false;
+    QTest::newRow("sticky-shared-own-link") << 01777 << false << false << false << true;
+    QTest::newRow("sticky-shared-folder-owners-link") << 01777 << true << true << false << true;
+    QTest::newRow("sticky-not-shared-others-link") << 01755 << false << true << false << true;
+    QTest::newRow("shared-not-sticky-others-link") << 0777 << false << true << false << true;
+}
+
+void tst_AtomicFileWriter::writeBesideFollowsLinksAsOpenWould()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderOwnedByOther);
+    QFETCH(bool, linkOwnedByOther);
+    QFETCH(bool, throughMiddle);
+    QFETCH(bool, followed);
+
+    if ((folderOwnedByOther || linkOwnedByOther) && ::geteuid() != 0)
+        QSKIP("only root can make a link or a folder that another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString linkFolder = top.filePath(QStringLiteral("shared"));
+    const QString realFolder = top.filePath(QStringLiteral("real"));
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("real")));
+    const QString real = realFolder + QStringLiteral("/report.pdf");
+    QVERIFY(writeBytes(real, OLD_BYTES));
+    const QString link = linkFolder + QStringLiteral("/report.pdf");
+    QVERIFY(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()) == 0);
+    if (linkOwnedByOther)
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), NOBODY, NOBODY) == 0);
+    if (folderOwnedByOther)
+        QVERIFY(::chown(QFile::encodeName(linkFolder).constData(), NOBODY, NOBODY) == 0);
+    QVERIFY(::chmod(QFile::encodeName(linkFolder).constData(), mode_t(folderMode)) == 0);
+    // The user's own link, in the user's own folder, leads through the shared one.
+    QString target = link;
+    if (throughMiddle) {
+        target = top.filePath(QStringLiteral("mine.pdf"));
+        QVERIFY(::symlink("shared/report.pdf", QFile::encodeName(target).constData()) == 0);
+    }
+
+    QString error;
+    const bool ok = AtomicFileWriter::writeBeside(target, writesNewBytes, &error);
+    QCOMPARE(ok, followed);
+    QCOMPARE(readAll(real), followed ? NEW_BYTES : OLD_BYTES);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(entries(realFolder), QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(entries(linkFolder), QStringList{QStringLiteral("report.pdf")});
+    if (!followed)
+        QVERIFY2(error.contains(QStringLiteral("Permission denied")) && error.contains(link), qPrintable(error));
+}
+
+// A disk that fills up during the write is named as the system names it,
+// whatever the writer made of it (a zip library's generic error, a printer
+// that says nothing), and the old file keeps every byte.
+void tst_AtomicFileWriter::writeBesideNamesFullDisk()
+{
+    TestSupport::SmallFileSystem disk;
+    if (!disk.isValid())
+        QSKIP("a small file system cannot be mounted here (only root with the right may mount)");
+    const QString path = disk.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(writeBytes(path, OLD_BYTES));
+    QVERIFY(disk.fill());
+    const QStringList before = entries(disk.path());
+
+    QString error;
+    const bool ok = AtomicFileWriter::writeBeside(
+        path,
+        [](const QString &temporary, QString *reason) {
+            writeBytes(temporary, NEW_BYTES);
+            *reason = QStringLiteral("The printer wrote nothing.");
+            return false;
+        },
+        &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(readAll(path), OLD_BYTES);
+    QCOMPARE(entries(disk.path()), before);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)

@@ -767,6 +767,8 @@ void tst_Compliance::signingRecordsSignature()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Sign File"));
     // An empty middle name leaves two blanks.
     QCOMPARE(child<QLabel>(&dialog, "m_yourNameLabel")->text(), QStringLiteral("Ada  Lovelace"));
+    // The name comes from the login: shown as text, never as markup.
+    QCOMPARE(child<QLabel>(&dialog, "m_yourNameLabel")->textFormat(), Qt::PlainText);
     auto *reasons = child<QComboBox>(&dialog, "m_reasonForSigningComboBox");
     QCOMPARE(reasons->currentText(), QStringLiteral("Reviewed"));
     reasons->setCurrentIndex(reasons->findText(QStringLiteral("Approved")));

@@ -21,6 +21,7 @@
 #include "RawDataWidget.h"
 #include "ReportChartPictures.h"
 #include "ScriptedPrompts.h"
+#include "SmallFileSystem.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "SingleAnalyteRawDataExcelWriter.h"
 #include "TestDocuments.h"
@@ -40,6 +41,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
@@ -49,12 +51,15 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using TestSupport::KnownCurveTest;
@@ -285,6 +290,10 @@ Export exportNamed(const QString &name)
                                               QStringLiteral(".xlsx"), true}},
         {QStringLiteral("raw-excel-multi"), {QStringLiteral("raw"), false, QStringLiteral("actionExport_to_Excel"),
                                              QStringLiteral(".xlsx"), false}},
+        {QStringLiteral("plot-png"), {QStringLiteral("analysis"), true, QStringLiteral("actionSave_Curve_Plot"),
+                                      QStringLiteral(".png"), false}},
+        {QStringLiteral("plot-svg"), {QStringLiteral("analysis"), true,
+                                      QStringLiteral("actionSave_Curve_Plot_as_SVG"), QStringLiteral(".svg"), false}},
     };
     return exports.value(name);
 }
@@ -512,6 +521,11 @@ private slots:
     void unopenedReportSaysWhere();
     void failureNamesReason_data();
     void failureNamesReason();
+    void fullDiskNamed_data();
+    void fullDiskNamed();
+    void markupFileNameIsText();
+    void overwriteQuestionIsText_data();
+    void overwriteQuestionIsText();
 
 private:
     // The desktop while the suite runs.
@@ -677,6 +691,7 @@ void tst_LongExports::cancelLeavesTarget()
     }
     TestSupport::ScriptedPrompts prompts;
     QAction *action = prepare(area, e, prompts, target);
+    prompts.answerMessage(QMessageBox::Yes); // replace it
     GuiWatch watch(area.window.get());
     qint64 cancelledAt = -1;
     prompts.answerProgress([&](QProgressDialog *dialog) {
@@ -697,7 +712,7 @@ void tst_LongExports::cancelLeavesTarget()
     QVERIFY2(cancelledAt >= 0, "the export made no step");
     QVERIFY2(ended - cancelledAt <= 1000 * TestSupport::wallTimeScale(), qPrintable(QStringLiteral("ended %1 ms after Cancel").arg(ended - cancelledAt)));
     QCOMPARE(prompts.pendingAnswers(), 0);
-    QVERIFY(prompts.messageTitles().isEmpty());
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Save As")});
     QVERIFY(m_desktop->urls.isEmpty());
     QCOMPARE(folderEntries(folder.path()), QStringList{QFileInfo(target).fileName()});
     QFile kept(target);
@@ -807,6 +822,145 @@ void tst_LongExports::failureNamesReason()
                                                 "name, or close the open file and try again."));
     QVERIFY2(shown.first().detailedText.contains(QLatin1String("Not a directory")),
              qPrintable(shown.first().detailedText));
+}
+
+void tst_LongExports::fullDiskNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+         {"pdf", "excel-single", "plate-formatted", "csv-single", "raw-txt-single", "plot-png", "plot-svg"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A report or plot written to a disk that is full: "Problem Saving File" as before,
+// with the system's reason in the details whatever the writer made of it (a
+// zip library's generic error, a printer that wrote nothing); the old file
+// keeps every byte and nothing is left beside it.
+void tst_LongExports::fullDiskNamed()
+{
+    QFETCH(QString, name);
+    TestSupport::SmallFileSystem disk;
+    if (!disk.isValid())
+        QSKIP("a small file system cannot be mounted here (only root with the right may mount)");
+    const Export e = exportNamed(name);
+    const std::unique_ptr<Pages> area = pagesFor(e);
+    const QString target = disk.filePath(QStringLiteral("report") + e.extension);
+    const QByteArray before("the report as it was\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(before), qint64(before.size()));
+    }
+    QVERIFY(disk.fill());
+    const QStringList entries = folderEntries(disk.path());
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, target);
+    prompts.answerMessage(QMessageBox::Yes); // replace it
+    prompts.answerMessage(QMessageBox::Ok);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QCOMPARE(folderEntries(disk.path()), entries);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().icon, QMessageBox::Warning);
+    QCOMPARE(shown.last().title, QStringLiteral("Problem Saving File"));
+    QCOMPARE(shown.last().text, QStringLiteral("There was a problem saving the file. Please select a new file "
+                                               "name, or close the open file and try again."));
+    QCOMPARE(shown.last().detailedText, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+// A file whose name is markup is named by its characters in the progress
+// dialog, and nothing it names is loaded (the pictures a rich text names
+// are asked of the text documents' resource provider first).
+void tst_LongExports::markupFileNameIsText()
+{
+    const Export e = exportNamed(QStringLiteral("csv-single"));
+    Pages &area = curvePlate();
+    QVERIFY(area.analysis);
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("<img src=evil.png>") + e.extension;
+    const QString target = folder.filePath(name);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(area, e, prompts, target);
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString labelText;
+    prompts.answerProgress([&](QProgressDialog *dialog) {
+        const auto *label = dialog->findChild<QLabel *>();
+        QVERIFY(label);
+        labelFormat = label->textFormat();
+        labelText = label->text();
+    });
+    QStringList loaded;
+    const QTextDocument::ResourceProvider previous = QTextDocument::defaultResourceProvider();
+    QTextDocument::setDefaultResourceProvider([&loaded](const QUrl &url) {
+        loaded << url.toString();
+        return QVariant();
+    });
+    action->trigger();
+    QTextDocument::setDefaultResourceProvider(previous);
+
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.progressLabels(), QStringList{QStringLiteral("Saving %1...").arg(name)});
+    QCOMPARE(loaded, QStringList());
+    QCOMPARE(labelText, QStringLiteral("Saving %1...").arg(name));
+    QCOMPARE(labelFormat, Qt::PlainText);
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+}
+
+void tst_LongExports::overwriteQuestionIsText_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep") << false;
+}
+
+// Replacing a file is asked through the prompt seam, the chooser's own
+// question in plain text (the name is markup here); No writes nothing.
+void tst_LongExports::overwriteQuestionIsText()
+{
+    QFETCH(bool, replace);
+    const Export e = exportNamed(QStringLiteral("txt-multi"));
+    Pages &area = curvePlate();
+    QVERIFY(area.analysis);
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("<u>old") + e.extension;
+    const QString target = folder.filePath(name);
+    const QByteArray before("the report as it was\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(before), qint64(before.size()));
+    }
+    TestSupport::ScriptedPrompts prompts;
+    // The name as typed, without its extension: the question is about the
+    // file that would be replaced.
+    QAction *action = prepare(area, e, prompts, folder.filePath(QStringLiteral("<u>old")));
+    prompts.answerMessage(replace ? QMessageBox::Yes : QMessageBox::No);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    const QList<TestSupport::ScriptedPrompts::Request> asked = prompts.requestsOf(Kind::Message);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().icon, QMessageBox::Warning);
+    QCOMPARE(asked.first().title, QStringLiteral("Save As"));
+    QCOMPARE(asked.first().text, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name));
+    QCOMPARE(asked.first().textFormat, Qt::PlainText);
+    QCOMPARE(asked.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(folderEntries(folder.path()), QStringList{name});
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (replace) {
+        QVERIFY(file.readAll() != before);
+        QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+    } else {
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(m_desktop->urls.isEmpty());
+    }
 }
 
 QUORIN_TEST_SUITE(tst_LongExports)

@@ -33,6 +33,7 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "ViewInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractProxyModel>
@@ -1081,7 +1082,8 @@ void tst_PlateEditor::mapTooltipFollowsAnalyte()
             host.page->filterValueChanged(step);
     }
     const CWellLocation location(well);
-    QTEST(host.mapView()->model()->index(location.row(), location.col()).data(Qt::ToolTipRole).toString(),
+    QTEST(TestSupport::shownToolTip(
+              host.mapView()->model()->index(location.row(), location.col()).data(Qt::ToolTipRole).toString()),
           "tooltip");
 }
 

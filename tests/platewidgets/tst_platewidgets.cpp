@@ -10,6 +10,7 @@
 #include "EditReplicatesDialog.h"
 #include "MultiAnalyteDilutionModel.h"
 #include "MultiAnalytePlateTableModel.h"
+#include "OutsideText.h"
 #include "PlateFilterProxyModel.h"
 #include "QAuditTrail.h"
 #include "QCopyableTableView.h"
@@ -23,6 +24,7 @@
 #include "TestDocuments.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "ViewInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -34,6 +36,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -189,7 +192,8 @@ void tst_PlateWidgets::mapShape()
     QCOMPARE(model.headerData(26, Qt::Vertical).toString(), QStringLiteral("-"));
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("1"));
     QFETCH(QString, firstWell);
-    QVERIFY(model.index(0, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Well: ") + firstWell + "\n"));
+    QVERIFY(TestSupport::shownToolTip(model.index(0, 0).data(Qt::ToolTipRole).toString())
+                .startsWith(QStringLiteral("Well: ") + firstWell + "\n"));
     QVERIFY(model.index(0, 0).data(Qt::EditRole).canConvert<CWellData>());
     QVERIFY(!model.index(0, 0).data(Qt::DecorationRole).isValid());
 }
@@ -206,8 +210,31 @@ void tst_PlateWidgets::mapTooltipAndSignals()
     plates->setExpectedConcentration(1, CWellLocation(QStringLiteral("A2")), 99, 2);
     QPlateMapModel model(test, 1, nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(),
+    QCOMPARE(TestSupport::shownToolTip(model.index(0, 1).data(Qt::ToolTipRole).toString()),
              QStringLiteral("Well: A2\nSample ID: \nGroup: Ctl\nConc.: 12.50"));
+
+    // Names from files and users read as the characters they are, whichever
+    // line holds the markup, and the tooltip loads nothing a name names.
+    plates->groupWells(1, wells({"A3"}), CGroupData::Control, CReplicateData(), QStringLiteral("<u>Ctl</u>  2"));
+    plates->setSampleId(1, CWellLocation(QStringLiteral("A3")), QStringLiteral("<img src=evil.png>"));
+    QStringList loaded;
+    const QTextDocument::ResourceProvider previous = QTextDocument::defaultResourceProvider();
+    QTextDocument::setDefaultResourceProvider([&loaded](const QUrl &url) {
+        loaded << url.toString();
+        return QVariant();
+    });
+    const QString tip = model.index(0, 2).data(Qt::ToolTipRole).toString();
+    // Its format is given, not left to Qt's guess from the first line.
+    QVERIFY(Qt::mightBeRichText(tip));
+    QCOMPARE(TestSupport::shownToolTip(tip),
+             QStringLiteral("Well: A3\nSample ID: <img src=evil.png>\nGroup: <u>Ctl</u>  2\nConc.: 0.00"));
+    QLabel shown;
+    shown.setText(tip);
+    shown.adjustSize();
+    QTextDocument::setDefaultResourceProvider(previous);
+    QCOMPARE(loaded, QStringList());
+    const QString markupFirst = QStringLiteral("<b>Group</b>\n<img src=evil.png>");
+    QCOMPARE(TestSupport::shownToolTip(OutsideText::forToolTip(markupFirst)), markupFirst);
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     plates->setSampleId(other, CWellLocation(QStringLiteral("A1")), QStringLiteral("x"));
@@ -674,6 +701,7 @@ void tst_PlateWidgets::dialogTypeMemoryAndName()
     QVERIFY(appendRow->isVisible());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("m_appendLabel"))->text(),
              QStringLiteral("Appending to existing group \"Std Known\""));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("m_appendLabel"))->textFormat(), Qt::PlainText);
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("std Known"));
     QVERIFY(!appendRow->isVisible());

@@ -392,6 +392,8 @@ private slots:
         TestSupport::OpenedUrls opened;
         ScriptedPrompts prompts;
         prompts.answerSaveFileName(target);
+        if (where == QLatin1String("full"))
+            prompts.answerMessage(QMessageBox::Yes); // replace the old file
         prompts.answerMessage(QMessageBox::Ok);
         if (where == QLatin1String("full")) {
             TestSupport::FileSizeLimit limit(64);
@@ -400,7 +402,8 @@ private slots:
         } else {
             trigger->trigger();
         }
-        QCOMPARE(prompts.messageTitles(), QStringList{PROBLEM});
+        QCOMPARE(prompts.messageTitles().last(), PROBLEM);
+        QCOMPARE(prompts.messageTitles().size(), where == QLatin1String("full") ? 2 : 1);
         QVERIFY(opened.urls.isEmpty());
         QCOMPARE(settings()->lastUsedSaveUrl().toLocalFile(), folder + QLatin1Char('/'));
         if (where == QLatin1String("full")) {

@@ -10,6 +10,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsSandbox.h"
 #include "UserSettingsDialog.h"
+#include "ViewInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,7 +268,7 @@ void tst_SettingsDialogs::applicationPathsComeBackAbsolute()
 
     auto *server = child<QLineEdit>(&dialog, "m_serverExeLocationLineEdit");
     QCOMPARE(server->text(), QStringLiteral("server.exe"));
-    QCOMPARE(server->toolTip(), files.absoluteFilePath(QStringLiteral("bin")));
+    QCOMPARE(TestSupport::shownToolTip(server->toolTip()), files.absoluteFilePath(QStringLiteral("bin")));
     QCOMPARE(child<QLineEdit>(&dialog, "m_lastUsedConfigurationFileDirectoryLineEdit")->text(),
              QStringLiteral("configs"));
 

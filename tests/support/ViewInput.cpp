@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextDocument>
 #include <QWindow>
 
 namespace TestSupport {
@@ -115,6 +116,15 @@ void choose(const QStringList &entryPath)
         }
     }
     QTRY_VERIFY(!activeMenu());
+}
+
+QString shownToolTip(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
 }
 
 } // namespace TestSupport

@@ -37,4 +37,8 @@ QString menuText(const QMenu *menu);
 // an entry is missing; callers check QTest::currentTestFailed().
 void choose(const QStringList &entryPath);
 
+// What a tooltip reads as on the screen: Qt shows a tooltip as rich text when
+// its first line looks like markup (Qt::mightBeRichText), else as it is.
+QString shownToolTip(const QString &toolTip);
+
 } // namespace TestSupport

@@ -270,18 +270,23 @@ bool AbstractExcelReportWriter::saveAndRelease(xl::Book *book, const QUrl &url)
     QString replaceError;
     // A cancel during the save still leaves the target as it was.
     const bool saved = AtomicFileWriter::writeBeside(
-        path, [this, book](const QString &temporaryPath) { return book->save(temporaryPath) && !cancelled(); },
+        path,
+        [this, book](const QString &temporaryPath, QString *bookError) {
+            if (!book->save(temporaryPath)) {
+                *bookError = book->errorMessage();
+                if (bookError->isEmpty())
+                    *bookError = tr("The workbook could not be saved.");
+                return false;
+            }
+            return !cancelled();
+        },
         &replaceError);
     if (!saved && cancelled()) {
         book->release();
         setLastError(QString());
         return false;
     }
-    const QString bookError = book->errorMessage();
-    if (saved || !bookError.isEmpty())
-        setLastError(bookError);
-    else
-        setLastError(!replaceError.isEmpty() ? replaceError : tr("The workbook could not be saved."));
+    setLastError(saved ? book->errorMessage() : replaceError);
     book->release();
     return saved;
 }
