@@ -2,6 +2,7 @@
 
 #include "UserPrompts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -12,6 +13,32 @@
 #include <QtConcurrent>
 
 #include <utility>
+
+namespace {
+
+// The modal dialog of the window that is up, which is the one that asked for
+// the work (nothing else takes input under it), so that the progress dialog
+// and its Cancel show above it; else the window.
+QWidget *progressParent(QWidget *window)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    for (QWidget *widget = modal; widget; widget = widget->parentWidget()) {
+        if (widget == window)
+            return modal;
+    }
+    return window;
+}
+
+} // namespace
+
+// A step the work waits for, on the work's stack.
+struct BackgroundTask::WaitingStep
+{
+    const std::function<void()> *step = nullptr;
+    // Under m_stepsMutex: the GUI thread took the step, and ran it.
+    bool taken = false;
+    bool done = false;
+};
 
 BackgroundTask::BackgroundTask(QWidget *window)
     : QObject(window)
@@ -25,6 +52,9 @@ BackgroundTask::~BackgroundTask() = default;
 BackgroundTask *BackgroundTask::forWindow(QWidget *widget)
 {
     QWidget *window = widget->window();
+    // A dialog is a window of its own, but its work is its owner's.
+    while (QWidget *owner = window->parentWidget())
+        window = owner->window();
     if (auto *task = window->findChild<BackgroundTask *>(QString(), Qt::FindDirectChildrenOnly))
         return task;
     return new BackgroundTask(window);
@@ -59,6 +89,17 @@ void BackgroundTask::setProgress(int current, int maximum)
     m_dialog->setValue(current);
 }
 
+void BackgroundTask::stopForQuit()
+{
+    m_cancelRequested.store(true);
+    emit cancelling();
+    {
+        std::lock_guard<std::mutex> lock(m_stepsMutex);
+        m_quitting = true;
+    }
+    m_stepsChanged.notify_all();
+}
+
 void BackgroundTask::cancel(QProgressDialog *dialog)
 {
     m_cancelRequested.store(true);
@@ -78,8 +119,12 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     m_running = true;
     m_cancelRequested.store(false);
     m_errorMessage.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_stepsMutex);
+        m_quitting = false;
+    }
 
-    QProgressDialog dialog(m_window);
+    QProgressDialog dialog(progressParent(m_window));
     dialog.setLabelText(label);
     dialog.setMinimum(0);
     dialog.setValue(0);
@@ -102,17 +147,43 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     // the work reads the same document.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QString error;
-    QFuture<void> future = QtConcurrent::run(&m_pool, [&work, &error]() { error = work(); });
+    // Order what the caller set up before the work, and the work's error
+    // before its reading here, visibly to ThreadSanitizer (the pool's
+    // hand-over and the future's end live in Qt).
+    std::atomic<bool> handedOver{false};
+    std::atomic<bool> ended{false};
+    handedOver.store(true, std::memory_order_release);
+    QFuture<void> future = QtConcurrent::run(&m_pool, [&work, &error, &handedOver, &ended]() {
+        handedOver.load(std::memory_order_acquire);
+        error = work();
+        ended.store(true, std::memory_order_release);
+    });
     // The loop ends when the work does; until then the window repaints
     // and the dialog's Cancel works.
     QFutureWatcher<void> watcher;
+    // Set by the loop's first turn. Declared before the loop, which takes
+    // the call with it if it never turned.
+    bool turned = false;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(future);
     UserPrompts::instance()->showProgress(&dialog);
-    if (!future.isFinished())
+    if (!future.isFinished()) {
+        QMetaObject::invokeMethod(&loop, [&turned]() { turned = true; }, Qt::QueuedConnection);
         loop.exec();
-    future.waitForFinished();
+        // Only the application's quit ends every loop of the thread before
+        // the work ended. A loop entered once the quit was asked returns at
+        // once without turning: that work was asked for while quitting (a
+        // save on the way out) and runs to its end.
+        if (turned && !future.isFinished())
+            stopForQuit();
+    }
+    // No loop turns while the application quits, yet the work may wait for
+    // a step here: this thread turns events until the work has ended, and
+    // never blocks on it.
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ended.load(std::memory_order_acquire);
 
     dialog.reset();
     dialog.hide();
@@ -142,7 +213,35 @@ void BackgroundTask::runOnGuiThread(const std::function<void()> &step)
         step();
         return;
     }
-    QMetaObject::invokeMethod(this, [&step]() { step(); }, Qt::BlockingQueuedConnection);
+    WaitingStep waiting;
+    waiting.step = &step;
+    std::unique_lock<std::mutex> lock(m_stepsMutex);
+    if (m_quitting)
+        return;
+    m_waitingSteps.append(&waiting);
+    // By name: nothing of the step passes through Qt's queue.
+    QMetaObject::invokeMethod(this, "runWaitingSteps", Qt::QueuedConnection);
+    m_stepsChanged.wait(lock, [this, &waiting]() { return waiting.done || (m_quitting && !waiting.taken); });
+    if (!waiting.taken)
+        m_waitingSteps.removeOne(&waiting);
+}
+
+void BackgroundTask::runWaitingSteps()
+{
+    // One step a call, as each was asked for: the event loop turns between
+    // two steps, also when the work asks for the next at once.
+    std::unique_lock<std::mutex> lock(m_stepsMutex);
+    if (m_quitting || m_waitingSteps.isEmpty())
+        return;
+    WaitingStep *waiting = m_waitingSteps.takeFirst();
+    waiting->taken = true;
+    // The work waits until the step is done; other threads' steps may queue
+    // meanwhile.
+    lock.unlock();
+    (*waiting->step)();
+    lock.lock();
+    waiting->done = true;
+    m_stepsChanged.notify_all();
 }
 
 void BackgroundTask::whenIdle(const QString &key, const std::function<void()> &action)

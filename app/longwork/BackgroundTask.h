@@ -11,7 +11,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 class QProgressDialog;
 class QWidget;
@@ -27,6 +29,11 @@ class QWidget;
 // window) wait for its end. The dialog shows once the work has run for
 // SHOW_AFTER_MS at the latest (sooner when its progress promises long
 // work); shorter work ends without it.
+//
+// When the application is told to quit while work runs (every event loop of
+// the GUI thread ends then), the work is cancelled: it gets no more steps on
+// the GUI thread and ends as a Cancel ends it, while the GUI thread turns
+// events until it has ended, so the program then ends normally.
 class BackgroundTask : public QObject, public LongWorkRunner
 {
     Q_OBJECT
@@ -53,12 +60,15 @@ public:
 
     static constexpr int SHOW_AFTER_MS = 250;
 
-    // window parents the progress dialog and must outlive every run.
+    // window parents the progress dialog (or its modal dialog that asked for
+    // the work does) and must outlive every run.
     explicit BackgroundTask(QWidget *window);
     ~BackgroundTask() override;
 
-    // The runner of the widget's window: the one the window owns, or a new
-    // one it then owns (a page or a dialog shown on its own).
+    // The runner of the widget's outermost window: the one it owns, or a
+    // new one it then owns (a page shown on its own). A dialog's work runs
+    // on the runner of the window the dialog belongs to, so the window's
+    // guards (its close, the lock) see it as they see the window's own.
     static BackgroundTask *forWindow(QWidget *widget);
 
     bool isRunning() const;
@@ -75,7 +85,9 @@ public:
     // From the work: runs step on the GUI thread between two turns of its
     // event loop and returns once it ran (a Qt Charts view is drawn there
     // only). The work waits meanwhile, so the two never touch the document
-    // at once. Called on the GUI thread, step runs at once.
+    // at once. Called on the GUI thread, step runs at once. Once the
+    // application quits during the run, it returns at once without running
+    // step, the work cancelled.
     void runOnGuiThread(const std::function<void()> &step) override;
 
     // Runs action at once while no work runs; otherwise once the running
@@ -94,8 +106,17 @@ signals:
     // can stop (an importer's cancel()) connects here.
     void cancelling();
 
+private slots:
+    // On the GUI thread: the steps the work waits for.
+    void runWaitingSteps();
+
 private:
+    struct WaitingStep;
+
     void cancel(QProgressDialog *dialog);
+    // The application is quitting: the work is cancelled and every step it
+    // waits for, or asks for later, returns without running.
+    void stopForQuit();
 
     QPointer<QWidget> m_window;
     QPointer<QProgressDialog> m_dialog;
@@ -103,6 +124,14 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     QString m_errorMessage;
     QList<QPair<QString, std::function<void()>>> m_whenIdle;
+    // Steps handed to the GUI thread: ours, not Qt's queue, so that the work
+    // can stop waiting when the application quits, and so that what a step
+    // writes is ordered before what the work reads next, visibly to
+    // ThreadSanitizer.
+    std::mutex m_stepsMutex;
+    std::condition_variable m_stepsChanged;
+    QList<WaitingStep *> m_waitingSteps;
+    bool m_quitting = false;
     // The work's own thread, not one of Qt's global pool: Qt's painting
     // hands large fills to that pool and waits for them, so work holding one
     // of its threads (on a one-core machine its only one) would freeze the
