@@ -5,12 +5,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
-#include <QtConcurrent>
 
 #include <utility>
 
@@ -29,13 +28,40 @@ QWidget *progressParent(QWidget *window)
     return window;
 }
 
+// Orders what the GUI thread set up for a run (the work object and all it
+// reads) before the work runs, visibly to ThreadSanitizer: the pool takes
+// the work and deletes it inside Qt, out of its sight. Constant-initialised,
+// so no thread writes it before a hand-over.
+std::atomic<unsigned> s_handedOver{0};
+
 } // namespace
+
+// The work on the pool's thread.
+class BackgroundTask::PoolWork : public QRunnable
+{
+public:
+    PoolWork(BackgroundTask *task, const Work &work)
+        : m_task(task)
+        , m_work(work)
+    {
+    }
+
+    void run() override
+    {
+        s_handedOver.load(std::memory_order_acquire);
+        m_task->workEnded(m_work());
+    }
+
+private:
+    BackgroundTask *m_task;
+    const Work &m_work;
+};
 
 // A step the work waits for, on the work's stack.
 struct BackgroundTask::WaitingStep
 {
     const std::function<void()> *step = nullptr;
-    // Under m_stepsMutex: the GUI thread took the step, and ran it.
+    // Under m_mutex: the GUI thread took the step, and ran it.
     bool taken = false;
     bool done = false;
 };
@@ -78,8 +104,9 @@ QString BackgroundTask::errorMessage() const
 void BackgroundTask::setProgress(int current, int maximum)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, current, maximum]() { setProgress(current, maximum); }, Qt::QueuedConnection);
+        // By name: Qt copies the numbers, nothing of ours crosses threads.
+        QMetaObject::invokeMethod(this, "setProgress", Qt::QueuedConnection, Q_ARG(int, current),
+                                  Q_ARG(int, maximum));
         return;
     }
     // A cancelled run's dialog says "Cancelling..." until the work ends.
@@ -94,7 +121,7 @@ void BackgroundTask::stopForQuit()
     m_cancelRequested.store(true);
     emit cancelling();
     {
-        std::lock_guard<std::mutex> lock(m_stepsMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_quitting = true;
     }
     m_stepsChanged.notify_all();
@@ -120,8 +147,10 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     m_cancelRequested.store(false);
     m_errorMessage.clear();
     {
-        std::lock_guard<std::mutex> lock(m_stepsMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_quitting = false;
+        m_workEnded = false;
+        m_workError.clear();
     }
 
     QProgressDialog dialog(progressParent(m_window));
@@ -146,44 +175,38 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     // A rebuild queued by the last edit would run on the GUI thread while
     // the work reads the same document.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QString error;
-    // Order what the caller set up before the work, and the work's error
-    // before its reading here, visibly to ThreadSanitizer (the pool's
-    // hand-over and the future's end live in Qt).
-    std::atomic<bool> handedOver{false};
-    std::atomic<bool> ended{false};
-    handedOver.store(true, std::memory_order_release);
-    QFuture<void> future = QtConcurrent::run(&m_pool, [&work, &error, &handedOver, &ended]() {
-        handedOver.load(std::memory_order_acquire);
-        error = work();
-        ended.store(true, std::memory_order_release);
-    });
-    // The loop ends when the work does; until then the window repaints
-    // and the dialog's Cancel works.
-    QFutureWatcher<void> watcher;
+    auto *poolWork = new PoolWork(this, work);
+    s_handedOver.fetch_add(1, std::memory_order_release);
+    m_pool.start(poolWork);
     // Set by the loop's first turn. Declared before the loop, which takes
     // the call with it if it never turned.
     bool turned = false;
+    // The loop ends when the work does; until then the window repaints
+    // and the dialog's Cancel works.
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
     UserPrompts::instance()->showProgress(&dialog);
-    if (!future.isFinished()) {
+    if (!hasWorkEnded()) {
         QMetaObject::invokeMethod(&loop, [&turned]() { turned = true; }, Qt::QueuedConnection);
+        m_loop = &loop;
         loop.exec();
+        m_loop = nullptr;
         // Only the application's quit ends every loop of the thread before
         // the work ended. A loop entered once the quit was asked returns at
         // once without turning: that work was asked for while quitting (a
         // save on the way out) and runs to its end.
-        if (turned && !future.isFinished())
+        if (turned && !hasWorkEnded())
             stopForQuit();
     }
     // No loop turns while the application quits, yet the work may wait for
     // a step here: this thread turns events until the work has ended, and
     // never blocks on it.
-    while (!future.isFinished())
+    while (!hasWorkEnded())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ended.load(std::memory_order_acquire);
+    QString error;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        error = std::exchange(m_workError, QString());
+    }
 
     dialog.reset();
     dialog.hide();
@@ -207,6 +230,29 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     return outcome;
 }
 
+void BackgroundTask::workEnded(const QString &error)
+{
+    // The wake-up is posted under the mutex: once the GUI thread saw the
+    // end, the work touches the runner no more.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_workError = error;
+    m_workEnded = true;
+    QMetaObject::invokeMethod(this, "wakeAfterWork", Qt::QueuedConnection);
+}
+
+bool BackgroundTask::hasWorkEnded()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_workEnded;
+}
+
+void BackgroundTask::wakeAfterWork()
+{
+    // A wake-up left from an earlier run finds this run's work going.
+    if (m_loop && hasWorkEnded())
+        m_loop->quit();
+}
+
 void BackgroundTask::runOnGuiThread(const std::function<void()> &step)
 {
     if (QThread::currentThread() == thread()) {
@@ -215,7 +261,7 @@ void BackgroundTask::runOnGuiThread(const std::function<void()> &step)
     }
     WaitingStep waiting;
     waiting.step = &step;
-    std::unique_lock<std::mutex> lock(m_stepsMutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_quitting)
         return;
     m_waitingSteps.append(&waiting);
@@ -230,7 +276,7 @@ void BackgroundTask::runWaitingSteps()
 {
     // One step a call, as each was asked for: the event loop turns between
     // two steps, also when the work asks for the next at once.
-    std::unique_lock<std::mutex> lock(m_stepsMutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_quitting || m_waitingSteps.isEmpty())
         return;
     WaitingStep *waiting = m_waitingSteps.takeFirst();

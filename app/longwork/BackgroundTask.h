@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 
+class QEventLoop;
 class QProgressDialog;
 class QWidget;
 
@@ -109,14 +110,20 @@ signals:
 private slots:
     // On the GUI thread: the steps the work waits for.
     void runWaitingSteps();
+    // On the GUI thread, once the work ended: the run's event loop ends.
+    void wakeAfterWork();
 
 private:
+    class PoolWork;
     struct WaitingStep;
 
     void cancel(QProgressDialog *dialog);
     // The application is quitting: the work is cancelled and every step it
     // waits for, or asks for later, returns without running.
     void stopForQuit();
+    // From the pool's thread, as the work's last touch of the runner.
+    void workEnded(const QString &error);
+    bool hasWorkEnded();
 
     QPointer<QWidget> m_window;
     QPointer<QProgressDialog> m_dialog;
@@ -124,14 +131,19 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     QString m_errorMessage;
     QList<QPair<QString, std::function<void()>>> m_whenIdle;
-    // Steps handed to the GUI thread: ours, not Qt's queue, so that the work
-    // can stop waiting when the application quits, and so that what a step
-    // writes is ordered before what the work reads next, visibly to
-    // ThreadSanitizer.
-    std::mutex m_stepsMutex;
+    // What passes between the GUI thread and the work (the steps, the end
+    // and its error) passes under this mutex, not through Qt's queues alone:
+    // the work can stop waiting for a step when the application quits, and
+    // what one side wrote is ordered before the other reads it, visibly to
+    // ThreadSanitizer (Qt's own ordering is out of its sight).
+    std::mutex m_mutex;
     std::condition_variable m_stepsChanged;
     QList<WaitingStep *> m_waitingSteps;
     bool m_quitting = false;
+    bool m_workEnded = false;
+    QString m_workError;
+    // The run's event loop while it turns.
+    QEventLoop *m_loop = nullptr;
     // The work's own thread, not one of Qt's global pool: Qt's painting
     // hands large fills to that pool and waits for them, so work holding one
     // of its threads (on a one-core machine its only one) would freeze the
