@@ -11,8 +11,11 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
+class QEventLoop;
 class QProgressDialog;
 class QWidget;
 
@@ -27,6 +30,11 @@ class QWidget;
 // window) wait for its end. The dialog shows once the work has run for
 // SHOW_AFTER_MS at the latest (sooner when its progress promises long
 // work); shorter work ends without it.
+//
+// When the application is told to quit while work runs (every event loop of
+// the GUI thread ends then), the work is cancelled: it gets no more steps on
+// the GUI thread and ends as a Cancel ends it, while the GUI thread turns
+// events until it has ended, so the program then ends normally.
 class BackgroundTask : public QObject, public LongWorkRunner
 {
     Q_OBJECT
@@ -53,12 +61,15 @@ public:
 
     static constexpr int SHOW_AFTER_MS = 250;
 
-    // window parents the progress dialog and must outlive every run.
+    // window parents the progress dialog (or its modal dialog that asked for
+    // the work does) and must outlive every run.
     explicit BackgroundTask(QWidget *window);
     ~BackgroundTask() override;
 
-    // The runner of the widget's window: the one the window owns, or a new
-    // one it then owns (a page or a dialog shown on its own).
+    // The runner of the widget's outermost window: the one it owns, or a
+    // new one it then owns (a page shown on its own). A dialog's work runs
+    // on the runner of the window the dialog belongs to, so the window's
+    // guards (its close, the lock) see it as they see the window's own.
     static BackgroundTask *forWindow(QWidget *widget);
 
     bool isRunning() const;
@@ -75,7 +86,9 @@ public:
     // From the work: runs step on the GUI thread between two turns of its
     // event loop and returns once it ran (a Qt Charts view is drawn there
     // only). The work waits meanwhile, so the two never touch the document
-    // at once. Called on the GUI thread, step runs at once.
+    // at once. Called on the GUI thread, step runs at once. Once the
+    // application quits during the run, it returns at once without running
+    // step, the work cancelled.
     void runOnGuiThread(const std::function<void()> &step) override;
 
     // Runs action at once while no work runs; otherwise once the running
@@ -94,8 +107,23 @@ signals:
     // can stop (an importer's cancel()) connects here.
     void cancelling();
 
+private slots:
+    // On the GUI thread: the steps the work waits for.
+    void runWaitingSteps();
+    // On the GUI thread, once the work ended: the run's event loop ends.
+    void wakeAfterWork();
+
 private:
+    class PoolWork;
+    struct WaitingStep;
+
     void cancel(QProgressDialog *dialog);
+    // The application is quitting: the work is cancelled and every step it
+    // waits for, or asks for later, returns without running.
+    void stopForQuit();
+    // From the pool's thread, as the work's last touch of the runner.
+    void workEnded(const QString &error);
+    bool hasWorkEnded();
 
     QPointer<QWidget> m_window;
     QPointer<QProgressDialog> m_dialog;
@@ -103,6 +131,19 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     QString m_errorMessage;
     QList<QPair<QString, std::function<void()>>> m_whenIdle;
+    // What passes between the GUI thread and the work (the steps, the end
+    // and its error) passes under this mutex, not through Qt's queues alone:
+    // the work can stop waiting for a step when the application quits, and
+    // what one side wrote is ordered before the other reads it, visibly to
+    // ThreadSanitizer (Qt's own ordering is out of its sight).
+    std::mutex m_mutex;
+    std::condition_variable m_stepsChanged;
+    QList<WaitingStep *> m_waitingSteps;
+    bool m_quitting = false;
+    bool m_workEnded = false;
+    QString m_workError;
+    // The run's event loop while it turns.
+    QEventLoop *m_loop = nullptr;
     // The work's own thread, not one of Qt's global pool: Qt's painting
     // hands large fills to that pool and waits for them, so work holding one
     // of its threads (on a one-core machine its only one) would freeze the

@@ -24,6 +24,9 @@ public:
     // work learns of them late.
     void expectMore(int steps);
     void advance();
+    // Runs step on the GUI thread and returns once it ran; a step the
+    // runner skipped (the application quitting) leaves the work cancelled,
+    // so what the step would have made is looked at after isCancelled().
     void onGuiThread(const std::function<void()> &step) const;
 
 private:

@@ -16,6 +16,8 @@ public:
     // Safe from any thread. A maximum of 0 shows a busy bar.
     virtual void setProgress(int current, int maximum) = 0;
     // From the work: runs step on the GUI thread and returns once it ran.
-    // Called on the GUI thread, step runs at once.
+    // Called on the GUI thread, step runs at once. A runner that stopped the
+    // work (the application quitting) returns without running step, the
+    // work cancelled.
     virtual void runOnGuiThread(const std::function<void()> &step) = 0;
 };

@@ -63,7 +63,12 @@ QImage CurveChartRenderer::renderOffscreen(const LongWork &work, const std::func
         if (!pixels.isEmpty())
             image = renderOnscreenChartToImage(view, pixels);
         delete view;
+        view = nullptr;
     });
+    // Steps the runner no longer ran (the application quitting) leave the
+    // view to the GUI thread, which deletes it as it next turns.
+    if (view)
+        view->deleteLater();
     return image;
 }
 

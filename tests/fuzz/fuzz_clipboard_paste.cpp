@@ -119,6 +119,15 @@ bool setUp(int *argc, char **argv)
 
 } // namespace
 
+// LeakSanitizer: the table's first text layout makes fontconfig read its
+// configuration into memory it keeps for the process's life where the leak
+// check cannot see it, the same whatever the number of inputs. Without this every clean
+// run ended with that report and exit code 1.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

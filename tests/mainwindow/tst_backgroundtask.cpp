@@ -1,7 +1,13 @@
+#include "AtomicFileWriter.h"
 #include "BackgroundTask.h"
 
 #include "ScriptedPrompts.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMetaObject>
 #include <QPointer>
@@ -9,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -33,7 +40,9 @@ private slots:
     void idleActionRunsAtOnce();
     void stepsOnGuiThread();
     void workWithoutRunner();
+    void quitMidExport();
     void oneRunnerPerWindow();
+    void dialogWorkOnItsWindowsRunner();
 };
 
 namespace {
@@ -270,6 +279,116 @@ void tst_BackgroundTask::workWithoutRunner()
     QVERIFY(!work.isCancelled());
 }
 
+namespace {
+
+// An export as the report writers make one: a temporary beside the target
+// filled a page at a time, each page's picture drawn in a step on the GUI
+// thread, stopping at a cancel; the target is replaced only when it is whole.
+bool exportPages(LongWork &work, const QString &target, int pages, const std::function<void()> &onGuiStep)
+{
+    work.expectSteps(pages);
+    return AtomicFileWriter::writeBeside(target, [&](const QString &temporaryPath) {
+        QFile file(temporaryPath);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        for (int page = 0; page < pages; ++page) {
+            work.onGuiThread(onGuiStep);
+            if (work.isCancelled())
+                return false;
+            file.write("page\n");
+            work.advance();
+        }
+        return !work.isCancelled();
+    });
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+// The application told to quit (the desktop ending the session) while an
+// export has steps on the GUI thread left: no event loop turns any more, yet
+// the GUI thread does not block on the work. The work gets no further step,
+// ends as a Cancel ends it (the file that stood at the target keeps every
+// byte, nothing is left beside it) and the application's event loop ends. A
+// run asked for after the quit (a save on the way out) still runs whole.
+void tst_BackgroundTask::quitMidExport()
+{
+    ScriptedPrompts prompts;
+    QWidget window;
+    BackgroundTask task(&window);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report.pdf"));
+    const QByteArray before("the report as it was\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    const QString saved = folder.filePath(QStringLiteral("saved on the way out.txt"));
+
+    constexpr int QUIT_AT_STEP = 3;
+    int steps = 0;
+    int stepsAtQuit = -1;
+    BackgroundTask::Outcome interrupted = BackgroundTask::Outcome::Refused;
+    bool exported = true;
+    int savingSteps = 0;
+    BackgroundTask::Outcome later = BackgroundTask::Outcome::Refused;
+    bool laterWritten = false;
+    QTimer::singleShot(0, &window, [&]() {
+        interrupted = task.run(QStringLiteral("Saving report.pdf..."), [&]() {
+            LongWork work(&task);
+            exported = exportPages(work, target, 1000, [&]() {
+                if (++steps == QUIT_AT_STEP) {
+                    stepsAtQuit = steps;
+                    // What quit() comes to once the windows agreed to close.
+                    QCoreApplication::exit(0);
+                }
+            });
+            return QString();
+        });
+        later = task.run(QStringLiteral("Saving..."), [&]() {
+            LongWork work(&task);
+            laterWritten = exportPages(work, saved, 3, [&]() { ++savingSteps; });
+            return QString();
+        });
+    });
+    // On the old runner the GUI thread waited for the work while the work
+    // waited for its next step: this never returned.
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QCOMPARE(stepsAtQuit, QUIT_AT_STEP);
+    // A step the work had already asked for may still run; none after.
+    QVERIFY2(steps - stepsAtQuit <= 1, qPrintable(QString::number(steps)));
+    QCOMPARE(interrupted, BackgroundTask::Outcome::Cancelled);
+    QVERIFY(!exported);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+
+    QCOMPARE(later, BackgroundTask::Outcome::Finished);
+    QVERIFY(laterWritten);
+    QCOMPARE(savingSteps, 3);
+    QFile written(saved);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("page\npage\npage\n"));
+    QCOMPARE(folderEntries(folder.path()), (QStringList{QFileInfo(target).fileName(), QFileInfo(saved).fileName()}));
+    QVERIFY(!task.isRunning());
+    QVERIFY(!window.findChild<QProgressDialog *>());
+
+    // Once the application's loop has ended, the runner works as before.
+    int afterwards = 0;
+    QCOMPARE(task.run(QStringLiteral("Saving..."), [&]() {
+        LongWork work(&task);
+        exportPages(work, saved, 2, [&]() { ++afterwards; });
+        return QString();
+    }), BackgroundTask::Outcome::Finished);
+    QCOMPARE(afterwards, 2);
+}
+
 // One runner per window: a page finds its window's, made when the window
 // has none and owned by it.
 void tst_BackgroundTask::oneRunnerPerWindow()
@@ -290,6 +409,36 @@ void tst_BackgroundTask::oneRunnerPerWindow()
     delete page;
     QCOMPARE(BackgroundTask::forWindow(&window), made);
     QVERIFY(watched);
+}
+
+// A dialog's work is its window's: the dialog and the pages inside it find
+// the runner of the window it belongs to, which the window's guards ask,
+// and the progress dialog shows over the modal dialog that asked for it.
+void tst_BackgroundTask::dialogWorkOnItsWindowsRunner()
+{
+    QWidget window;
+    auto *own = new BackgroundTask(&window);
+    auto *page = new QWidget(&window);
+    QDialog dialog(page);
+    dialog.setModal(true);
+    auto *inDialog = new QWidget(&dialog);
+    QCOMPARE(BackgroundTask::forWindow(&dialog), own);
+    QCOMPARE(BackgroundTask::forWindow(inDialog), own);
+    QVERIFY(!dialog.findChild<BackgroundTask *>());
+
+    ScriptedPrompts prompts;
+    bool busy = false;
+    QWidget *over = nullptr;
+    prompts.answerExec([&](QDialog *shown) {
+        prompts.answerProgress([&](QProgressDialog *progress) {
+            over = progress->parentWidget();
+            busy = own->isRunning();
+        });
+        BackgroundTask::forWindow(shown)->run(QStringLiteral("Opening run.quorin..."), []() { return QString(); });
+    });
+    UserPrompts::instance()->exec(&dialog);
+    QVERIFY(busy);
+    QCOMPARE(over, &dialog);
 }
 
 QTEST_MAIN(tst_BackgroundTask)

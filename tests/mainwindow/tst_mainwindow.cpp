@@ -67,6 +67,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QProgressDialog>
@@ -220,6 +222,8 @@ private slots:
     void undoPathsRefuseEditsMidUndo();
     void rawDataColumnChooser();
     void exportHoldsTheWindow();
+    void dialogReadHoldsTheWindow();
+    void quitDuringExport();
     void filterShortcut();
     void helpOpensTheLocalPage();
     void helpNamesTheMenuKeys();
@@ -2234,6 +2238,130 @@ void tst_MainWindow::exportHoldsTheWindow()
     QVERIFY(tabs->isEnabled());
     QCOMPARE(window->test(), test);
     QCOMPARE(test->undoStack()->count(), commands);
+}
+
+namespace {
+
+// The analysis page's experiment, as the Results tab opens on it.
+AnalyzeExperimentWidget *experimentPage(const MainWorkspace &window)
+{
+    auto *area = qobject_cast<ResultsWidget *>(child<QTabWidget>(window, "m_analysisWorkspace")->currentWidget());
+    return area ? qobject_cast<AnalyzeExperimentWidget *>(area->stack()->currentWidget()) : nullptr;
+}
+
+} // namespace
+
+// "Import External Curve..." reads its file as long work of the window: the
+// window refuses to close meanwhile, and a lock asked for waits for the end
+// of the read instead of hiding the dialog under it; it comes once the read
+// ended.
+void tst_MainWindow::dialogReadHoldsTheWindow()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    AnalyzeExperimentWidget *page = experimentPage(*window);
+    QVERIFY(page);
+    const QUrl source = fileUrl(QStringLiteral("Source.quorin"));
+    m_fixture->policy()->setFile(source, fullTestBytes());
+    m_fixture->policy()->setOpenFileAnswer(source);
+    prompts.clear();
+
+    bool loading = false;
+    bool closeAccepted = true;
+    bool lockedDuringRead = true;
+    bool dialogShownDuringRead = false;
+    bool lockedWhenReadEnded = false;
+    QString readName;
+    prompts.answerExec([&](QDialog *dialog) {
+        prompts.answerProgress([&](QProgressDialog *) {
+            loading = window->isLoading();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window.get(), &close);
+            closeAccepted = close.isAccepted();
+            window->on_actionLock_Workspace_triggered();
+            lockedDuringRead = window->isLocked();
+            dialogShownDuringRead = dialog->isVisible();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("m_openRawDataFileBtn"))->click();
+        lockedWhenReadEnded = window->isLocked();
+        readName = dialog->findChild<QLineEdit *>(QStringLiteral("m_rawDataFileEdit"))->text();
+    });
+    // The unlock dialog, once the read ended.
+    prompts.answerExec(int(QDialog::Rejected));
+    page->findChild<QAction *>(QStringLiteral("actionImport_External_Curve"))->trigger();
+
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.progressLabels(), QStringList{QStringLiteral("Opening Source.quorin...")});
+    QVERIFY(loading);
+    QVERIFY(!closeAccepted);
+    QVERIFY(!lockedDuringRead);
+    QVERIFY(dialogShownDuringRead);
+    QVERIFY(lockedWhenReadEnded);
+    QCOMPARE(readName, QStringLiteral("Source.quorin"));
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    const QList<ScriptedPrompts::Request> dialogs = prompts.requestsOf(ScriptedPrompts::Kind::Exec);
+    QCOMPARE(dialogs.size(), 2);
+    QCOMPARE(dialogs.at(0).dialogClass, QStringLiteral("ImportStandardCurveDialog"));
+    QCOMPARE(dialogs.at(1).dialogClass, QStringLiteral("QLoginDialog"));
+    QVERIFY(!window->isLoading());
+    QVERIFY(window->isLocked());
+}
+
+// The application told to quit while the PDF export still has chart
+// pictures to draw on the GUI thread: the application's event loop ends (on
+// the old runner the GUI thread and the work waited for each other for
+// good), nothing is opened or said, and the file at the target keeps every
+// byte with nothing left beside it.
+void tst_MainWindow::quitDuringExport()
+{
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    window->show();
+    AnalyzeExperimentWidget *page = experimentPage(*window);
+    QVERIFY(page);
+    CUserConfigurationFile *settings = window->userConfiguration().data();
+    settings->setAskForAnalyteSetting(CUserConfigurationFile::PDF_REPORT_KEY, false);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report.pdf"));
+    const QByteArray before("the report as it was\n");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    prompts.answerSaveFileName(target);
+    TestSupport::OpenedUrls desktop;
+    bool quitAsked = false;
+    prompts.answerProgress([&](QProgressDialog *dialog) {
+        auto *bar = dialog->findChild<QProgressBar *>();
+        QVERIFY(bar);
+        // After the first step (the tables), before the pictures: as the
+        // desktop's quit comes, from the event loop, once the windows agreed.
+        connect(bar, &QProgressBar::valueChanged, dialog, [&quitAsked](int value) {
+            if (value < 1 || quitAsked)
+                return;
+            quitAsked = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), []() { QCoreApplication::exit(0); });
+        });
+    });
+    QTimer::singleShot(0, page, [page]() {
+        page->findChild<QAction *>(QStringLiteral("actionExport_to_PDF"))->trigger();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY(quitAsked);
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.messageTitles(), QStringList());
+    QVERIFY(desktop.urls.isEmpty());
+    QVERIFY(!window->isLoading());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("report.pdf")});
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
 }
 
 void tst_MainWindow::filterShortcut()
