@@ -287,7 +287,7 @@ namespace {
 bool exportPages(LongWork &work, const QString &target, int pages, const std::function<void()> &onGuiStep)
 {
     work.expectSteps(pages);
-    return AtomicFileWriter::writeBeside(target, [&](const QString &temporaryPath) {
+    return AtomicFileWriter::writeBeside(target, [&](const QString &temporaryPath, QString *) {
         QFile file(temporaryPath);
         if (!file.open(QIODevice::WriteOnly))
             return false;
