@@ -18,6 +18,11 @@ public:
         Enumeration = 4
     };
 
+    // What a cell of a number column shows when it has no number (no valid
+    // estimate, nothing measured); reports write it as it stands, workbooks
+    // as an empty cell.
+    static const QString MISSING_VALUE;
+
     // Decimal, 'f' with 2 decimals, not unitized, no limits.
     FormatRule();
 

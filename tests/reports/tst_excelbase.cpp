@@ -133,6 +133,12 @@ void tst_ExcelBase::cellKinds_data()
                                                << general;
     QTest::newRow("text-under-a-number-rule") << QVariant(QStringLiteral("N/A")) << "Relative Potency" << none
                                               << false << "s" << QVariant(QStringLiteral("N/A")) << general;
+    // The tables' text for a number they do not have leaves a number
+    // column's cell empty; in a column without a statistic it is text.
+    QTest::newRow("missing-value-under-a-number-rule") << QVariant(QStringLiteral("-")) << "Result" << none << false
+                                                       << "none" << none << general;
+    QTest::newRow("dash-without-statistic") << QVariant(QStringLiteral("-")) << "" << none << false << "s"
+                                            << QVariant(QStringLiteral("-")) << general;
     QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "Relative Potency" << none << false
                          << "e" << QVariant(QStringLiteral("#NUM!")) << general;
     QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << "Recovery" << none << false

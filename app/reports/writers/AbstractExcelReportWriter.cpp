@@ -160,6 +160,12 @@ void AbstractExcelReportWriter::writeValue(const QModelIndex &index, xl::Book *b
             sheet->writeStr(row, column, rule.formatAsString(display));
             return;
         }
+        // A number the table does not have is no text for a spreadsheet.
+        const bool numbers = rule.numberType() == FormatRule::Decimal || rule.numberType() == FormatRule::Percentage;
+        if (numbers && display.toString() == FormatRule::MISSING_VALUE) {
+            sheet->writeStr(row, column, QString());
+            return;
+        }
         const QString excelFormat = rule.toExcelFormatString(display);
         if (!excelFormat.isEmpty()) {
             // Each number cell gets a format of its own; only the number
