@@ -1433,6 +1433,13 @@ void tst_ResultsModels::setWithoutWellInUse()
         QCOMPARE(cell(top, Single::Exclude).data(Qt::CheckStateRole).toInt(),
                  int(remaining.isEmpty() ? Qt::Checked : Qt::PartiallyChecked));
         QCOMPARE(cell(top, Single::Result).data(Qt::FontRole).value<QFont>().strikeOut(), remaining.isEmpty());
+        // The statistics of a set with no well in use carry their mark, and
+        // only they: the expected concentration, n and the wells do not.
+        for (int column : statistics)
+            QCOMPARE(cell(top, column).data(CUserRoles::NoWellInUseRole).toBool(), remaining.isEmpty());
+        QVERIFY(!cell(top, Single::Expected).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(!cell(top, Single::Count).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(!single.index(0, Single::Result, top).data(CUserRoles::NoWellInUseRole).toBool());
         if (remaining.isEmpty()) {
             for (int column : statistics)
                 QCOMPARE(cell(top, column).data().toString(), missing);
@@ -1459,6 +1466,8 @@ void tst_ResultsModels::setWithoutWellInUse()
         QVERIFY2(top.isValid(), qPrintable(statistic));
         for (int a = 0; a < scene.analytes.size(); ++a) {
             const QModelIndex shown = cell(top, Multi::LEADING_COLUMNS + a);
+            QCOMPARE(shown.data(CUserRoles::NoWellInUseRole).toBool(), remaining.isEmpty());
+            QVERIFY(!multi.index(0, Multi::LEADING_COLUMNS + a, top).data(CUserRoles::NoWellInUseRole).toBool());
             if (remaining.isEmpty()) {
                 QCOMPARE(shown.data().toString(), missing);
                 continue;
@@ -1475,6 +1484,27 @@ void tst_ResultsModels::setWithoutWellInUse()
             QVERIFY(left.isValid());
             QCOMPARE(shown.data().toString(), left.data().toString());
         }
+    }
+
+    // Its wells back in use, the rebuilt rows (reused nodes) lose the mark
+    // and show numbers again.
+    for (const QString &well : excluded) {
+        for (int analyte : scene.analytes)
+            test.plateList()->setOutlier(scene.plate, CWellLocation(well), false, analyte);
+    }
+    QCoreApplication::processEvents();
+    for (int a = 0; a < scene.analytes.size(); ++a) {
+        const QModelIndex top = singleRow(single, set, a == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        QVERIFY(top.isValid());
+        for (int column : statistics)
+            QVERIFY(!cell(top, column).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(cell(top, Single::Result).data().toString() != missing);
+    }
+    for (const QString &statistic : rows) {
+        const QModelIndex top = multiRow(multi, set, statistic);
+        QVERIFY2(top.isValid(), qPrintable(statistic));
+        for (int a = 0; a < scene.analytes.size(); ++a)
+            QVERIFY(!cell(top, Multi::LEADING_COLUMNS + a).data(CUserRoles::NoWellInUseRole).toBool());
     }
 }
 

@@ -133,10 +133,7 @@ ConcentrationEstimate AbstractExperimentResultsTreeModel::statisticOfSet(CurveFi
 {
     ConcentrationEstimate none;
     none.valid = false;
-    const bool anyCounted = std::any_of(wells.cbegin(), wells.cend(), [analyteId](const CWellData &well) {
-        return CurveFittingApi::counted(well, analyteId);
-    });
-    if (!adapter || !anyCounted)
+    if (!adapter || !anyWellInUse(wells, analyteId))
         return none;
     ConcentrationEstimate response;
     switch (statistic) {
@@ -159,6 +156,12 @@ ConcentrationEstimate AbstractExperimentResultsTreeModel::statisticOfSet(CurveFi
         return response;
     }
     return none;
+}
+
+bool AbstractExperimentResultsTreeModel::anyWellInUse(const QList<CWellData> &wells, int analyteId)
+{
+    return std::any_of(wells.cbegin(), wells.cend(),
+                       [analyteId](const CWellData &well) { return CurveFittingApi::counted(well, analyteId); });
 }
 
 QVariant AbstractExperimentResultsTreeModel::shownValue(const ConcentrationEstimate &value)

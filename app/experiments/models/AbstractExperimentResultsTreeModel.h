@@ -155,6 +155,9 @@ protected:
     static ConcentrationEstimate statisticOfSet(CurveFittingApi *adapter, SetStatistic statistic,
                                                 const QList<CWellData> &wells, const QString &curveId,
                                                 int analyteId);
+    // Whether the statistics count any of the set's wells for the analyte;
+    // the cells of a set without one carry CUserRoles::NoWellInUseRole.
+    static bool anyWellInUse(const QList<CWellData> &wells, int analyteId);
     // The cell of a value: its number, or the missing-value text.
     static QVariant shownValue(const ConcentrationEstimate &value);
     // The adapter's estimate of the well at (plate, location); one call per

@@ -223,6 +223,8 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     const int exclude = excludeColumn();
     item->fillData(Qt::DisplayRole, exclude + 1, QString());
     item->clearData(Qt::EditRole);
+    // A reused or refilled row may have been a set without a well in use.
+    item->clearData(CUserRoles::NoWellInUseRole);
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(Group, well.group().name(), Qt::DisplayRole);
@@ -327,7 +329,12 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
             item->setData(column, shown(SetStatistic::MeanSd), Qt::DisplayRole);
         } else if (statistic == response + QStringLiteral(" SD")) {
             item->setData(column, shown(SetStatistic::ResponseSd), Qt::DisplayRole);
+        } else {
+            continue;
         }
+        // An unknown has no recovery, whether or not a well is in use.
+        if (!anyWellInUse(wells, analyteId) && !(unknownRow && statistic == RECOVERY))
+            item->setData(column, true, CUserRoles::NoWellInUseRole);
     }
 
     const int exclude = excludeColumn();

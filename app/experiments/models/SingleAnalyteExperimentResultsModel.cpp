@@ -136,6 +136,8 @@ void SingleAnalyteExperimentResultsModel::resetNode(CustomTreeItem *item) const
 {
     item->fillData(Qt::DisplayRole, COLUMN_COUNT, QString());
     item->clearData(Qt::EditRole);
+    // A reused or refilled row may have been a set without a well in use.
+    item->clearData(CUserRoles::NoWellInUseRole);
     const QVariant placeholder(FormatRule::MISSING_VALUE);
     item->setData(Result, placeholder, Qt::DisplayRole);
     item->setData(Recovery, placeholder, Qt::DisplayRole);
@@ -392,6 +394,14 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     item->setData(Response, shownValue(statistic(SetStatistic::Response)), Qt::DisplayRole);
     item->setData(ResponseCv, shownValue(statistic(SetStatistic::ResponseCv)), Qt::DisplayRole);
     item->setData(ResponseSd, shownValue(statistic(SetStatistic::ResponseSd)), Qt::DisplayRole);
+    if (!anyWellInUse(wells, analyteId)) {
+        QList<int> empty = {Result, ResultSd, ResultCv, Response, ResponseSd, ResponseCv};
+        // An unknown has no recovery, whether or not a well is in use.
+        if (!unknown)
+            empty << Recovery;
+        for (int column : empty)
+            item->setData(column, true, CUserRoles::NoWellInUseRole);
+    }
 
     const int state = outlierCheckState(wells, analyteId);
     item->setData(Exclude, state, Qt::CheckStateRole);
