@@ -102,6 +102,8 @@ public:
     ConcentrationEstimate coeffVariancePercentConcentration(const QList<CWellData> &wells, const QString &curveId,
                                                             int analyte);
     double averageDefects(const QList<CWellData> &wells, int analyte) const;
+    // Whether the replicate statistics count the well for the analyte.
+    static bool counted(const CWellData &well, int analyte);
     static double average(const QList<double> &values);
     // Sample standard deviation around the given mean; 0 for an empty list
     // or a result that is not a number.
@@ -112,7 +114,6 @@ private:
     static QString takeCurveId();
     CCurveFit::FitOption fitOptionForCode(SCTypes code) const;
     SCTypes codeForFitOption(CCurveFit::FitOption fit) const;
-    static bool counted(const CWellData &well, int analyte);
     // The estimates of the counted wells, or false at the first invalid one.
     bool countedEstimates(const QList<CWellData> &wells, const QString &curveId, int analyte,
                           QList<double> &values, ConcentrationEstimate *joined);

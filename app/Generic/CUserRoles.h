@@ -36,7 +36,10 @@ public:
         // applies it as one edit.
         BulkUpdateBeginRole = Qt::UserRole + 123,
         BulkUpdateContinueRole = Qt::UserRole + 124,
-        BulkUpdateEndRole = Qt::UserRole + 125
+        BulkUpdateEndRole = Qt::UserRole + 125,
+        // bool: a statistic of a replicate set with no well in use, which
+        // has no number (not merely none the curve could give)
+        NoWellInUseRole = Qt::UserRole + 126
     };
     Q_ENUM(Roles)
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+const QString FormatRule::MISSING_VALUE = QStringLiteral("-");
+
 FormatRule::FormatRule()
     : m_numberType(Decimal)
     , m_displayFormat('f')

@@ -45,7 +45,7 @@ WellDataItem::WellDataItem(const QModelIndex &index)
                                       CUserRoles::AnalyteIdRole, CUserRoles::AnalyteNameRole,
                                       CUserRoles::UnitsRole,     CUserRoles::WarningCodeRole,
                                       Qt::TextAlignmentRole,     Qt::CheckStateRole,
-                                      Qt::FontRole};
+                                      Qt::FontRole,              CUserRoles::NoWellInUseRole};
     for (int role : copiedRoles)
         setData(index.data(role), role);
 }

@@ -23,8 +23,8 @@ public:
     WellDataItem(const QVariant &value, const QString &statistic);
     WellDataItem(const QVariant &value, const QString &statistic, const QIcon &icon);
     // Copies the value, statistic, analyte, units, warning code, alignment,
-    // check state and font of another model's cell; nothing that ties the
-    // cell to a well.
+    // check state, font and the mark of a set without a well in use of
+    // another model's cell; nothing that ties the cell to a well.
     explicit WellDataItem(const QModelIndex &index);
     ~WellDataItem() override;
 

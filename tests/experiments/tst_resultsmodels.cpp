@@ -178,6 +178,8 @@ private slots:
     void editsThroughView_data();
     void editsThroughView();
     void replicateWithoutValidResult();
+    void setWithoutWellInUse_data();
+    void setWithoutWellInUse();
     void schedulerCoalescesAndSuspends();
     void schedulerOffRebuildsAtOnce();
     void hiddenPageRebuildsWhenShown();
@@ -417,12 +419,12 @@ void tst_ResultsModels::numbersEqualIndependentReference()
     const QModelIndex multiResult = multiRow(*trees.multi, QStringLiteral("E1"), QStringLiteral("Result"));
     QNEAR(cell(multiResult, Multi::LEADING_COLUMNS).data().toDouble(), results.first(), 1e-12);
 
-    // All replicates excluded: 0 for mean, SD and CV, struck out.
+    // All replicates excluded: no mean, SD or CV, struck out.
     QVERIFY(trees.single->setData(cell(unknown, Single::Exclude), Qt::Checked, Qt::CheckStateRole));
     unknown = singleRow(single, QStringLiteral("E1"), x);
-    QCOMPARE(cell(unknown, Single::Result).data().toDouble(), 0.0);
-    QCOMPARE(cell(unknown, Single::ResultSd).data().toDouble(), 0.0);
-    QCOMPARE(cell(unknown, Single::ResultCv).data().toDouble(), 0.0);
+    QCOMPARE(cell(unknown, Single::Result).data().toString(), QStringLiteral("-"));
+    QCOMPARE(cell(unknown, Single::ResultSd).data().toString(), QStringLiteral("-"));
+    QCOMPARE(cell(unknown, Single::ResultCv).data().toString(), QStringLiteral("-"));
     QCOMPARE(cell(unknown, Single::Count).data().toLongLong(), 0);
     QVERIFY(cell(unknown, Single::Result).data(Qt::FontRole).value<QFont>().strikeOut());
     QVERIFY(!cell(unknown, Single::Count).data(Qt::FontRole).value<QFont>().strikeOut());
@@ -1381,6 +1383,129 @@ void tst_ResultsModels::replicateWithoutValidResult()
     QCOMPARE(ExperimentScene::snapshot(test).trail, before.trail);
     QCOMPARE(cell(singleRow(single, QStringLiteral("G5"), x), Single::Result).data().toString(), QStringLiteral("-"));
     QCOMPARE(multiResult().data().toString(), QStringLiteral("-"));
+}
+
+void tst_ResultsModels::setWithoutWellInUse_data()
+{
+    QTest::addColumn<QStringList>("excluded");
+    // The set's first well.
+    QTest::addColumn<QString>("set");
+    // The well left in use; empty when none is.
+    QTest::addColumn<QString>("remaining");
+
+    QTest::newRow("only-well-excluded") << QStringList{"H1"} << "H1" << "";
+    QTest::newRow("both-wells-excluded") << QStringList{"C1", "D1"} << "C1" << "";
+    QTest::newRow("one-of-two-excluded") << QStringList{"D1"} << "C1" << "C1";
+}
+
+// A set with no well in use shows no number in any statistic, in both
+// trees, and stays struck out with n 0; with one well left its numbers are
+// that well's.
+void tst_ResultsModels::setWithoutWellInUse()
+{
+    QFETCH(QStringList, excluded);
+    QFETCH(QString, set);
+    QFETCH(QString, remaining);
+
+    const ResultsScene scene = ResultsFixture::make(*m_environment);
+    CTest &test = *scene.test;
+    for (const QString &well : excluded) {
+        for (int analyte : scene.analytes)
+            test.plateList()->setOutlier(scene.plate, CWellLocation(well), true, analyte);
+    }
+    Trees trees(scene, false);
+    const QAbstractItemModel &single = *trees.singleChain;
+    const QAbstractItemModel &multi = *trees.multiChain;
+    const QString response = test.responseLabel();
+    const QString missing = QStringLiteral("-");
+    const QList<int> statistics = {Single::Result,   Single::ResultSd,   Single::ResultCv, Single::Recovery,
+                                   Single::Response, Single::ResponseSd, Single::ResponseCv};
+
+    for (int a = 0; a < scene.analytes.size(); ++a) {
+        const QModelIndex top = singleRow(single, set, a == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        QVERIFY(top.isValid());
+        QModelIndex left;
+        for (int c = 0; c < single.rowCount(top); ++c) {
+            if (single.index(c, Single::Location, top).data().toString() == remaining)
+                left = single.index(c, 0, top);
+        }
+        QCOMPARE(cell(top, Single::Count).data().toLongLong(), remaining.isEmpty() ? 0 : 1);
+        QCOMPARE(cell(top, Single::Exclude).data(Qt::CheckStateRole).toInt(),
+                 int(remaining.isEmpty() ? Qt::Checked : Qt::PartiallyChecked));
+        QCOMPARE(cell(top, Single::Result).data(Qt::FontRole).value<QFont>().strikeOut(), remaining.isEmpty());
+        // The statistics of a set with no well in use carry their mark, and
+        // only they: the expected concentration, n and the wells do not.
+        for (int column : statistics)
+            QCOMPARE(cell(top, column).data(CUserRoles::NoWellInUseRole).toBool(), remaining.isEmpty());
+        QVERIFY(!cell(top, Single::Expected).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(!cell(top, Single::Count).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(!single.index(0, Single::Result, top).data(CUserRoles::NoWellInUseRole).toBool());
+        if (remaining.isEmpty()) {
+            for (int column : statistics)
+                QCOMPARE(cell(top, column).data().toString(), missing);
+        } else {
+            QVERIFY(left.isValid());
+            for (int column : {int(Single::Result), int(Single::Response), int(Single::Recovery)})
+                QCOMPARE(cell(top, column).data().toString(), cell(left, column).data().toString());
+            // One value: no spread.
+            const QList<std::pair<int, QString>> spreads = {{Single::ResultSd, QStringLiteral("Result SD")},
+                                                            {Single::ResultCv, QStringLiteral("Result CV")},
+                                                            {Single::ResponseSd, response + QStringLiteral(" SD")},
+                                                            {Single::ResponseCv, response + QStringLiteral(" CV")}};
+            for (const auto &[column, name] : spreads)
+                QCOMPARE(cell(top, column).data().toString(), formatted(test, name, scene.analytes.at(a), 0.0));
+            QNEAR(cell(top, Single::Result).data().toDouble(), ResultsFixture::CONTROL, 1e-2);
+        }
+    }
+
+    const QStringList rows = {QStringLiteral("Result"), QStringLiteral("Recovery"), response,
+                              response + QStringLiteral(" CV"), response + QStringLiteral(" SD"),
+                              QStringLiteral("Result CV"), QStringLiteral("Result SD")};
+    for (const QString &statistic : rows) {
+        const QModelIndex top = multiRow(multi, set, statistic);
+        QVERIFY2(top.isValid(), qPrintable(statistic));
+        for (int a = 0; a < scene.analytes.size(); ++a) {
+            const QModelIndex shown = cell(top, Multi::LEADING_COLUMNS + a);
+            QCOMPARE(shown.data(CUserRoles::NoWellInUseRole).toBool(), remaining.isEmpty());
+            QVERIFY(!multi.index(0, Multi::LEADING_COLUMNS + a, top).data(CUserRoles::NoWellInUseRole).toBool());
+            if (remaining.isEmpty()) {
+                QCOMPARE(shown.data().toString(), missing);
+                continue;
+            }
+            if (statistic.endsWith(QLatin1String(" CV")) || statistic.endsWith(QLatin1String(" SD"))) {
+                QCOMPARE(shown.data().toString(), formatted(test, statistic, scene.analytes.at(a), 0.0));
+                continue;
+            }
+            QModelIndex left;
+            for (int c = 0; c < multi.rowCount(top); ++c) {
+                if (multi.index(c, 2, top).data().toString() == remaining)
+                    left = multi.index(c, Multi::LEADING_COLUMNS + a, top);
+            }
+            QVERIFY(left.isValid());
+            QCOMPARE(shown.data().toString(), left.data().toString());
+        }
+    }
+
+    // Its wells back in use, the rebuilt rows (reused nodes) lose the mark
+    // and show numbers again.
+    for (const QString &well : excluded) {
+        for (int analyte : scene.analytes)
+            test.plateList()->setOutlier(scene.plate, CWellLocation(well), false, analyte);
+    }
+    QCoreApplication::processEvents();
+    for (int a = 0; a < scene.analytes.size(); ++a) {
+        const QModelIndex top = singleRow(single, set, a == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        QVERIFY(top.isValid());
+        for (int column : statistics)
+            QVERIFY(!cell(top, column).data(CUserRoles::NoWellInUseRole).toBool());
+        QVERIFY(cell(top, Single::Result).data().toString() != missing);
+    }
+    for (const QString &statistic : rows) {
+        const QModelIndex top = multiRow(multi, set, statistic);
+        QVERIFY2(top.isValid(), qPrintable(statistic));
+        for (int a = 0; a < scene.analytes.size(); ++a)
+            QVERIFY(!cell(top, Multi::LEADING_COLUMNS + a).data(CUserRoles::NoWellInUseRole).toBool());
+    }
 }
 
 // Coalescing: five edits in one turn rebuild once; suspended: not at all

@@ -120,44 +120,62 @@ void tst_ExcelBase::cellKinds_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
+    // The cell is a statistic of a replicate set with no well in use.
+    QTest::addColumn<bool>("noWellInUse");
 
     const QVariant none;
     const QString general = QStringLiteral("General");
     QTest::newRow("decimal-three-places") << QVariant(1.23456) << "Relative Potency" << none << false << "n"
-                                          << QVariant(1.23456) << "0.000";
+                                          << QVariant(1.23456) << "0.000" << false;
     QTest::newRow("decimal-given-as-text") << QVariant(QStringLiteral("2.5")) << "Relative Potency" << none << false
-                                           << "n" << QVariant(2.5) << "0.000";
+                                           << "n" << QVariant(2.5) << "0.000" << false;
     QTest::newRow("percentage-holds-the-fraction") << QVariant(0.125) << "Recovery" << none << false << "n"
-                                                   << QVariant(0.125) << "0.0%";
+                                                   << QVariant(0.125) << "0.0%" << false;
     QTest::newRow("empty-under-a-number-rule") << none << "Relative Potency" << none << false << "none" << none
-                                               << general;
+                                               << general << false;
     QTest::newRow("text-under-a-number-rule") << QVariant(QStringLiteral("N/A")) << "Relative Potency" << none
-                                              << false << "s" << QVariant(QStringLiteral("N/A")) << general;
+                                              << false << "s" << QVariant(QStringLiteral("N/A")) << general << false;
+    // The tables' text for a number they do not have: an empty cell for a
+    // set with no well in use, else the text itself, in a number column or not.
+    QTest::newRow("no-well-in-use") << QVariant(QStringLiteral("-")) << "Result" << none << false << "none" << none
+                                    << general << true;
+    QTest::newRow("no-well-in-use-percentage") << QVariant(QStringLiteral("-")) << "Result CV" << none << false
+                                               << "none" << none << general << true;
+    QTest::newRow("missing-value-under-a-number-rule") << QVariant(QStringLiteral("-")) << "Result" << none << false
+                                                       << "s" << QVariant(QStringLiteral("-")) << general << false;
+    QTest::newRow("missing-value-under-a-percentage-rule")
+        << QVariant(QStringLiteral("-")) << "Recovery" << none << false << "s" << QVariant(QStringLiteral("-"))
+        << general << false;
+    QTest::newRow("dash-without-statistic") << QVariant(QStringLiteral("-")) << "" << none << false << "s"
+                                            << QVariant(QStringLiteral("-")) << general << false;
     QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "Relative Potency" << none << false
-                         << "e" << QVariant(QStringLiteral("#NUM!")) << general;
+                         << "e" << QVariant(QStringLiteral("#NUM!")) << general << false;
     QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << "Recovery" << none << false
-                              << "e" << QVariant(QStringLiteral("#NUM!")) << general;
+                              << "e" << QVariant(QStringLiteral("#NUM!")) << general << false;
     QTest::newRow("minus-infinity") << QVariant(-std::numeric_limits<double>::infinity()) << "Relative Potency"
-                                    << none << false << "e" << QVariant(QStringLiteral("#NUM!")) << general;
+                                    << none << false << "e" << QVariant(QStringLiteral("#NUM!")) << general << false;
     QTest::newRow("enumeration-as-text") << QVariant(1) << "Scan Mode" << none << false << "s"
-                                         << QVariant(QStringLiteral("Extended")) << general;
+                                         << QVariant(QStringLiteral("Extended")) << general << false;
     QTest::newRow("date-time-as-text")
         << QVariant(86400.0 * 365) << "Start Time" << none << false << "s"
-        << QVariant(QDateTime::fromSecsSinceEpoch(86400 * 365, Qt::LocalTime).toString(Qt::ISODate)) << general;
+        << QVariant(QDateTime::fromSecsSinceEpoch(86400 * 365, Qt::LocalTime).toString(Qt::ISODate)) << general
+        << false;
     QTest::newRow("text-rule-column") << QVariant(QStringLiteral("A1")) << "Well ID" << none << false << "s"
-                                      << QVariant(QStringLiteral("A1")) << general;
+                                      << QVariant(QStringLiteral("A1")) << general << false;
     QTest::newRow("number-without-statistic") << QVariant(2.5) << "" << none << false << "s"
-                                              << QVariant(QStringLiteral("2.5")) << general;
+                                              << QVariant(QStringLiteral("2.5")) << general << false;
     QTest::newRow("formula-like-text") << QVariant(QStringLiteral("=1+1")) << "" << none << false << "s"
-                                       << QVariant(QStringLiteral("=1+1")) << general;
-    QTest::newRow("checked") << none << "" << QVariant(int(Qt::Checked)) << false << "b" << QVariant(true) << general;
+                                       << QVariant(QStringLiteral("=1+1")) << general << false;
+    QTest::newRow("checked") << none << "" << QVariant(int(Qt::Checked)) << false << "b" << QVariant(true) << general
+                             << false;
     QTest::newRow("partly-checked") << none << "" << QVariant(int(Qt::PartiallyChecked)) << false << "s"
-                                    << QVariant(QStringLiteral("partial")) << general;
-    QTest::newRow("unchecked") << none << "" << QVariant(int(Qt::Unchecked)) << false << "none" << none << general;
+                                    << QVariant(QStringLiteral("partial")) << general << false;
+    QTest::newRow("unchecked") << none << "" << QVariant(int(Qt::Unchecked)) << false << "none" << none << general
+                               << false;
     QTest::newRow("text-wins-over-check") << QVariant(QStringLiteral("x")) << "" << QVariant(int(Qt::Checked))
-                                          << false << "s" << QVariant(QStringLiteral("x")) << general;
-    QTest::newRow("icon") << none << "" << none << true << "b" << QVariant(true) << general;
-    QTest::newRow("nothing") << none << "" << none << false << "none" << none << general;
+                                          << false << "s" << QVariant(QStringLiteral("x")) << general << false;
+    QTest::newRow("icon") << none << "" << none << true << "b" << QVariant(true) << general << false;
+    QTest::newRow("nothing") << none << "" << none << false << "none" << none << general << false;
 }
 
 void tst_ExcelBase::cellKinds()
@@ -169,6 +187,7 @@ void tst_ExcelBase::cellKinds()
     QFETCH(QString, type);
     QFETCH(QVariant, value);
     QFETCH(QString, format);
+    QFETCH(bool, noWellInUse);
 
     QStandardItemModel model(1, 2);
     model.setItem(0, 0, item(QStringLiteral("before")));
@@ -177,6 +196,8 @@ void tst_ExcelBase::cellKinds()
         cell->setData(statistic, CUserRoles::StatisticRole);
     if (checkState.isValid())
         cell->setData(checkState, Qt::CheckStateRole);
+    if (noWellInUse)
+        cell->setData(true, CUserRoles::NoWellInUseRole);
     if (icon) {
         QPixmap flag(8, 8);
         flag.fill(Qt::red);

@@ -11,11 +11,14 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "ExperimentPermissions.h"
+#include "FormatRule.h"
 #include "RebuildScheduler.h"
 #include "SecurityPolicy.h"
 #include "StandardCurve.h"
 
 #include <QPixmap>
+
+#include <algorithm>
 
 AbstractExperimentResultsTreeModel::CustomTreeItem::CustomTreeItem(const QMap<int, QList<QVariant>> &roleData,
                                                                    CTreeItem *parent)
@@ -121,6 +124,49 @@ int AbstractExperimentResultsTreeModel::outlierCheckState(const QList<CWellData>
     if (outliers == 0)
         return Qt::Unchecked;
     return outliers == wells.size() ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+ConcentrationEstimate AbstractExperimentResultsTreeModel::statisticOfSet(CurveFittingApi *adapter,
+                                                                         SetStatistic statistic,
+                                                                         const QList<CWellData> &wells,
+                                                                         const QString &curveId, int analyteId)
+{
+    ConcentrationEstimate none;
+    none.valid = false;
+    if (!adapter || !anyWellInUse(wells, analyteId))
+        return none;
+    ConcentrationEstimate response;
+    switch (statistic) {
+    case SetStatistic::Mean:
+        return adapter->averageInterpolatedConcentration(wells, curveId, analyteId);
+    case SetStatistic::MeanSd:
+        return adapter->stdDevConcentration(wells, curveId, analyteId);
+    case SetStatistic::MeanCv:
+        return adapter->coeffVariancePercentConcentration(wells, curveId, analyteId);
+    case SetStatistic::MeanRecovery:
+        return adapter->averageRecovery(wells, curveId, analyteId);
+    case SetStatistic::Response:
+        response.value = adapter->averageResponse(wells, analyteId);
+        return response;
+    case SetStatistic::ResponseSd:
+        response.value = adapter->stdDevResponse(wells, analyteId);
+        return response;
+    case SetStatistic::ResponseCv:
+        response.value = adapter->coeffVariancePercentResponse(wells, analyteId);
+        return response;
+    }
+    return none;
+}
+
+bool AbstractExperimentResultsTreeModel::anyWellInUse(const QList<CWellData> &wells, int analyteId)
+{
+    return std::any_of(wells.cbegin(), wells.cend(),
+                       [analyteId](const CWellData &well) { return CurveFittingApi::counted(well, analyteId); });
+}
+
+QVariant AbstractExperimentResultsTreeModel::shownValue(const ConcentrationEstimate &value)
+{
+    return value.valid ? QVariant(value.value) : QVariant(FormatRule::MISSING_VALUE);
 }
 
 void AbstractExperimentResultsTreeModel::getWarningDecorations(const QList<FittedConcFlag> &fittedFlags,

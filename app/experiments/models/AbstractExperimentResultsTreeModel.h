@@ -21,6 +21,7 @@
 
 class CPlateData;
 class CWellData;
+class CurveFittingApi;
 class RebuildScheduler;
 
 // Base of the two results trees of one experiment. Owns the tree of rows and
@@ -144,6 +145,21 @@ protected:
     void refreshCurveMap();
     // The adapter's identifier of a curve key; empty when the map lacks it.
     QString curveIdFor(const QString &standardName, CCurveFit::FitOption fit, int analyteId) const;
+    // The statistics a roll-up row shows of its replicate set, in both trees.
+    enum class SetStatistic { Mean, MeanSd, MeanCv, MeanRecovery, Response, ResponseSd, ResponseCv };
+    // One statistic of a set's wells on a curve and analyte, as the adapter
+    // computes it over the wells it counts (not excluded, with a response).
+    // A set with no such well has nothing to measure: every statistic is then
+    // invalid, so that no report reads the adapter's 0 as a measured zero.
+    // Null adapter: invalid.
+    static ConcentrationEstimate statisticOfSet(CurveFittingApi *adapter, SetStatistic statistic,
+                                                const QList<CWellData> &wells, const QString &curveId,
+                                                int analyteId);
+    // Whether the statistics count any of the set's wells for the analyte;
+    // the cells of a set without one carry CUserRoles::NoWellInUseRole.
+    static bool anyWellInUse(const QList<CWellData> &wells, int analyteId);
+    // The cell of a value: its number, or the missing-value text.
+    static QVariant shownValue(const ConcentrationEstimate &value);
     // The adapter's estimate of the well at (plate, location); one call per
     // well, curve and analyte within one pass over the rows.
     ConcentrationEstimate estimate(int plateId, const CWellLocation &location, const CWellData &well,

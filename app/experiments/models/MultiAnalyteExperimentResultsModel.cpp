@@ -8,6 +8,7 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "FlagDataRule.h"
+#include "FormatRule.h"
 #include "OutsideText.h"
 #include "OutlierCellEdits.h"
 #include "QSelectOutliersCommand.h"
@@ -222,6 +223,8 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
     const int exclude = excludeColumn();
     item->fillData(Qt::DisplayRole, exclude + 1, QString());
     item->clearData(Qt::EditRole);
+    // A reused or refilled row may have been a set without a well in use.
+    item->clearData(CUserRoles::NoWellInUseRole);
     const QString &statistic = item->statistic;
     item->setData(Plate, plate.name(), Qt::DisplayRole);
     item->setData(Group, well.group().name(), Qt::DisplayRole);
@@ -251,7 +254,7 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
                 item->setData(column, result.value, Qt::DisplayRole);
                 item->setData(column, analyteId, CUserRoles::AnalyteIdRole);
             } else {
-                item->setData(column, QStringLiteral("-"), Qt::DisplayRole);
+                item->setData(column, FormatRule::MISSING_VALUE, Qt::DisplayRole);
             }
             QVariant icon;
             QVariant tooltip;
@@ -263,7 +266,7 @@ void MultiAnalyteExperimentResultsModel::populateIndividualWellNode(const CPlate
             item->setData(column, text.isValid() ? text : QVariant(QString()), CUserRoles::FlagTextRole);
         } else if (statistic == RECOVERY) {
             if (unknownRow) {
-                item->setData(column, QStringLiteral("-"), Qt::DisplayRole);
+                item->setData(column, FormatRule::MISSING_VALUE, Qt::DisplayRole);
             } else if (adapter) {
                 const ConcentrationEstimate recovery = adapter->recovery(well, curveId, analyteId);
                 if (recovery.valid)
@@ -290,16 +293,16 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
     const QString &statistic = item->statistic;
     const QString response = owner ? owner->responseLabel() : QString();
     const bool unknownRow = item->groupData.type() == CGroupData::Unknown;
-    const auto shown = [](const ConcentrationEstimate &value) {
-        return value.valid ? QVariant(value.value) : QVariant(QStringLiteral("-"));
-    };
     for (int position = 0; adapter && position < m_columnAnalyteIds.size(); ++position) {
         const int column = LEADING_COLUMNS + position;
         const int analyteId = m_columnAnalyteIds.at(position);
         const QString curveId = curveIdFor(item->standardName, item->multiAnalyteFit.curveFit(analyteId), analyteId);
+        const auto shown = [&](SetStatistic which) {
+            return shownValue(statisticOfSet(adapter, which, wells, curveId, analyteId));
+        };
         if (statistic == RESULT) {
-            const ConcentrationEstimate mean = adapter->averageInterpolatedConcentration(wells, curveId, analyteId);
-            item->setData(column, shown(mean), Qt::DisplayRole);
+            const ConcentrationEstimate mean = statisticOfSet(adapter, SetStatistic::Mean, wells, curveId, analyteId);
+            item->setData(column, shownValue(mean), Qt::DisplayRole);
             item->setData(column, mean.valid ? QVariant(analyteId) : QVariant(), CUserRoles::AnalyteIdRole);
             QVariant icon;
             QVariant tooltip;
@@ -314,21 +317,24 @@ void MultiAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &pl
             item->setData(column, icon, Qt::DecorationRole);
             item->setData(column, tooltip, Qt::ToolTipRole);
         } else if (statistic == RECOVERY) {
-            const ConcentrationEstimate recovery = adapter->averageRecovery(wells, curveId, analyteId);
-            item->setData(column, recovery.valid && !unknownRow ? QVariant(recovery.value) : QVariant(QStringLiteral("-")),
+            item->setData(column, unknownRow ? QVariant(FormatRule::MISSING_VALUE) : shown(SetStatistic::MeanRecovery),
                           Qt::DisplayRole);
         } else if (statistic == response) {
-            item->setData(column, adapter->averageResponse(wells, analyteId), Qt::DisplayRole);
+            item->setData(column, shown(SetStatistic::Response), Qt::DisplayRole);
         } else if (statistic == RESULT_CV) {
-            item->setData(column, shown(adapter->coeffVariancePercentConcentration(wells, curveId, analyteId)),
-                          Qt::DisplayRole);
+            item->setData(column, shown(SetStatistic::MeanCv), Qt::DisplayRole);
         } else if (statistic == response + QStringLiteral(" CV")) {
-            item->setData(column, adapter->coeffVariancePercentResponse(wells, analyteId), Qt::DisplayRole);
+            item->setData(column, shown(SetStatistic::ResponseCv), Qt::DisplayRole);
         } else if (statistic == RESULT_SD) {
-            item->setData(column, shown(adapter->stdDevConcentration(wells, curveId, analyteId)), Qt::DisplayRole);
+            item->setData(column, shown(SetStatistic::MeanSd), Qt::DisplayRole);
         } else if (statistic == response + QStringLiteral(" SD")) {
-            item->setData(column, adapter->stdDevResponse(wells, analyteId), Qt::DisplayRole);
+            item->setData(column, shown(SetStatistic::ResponseSd), Qt::DisplayRole);
+        } else {
+            continue;
         }
+        // An unknown has no recovery, whether or not a well is in use.
+        if (!anyWellInUse(wells, analyteId) && !(unknownRow && statistic == RECOVERY))
+            item->setData(column, true, CUserRoles::NoWellInUseRole);
     }
 
     const int exclude = excludeColumn();

@@ -8,6 +8,7 @@
 #include "CUserRoles.h"
 #include "CurveFittingApi.h"
 #include "FlagDataRule.h"
+#include "FormatRule.h"
 #include "OutsideText.h"
 #include "QSelectOutliersCommand.h"
 #include "QSetDilutionFactorCommand.h"
@@ -42,7 +43,6 @@ QVariant numberOrEmpty(double value)
 SingleAnalyteExperimentResultsModel::SingleAnalyteExperimentResultsModel(int experimentId, QSharedPointer<CTest> test,
                                                                          QObject *parent)
     : AbstractExperimentResultsTreeModel(experimentId, test, parent)
-    , m_placeholder(QStringLiteral("-"))
     , m_flagRuleIcon(QVariant::fromValue(QIcon(FlagDataRule::FLAG_ICON_PATH)))
 {
     createRootNode();
@@ -136,7 +136,9 @@ void SingleAnalyteExperimentResultsModel::resetNode(CustomTreeItem *item) const
 {
     item->fillData(Qt::DisplayRole, COLUMN_COUNT, QString());
     item->clearData(Qt::EditRole);
-    const QVariant placeholder(m_placeholder);
+    // A reused or refilled row may have been a set without a well in use.
+    item->clearData(CUserRoles::NoWellInUseRole);
+    const QVariant placeholder(FormatRule::MISSING_VALUE);
     item->setData(Result, placeholder, Qt::DisplayRole);
     item->setData(Recovery, placeholder, Qt::DisplayRole);
     if (item->childCount() > 0) {
@@ -366,8 +368,8 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     const int analyteId = item->analyteId;
     // Filled as a well row first (which resets the row), then overwritten.
     populateIndividualWellNode(plate, wells.first(), item);
-    item->setData(Result, m_placeholder, Qt::DisplayRole);
-    item->setData(Recovery, m_placeholder, Qt::DisplayRole);
+    item->setData(Result, FormatRule::MISSING_VALUE, Qt::DisplayRole);
+    item->setData(Recovery, FormatRule::MISSING_VALUE, Qt::DisplayRole);
     item->setData(Location, replicateText(locations), Qt::DisplayRole);
     clearFlags(item);
     // Only well rows carry a reason.
@@ -375,23 +377,30 @@ void SingleAnalyteExperimentResultsModel::populateRollupNode(const CPlateData &p
     item->setData(ExcludeReason, QVariant(), Qt::EditRole);
 
     const bool unknown = item->groupData.type() == CGroupData::Unknown;
-    if (adapter) {
-        const ConcentrationEstimate mean = adapter->averageInterpolatedConcentration(wells, curveId, analyteId);
-        if (mean.valid) {
-            item->setData(Result, mean.value, Qt::DisplayRole);
-            item->setData(ResultSd, adapter->stdDevConcentration(wells, curveId, analyteId).value,
-                          Qt::DisplayRole);
-            item->setData(ResultCv, adapter->coeffVariancePercentConcentration(wells, curveId, analyteId).value,
-                          Qt::DisplayRole);
-            if (!unknown) {
-                const ConcentrationEstimate recovery = adapter->averageRecovery(wells, curveId, analyteId);
-                if (recovery.valid)
-                    item->setData(Recovery, recovery.value, Qt::DisplayRole);
-            }
+    const auto statistic = [&](SetStatistic which) {
+        return statisticOfSet(adapter, which, wells, curveId, analyteId);
+    };
+    const ConcentrationEstimate mean = statistic(SetStatistic::Mean);
+    if (mean.valid) {
+        item->setData(Result, mean.value, Qt::DisplayRole);
+        item->setData(ResultSd, statistic(SetStatistic::MeanSd).value, Qt::DisplayRole);
+        item->setData(ResultCv, statistic(SetStatistic::MeanCv).value, Qt::DisplayRole);
+        if (!unknown) {
+            const ConcentrationEstimate recovery = statistic(SetStatistic::MeanRecovery);
+            if (recovery.valid)
+                item->setData(Recovery, recovery.value, Qt::DisplayRole);
         }
-        item->setData(Response, adapter->averageResponse(wells, analyteId), Qt::DisplayRole);
-        item->setData(ResponseCv, adapter->coeffVariancePercentResponse(wells, analyteId), Qt::DisplayRole);
-        item->setData(ResponseSd, adapter->stdDevResponse(wells, analyteId), Qt::DisplayRole);
+    }
+    item->setData(Response, shownValue(statistic(SetStatistic::Response)), Qt::DisplayRole);
+    item->setData(ResponseCv, shownValue(statistic(SetStatistic::ResponseCv)), Qt::DisplayRole);
+    item->setData(ResponseSd, shownValue(statistic(SetStatistic::ResponseSd)), Qt::DisplayRole);
+    if (!anyWellInUse(wells, analyteId)) {
+        QList<int> empty = {Result, ResultSd, ResultCv, Response, ResponseSd, ResponseCv};
+        // An unknown has no recovery, whether or not a well is in use.
+        if (!unknown)
+            empty << Recovery;
+        for (int column : empty)
+            item->setData(column, true, CUserRoles::NoWellInUseRole);
     }
 
     const int state = outlierCheckState(wells, analyteId);

@@ -81,7 +81,6 @@ private:
     void checkAutoFlagRule(const QModelIndex &parent, const QList<RuledColumn> &columns);
     QString header(int column) const;
 
-    QString m_placeholder;
     QVariant m_flagRuleIcon;
     // The headers and analyte names as the last pass over the rows found them.
     QList<QVariant> m_statisticHeaders;

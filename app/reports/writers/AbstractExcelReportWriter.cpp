@@ -151,6 +151,13 @@ void AbstractExcelReportWriter::writeValue(const QModelIndex &index, xl::Book *b
                                            int column)
 {
     const QVariant display = index.data(Qt::DisplayRole);
+    // A set with no well in use has nothing measured: its statistics leave
+    // their cells empty. Every other missing value is written as the tables
+    // show it.
+    if (index.data(CUserRoles::NoWellInUseRole).toBool() && display.toString() == FormatRule::MISSING_VALUE) {
+        sheet->writeStr(row, column, QString());
+        return;
+    }
     const QVariant statistic = index.data(CUserRoles::StatisticRole);
     if (statistic.isValid()) {
         const QVariant analyte = index.data(CUserRoles::AnalyteIdRole);
