@@ -176,7 +176,8 @@ void tst_ItemModels::roleNumbers()
         {"EditPrecisionRole", 371}, {"GroupDataRole", 373},     {"FormatRuleRole", 374},
         {"MaxValueRole", 375},      {"MaxLengthRole", 376},     {"GraphPointRole", 377},
         {"ChartPointRole", 377},    {"WarningCodeRole", 378},   {"FlagTextRole", 378},
-        {"BulkUpdateBeginRole", 379}, {"BulkUpdateContinueRole", 380}, {"BulkUpdateEndRole", 381}};
+        {"BulkUpdateBeginRole", 379}, {"BulkUpdateContinueRole", 380}, {"BulkUpdateEndRole", 381},
+        {"NoWellInUseRole", 382}};
     const QMetaEnum roles = QMetaEnum::fromType<CUserRoles::Roles>();
     for (const auto &[name, value] : expected) {
         bool ok = false;

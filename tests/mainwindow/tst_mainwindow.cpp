@@ -2333,6 +2333,7 @@ void tst_MainWindow::quitDuringExport()
         old.write(before);
     }
     prompts.answerSaveFileName(target);
+    prompts.answerMessage(QMessageBox::Yes); // replace it
     TestSupport::OpenedUrls desktop;
     bool quitAsked = false;
     prompts.answerProgress([&](QProgressDialog *dialog) {
@@ -2354,7 +2355,8 @@ void tst_MainWindow::quitDuringExport()
 
     QVERIFY(quitAsked);
     QCOMPARE(prompts.pendingAnswers(), 0);
-    QCOMPARE(prompts.messageTitles(), QStringList());
+    // Only the question whether to replace the old report.
+    QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Save As")});
     QVERIFY(desktop.urls.isEmpty());
     QVERIFY(!window->isLoading());
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
