@@ -305,6 +305,10 @@ void tst_EndToEnd::newTemplateSaveCancelledStaysOpen()
 
 namespace {
 
+// How long a dialog may take to show: a limit on a broken program only, so
+// generous that a busy machine or a sanitizer build never reaches it.
+constexpr int EXPOSE_WAIT_MS = 60000;
+
 // What the user sees of the document after a step: the document, the undo
 // stack and the audit trail.
 struct Snapshot
@@ -448,7 +452,7 @@ void tst_EndToEnd::layOutTemplatePlate()
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, EXPOSE_WAIT_MS));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_VerticalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
@@ -506,7 +510,7 @@ void tst_EndToEnd::layOutTemplatePlate()
         QTest::keyClick(mapView, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(map->selectedIndexes().size(), 4);
     QTest::keyClick(mapView, Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, EXPOSE_WAIT_MS));
     count->selectAll();
     QTest::keyClicks(count, QStringLiteral("1"));
     const QString unknown = dialog->groupName();
@@ -1364,7 +1368,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, EXPOSE_WAIT_MS));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_HorizontalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
