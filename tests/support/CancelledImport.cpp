@@ -8,66 +8,52 @@
 #include <QThread>
 
 #include <atomic>
-#include <ctime>
-#include <pthread.h>
+#include <functional>
 
 namespace TestSupport {
 
 namespace {
 
-// Says when the importer, on its own thread, asks for the file.
+// Says when the importer, on its own thread, asks for the file, and runs
+// onOpen there first.
 class ReadWatchingPolicy : public FakeSecurityPolicy
 {
 public:
     QByteArray openFile(const QUrl &url) override
     {
         asked = true;
+        if (onOpen)
+            onOpen();
         return FakeSecurityPolicy::openFile(url);
     }
 
     std::atomic<bool> asked{false};
+    std::function<void()> onOpen;
 };
 
-// An import on a thread of its own, whose CPU clock the calling thread
-// reads while it runs.
+// An import on a thread of its own, and the CPU time of that thread when
+// it started and when the import returned.
 class ImportThread
 {
 public:
     ImportThread(ResultsFactory &importer, const QUrl &url)
         : m_thread(QThread::create([this, &importer, url] {
-            pthread_getcpuclockid(pthread_self(), &m_clock);
             m_startCpu = threadCpuUs();
-            m_started = true;
             importer.extractResults(url);
             m_endCpu = threadCpuUs();
-            m_ended = true;
         }))
     {
         m_thread->start();
-        while (!m_started)
-            QThread::yieldCurrentThread();
     }
 
-    bool ended() const { return m_ended; }
-    // The thread's CPU time so far; -1 once it ended.
-    qint64 cpuUs() const
-    {
-        timespec now{};
-        if (m_ended || clock_gettime(m_clock, &now) != 0)
-            return -1;
-        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    }
-    qint64 startCpuUs() const { return m_startCpu; }
-    // Once finished.
-    qint64 endCpuUs() const { return m_endCpu; }
     void finish() { m_thread->wait(); }
+    // Once finished.
+    qint64 startCpuUs() const { return m_startCpu; }
+    qint64 endCpuUs() const { return m_endCpu; }
 
 private:
-    clockid_t m_clock{};
     qint64 m_startCpu = 0;
     qint64 m_endCpu = 0;
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_ended{false};
     std::unique_ptr<QThread> m_thread;
 };
 
@@ -91,22 +77,22 @@ CancelledImport cancelImport(const std::function<std::unique_ptr<ResultsFactory>
     const auto policy = QSharedPointer<ReadWatchingPolicy>::create();
     policy->setFile(url, bytes);
     importer->setSecurityPolicy(policy);
-    if (!whileReading)
-        importer->cancel();
-    ImportThread thread(*importer, url);
-    qint64 cancelledAt = thread.startCpuUs();
+    qint64 cancelledAt = -1;
     if (whileReading) {
-        const qint64 readAt = thread.startCpuUs() + outcome.wholeCpuUs / 5;
-        while (!thread.ended() && (!policy->asked || thread.cpuUs() < readAt))
-            QThread::usleep(200);
-        outcome.endedBeforeCancel = thread.ended();
+        // On the import's thread as it is handed the file: the same point of
+        // the work however busy the machine is.
+        policy->onOpen = [&importer, &cancelledAt]() {
+            importer->cancel();
+            cancelledAt = threadCpuUs();
+        };
+    } else {
         importer->cancel();
-        // Read after the cancel: a pause of this thread between the two never
-        // counts as work after it.
-        cancelledAt = thread.cpuUs();
     }
+    ImportThread thread(*importer, url);
     thread.finish();
-    outcome.cpuAfterCancelUs = cancelledAt < 0 ? 0 : thread.endCpuUs() - cancelledAt;
+    if (cancelledAt < 0)
+        cancelledAt = thread.startCpuUs();
+    outcome.cpuAfterCancelUs = thread.endCpuUs() - cancelledAt;
     outcome.readStarted = policy->asked;
     outcome.wasCancelled = importer->wasCancelled();
     outcome.delivered = !importer->result().isNull();

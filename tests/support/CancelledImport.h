@@ -17,8 +17,6 @@ struct CancelledImport
 {
     // The importer asked its policy for the file.
     bool readStarted = false;
-    // extractResults had returned before Cancel was pressed.
-    bool endedBeforeCancel = false;
     // The whole import, left alone, and what the cancelled one did after
     // Cancel, in microseconds.
     qint64 wholeCpuUs = -1;
@@ -31,9 +29,8 @@ struct CancelledImport
 // Runs extractResults(url) of importers that make gives on a thread of
 // their own, as the main window runs it on the pool, over bytes that an
 // in-memory policy answers for url: first one left alone, for the CPU time
-// of the whole import; then one on which Cancel (cancel(), from the calling
-// thread) is pressed before the import starts, or, whileReading, once its
-// thread has spent a fifth of that time reading the file.
+// of the whole import; then one on which Cancel (cancel()) is pressed before
+// the import starts or, whileReading, as it is handed the file's bytes.
 CancelledImport cancelImport(const std::function<std::unique_ptr<ResultsFactory>()> &make, const QUrl &url,
                              const QByteArray &bytes, bool whileReading);
 

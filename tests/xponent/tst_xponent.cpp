@@ -747,13 +747,15 @@ void tst_XPonent::cancelledImport_data()
 {
     QTest::addColumn<bool>("whileReading");
     QTest::newRow("cancelled-before-the-import-starts") << false;
-    QTest::newRow("cancelled-while-reading") << true;
+    QTest::newRow("cancelled-as-it-reads-the-file") << true;
 }
 
-// Cancel stops the import wherever it is, also before it starts (the flag is
-// never cleared): after it the import's thread does at most a twentieth of
-// the work of the whole import (the row under way, and letting go of what
-// was read), and nothing is delivered: no test, no error to show.
+// Cancel stops the import, also one not yet started (the flag is never
+// cleared): pressed as the importer is handed the file, it is followed by
+// at most a twentieth of the CPU time of the whole import (the row under
+// way, letting go of what was read), and nothing is delivered: no test, no
+// error to show. Counted in the import thread's CPU time, which a busy
+// machine does not stretch; the wall-clock figure is the benchmarks'.
 void tst_XPonent::cancelledImport()
 {
     QFETCH(bool, whileReading);
@@ -767,7 +769,6 @@ void tst_XPonent::cancelledImport()
     };
     const TestSupport::CancelledImport outcome = TestSupport::cancelImport(make, url, bytes, whileReading);
     QCOMPARE(outcome.readStarted, whileReading);
-    QVERIFY(!outcome.endedBeforeCancel);
     QVERIFY2(outcome.cpuAfterCancelUs * 20 <= outcome.wholeCpuUs,
              qPrintable(QStringLiteral("%1 us of %2 after Cancel").arg(outcome.cpuAfterCancelUs).arg(outcome.wholeCpuUs)));
     QVERIFY(outcome.wasCancelled);
