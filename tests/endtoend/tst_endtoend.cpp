@@ -1189,6 +1189,8 @@ void tst_EndToEnd::analysisPagePlotAndExclusions()
     QCOMPARE(saved.dotsPerMeterX(), 11811);
     QCOMPARE(qMin(saved.width(), saved.height()), 3600);
 
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keySequence(window.get(), QKeySequence::Undo);
     QCOMPARE(TestSupport::testText(*test), opened);
     QCOMPARE(test->plateList()->standardCurve(standard, fit, analyte).curvePoints(), before);
