@@ -1,5 +1,7 @@
 # quorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
-# One Qt Test executable per area, run headless through CTest.
+# One Qt Test executable per area, run headless through CTest. A time-out
+# only ends a program that hangs: generous, so that a machine busy with
+# other work makes a program slower, never red.
 # A program whose classes register with QUORIN_TEST_SUITE(<Class>) (at the
 # start of a line of its sources) gets one CTest entry per class,
 # <name>.<Class>, which runs the program with QUORIN_TEST_SUITE=<Class>: so

@@ -97,6 +97,16 @@ bool BackgroundTask::isCancelRequested() const
     return m_cancelRequested.load();
 }
 
+int BackgroundTask::showAfter() const
+{
+    return m_showAfter;
+}
+
+void BackgroundTask::setShowAfter(int ms)
+{
+    m_showAfter = qMax(0, ms);
+}
+
 QString BackgroundTask::errorMessage() const
 {
     return m_errorMessage;
@@ -170,7 +180,7 @@ BackgroundTask::Outcome BackgroundTask::run(const QString &label, const Work &wo
     // the maximum before the last step.
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
-    dialog.setMinimumDuration(SHOW_AFTER_MS);
+    dialog.setMinimumDuration(m_showAfter);
     dialog.adjustSize();
     m_dialog = &dialog;
     // Direct: a cancel must reach the work at once, not queue behind it.

@@ -28,8 +28,8 @@ class QWidget;
 // One per window, owned by it: a second run while one is going is refused,
 // and actions that must not happen under running work (a lock hiding the
 // window) wait for its end. The dialog shows once the work has run for
-// SHOW_AFTER_MS at the latest (sooner when its progress promises long
-// work); shorter work ends without it.
+// showAfter() (SHOW_AFTER_MS) at the latest, sooner when its progress
+// promises long work; shorter work ends without it.
 //
 // When the application is told to quit while work runs (every event loop of
 // the GUI thread ends then), the work is cancelled: it gets no more steps on
@@ -73,6 +73,11 @@ public:
     static BackgroundTask *forWindow(QWidget *widget);
 
     bool isRunning() const;
+    // How long work runs before its dialog shows, for the runs that start
+    // from now on. A test sets 0 to see the dialog at once instead of
+    // waiting on the clock.
+    int showAfter() const;
+    void setShowAfter(int ms);
     // Safe from any thread.
     bool isCancelRequested() const override;
     // The error of the last failed run.
@@ -128,6 +133,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QProgressDialog> m_dialog;
     bool m_running = false;
+    int m_showAfter = SHOW_AFTER_MS;
     std::atomic<bool> m_cancelRequested{false};
     QString m_errorMessage;
     QList<QPair<QString, std::function<void()>>> m_whenIdle;

@@ -49,7 +49,6 @@
 
 #include <QBuffer>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -76,9 +75,10 @@ namespace {
 const QUrl FILE_URL = QUrl::fromLocalFile(QStringLiteral("/tests/Assay 7 #2.quorin"));
 
 // A damaged file must be refused without a hang or a quadratic trap (the
-// quadratic name search took a minute at the cap). Generous, so a loaded
-// machine or a sanitizer build does not fail it; speed is for the benchmarks.
-constexpr qint64 LOAD_BUDGET_MS = 30000;
+// quadratic name search took a minute at the cap), in CPU time, which a
+// loaded machine does not stretch. Generous, so a sanitizer build does not
+// fail it; speed is for the benchmarks.
+constexpr qint64 LOAD_CPU_BUDGET_MS = 30000;
 
 QString corruptText()
 {
@@ -163,7 +163,7 @@ private:
     // one experiment with one curve.
     QByteArray smallFile();
     // Loads bytes through the fake policy; the text is lastError().
-    QSharedPointer<CTest> load(const QByteArray &bytes, QString *error = nullptr, qint64 *elapsed = nullptr);
+    QSharedPointer<CTest> load(const QByteArray &bytes, QString *error = nullptr, qint64 *cpuMs = nullptr);
 
     std::unique_ptr<TestSupport::TestEnvironment> m_fixture;
     QByteArray m_fullFile;
@@ -232,15 +232,14 @@ QByteArray tst_BinaryFile::smallFile()
     return writeTest(test.data(), true);
 }
 
-QSharedPointer<CTest> tst_BinaryFile::load(const QByteArray &bytes, QString *error, qint64 *elapsed)
+QSharedPointer<CTest> tst_BinaryFile::load(const QByteArray &bytes, QString *error, qint64 *cpuMs)
 {
     m_fixture->policy()->setFile(FILE_URL, bytes);
     std::unique_ptr<BinaryResultsFactory> factory(m_fixture->makeFactory());
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 cpuBefore = TestSupport::processCpuUs();
     factory->extractResults(FILE_URL);
-    if (elapsed)
-        *elapsed = timer.elapsed();
+    if (cpuMs)
+        *cpuMs = (TestSupport::processCpuUs() - cpuBefore) / 1000;
     if (error)
         *error = factory->lastError();
     return factory->result();
@@ -1008,10 +1007,10 @@ void tst_BinaryFile::defaultItemNames()
     QCOMPARE(loaded->experimentList()->currentNames(), reference->experimentList()->currentNames());
 
     // At the cap the file still loads in reasonable time.
-    qint64 elapsed = 0;
+    qint64 cpuMs = 0;
     const QByteArray atCap = withHeaderCounts(empty, MAX_ITEMS_PER_MANAGER, 0, MAX_ITEMS_PER_MANAGER);
-    QVERIFY(load(atCap, nullptr, &elapsed));
-    QVERIFY2(elapsed < LOAD_BUDGET_MS, QByteArray::number(elapsed));
+    QVERIFY(load(atCap, nullptr, &cpuMs));
+    QVERIFY2(cpuMs < LOAD_CPU_BUDGET_MS, QByteArray::number(cpuMs));
 }
 
 void tst_BinaryFile::faults_data()
@@ -1175,9 +1174,9 @@ void tst_BinaryFile::faults()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring 14 bytes after the end")));
 
     QString error;
-    qint64 elapsed = 0;
-    const QSharedPointer<CTest> loaded = load(bytes, &error, &elapsed);
-    QVERIFY2(elapsed < LOAD_BUDGET_MS, QByteArray::number(elapsed));
+    qint64 cpuMs = 0;
+    const QSharedPointer<CTest> loaded = load(bytes, &error, &cpuMs);
+    QVERIFY2(cpuMs < LOAD_CPU_BUDGET_MS, QByteArray::number(cpuMs));
     if (outcome == QStringLiteral("loads")) {
         QVERIFY2(loaded, qPrintable(error));
         QVERIFY(error.isEmpty());

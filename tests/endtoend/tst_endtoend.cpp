@@ -305,6 +305,11 @@ void tst_EndToEnd::newTemplateSaveCancelledStaysOpen()
 
 namespace {
 
+// How long a dialog may take to show, or a page to follow a change: a limit
+// on a broken program only, so generous that a busy machine or a sanitizer
+// build never reaches it.
+constexpr int WAIT_MS = 60000;
+
 // What the user sees of the document after a step: the document, the undo
 // stack and the audit trail.
 struct Snapshot
@@ -448,7 +453,7 @@ void tst_EndToEnd::layOutTemplatePlate()
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, WAIT_MS));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_VerticalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
@@ -467,7 +472,7 @@ void tst_EndToEnd::layOutTemplatePlate()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!levels->viewport()->findChild<QLineEdit *>());
+        QTRY_VERIFY_WITH_TIMEOUT(!levels->viewport()->findChild<QLineEdit *>(), WAIT_MS);
         QCOMPARE(levels->model()->index(row, 1).data(Qt::EditRole).toDouble(), 1000.0);
     }
     auto *blank = dialog->findChild<QCheckBox *>(QStringLiteral("m_InsertBlankCheckbox"));
@@ -506,7 +511,7 @@ void tst_EndToEnd::layOutTemplatePlate()
         QTest::keyClick(mapView, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(map->selectedIndexes().size(), 4);
     QTest::keyClick(mapView, Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, WAIT_MS));
     count->selectAll();
     QTest::keyClicks(count, QStringLiteral("1"));
     const QString unknown = dialog->groupName();
@@ -536,7 +541,7 @@ void tst_EndToEnd::layOutTemplatePlate()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral("750"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(test->undoStack()->count(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(test->undoStack()->count(), 3, WAIT_MS);
     QCOMPARE(test->undoStack()->text(2), QStringLiteral("Change Expected Concentration"));
     QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
     QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).expectedConcentration(
@@ -594,7 +599,7 @@ void tst_EndToEnd::layOutTemplatePlate()
     QTest::keyClicks(nameEditor, QStringLiteral("Calibrators"));
     QTest::keyClick(nameEditor, Qt::Key_Return);
     // The editor commits on the next turn of the event loop.
-    QTRY_COMPARE(test->undoStack()->count(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(test->undoStack()->count(), 6, WAIT_MS);
     QCOMPARE(test->undoStack()->count(), 6);
     QCOMPARE(test->undoStack()->text(5), QStringLiteral("Rename Group"));
     QCOMPARE(test->plateList()->find(plateId)->wellAt(CWellLocation(QStringLiteral("B6"))).group().name(),
@@ -602,7 +607,10 @@ void tst_EndToEnd::layOutTemplatePlate()
     QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), steps.last().trail.size() + 1);
     steps << snapshot(*test);
 
-    // Ctrl+Z back to the opened state, Ctrl+Y forward again.
+    // Ctrl+Z back to the opened state, Ctrl+Y forward again, in the active
+    // window (the shortcuts reach no other).
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     for (int step = steps.size() - 2; step >= 0; --step) {
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         compareSnapshots(snapshot(*test), steps.at(step));
@@ -853,7 +861,7 @@ void tst_EndToEnd::curveFromPlateListOptimised()
 
     const int steps = test->undoStack()->count();
     TestSupport::rightClick(experiments, curve);
-    QTRY_VERIFY(TestSupport::activeMenu());
+    QTRY_VERIFY_WITH_TIMEOUT(TestSupport::activeMenu(), WAIT_MS);
     TestSupport::choose({QStringLiteral("Optimize"), QStringLiteral("Only optimize curve fit")});
     if (QTest::currentTestFailed())
         return;
@@ -862,6 +870,8 @@ void tst_EndToEnd::curveFromPlateListOptimised()
     QCOMPARE(prompts.messageTitles(), QStringList());
 
     // Ctrl+Z for each step: back to the document as it was opened.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     for (int step = 0; step < steps + 1; ++step)
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test->undoStack()->index(), 0);
@@ -964,6 +974,8 @@ void tst_EndToEnd::rawDataAndExcludedWells()
     QCOMPARE(shown->model()->rowCount(), 0);
     QCOMPARE(test->undoStack()->count(), 2);
 
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test->undoStack()->index(), 0);
@@ -1066,15 +1078,17 @@ void tst_EndToEnd::experimentTreesShowGeneratedNumbers()
     const QModelIndex box = single.index(0, 19, level);
     view->scrollTo(box);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, TestSupport::checkBoxCenter(view, box));
-    QTRY_VERIFY(plates->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).isOutlier(analytes.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(plates->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).isOutlier(analytes.first()), WAIT_MS);
     QCOMPARE(test->undoStack()->text(test->undoStack()->count() - 1), QStringLiteral("Modify Outliers"));
-    QTRY_COMPARE(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 1, WAIT_MS);
     sample = resultsRow(single, well, analyte, standard);
     const QString excluded = adapterText();
     QCOMPARE(sample.siblingAtColumn(10).data().toString(), excluded);
 
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-    QTRY_COMPARE(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsRow(single, QStringLiteral("A2"), analyte, standard).siblingAtColumn(18).data().toLongLong(), 2, WAIT_MS);
     QVERIFY(!plates->find(plateId)->wellAt(CWellLocation(QStringLiteral("A2"))).isOutlier(analytes.first()));
     QCOMPARE(resultsRow(single, well, analyte, standard).siblingAtColumn(10).data().toString(), before);
     QCOMPARE(adapterText(), before);
@@ -1144,7 +1158,7 @@ void tst_EndToEnd::analysisPagePlotAndExclusions()
         if (curves.last()->selectedWells().size() == had && had == 0)
             page->chart()->clearSelection();
     }
-    QTRY_COMPARE(curves.last()->selectedWells().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(curves.last()->selectedWells().size(), 2, WAIT_MS);
     const QList<CWellLocation> picked = curves.last()->selectedWells();
     const QString standard = curves.last()->standardGroupName();
     const CCurveFit::FitOption fit = curves.last()->fit();
@@ -1175,6 +1189,8 @@ void tst_EndToEnd::analysisPagePlotAndExclusions()
     QCOMPARE(saved.dotsPerMeterX(), 11811);
     QCOMPARE(qMin(saved.width(), saved.height()), 3600);
 
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keySequence(window.get(), QKeySequence::Undo);
     QCOMPARE(TestSupport::testText(*test), opened);
     QCOMPARE(test->plateList()->standardCurve(standard, fit, analyte).curvePoints(), before);
@@ -1246,7 +1262,7 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
     editor->switchToMultiAnalyteView();
     QApplication::processEvents();
     auto *table = editor->findChild<QTableView *>(QStringLiteral("m_multiAnalyteTable"));
-    QTRY_VERIFY(table->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(table->isVisible(), WAIT_MS);
 
     const CExperiments *experiments = test->experimentList();
     const int experimentId = experiments->idAt(0);
@@ -1277,7 +1293,7 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
     QCOMPARE(test->undoStack()->count(), 1);
     QCOMPARE(test->undoStack()->text(0), QStringLiteral("Change Curve Parameters"));
     QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), 1);
-    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"));
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"), WAIT_MS);
     QVERIFY(window->isWindowModified());
 
     // The shortcuts reach the window only while it is active; the closed
@@ -1286,11 +1302,11 @@ void tst_EndToEnd::curveFitPickedInTheEditor()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), opened), QString());
-    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("4PL"));
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->index(1, 1).data().toString(), QStringLiteral("4PL"), WAIT_MS);
     QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(TestSupport::fitText(experiments->find(experimentId)->orderedStandards().first().fit()),
              TestSupport::fitText(expected));
-    QTRY_COMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"));
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->index(1, 1).data().toString(), QStringLiteral("Robust 4PL"), WAIT_MS);
 
     // File > Save, close, reopen.
     action(*window, "actionSave")->trigger();
@@ -1361,10 +1377,13 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
     QTest::mouseMove(mapView->viewport(), cellCentre(mapView, 7, 1));
     QTest::mouseRelease(mapView->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(mapView, 7, 1));
     QCOMPARE(map->selectedIndexes().size(), 16);
+    // The plate editor's shortcut reaches an active window only.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(mapView, Qt::Key_D, Qt::ControlModifier);
     auto *dialog = map->findChild<EditReplicatesDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitForWindowExposed(dialog, 5000 * TestSupport::wallTimeScale()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, WAIT_MS));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("m_HorizontalRadioButton")), Qt::LeftButton);
     auto *count = dialog->findChild<QSpinBox *>(QStringLiteral("m_ReplicateCountSpinBox"));
     count->selectAll();
@@ -1381,7 +1400,7 @@ void tst_EndToEnd::pdfReportOfInstrumentExport()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1000"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!levels->viewport()->findChild<QLineEdit *>());
+        QTRY_VERIFY_WITH_TIMEOUT(!levels->viewport()->findChild<QLineEdit *>(), WAIT_MS);
     }
     auto *blank = dialog->findChild<QCheckBox *>(QStringLiteral("m_InsertBlankCheckbox"));
     if (blank->isChecked())
@@ -1669,7 +1688,7 @@ void tst_EndToEnd::textReportsOfInstrumentExport()
     compared = 0;
     for (const QString &analyte : {names.at(0), names.at(2)}) {
         page->filterValueChanged(analyte);
-        QTRY_VERIFY(model->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0, WAIT_MS);
         const qsizetype column = results.first().indexOf(analyte);
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex top = model->index(row, 0);

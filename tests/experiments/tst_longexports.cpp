@@ -35,7 +35,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -53,6 +52,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -307,9 +307,21 @@ std::unique_ptr<Pages> pagesFor(const Export &e)
 // The analytes the report-options dialog keeps: the first two.
 const int CHOSEN_ANALYTES = 2;
 
+// How much of an export's CPU time the GUI thread may spend in one go
+// without turning its event loop: a quarter. Today it is a few per cent; an
+// export written on the GUI thread, or in one step there, is most of it.
+// Shares rather than milliseconds, so that neither a slower processor nor
+// a sanitizer build moves the verdict; the milliseconds are the benchmarks'.
+const int GUI_BUSY_SHARE = 4;
+
+// The steps a chart picture takes on the GUI thread.
+const int PICTURE_GUI_STEPS = 3;
+
 // Shows the export's page in its view and answers what the export asks
-// before it writes: the analytes (the first two kept) and the file.
-QAction *prepare(Pages &area, const Export &e, TestSupport::ScriptedPrompts &prompts, const QString &file)
+// before it writes: the analytes (the first ones kept, two unless told) and
+// the file.
+QAction *prepare(Pages &area, const Export &e, TestSupport::ScriptedPrompts &prompts, const QString &file,
+                 int analytes = CHOSEN_ANALYTES)
 {
     QWidget *page = nullptr;
     if (e.page == QLatin1String("raw")) {
@@ -327,10 +339,10 @@ QAction *prepare(Pages &area, const Export &e, TestSupport::ScriptedPrompts &pro
     }
     ExperimentScene::settle();
     if (e.asksAnalytes) {
-        prompts.answerExec([](QDialog *dialog) {
+        prompts.answerExec([analytes](QDialog *dialog) {
             dialog->findChild<QAbstractButton *>(QStringLiteral("m_unselectAllButton"))->click();
             auto *list = dialog->findChild<QListWidget *>(QStringLiteral("m_listWidget"));
-            for (int row = 0; row < CHOSEN_ANALYTES; ++row)
+            for (int row = 0; row < analytes && row < list->count(); ++row)
                 list->item(row)->setCheckState(Qt::Checked);
             auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
             QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -433,52 +445,141 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
 }
 
-// The GUI thread as the user feels it while an export runs: a timer that
-// should fire every 10 ms, and what the window shows.
+// The GUI thread as the user feels it while an export runs, in the thread's
+// own CPU time, which a busy machine does not stretch: a timer that turns
+// every 10 ms records how much of that time passed since its last turn.
+// Only the window's run counts, from its start to its end.
 class GuiWatch : public QObject
 {
 public:
-    explicit GuiWatch(QWidget *window)
-        : m_window(window)
+    explicit GuiWatch(BackgroundTask *task)
     {
-        m_clock.start();
-        m_last = 0;
+        connect(task, &BackgroundTask::runningChanged, this, [this](bool running) {
+            tick();
+            m_watching = running;
+            m_last = TestSupport::threadCpuUs();
+            if (running)
+                m_runCpu = -TestSupport::processCpuUs();
+            else
+                m_runCpu += TestSupport::processCpuUs();
+        });
         connect(&m_timer, &QTimer::timeout, this, [this]() { tick(); });
         m_timer.start(10);
     }
 
-    qint64 now() const { return m_clock.elapsed(); }
-    // The longest wait between two turns of the timer.
-    qint64 longestGap() const { return m_longestGap; }
-    // When the progress dialog was first seen shown, -1 if never.
-    qint64 dialogShownAt() const { return m_shownAt; }
-    int highestProgress() const { return m_highestProgress; }
-    int progressMaximum() const { return m_maximum; }
+    // The most CPU time the GUI thread spent between two turns of the
+    // timer while the export ran, in microseconds.
+    qint64 longestBusy() const { return m_longestBusy; }
+    // The CPU time of the whole program while the export ran, in
+    // microseconds: the export's work.
+    qint64 runCpu() const { return m_runCpu; }
 
 private:
     void tick()
     {
-        const qint64 at = m_clock.elapsed();
-        m_longestGap = qMax(m_longestGap, at - m_last);
-        m_last = at;
-        const auto *dialog = m_window->findChild<QProgressDialog *>();
-        if (!dialog || !dialog->isVisible())
-            return;
-        if (m_shownAt < 0)
-            m_shownAt = at;
-        m_highestProgress = qMax(m_highestProgress, dialog->value());
-        m_maximum = qMax(m_maximum, dialog->maximum());
+        const qint64 now = TestSupport::threadCpuUs();
+        if (m_watching)
+            m_longestBusy = qMax(m_longestBusy, now - m_last);
+        m_last = now;
     }
 
-    QWidget *m_window;
-    QElapsedTimer m_clock;
     QTimer m_timer;
+    bool m_watching = false;
     qint64 m_last = 0;
-    qint64 m_longestGap = 0;
-    qint64 m_shownAt = -1;
-    int m_highestProgress = 0;
-    int m_maximum = 0;
+    qint64 m_longestBusy = 0;
+    qint64 m_runCpu = 0;
 };
+
+// The window's runner, watched: the CPU time of each step the work hands
+// the GUI thread, where the work reports its progress from, what the
+// progress dialog shows, and what the work does once Cancel is pressed.
+// Cancel is pressed between two steps, on the GUI thread while the work
+// waits for it, so it comes at the same point of the work however busy the
+// machine is.
+class WatchedTask : public BackgroundTask
+{
+public:
+    explicit WatchedTask(QWidget *window)
+        : BackgroundTask(window)
+    {
+    }
+
+    // Cancel is pressed once the work reported this many steps done; -1:
+    // never.
+    int cancelAfterSteps = -1;
+
+    // What was seen, read once the run ended.
+    int reportsFromWork = 0;
+    int reportsOnGuiThread = 0;
+    int guiSteps = 0;
+    qint64 longestGuiStepUs = 0;
+    qint64 guiStepsUs = 0;
+    // The highest value and maximum of the bar while the dialog was shown.
+    int highestShownValue = -1;
+    int shownMaximum = -1;
+    // Where the work stood when Cancel was pressed (-1: it was not), and
+    // what it did after: progress reports and steps on the GUI thread.
+    int cancelledAtStep = -1;
+    int cancelledOfSteps = -1;
+    int reportsAfterCancel = 0;
+    int guiStepsAfterCancel = 0;
+
+    void setProgress(int current, int maximum) override
+    {
+        if (QThread::currentThread() == thread()) {
+            // Passed on to the dialog by the runner (or reported by work
+            // run here).
+            ++reportsOnGuiThread;
+            BackgroundTask::setProgress(current, maximum);
+            if (isRunning() && !isCancelRequested()) {
+                const auto *dialog = parent()->findChild<QProgressDialog *>();
+                if (dialog && dialog->isVisible()) {
+                    highestShownValue = qMax(highestShownValue, dialog->value());
+                    shownMaximum = qMax(shownMaximum, dialog->maximum());
+                }
+            }
+            return;
+        }
+        ++reportsFromWork;
+        if (isCancelRequested()) {
+            ++reportsAfterCancel;
+        } else if (cancelAfterSteps >= 0 && current >= cancelAfterSteps && maximum > 0) {
+            cancelledAtStep = current;
+            cancelledOfSteps = maximum;
+            QMetaObject::invokeMethod(
+                this,
+                [this]() {
+                    auto *dialog = parent()->findChild<QProgressDialog *>();
+                    if (auto *button = dialog ? dialog->findChild<QPushButton *>() : nullptr)
+                        button->click();
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        BackgroundTask::setProgress(current, maximum);
+    }
+
+    void runOnGuiThread(const std::function<void()> &step) override
+    {
+        const bool afterCancel = isCancelRequested();
+        BackgroundTask::runOnGuiThread([&]() {
+            const qint64 before = TestSupport::threadCpuUs();
+            step();
+            longestGuiStepUs = qMax(longestGuiStepUs, TestSupport::threadCpuUs() - before);
+            guiStepsUs += TestSupport::threadCpuUs() - before;
+            ++guiSteps;
+            if (afterCancel)
+                ++guiStepsAfterCancel;
+        });
+    }
+};
+
+// The window's runner replaced by a watched one for one export.
+std::unique_ptr<WatchedTask> watchedRunner(QWidget *window)
+{
+    delete window->findChild<BackgroundTask *>(QString(), Qt::FindDirectChildrenOnly);
+    auto task = std::make_unique<WatchedTask>(window);
+    return task;
+}
 
 // A reference recorded beside the tests' data; with QUORIN_RECORD_OUTPUTS
 // set the text is recorded instead and returned.
@@ -626,11 +727,13 @@ void tst_LongExports::runsAsLongWork_data()
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// Every export started by its action runs as long work: the window keeps
-// turning (a timer on the GUI thread never waits more than 200 ms), a write
-// of more than half a second shows the progress dialog within half a second
-// and moves its bar, and the file is then opened, with nothing left beside
-// it.
+// Every export started by its action runs as long work: its progress comes
+// from another thread, and the GUI thread never works long without turning
+// its event loop (no step the work hands it, nothing else while it runs);
+// the progress dialog shows once the runner's wait is over (set to none
+// here) and its bar moves; and the file is then opened, with nothing left
+// beside it. Measured in the GUI thread's CPU time, the same on a busy
+// machine; the wall-clock figures are the benchmarks'.
 void tst_LongExports::runsAsLongWork()
 {
     QFETCH(QString, name);
@@ -642,11 +745,12 @@ void tst_LongExports::runsAsLongWork()
     TestSupport::ScriptedPrompts prompts;
     QAction *action = prepare(area, e, prompts, target);
     QVERIFY(action && action->isEnabled());
+    const std::unique_ptr<WatchedTask> task = watchedRunner(area.window.get());
+    QCOMPARE(BackgroundTask::forWindow(area.window.get()), task.get());
+    task->setShowAfter(0);
 
-    GuiWatch watch(area.window.get());
-    const qint64 started = watch.now();
+    GuiWatch watch(task.get());
     action->trigger();
-    const qint64 took = watch.now() - started;
 
     QCOMPARE(prompts.pendingAnswers(), 0);
     QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTexts().join(QLatin1Char('\n'))));
@@ -654,15 +758,27 @@ void tst_LongExports::runsAsLongWork()
     QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl::fromLocalFile(target)});
     QCOMPARE(folderEntries(folder.path()), QStringList{QFileInfo(target).fileName()});
     QVERIFY(QFileInfo(target).size() > 0);
-    QVERIFY2(watch.longestGap() <= 200 * TestSupport::wallTimeScale(),
-             qPrintable(QStringLiteral("the GUI thread waited %1 ms").arg(watch.longestGap())));
-    if (took > 500) {
-        QVERIFY2(watch.dialogShownAt() >= 0
-                     && watch.dialogShownAt() - started <= 500 * TestSupport::wallTimeScale(),
-                 qPrintable(QStringLiteral("shown after %1 ms of %2").arg(watch.dialogShownAt() - started).arg(took)));
-        QVERIFY(watch.progressMaximum() > 0);
-        QVERIFY(watch.highestProgress() > 0);
-    }
+    qInfo("%s: GUI steps %d, longest %lld us of %lld; GUI busy at most %lld us of %lld; %d reports, shown %d of %d",
+          qPrintable(name), task->guiSteps, task->longestGuiStepUs, task->guiStepsUs, watch.longestBusy(),
+          watch.runCpu(), task->reportsFromWork, task->highestShownValue, task->shownMaximum);
+    // The work reports its steps from its own thread, never from the GUI
+    // thread.
+    QVERIFY2(task->reportsFromWork > 0 && task->reportsOnGuiThread == task->reportsFromWork,
+             qPrintable(QStringLiteral("%1 reports from the work, %2 on the GUI thread")
+                            .arg(task->reportsFromWork)
+                            .arg(task->reportsOnGuiThread)));
+    // What it hands the GUI thread (its pictures) comes in steps, none of
+    // them most of the rest.
+    QVERIFY2(task->longestGuiStepUs * 2 <= task->guiStepsUs,
+             qPrintable(QStringLiteral("one GUI step took %1 ms of %2")
+                            .arg(task->longestGuiStepUs / 1000.0)
+                            .arg(task->guiStepsUs / 1000.0)));
+    QVERIFY2(watch.longestBusy() * GUI_BUSY_SHARE <= watch.runCpu(),
+             qPrintable(QStringLiteral("the GUI thread worked %1 ms of the export's %2 without turning")
+                            .arg(watch.longestBusy() / 1000.0)
+                            .arg(watch.runCpu() / 1000.0)));
+    QVERIFY2(task->shownMaximum > 0 && task->highestShownValue > 0,
+             qPrintable(QStringLiteral("shown at %1 of %2").arg(task->highestShownValue).arg(task->shownMaximum)));
     // Nothing of the run is left over the window.
     QVERIFY(!area.window->findChild<QProgressDialog *>());
 }
@@ -672,9 +788,12 @@ void tst_LongExports::cancelLeavesTarget_data()
     runsAsLongWork_data();
 }
 
-// Cancel pressed once the export has done its first step ends it within a
-// second: nothing is opened or shown, the file that stood at the target
-// keeps every byte and nothing is left beside it.
+// Cancel pressed once the export has done its first step ends it before
+// another: at most the step then under way is finished (a picture's steps on
+// the GUI thread included), counted in steps, the same on a busy machine.
+// Nothing is opened or shown, the file that stood at the target keeps every
+// byte and nothing is left beside it. Every analyte is chosen where the
+// export asks, so that many steps remain after the first.
 void tst_LongExports::cancelLeavesTarget()
 {
     QFETCH(QString, name);
@@ -690,27 +809,23 @@ void tst_LongExports::cancelLeavesTarget()
         old.write(before);
     }
     TestSupport::ScriptedPrompts prompts;
-    QAction *action = prepare(area, e, prompts, target);
+    QAction *action = prepare(area, e, prompts, target, int(area.test->analyteList()->size()));
     prompts.answerMessage(QMessageBox::Yes); // replace it
-    GuiWatch watch(area.window.get());
-    qint64 cancelledAt = -1;
-    prompts.answerProgress([&](QProgressDialog *dialog) {
-        auto *bar = dialog->findChild<QProgressBar *>();
-        QVERIFY(bar);
-        // After the first step, from the event loop as a click comes.
-        connect(bar, &QProgressBar::valueChanged, dialog, [&, dialog](int value) {
-            if (value < 1 || cancelledAt >= 0)
-                return;
-            cancelledAt = watch.now();
-            QTimer::singleShot(0, dialog, [dialog]() { dialog->findChild<QPushButton *>()->click(); });
-        });
-    });
+    const std::unique_ptr<WatchedTask> task = watchedRunner(area.window.get());
+    QCOMPARE(BackgroundTask::forWindow(area.window.get()), task.get());
+    task->cancelAfterSteps = 1;
 
     action->trigger();
-    const qint64 ended = watch.now();
 
-    QVERIFY2(cancelledAt >= 0, "the export made no step");
-    QVERIFY2(ended - cancelledAt <= 1000 * TestSupport::wallTimeScale(), qPrintable(QStringLiteral("ended %1 ms after Cancel").arg(ended - cancelledAt)));
+    qInfo("%s: cancelled at %d of %d, reports after %d, GUI steps after %d", qPrintable(name), task->cancelledAtStep,
+          task->cancelledOfSteps, task->reportsAfterCancel, task->guiStepsAfterCancel);
+    QVERIFY2(task->cancelledAtStep >= 0, "the export made no step");
+    // Steps enough left that an export which went on would be seen.
+    QVERIFY2(task->cancelledOfSteps - task->cancelledAtStep >= 3, qPrintable(QString::number(task->cancelledOfSteps)));
+    QVERIFY2(task->reportsAfterCancel <= 1 && task->guiStepsAfterCancel <= PICTURE_GUI_STEPS,
+             qPrintable(QStringLiteral("%1 steps, %2 on the GUI thread after Cancel")
+                            .arg(task->reportsAfterCancel)
+                            .arg(task->guiStepsAfterCancel)));
     QCOMPARE(prompts.pendingAnswers(), 0);
     QCOMPARE(prompts.messageTitles(), QStringList{QStringLiteral("Save As")});
     QVERIFY(m_desktop->urls.isEmpty());

@@ -47,6 +47,10 @@ private slots:
 
 namespace {
 
+// How long the script waits for the work: a limit on a broken runner only,
+// which a busy machine never reaches.
+constexpr int WAIT_LIMIT_MS = 60000;
+
 enum class Script {
     // The work ends on its own.
     Finish,
@@ -152,7 +156,7 @@ void tst_BackgroundTask::run()
             if (script == Script::Cancel)
                 return; // the work stops on its own
             // Let the work see the request before it ends anyway.
-            QTRY_VERIFY(sawCancel.load());
+            QTRY_VERIFY_WITH_TIMEOUT(sawCancel.load(), WAIT_LIMIT_MS);
             break;
         }
         case Script::ReEnter: {
@@ -172,7 +176,7 @@ void tst_BackgroundTask::run()
         case Script::Finish:
         case Script::Fail:
             // Progress from the pool reaches the dialog while the loop turns.
-            QTRY_VERIFY(dialog->value() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->value() > 0, WAIT_LIMIT_MS);
             QCOMPARE(dialog->maximum(), 100);
             break;
         }
@@ -212,13 +216,14 @@ void tst_BackgroundTask::idleActionRunsAtOnce()
 
 // Work hands steps to the GUI thread (a chart drawn there): each runs there,
 // in order, while the work waits, and the event loop turns between two
-// steps; its progress, counted in steps, reaches the dialog.
+// steps (the work waits for a turn, however long a busy machine makes it);
+// its progress, counted in steps, reaches the dialog.
 void tst_BackgroundTask::stepsOnGuiThread()
 {
     ScriptedPrompts prompts;
     QWidget window;
     BackgroundTask task(&window);
-    int turns = 0;
+    std::atomic<int> turns{0};
     QTimer turning;
     connect(&turning, &QTimer::timeout, &window, [&turns]() { ++turns; });
     turning.start(0);
@@ -243,7 +248,7 @@ void tst_BackgroundTask::stepsOnGuiThread()
             bool ran = false;
             work.onGuiThread([&]() {
                 onGuiThread << (QThread::currentThread() == window.thread());
-                turnsAtStep << turns;
+                turnsAtStep << turns.load();
                 QThread::msleep(5);
                 ran = true;
             });
@@ -251,7 +256,10 @@ void tst_BackgroundTask::stepsOnGuiThread()
             if (!ran)
                 waited = false;
             work.advance();
-            QThread::msleep(30);
+            // A runner that keeps the loop from turning is seen here
+            // rather than waited for without end.
+            for (int slept = 0; turns.load() <= turnsAtStep.last() && slept < WAIT_LIMIT_MS; ++slept)
+                QThread::msleep(1);
         }
         return QString();
     });

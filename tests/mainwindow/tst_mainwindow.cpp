@@ -1830,7 +1830,7 @@ void tst_MainWindow::openAgreesOnMode()
     } else {
         QVERIFY(sendDrop(*window, {other}));
     }
-    QTRY_VERIFY(window->test() && window->test() != first);
+    QTRY_VERIFY_WITH_TIMEOUT(window->test() && window->test() != first, 60000);
     QCoreApplication::processEvents();
     const QSharedPointer<CTest> test = window->test();
     QCOMPARE(test->isTemplate(), asTemplate);

@@ -4,29 +4,34 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 class ResultsFactory;
 
 namespace TestSupport {
 
-// What an import gave when Cancel was pressed on it.
+// What an import gave when Cancel was pressed on it. Work is measured in the
+// CPU time of the import's thread, which a busy machine does not stretch.
 struct CancelledImport
 {
     // The importer asked its policy for the file.
     bool readStarted = false;
-    // extractResults had returned before Cancel was pressed.
-    bool endedBeforeCancel = false;
-    // From Cancel to the end of extractResults.
-    qint64 msFromCancelToEnd = -1;
+    // The whole import, left alone, and what the cancelled one did after
+    // Cancel, in microseconds.
+    qint64 wholeCpuUs = -1;
+    qint64 cpuAfterCancelUs = -1;
     bool wasCancelled = false;
     bool delivered = false;
     QString lastError;
 };
 
-// Runs importer.extractResults(url) on a thread of its own, as the main
-// window runs it on the pool, over bytes that an in-memory policy answers
-// for url. Cancel (importer.cancel(), from the calling thread) is pressed
-// before the import starts when delayMs is negative, else delayMs after the
-// importer asked for the file, while it reads it.
-CancelledImport cancelImport(ResultsFactory &importer, const QUrl &url, const QByteArray &bytes, int delayMs);
+// Runs extractResults(url) of importers that make gives on a thread of
+// their own, as the main window runs it on the pool, over bytes that an
+// in-memory policy answers for url: first one left alone, for the CPU time
+// of the whole import; then one on which Cancel (cancel()) is pressed before
+// the import starts or, whileReading, as it is handed the file's bytes.
+CancelledImport cancelImport(const std::function<std::unique_ptr<ResultsFactory>()> &make, const QUrl &url,
+                             const QByteArray &bytes, bool whileReading);
 
 } // namespace TestSupport

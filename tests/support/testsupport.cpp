@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -230,13 +232,35 @@ QByteArray StreamCapture::finish()
     return m_file.readAll();
 }
 
-int wallTimeScale()
+namespace {
+
+qint64 cpuUs(clockid_t clock)
 {
-#if defined(QUORIN_SANITIZER_BUILD)
-    return 4;
-#else
-    return 1;
-#endif
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0)
+        return -1;
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+} // namespace
+
+qint64 threadCpuUs()
+{
+    return cpuUs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+qint64 processCpuUs()
+{
+    return cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+qint64 childrenCpuUs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return -1;
+    const auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    return us(usage.ru_utime) + us(usage.ru_stime);
 }
 
 } // namespace TestSupport

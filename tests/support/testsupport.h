@@ -81,11 +81,12 @@ QByteArray fileBytes(const QString &path);
 // build's passcode, as 32 lower-case hex digits.
 QByteArray saltedMd5Hex(const QByteArray &bytes);
 
-// The factor on a wall-time bound the program promises its user (a Cancel
-// that ends within a second, a window that keeps repainting): 1, and 4 in a
-// sanitizer build, whose code runs several times slower (as CTest's time-outs
-// are scaled there).
-int wallTimeScale();
+// CPU time in microseconds: of the calling thread, of this process (all its
+// threads), and of its children that have ended and been waited for. A busy
+// machine stretches the wall clock, not these: tests bound work by them.
+qint64 threadCpuUs();
+qint64 processCpuUs();
+qint64 childrenCpuUs();
 
 // Redirects a C stream (stdout or stderr) into a temporary file until
 // finish(), which restores the stream and returns what was written.

@@ -594,41 +594,47 @@ void tst_Workbooks::factoryRefusesOversizedFile()
 void tst_Workbooks::cancelledImport_data()
 {
     QTest::addColumn<bool>("generic");
-    QTest::addColumn<int>("delayMs");
-    QTest::newRow("generic, cancelled before the import starts") << true << -1;
-    QTest::newRow("generic, cancelled while reading") << true << 150;
-    QTest::newRow("bio-plex, cancelled before the import starts") << false << -1;
-    QTest::newRow("bio-plex, cancelled while reading") << false << 150;
+    QTest::addColumn<bool>("whileReading");
+    QTest::newRow("generic, cancelled before the import starts") << true << false;
+    QTest::newRow("generic, cancelled as it reads the file") << true << true;
+    QTest::newRow("bio-plex, cancelled before the import starts") << false << false;
+    QTest::newRow("bio-plex, cancelled as it reads the file") << false << true;
 }
 
-// Cancel stops a workbook import wherever it is, also before it starts,
-// within a second, and nothing is delivered: no test, no error to show.
-// The workbook's first sheet of a million numbers takes far longer to read
-// than the time before Cancel.
+// Cancel stops a workbook import, also one not yet started: pressed as the
+// importer is handed the file, it is followed by at most a twentieth of the
+// CPU time of the whole import (the part of the file under way, letting go
+// of what was read), and nothing is delivered: no test, no error to show.
+// Counted in the import thread's CPU time, which a busy machine does not
+// stretch; the wall-clock figure is the benchmarks'. The workbook's first
+// sheet of a million numbers is nearly all of the work.
 void tst_Workbooks::cancelledImport()
 {
     QFETCH(bool, generic);
-    QFETCH(int, delayMs);
-    std::unique_ptr<ResultsFactory> factory;
-    if (generic)
-        factory = std::make_unique<GenericInputFactory>();
-    else
-        factory = std::make_unique<LuminexFactory>();
-    factory->setUserConfigurationFile(m_env->userSettings());
-    factory->setInstrumentConfigurationFile(m_env->instrumentSettings());
+    QFETCH(bool, whileReading);
+    const auto make = [this, generic]() {
+        std::unique_ptr<ResultsFactory> factory;
+        if (generic)
+            factory = std::make_unique<GenericInputFactory>();
+        else
+            factory = std::make_unique<LuminexFactory>();
+        factory->setUserConfigurationFile(m_env->userSettings());
+        factory->setInstrumentConfigurationFile(m_env->instrumentSettings());
+        return factory;
+    };
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/long.xlsx"));
     const TestSupport::CancelledImport outcome = TestSupport::cancelImport(
-        *factory, url, fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")), delayMs);
-    QCOMPARE(outcome.readStarted, delayMs >= 0);
-    QVERIFY(!outcome.endedBeforeCancel);
-    QVERIFY2(outcome.msFromCancelToEnd < 1000 * TestSupport::wallTimeScale(), QByteArray::number(outcome.msFromCancelToEnd));
+        make, url, fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")), whileReading);
+    QCOMPARE(outcome.readStarted, whileReading);
+    QVERIFY2(outcome.cpuAfterCancelUs * 20 <= outcome.wholeCpuUs,
+             qPrintable(QStringLiteral("%1 us of %2 after Cancel").arg(outcome.cpuAfterCancelUs).arg(outcome.wholeCpuUs)));
     QVERIFY(outcome.wasCancelled);
     QVERIFY(!outcome.delivered);
     QCOMPARE(outcome.lastError, QString());
 
     // Left alone, the generic importer opens the same workbook (its test
     // sheets follow the long one): Cancel is what kept the test back.
-    if (generic && delayMs >= 0) {
+    if (generic && whileReading) {
         const QSharedPointer<CTest> test = m_env->makeTest();
         GenericExcelInputReader reader(fixtureBytes(QStringLiteral("generic_long_first_sheet.xlsx")));
         QVERIFY(reader.load(*test));

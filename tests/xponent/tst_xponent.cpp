@@ -903,33 +903,38 @@ void tst_XPonent::overlongCellsAndRows()
 
 void tst_XPonent::cancelledImport_data()
 {
-    QTest::addColumn<int>("delayMs");
-    QTest::newRow("cancelled-before-the-import-starts") << -1;
-    QTest::newRow("cancelled-while-reading") << 150;
+    QTest::addColumn<bool>("whileReading");
+    QTest::newRow("cancelled-before-the-import-starts") << false;
+    QTest::newRow("cancelled-as-it-reads-the-file") << true;
 }
 
-// Cancel stops the import wherever it is, also before it starts (the flag is
-// never cleared), within a second, and nothing is delivered: no test, no
-// error to show.
+// Cancel stops the import, also one not yet started (the flag is never
+// cleared): pressed as the importer is handed the file, it is followed by
+// at most a twentieth of the CPU time of the whole import (the row under
+// way, letting go of what was read), and nothing is delivered: no test, no
+// error to show. Counted in the import thread's CPU time, which a busy
+// machine does not stretch; the wall-clock figure is the benchmarks'.
 void tst_XPonent::cancelledImport()
 {
-    QFETCH(int, delayMs);
-    // Far longer to read than the time before Cancel.
+    QFETCH(bool, whileReading);
     const QByteArray bytes = longExport(LONG_EXPORT_PASSES);
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/virtual/long.csv"));
-    LuminexFactory factory;
-    factory.setInstrumentConfigurationFile(m_environment.instrumentSettings());
-    factory.setUserConfigurationFile(m_environment.userSettings());
-    const TestSupport::CancelledImport outcome = TestSupport::cancelImport(factory, url, bytes, delayMs);
-    QCOMPARE(outcome.readStarted, delayMs >= 0);
-    QVERIFY(!outcome.endedBeforeCancel);
-    QVERIFY2(outcome.msFromCancelToEnd < 1000 * TestSupport::wallTimeScale(), QByteArray::number(outcome.msFromCancelToEnd));
+    const auto make = [this]() {
+        auto factory = std::make_unique<LuminexFactory>();
+        factory->setInstrumentConfigurationFile(m_environment.instrumentSettings());
+        factory->setUserConfigurationFile(m_environment.userSettings());
+        return std::unique_ptr<ResultsFactory>(std::move(factory));
+    };
+    const TestSupport::CancelledImport outcome = TestSupport::cancelImport(make, url, bytes, whileReading);
+    QCOMPARE(outcome.readStarted, whileReading);
+    QVERIFY2(outcome.cpuAfterCancelUs * 20 <= outcome.wholeCpuUs,
+             qPrintable(QStringLiteral("%1 us of %2 after Cancel").arg(outcome.cpuAfterCancelUs).arg(outcome.wholeCpuUs)));
     QVERIFY(outcome.wasCancelled);
     QVERIFY(!outcome.delivered);
     QCOMPARE(outcome.lastError, QString());
 
     // Left alone, the same file opens: Cancel is what kept its test back.
-    if (delayMs >= 0) {
+    if (whileReading) {
         const QSharedPointer<CTest> test = import(bytes, QStringLiteral("long.csv"));
         QVERIFY(test);
         QCOMPARE(test->plateList()->size(), 1);

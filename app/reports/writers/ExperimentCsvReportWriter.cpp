@@ -40,9 +40,14 @@ bool ExperimentCsvReportWriter::writeFile(QFile &file)
     appendHeader(data);
     data.addEmptyRow();
     advance();
+    // Cancel stops the report between any two of its steps.
+    if (cancelled())
+        return false;
     appendCurveInfo(data);
     data.addEmptyRow();
     advance();
+    if (cancelled())
+        return false;
     if (singleAnalyte())
         appendSingleAnalyteResults(data, m_experimentType);
     else
