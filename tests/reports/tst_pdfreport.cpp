@@ -11,13 +11,13 @@
 #include "SingleAnalyteExperimentResultsModel.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -96,16 +96,6 @@ QStringList chapterOutline(const QString &escapedName, bool excluded, bool curve
     if (excluded)
         result << QStringLiteral("h3:Excluded");
     return result;
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    *output = process.readAllStandardOutput();
-    return true;
 }
 
 QStringList entries(const QString &folder)
@@ -421,7 +411,7 @@ void tst_PdfReport::pdfContents()
 
     // The text, in reading order.
     QByteArray bytes;
-    QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &bytes));
+    QVERIFY(TestSupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &bytes));
     const QString text = QString::fromUtf8(bytes);
     QStringList inOrder{"Software Experiment Report", "Test Info", "Messages:"};
     for (const QString &chapter : {QStringLiteral("IL-6 & co"), QStringLiteral("IL-10")}) {
@@ -470,14 +460,14 @@ void tst_PdfReport::pdfContents()
     }
 
     // Each chapter starts a page.
-    QVERIFY(run(QStringLiteral("pdfinfo"), {path}, &bytes));
+    QVERIFY(TestSupport::runProgram(QStringLiteral("pdfinfo"), {path}, &bytes));
     const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
     const auto pages = pagesLine.match(QString::fromUtf8(bytes));
     QVERIFY(pages.hasMatch());
     QVERIFY2(pages.captured(1).toInt() >= 1 + 2, qPrintable(pages.captured(1)));
 
     // One picture per chart, and the logo.
-    QVERIFY(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &bytes));
+    QVERIFY(TestSupport::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &bytes));
     int images = 0;
     for (const QByteArray &line : bytes.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -488,7 +478,7 @@ void tst_PdfReport::pdfContents()
 
     // The first chapter's page holds the curve, drawn in its colour.
     const QString prefix = output.filePath(QStringLiteral("page"));
-    QVERIFY(run(QStringLiteral("pdftoppm"),
+    QVERIFY(TestSupport::runProgram(QStringLiteral("pdftoppm"),
                 {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("2"),
                  QStringLiteral("-l"), QStringLiteral("2"), path, prefix},
                 &bytes));

@@ -13,11 +13,11 @@
 #include "SingleAnalyteExcelReportWriter.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
+#include "testsupport.h"
 #include "XlsxReadBack.h"
 
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -105,16 +105,6 @@ bool sameValue(const QString &a, const QString &b)
     const double x = a.toDouble(&aNumber);
     const double y = b.toDouble(&bNumber);
     return aNumber && bNumber ? x == y : a == b;
-}
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    *output = process.readAllStandardOutput();
-    return true;
 }
 
 } // namespace SetReports
@@ -335,7 +325,7 @@ void tst_SetWithoutWells::pdf()
     QFile file(path);
     QVERIFY2(writer.writeReport(file, analytes, true), qPrintable(writer.lastError()));
     QByteArray bytes;
-    QVERIFY(SetReports::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &bytes));
+    QVERIFY(TestSupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &bytes));
 
     QList<QStringList> g1;
     QList<QStringList> g2h2;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTemporaryDir>
@@ -261,6 +262,16 @@ qint64 childrenCpuUs()
         return -1;
     const auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
     return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    *output = process.readAllStandardOutput();
+    return true;
 }
 
 } // namespace TestSupport

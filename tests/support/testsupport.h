@@ -88,6 +88,10 @@ qint64 threadCpuUs();
 qint64 processCpuUs();
 qint64 childrenCpuUs();
 
+// Runs a tool (pdftotext, pdfinfo...) to its end and gives its standard
+// output; false when it could not start, crashed or exited non-zero.
+bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output);
+
 // Redirects a C stream (stdout or stderr) into a temporary file until
 // finish(), which restores the stream and returns what was written.
 class StreamCapture
