@@ -32,7 +32,10 @@ function(quorin_add_test name)
     target_compile_options(${name} PRIVATE -O0)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     quorin_batch_sources(${name})
-    set(environment "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+    # Qt Test ends a test function after 5 minutes of wall time by itself:
+    # only CTest's time-out, the one hang guard, may end a program.
+    math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
     quorin_test_suites(suites ${ARG_SOURCES})
     if(NOT suites)
         add_test(NAME ${name} COMMAND ${name})

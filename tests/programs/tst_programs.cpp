@@ -50,7 +50,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -162,7 +162,9 @@ void tst_Programs::workbook()
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(BuildPaths::targetFile("screenshots"), {out, input});
-    QVERIFY(program.waitForFinished(480000));
+    // No limit of its own: CTest's time-out ends a hang, and a busy machine
+    // only makes the run slower.
+    QVERIFY(program.waitForFinished(-1));
     const QByteArray output = program.readAll();
     // The end of the output holds the reason (a sanitizer's report, the
     // failing step); the start is start-up chatter.
