@@ -34,6 +34,13 @@
 // and saving a 10-sheet report book of the same size: target 300 ms.
 // The workbooks are written by the spreadsheet layer itself.
 //
+// BM_ManyCellsXlsx/<shape>: the same two workbooks with a sheet of 600,000
+// or of 1,048,576 ordinary numbers (a sheet's capacity) beside them, as the
+// unused first sheet of the generic template and as a second sheet beside
+// the Bio-Plex "FI" sheet, written by the spreadsheet layer and opened
+// through the importers: the time, the peak memory the open adds and both
+// per cell of the big sheet.
+//
 // BM_HostileXlsx/<shape>: small workbooks that claim far more than their
 // size (rows of the grid's width, millions of shared strings, long inline
 // texts, thousands of sheets), opened from disk through the generic
@@ -81,7 +88,18 @@ QByteArray saved(xl::Book *book, const QString &path)
     return bytes;
 }
 
-QByteArray bioPlexWorkbook(const QString &path)
+// A sheet of rows x columns ordinary numbers.
+void addNumbers(xl::Book *book, int rows, int columns)
+{
+    xl::Sheet *sheet = book->addSheet(QStringLiteral("Numbers"));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            sheet->writeNum(r, c, TestSupport::numericCell(r, c));
+    }
+}
+
+// The export, with a second sheet of numbers when rows and columns are given.
+QByteArray bioPlexWorkbook(const QString &path, int numberRows = 0, int numberColumns = 0)
 {
     xl::Book *book = xlCreateXMLBookW();
     xl::Sheet *sheet = book->addSheet(QStringLiteral("FI"));
@@ -114,14 +132,20 @@ QByteArray bioPlexWorkbook(const QString &path)
                 sheet->writeNum(row, first + c, 3.0 * (w + 1) * (a + 1) + c + 0.5);
         }
     }
+    if (numberRows > 0)
+        addNumbers(book, numberRows, numberColumns);
     return saved(book, path);
 }
 
-// The generic template, or (report) a book of the same size to save.
-xl::Book *gridBook()
+// The generic template, or (report) a book of the same size to save; its
+// unused first sheet holds numbers when rows and columns are given.
+xl::Book *gridBook(int numberRows = 0, int numberColumns = 0)
 {
     xl::Book *book = xlCreateXMLBookW();
-    book->addSheet(QStringLiteral("Instructions"))->writeStr(0, 0, QStringLiteral("Fill in the sheets that follow."));
+    if (numberRows > 0)
+        addNumbers(book, numberRows, numberColumns);
+    else
+        book->addSheet(QStringLiteral("Instructions"))->writeStr(0, 0, QStringLiteral("Fill in the sheets that follow."));
     xl::Sheet *info = book->addSheet(QStringLiteral("Test Info"));
     info->writeStr(0, 0, QStringLiteral("Executed By"));
     info->writeStr(0, 1, QStringLiteral("bench"));
@@ -216,6 +240,69 @@ void BM_SaveReportBook(benchmark::State &state)
 }
 BENCHMARK(BM_SaveReportBook)->Unit(benchmark::kMillisecond);
 
+bool opensWhole(const QSharedPointer<CTest> &test)
+{
+    return test && test->analyteList()->size() == ANALYTES && test->plateList()->size() == 1
+        && test->plateList()->at(0)->plateSize() == CPlateData::Plate384;
+}
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct ManyCellsShape
+{
+    const char *name;
+    bool generic;
+    int rows;
+    int columns;
+};
+
+const ManyCellsShape MANY_CELLS[] = {
+    {"generic_first_sheet_600000", true, 30000, 20},
+    {"generic_first_sheet_1048576", true, 65536, 16},
+    {"bioplex_second_sheet_600000", false, 30000, 20},
+    {"bioplex_second_sheet_1048576", false, 65536, 16},
+};
+
+void BM_ManyCellsXlsx(benchmark::State &state)
+{
+    const ManyCellsShape &shape = MANY_CELLS[state.range(0)];
+    state.SetLabel(shape.name);
+    Setup &s = setup();
+    const QString path = s.dir.filePath(QStringLiteral("many_cells.xlsx"));
+    const QByteArray bytes = shape.generic ? saved(gridBook(shape.rows, shape.columns), path)
+                                           : bioPlexWorkbook(path, shape.rows, shape.columns);
+    QFile::remove(path);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/bench/many_cells.xlsx"));
+    s.policy->setFile(url, bytes);
+    const double cells = double(shape.rows) * shape.columns;
+    double growth = 0;
+    double cpu = 0;
+    bool opened = true;
+    for (auto _ : state) {
+        TestSupport::resetPeakResident();
+        const double before = TestSupport::residentMiB();
+        const double start = cpuSeconds();
+        QSharedPointer<CTest> test = shape.generic ? s.import<GenericInputFactory>(url) : s.import<LuminexFactory>(url);
+        cpu = cpuSeconds() - start;
+        growth = TestSupport::peakResidentMiB() - before;
+        opened = opened && opensWhole(test);
+    }
+    s.policy->setFile(url, QByteArray());
+    if (!opened)
+        state.SkipWithError("the workbook did not open whole");
+    state.counters["file_MB"] = bytes.size() / (1024.0 * 1024.0);
+    state.counters["cells"] = cells;
+    state.counters["peak_growth_MB"] = growth;
+    state.counters["peak_B_per_cell"] = growth * 1024 * 1024 / cells;
+    state.counters["cpu_s"] = cpu;
+    state.counters["time_per_cell"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate
+                                                                    | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ManyCellsXlsx)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The hostile shapes: the ones a damaged-file hunt found, which the reader
 // refuses from the zip directory (they inflate hundreds of times their
 // size), and ones that inflate within what their size allows, which it
@@ -281,11 +368,6 @@ const QList<HostileShape> &hostileShapes()
     return shapes;
 }
 
-double cpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 void BM_HostileXlsx(benchmark::State &state)
 {
     const HostileShape &shape = hostileShapes().at(int(state.range(0)));
@@ -331,12 +413,6 @@ void BM_HostileXlsx(benchmark::State &state)
     state.counters["cpu_s"] = cpu;
 }
 BENCHMARK(BM_HostileXlsx)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-bool opensWhole(const QSharedPointer<CTest> &test)
-{
-    return test && test->analyteList()->size() == ANALYTES && test->plateList()->size() == 1
-        && test->plateList()->at(0)->plateSize() == CPlateData::Plate384;
-}
 
 } // namespace
 

@@ -204,12 +204,14 @@ QString XlWorkbook::keep(qint64 bytes, qint64 characters)
     QString error;
     if (m_keptCharacters > MAX_TEXT_CHARACTERS)
         error = QStringLiteral("the workbook's texts hold more than %1 characters").arg(MAX_TEXT_CHARACTERS);
-    else if (m_keptBytes > m_keptAllowance)
-        error = QStringLiteral("the workbook's cells and texts take more than %1 MB of memory, the most a workbook file of "
-                               "%2 KB may take (%3 MB and twice the file's size)")
-                    .arg(m_keptAllowance / (1024 * 1024))
-                    .arg((m_keptAllowance - KEPT_BYTES_BASE) / KEPT_PER_FILE_BYTE / 1024)
-                    .arg(KEPT_BYTES_BASE / (1024 * 1024));
+    else if (m_keptBounded && m_keptBytes > KEPT_BYTES_BASE + KEPT_PER_READ_BYTE * m_readBytes)
+        error = QStringLiteral("the workbook's cells and texts take more than %1 MB of memory, the most they may take "
+                               "after %2 KB of its compressed parts were read (%3 MB and %4 times the compressed bytes "
+                               "read)")
+                    .arg((KEPT_BYTES_BASE + KEPT_PER_READ_BYTE * m_readBytes) / (1024 * 1024))
+                    .arg(m_readBytes / 1024)
+                    .arg(KEPT_BYTES_BASE / (1024 * 1024))
+                    .arg(KEPT_PER_READ_BYTE);
     else
         return QString();
     m_tooLarge = true;
@@ -273,11 +275,11 @@ bool XlWorkbook::loadRaw(const char *data, unsigned size, int, int, int)
     m_fileSize = bytes.size();
     if (m_kind == Xlsx) {
         m_inflateAllowance = qBound(MIN_INFLATED_BYTES, INFLATED_PER_FILE_BYTE * m_fileSize, MAX_INFLATED_BYTES);
-        m_keptAllowance = KEPT_BYTES_BASE + KEPT_PER_FILE_BYTE * m_fileSize;
     } else {
         m_inflateAllowance = MAX_INFLATED_BYTES;
-        m_keptAllowance = std::numeric_limits<qint64>::max();
     }
+    m_keptBounded = m_kind == Xlsx;
+    m_readBytes = 0;
     m_keptBytes = 0;
     m_inflatedBytes = 0;
     m_keptCharacters = 0;

@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QVector>
 
-#include <limits>
 #include <memory>
 
 namespace xl {
@@ -124,10 +123,17 @@ public:
     // one per analyte, and a test holds at most 4,096 analytes.
     static constexpr int MAX_SHEETS = 4096 + 2;
     // Memory a read may keep in cells, texts and sheets: this much, and
-    // twice the file's size. A small file that claims more is refused as
-    // soon as it does, not after it filled the memory.
-    static constexpr qint64 KEPT_BYTES_BASE = qint64(40) * 1024 * 1024;
-    static constexpr qint64 KEPT_PER_FILE_BYTE = 2;
+    // KEPT_PER_READ_BYTE times the compressed bytes of the parts read so
+    // far, so that a file that claims more than it holds is refused as soon
+    // as it does, not after it filled the memory, whatever its size.
+    // Measured on this accounting, ordinary workbooks keep at most about
+    // 120 bytes per compressed byte (dense numbers 7-51, 116 for digits
+    // without cell references; one text in every cell 50-65; empty styled
+    // cells nothing), and packages of nothing but repeated cells or strings
+    // 1,000 to 7,000: 300 leaves room on both sides, and such a package is
+    // refused within its first few dozen KB.
+    static constexpr qint64 KEPT_BYTES_BASE = qint64(16) * 1024 * 1024;
+    static constexpr qint64 KEPT_PER_READ_BYTE = 300;
     // What the book spends on each thing it keeps, as measured (a cell in
     // its row's map, a string in the shared-string list, a cell's own text,
     // a sheet), besides two bytes per character of text.
@@ -178,8 +184,13 @@ public:
     // What the current read may inflate (see MIN_INFLATED_BYTES).
     qint64 inflateAllowance() const { return m_inflateAllowance; }
     QString pastInflateAllowance(qint64 inflated);
-    // What the last read inflated, and what it kept by the counts above
-    // (also after a refusal: how far a refused read went).
+    // The reader counts the compressed bytes of the parts as it takes them
+    // from the file, a part read twice counted twice.
+    void addReadBytes(qint64 bytes) { m_readBytes += bytes; }
+    // What the last read took from the file's compressed parts, inflated,
+    // and kept by the counts above (also after a refusal: how far a
+    // refused read went).
+    qint64 readBytes() const { return m_readBytes; }
     void setInflatedBytes(qint64 bytes) { m_inflatedBytes = bytes; }
     qint64 inflatedBytes() const { return m_inflatedBytes; }
     qint64 keptBytes() const { return m_keptBytes; }
@@ -203,7 +214,8 @@ private:
     qint64 m_inflateAllowance = MAX_INFLATED_BYTES;
     // Only .xlsx reads are held to the memory allowance: the .xls helper
     // runs under limits of its own.
-    qint64 m_keptAllowance = std::numeric_limits<qint64>::max();
+    bool m_keptBounded = false;
+    qint64 m_readBytes = 0;
     qint64 m_keptBytes = 0;
     qint64 m_inflatedBytes = 0;
     qint64 m_keptCharacters = 0;

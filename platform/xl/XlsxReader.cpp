@@ -163,8 +163,10 @@ private:
 // which libxlsxwriter would then call with QuaZip's stream type). A part is
 // inflated a piece at a time as its reader asks, never held whole; it may
 // not inflate to more than its directory entry declares, nor the read to
-// more than the book's allowance. Inflating stops when the book's read is
-// cancelled.
+// more than the book's allowance. The compressed bytes of a part are counted
+// to the book as minizip takes them from the file (16 KB at most ahead of
+// what it inflated), for the allowance of what the read keeps. Inflating
+// stops when the book's read is cancelled.
 class Package
 {
 public:
@@ -335,6 +337,9 @@ private:
         if (count > 0)
             memcpy(buffer, self->m_bytes.constData() + self->m_position, size_t(count));
         self->m_position += count;
+        // Once a part is open, minizip reads nothing but its compressed data.
+        if (self->m_partOpen)
+            self->m_book.addReadBytes(count);
         return uLong(count);
     }
     static uLong ZCALLBACK writeStream(voidpf, voidpf, const void *, uLong) { return 0; }

@@ -645,10 +645,12 @@ void tst_MainWindow::workbookRefusalSaysWhy_data()
     QTest::newRow("generic, nested") << true << TestSupport::xlsxPackage({{"FI", nested}}) << invalid << nestedWhy;
     QTest::newRow("bio-plex, nested") << false << TestSupport::xlsxPackage({{"FI", nested}})
                                       << BioPlexMultiAnalyteReader::WRONG_FORMAT_MSG << nestedWhy;
-    // Too many cells for the file's size: not the advice on the export's layout.
+    // Too many cells for the bytes read: not the advice on the export's layout.
     QTest::newRow("bio-plex, wide rows")
         << false << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << invalid
-        << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
+        << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than \\d+ MB of memory, "
+           "the most they may take after \\d+ KB of its compressed parts were read \\(16 MB and 300 times the "
+           "compressed bytes read\\)$";
 }
 
 // A workbook the spreadsheet reader refuses: the box keeps its text and

@@ -40,6 +40,17 @@ void put32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+// The cell's value in hundredths.
+quint32 numericCellHundredths(int row, int column)
+{
+    // splitmix64 of the cell's place.
+    quint64 z = (quint64(row) << 14 | quint64(column)) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return quint32(z % 10000000);
+}
+
 } // namespace
 
 QByteArray zipPackage(const QList<QPair<QString, QByteArray>> &parts)
@@ -147,6 +158,38 @@ QByteArray xlsxPackage(const QList<QPair<QString, QByteArray>> &sheets, const QB
             parts.append(extra);
     }
     return zipPackage(parts);
+}
+
+double numericCell(int row, int column)
+{
+    return numericCellHundredths(row, column) / 100.0;
+}
+
+QByteArray numericSheetData(int rows, int columns)
+{
+    QList<QByteArray> letters;
+    for (int column = 0; column < columns; ++column) {
+        QByteArray name;
+        for (int n = column + 1; n > 0; n = (n - 1) / 26)
+            name.prepend(char('A' + (n - 1) % 26));
+        letters.append(name);
+    }
+    QByteArray data;
+    data.reserve(qsizetype(rows) * columns * 36);
+    char hundredths[3] = {0, 0, 0};
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray number = QByteArray::number(row + 1);
+        data += "<row r=\"" + number + "\">";
+        for (int column = 0; column < columns; ++column) {
+            const quint32 value = numericCellHundredths(row, column);
+            hundredths[0] = char('0' + value / 10 % 10);
+            hundredths[1] = char('0' + value % 10);
+            data += "<c r=\"" + letters.at(column) + number + "\"><v>" + QByteArray::number(value / 100) + '.'
+                    + hundredths + "</v></c>";
+        }
+        data += "</row>";
+    }
+    return data;
 }
 
 } // namespace TestSupport

@@ -18,4 +18,12 @@ QByteArray zipPackage(const QList<QPair<QString, QByteArray>> &parts);
 QByteArray xlsxPackage(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings = QByteArray(),
                        const QList<QPair<QString, QByteArray>> &extraParts = {});
 
+// The <sheetData> rows of a sheet of ordinary numbers, as spreadsheet
+// programs write them (each row and cell with its reference): rows x columns
+// cells from A1, the cell (row, column) holding numericCell(row, column).
+QByteArray numericSheetData(int rows, int columns);
+// Pseudo-random, with two decimals, below 100,000: what the text of the
+// cell reads as.
+double numericCell(int row, int column);
+
 } // namespace TestSupport

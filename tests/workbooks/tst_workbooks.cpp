@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <cmath>
 #include <ctime>
@@ -113,6 +115,8 @@ private slots:
 
     void genericFixtures_data();
     void genericFixtures();
+    void opensBesideManyOrdinaryCells_data();
+    void opensBesideManyOrdinaryCells();
 
     void genericFactory_data();
     void genericFactory();
@@ -131,6 +135,10 @@ private slots:
 
 private:
     void checkHeader(const CTest &test, const QJsonArray &expected);
+    // What an import of the bytes gives, against a fixture's entry in
+    // expected.json.
+    void checkBioPlex(const QByteArray &bytes, bool xlsx, const QJsonObject &expected);
+    void checkGeneric(const QByteArray &bytes, const QJsonObject &expected);
 
     QScopedPointer<TestSupport::TestEnvironment> m_env;
     QJsonObject m_expected;
@@ -173,13 +181,16 @@ void tst_Workbooks::bioPlexFixtures_data()
 void tst_Workbooks::bioPlexFixtures()
 {
     QFETCH(QString, file);
-    const QJsonObject expected = m_expected.value(file).toObject();
     const QByteArray bytes = fixtureBytes(file);
     QVERIFY(!bytes.isEmpty());
+    checkBioPlex(bytes, file.endsWith(QLatin1String(".xlsx")), m_expected.value(file).toObject());
+}
 
+void tst_Workbooks::checkBioPlex(const QByteArray &bytes, bool xlsx, const QJsonObject &expected)
+{
     const QSharedPointer<CTest> test = m_env->makeTest();
     test->setDataSourceName(QStringLiteral("Luminex"));
-    BioPlexMultiAnalyteReader reader(bytes, file.endsWith(QLatin1String(".xlsx")));
+    BioPlexMultiAnalyteReader reader(bytes, xlsx);
     const bool loaded = reader.load(*test);
     QCOMPARE(loaded, expected.value(QLatin1String("ok")).toBool());
     if (!loaded) {
@@ -354,9 +365,13 @@ void tst_Workbooks::genericFixtures_data()
 void tst_Workbooks::genericFixtures()
 {
     QFETCH(QString, file);
-    const QJsonObject expected = m_expected.value(file).toObject();
+    checkGeneric(fixtureBytes(file), m_expected.value(file).toObject());
+}
+
+void tst_Workbooks::checkGeneric(const QByteArray &bytes, const QJsonObject &expected)
+{
     const QSharedPointer<CTest> test = m_env->makeTest();
-    GenericExcelInputReader reader(fixtureBytes(file));
+    GenericExcelInputReader reader(bytes);
     const bool loaded = reader.load(*test);
     QCOMPARE(loaded, expected.value(QLatin1String("ok")).toBool());
     if (!loaded) {
@@ -425,6 +440,125 @@ void tst_Workbooks::genericFixtures()
             }
         }
         QCOMPARE(well.getRunStatus(), anyValue ? CWellData::RunWithResults : CWellData::NoRunStatus);
+    }
+}
+
+namespace {
+
+// A worksheet's rows as a spreadsheet program writes them, each row and
+// cell with its reference: texts inline, numbers as values, an invalid
+// QVariant no cell.
+QByteArray sheetRows(const QList<QVariantList> &rows)
+{
+    QByteArray data;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QByteArray number = QByteArray::number(r + 1);
+        data += "<row r=\"" + number + "\">";
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant &value = rows.at(r).at(c);
+            const QByteArray reference = char('A' + c) + number;
+            if (value.typeId() == QMetaType::QString)
+                data += "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + value.toString().toHtmlEscaped().toUtf8()
+                        + "</t></is></c>";
+            else if (value.isValid())
+                data += "<c r=\"" + reference + "\"><v>" + QByteArray::number(value.toDouble(), 'g', 17) + "</v></c>";
+        }
+        data += "</row>";
+    }
+    return data;
+}
+
+// The rows of sheets of ordinary numbers, made once per program: a million
+// cells take seconds to write and deflate, more under the sanitizers.
+const QByteArray &numericSheetData(int rows, int columns)
+{
+    static QHash<QPair<int, int>, QByteArray> made;
+    QByteArray &data = made[{rows, columns}];
+    if (data.isEmpty())
+        data = TestSupport::numericSheetData(rows, columns);
+    return data;
+}
+
+// The sheets of generic_96.xlsx and bioplex_types.xlsx, as
+// tools/gen_workbook_fixtures.py writes them.
+QByteArray genericTestInfo()
+{
+    const QVariant none;
+    // 15 November 2021, 15:50 as a spreadsheet's date-time number.
+    const double executedOn = 44515 + (15 * 60 + 50) / 1440.0;
+    return sheetRows({{"Key", "Value"},
+                      {"Executed By", "Dana Whitlow"},
+                      {"Executed On", executedOn},
+                      {"Instrument Serial Number", "SN-0042"},
+                      {"Instrument Software Version", "3.1.7"},
+                      {"Operator Notes", "Plate read twice"},
+                      {none, "no key"},
+                      {42, "numeric key"},
+                      {"Plate Count", 3}});
+}
+
+QByteArray genericGrid()
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < 8; ++r) {
+        QVariantList row;
+        for (int c = 0; c < 12; ++c)
+            row.append(r * 100 + c + 0.25);
+        rows.append(row);
+    }
+    return sheetRows(rows);
+}
+
+QByteArray bioPlexTypesTable()
+{
+    const QVariant none;
+    QList<QVariantList> rows{{"Reader Serial Number:X123"},
+                             {"Acquisition Date:15-Nov-2021, 3:50 PM"},
+                             {"Plate ID:Cytokines 1"},
+                             {"Type", "Well", "Description"},
+                             {"Operator:Nobody"},
+                             {none},
+                             {none, none, "IL-6 (23)", "TNF", "IL-8 (abc)"},
+                             {"Type", "Well", "FI", "FI", "FI"}};
+    const QStringList types{"S1", "S1", "S2", "B", "C1", "X1", "X1"};
+    const QStringList wells{"A1", "B1", "C1", "D1", "E1", "F1", "H12"};
+    for (int i = 0; i < types.size(); ++i)
+        rows.append({types.at(i), wells.at(i), 100.0 * (i + 1), 10.0 * (i + 1) + 0.5, double(i)});
+    return sheetRows(rows);
+}
+
+} // namespace
+
+void tst_Workbooks::opensBesideManyOrdinaryCells_data()
+{
+    QTest::addColumn<bool>("generic");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("generic, a first sheet of 600,000 numbers") << true << 30000 << 20;
+    QTest::newRow("generic, a first sheet of 1,048,576 numbers") << true << 65536 << 16;
+    QTest::newRow("bio-plex, a second sheet of 600,000 numbers") << false << 30000 << 20;
+    QTest::newRow("bio-plex, a second sheet of 1,048,576 numbers") << false << 65536 << 16;
+}
+
+// A sheet of ordinary numbers, up to the cells a sheet holds, beside the
+// sheets an importer reads: the generic template after an unused first
+// sheet of them, a Bio-Plex export with them on a second sheet. The
+// workbook opens as the template or the export alone does.
+void tst_Workbooks::opensBesideManyOrdinaryCells()
+{
+    QFETCH(bool, generic);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    const QByteArray &numbers = numericSheetData(rows, columns);
+    if (generic) {
+        checkGeneric(TestSupport::xlsxPackage({{QStringLiteral("Numbers"), numbers},
+                                               {QStringLiteral("Test Info"), genericTestInfo()},
+                                               {QStringLiteral("IL-6"), genericGrid()}}),
+                     m_expected.value(QLatin1String("generic_96.xlsx")).toObject());
+    } else {
+        checkBioPlex(TestSupport::xlsxPackage(
+                         {{QStringLiteral("FI"), bioPlexTypesTable()}, {QStringLiteral("Numbers"), numbers}}),
+                     true, m_expected.value(QLatin1String("bioplex_types.xlsx")).toObject());
     }
 }
 
@@ -661,7 +795,9 @@ void tst_Workbooks::refusalsSayWhy_data()
         // Over a limit: the layout is not what is wrong, the reason says what is.
         QTest::newRow(reader + "wide rows")
             << generic << TestSupport::xlsxPackage({{"FI", wideRow.repeated(40)}}) << false
-            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB of memory";
+            << "^xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than \\d+ MB of memory, "
+               "the most they may take after \\d+ KB of its compressed parts were read \\(16 MB and 300 times the "
+               "compressed bytes read\\)$";
         QTest::newRow(reader + "inflates far beyond its size")
             << generic << bombBytes << false << "^the workbook's parts inflate to more than \\d+ MB, the most a workbook file of 300 KB";
         // Damaged: the Bio-Plex reader's advice still, with where and why.

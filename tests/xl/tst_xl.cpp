@@ -173,6 +173,8 @@ private slots:
     void cancelKillsBusyHelper();
     void sheetCellLimit_data();
     void sheetCellLimit();
+    void readsOrdinaryCellsToSheetCapacity_data();
+    void readsOrdinaryCellsToSheetCapacity();
     void refusesDeepNesting_data();
     void refusesDeepNesting();
     void readsTextOfNestedElements();
@@ -416,6 +418,10 @@ void tst_Xl::refusesHostileInput()
     // which the importers tell apart from no workbook.
     QCOMPARE(book->tooLarge(), file == QLatin1String("wide_rows.xlsx") || file == QLatin1String("bomb.xlsx"));
     QCOMPARE(book->sheetCount(), 0);
+    // Refused before it kept four times the file and 64 MB.
+    const auto *read = dynamic_cast<const xl::XlWorkbook *>(book.get());
+    QVERIFY(read);
+    QVERIFY2(read->keptBytes() <= 4 * bytes.size() + 64 * 1024 * 1024, QByteArray::number(read->keptBytes()));
     // A guard against a trap only, in CPU time (a busy machine does not
     // stretch it); speed is measured by the benchmarks.
     const qint64 cpuMs = (cpuWithHelpersUs() - cpuBefore) / 1000;
@@ -775,6 +781,47 @@ void tst_Xl::sheetCellLimit()
         QCOMPARE(book.sheets().value(0)->cellCount(), cells);
 }
 
+void tst_Xl::readsOrdinaryCellsToSheetCapacity_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("600,000 numbers") << 30000 << 20;
+    QTest::newRow("1,048,576 numbers, a sheet's capacity") << 65536 << 16;
+}
+
+// A sheet of ordinary numbers is read whole, up to the cells a sheet may
+// hold, however large the file: what a read may keep grows with the
+// compressed bytes it has read, and numbers keep a few dozen bytes for each.
+void tst_Xl::readsOrdinaryCellsToSheetCapacity()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    const QByteArray bytes =
+        TestSupport::xlsxPackage({{QStringLiteral("Numbers"), TestSupport::numericSheetData(rows, columns)}});
+    xl::XlWorkbook book(xl::XlWorkbook::Xlsx);
+    QVERIFY2(book.loadRaw(bytes.constData(), unsigned(bytes.size())), qPrintable(book.errorMessage()));
+    QVERIFY(!book.tooLarge());
+    QCOMPARE(book.sheetCount(), 1);
+    const xl::XlSheet *sheet = book.sheets().at(0);
+    const qint64 cells = qint64(rows) * columns;
+    QCOMPARE(sheet->cellCount(), cells);
+    QCOMPARE(sheet->firstRow(), 0);
+    QCOMPARE(sheet->lastRow(), rows);
+    QCOMPARE(sheet->lastCol(), columns);
+    // A sample of the cells, the last among them, against what was written.
+    for (qint64 i = 0; i < cells; i += i + 997 < cells ? 997 : qMax<qint64>(1, cells - 1 - i)) {
+        const int row = int(i / columns);
+        const int column = int(i % columns);
+        QCOMPARE(sheet->cellType(row, column), xl::CELLTYPE_NUMBER);
+        QCOMPARE(sheet->readNum(row, column), TestSupport::numericCell(row, column));
+    }
+    // The compressed bytes read are the package's, nearly all of them the
+    // sheet's: not what they inflate to.
+    QVERIFY2(book.readBytes() <= bytes.size() && book.readBytes() * 10 > bytes.size() * 9,
+             qPrintable(QStringLiteral("%1 of %2").arg(book.readBytes()).arg(bytes.size())));
+    QVERIFY(book.inflatedBytes() > 3 * book.readBytes());
+}
+
 namespace {
 
 // Elements nested n deep around a text, as a hostile file holds them.
@@ -889,18 +936,22 @@ void tst_Xl::refusesOverBoundShapes_data()
     QTest::addColumn<qint64>("inflatedAtMost");
 
     const qint64 mb = 1024 * 1024;
-    // Rows of the grid's width: 655,360 cells in 10 MB inflated, a few KB
-    // in the file, refused by the memory they take after two thirds.
+    // Rows of the grid's width: 655,360 cells in 10 MB inflated, 20 KB in
+    // the file, 3,000 bytes kept for each byte read: refused by the memory
+    // they take within the first 16 KB read, a third of the way.
     const QByteArray wideRow = "<row>" + QByteArray("<c><v>1</v></c>").repeated(16384) + "</row>";
     QTest::newRow("wide rows") << TestSupport::xlsxPackage({{"S", wideRow.repeated(40)}})
-                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more than "
-                                  "40 MB of memory, the most a workbook file of \\d+ KB may take \\(40 MB and twice "
-                                  "the file's size\\)"
-                               << 7 * mb;
+                               << "xl/worksheets/sheet1.xml, line 1, column \\d+: the workbook's cells and texts take more "
+                                  "than \\d+ MB of memory, the most they may take after \\d+ KB of its compressed parts "
+                                  "were read \\(16 MB and 300 times the compressed bytes read\\)"
+                               << 4 * mb;
     // A million empty shared strings in 5 KB.
     QTest::newRow("many shared strings")
         << TestSupport::xlsxPackage({{"S", ""}}, QByteArray("<si/>").repeated(1000000))
-        << "xl/sharedStrings.xml, line 1, column \\d+: the workbook's cells and texts take more than 40 MB.*" << 5 * mb;
+        << "xl/sharedStrings.xml, line 1, column \\d+: the workbook's cells and texts take more than \\d+ MB of memory, "
+           "the most they may take after \\d+ KB of its compressed parts were read \\(16 MB and 300 times the compressed "
+           "bytes read\\)"
+        << 2 * mb;
     // 600 inline texts of 32,767 characters, 19.7 million in all, varied
     // enough that the file is large enough to inflate to them.
     QByteArray longTexts = "<row>";
@@ -966,10 +1017,15 @@ void tst_Xl::refusesOverBoundShapes()
     QVERIFY(book.tooLarge() || reason.contains(QLatin1String("longer than")));
     QCOMPARE(book.sheetCount(), 0);
     QVERIFY2(book.inflatedBytes() <= inflatedAtMost, QByteArray::number(book.inflatedBytes()));
-    // What the read kept stays within its allowance.
-    QVERIFY2(book.keptBytes() <= xl::XlWorkbook::KEPT_BYTES_BASE + 2 * bytes.size() + 2 * 32767
-                                     + xl::XlWorkbook::CELL_BYTES,
-             QByteArray::number(book.keptBytes()));
+    // What the read kept stays within its allowance for what it read (and
+    // one more thing kept, the longest text), and within four times the file
+    // and 64 MB.
+    QVERIFY(book.readBytes() <= bytes.size());
+    QVERIFY2(book.keptBytes() <= xl::XlWorkbook::KEPT_BYTES_BASE
+                                     + xl::XlWorkbook::KEPT_PER_READ_BYTE * book.readBytes()
+                                     + xl::XlWorkbook::CELL_BYTES + xl::XlWorkbook::TEXT_BYTES + 2 * 32767,
+             qPrintable(QStringLiteral("%1 kept for %2 read").arg(book.keptBytes()).arg(book.readBytes())));
+    QVERIFY2(book.keptBytes() <= 4 * bytes.size() + 64 * 1024 * 1024, QByteArray::number(book.keptBytes()));
 }
 
 void tst_Xl::hostileXlsStaysInHelper_data()
