@@ -646,18 +646,22 @@ void tst_AnalysisPage::numberEditorClosedUnchanged()
     }
     QVERIFY(locationColumn >= 0 && analyteColumn >= 0 && numberColumn >= 0);
     const QString analyteName = test.analyteList()->at(0)->name();
-    QModelIndex cell;
-    const std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
-        for (int r = 0; r < shown.rowCount(parent) && !cell.isValid(); ++r) {
-            const QModelIndex row = shown.index(r, 0, parent);
-            if (shown.rowCount(row) > 0)
-                visit(row);
-            else if (row.siblingAtColumn(locationColumn).data().toString() == well
-                     && row.siblingAtColumn(analyteColumn).data().toString() == analyteName)
-                cell = row.siblingAtColumn(numberColumn);
-        }
+    const auto findCell = [&] {
+        QModelIndex found;
+        const std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
+            for (int r = 0; r < shown.rowCount(parent) && !found.isValid(); ++r) {
+                const QModelIndex row = shown.index(r, 0, parent);
+                if (shown.rowCount(row) > 0)
+                    visit(row);
+                else if (row.siblingAtColumn(locationColumn).data().toString() == well
+                         && row.siblingAtColumn(analyteColumn).data().toString() == analyteName)
+                    found = row.siblingAtColumn(numberColumn);
+            }
+        };
+        visit(QModelIndex());
+        return found;
     };
-    visit(QModelIndex());
+    const QModelIndex cell = findCell();
     QVERIFY(cell.isValid());
     QVERIFY(shown.flags(cell) & Qt::ItemIsEditable);
     if (cell.parent().isValid())
@@ -686,6 +690,9 @@ void tst_AnalysisPage::numberEditorClosedUnchanged()
     settle();
 
     if (typed.isEmpty()) {
+        // Nor does the model make a command of the value it holds.
+        QVERIFY(findCell().isValid());
+        QVERIFY(!tree->model()->setData(findCell(), old, Qt::EditRole));
         QCOMPARE(stored(), old);
         QCOMPARE(bitsOf(stored()), bitsOf(old));
         QCOMPARE(test.undoStack()->count(), before.commands);

@@ -1773,14 +1773,17 @@ void tst_PlateEditor::numberEditorClosedUnchanged()
             column = c;
     }
     QVERIFY(column >= 0);
-    QModelIndex cell;
-    for (int r = 0; r < model->rowCount() && !cell.isValid(); ++r) {
-        const QModelIndex candidate = model->index(r, column);
-        if (model->index(r, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>() == location
-            && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == statistic
-                      : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
-            cell = candidate;
-    }
+    const auto findCell = [&] {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex candidate = model->index(r, column);
+            if (model->index(r, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>() == location
+                && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == statistic
+                          : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
+                return candidate;
+        }
+        return QModelIndex();
+    };
+    const QModelIndex cell = findCell();
     QVERIFY(cell.isValid());
     QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
     const Snapshot before(*test);
@@ -1806,6 +1809,9 @@ void tst_PlateEditor::numberEditorClosedUnchanged()
     }
 
     if (typed.isEmpty()) {
+        // Nor does the model make a command of the value it holds.
+        QVERIFY(findCell().isValid());
+        QVERIFY(!model->setData(findCell(), old, Qt::EditRole));
         QCOMPARE(stored(), old);
         QCOMPARE(bitsOf(stored()), bitsOf(old));
         QCOMPARE(test->undoStack()->count(), before.commands);
