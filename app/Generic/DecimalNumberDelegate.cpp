@@ -96,6 +96,7 @@ void DecimalNumberDelegate::setEditorData(QWidget *editor, const QModelIndex &in
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     if (!isNumericValue(index) || !lineEdit) {
         QStyledItemDelegate::setEditorData(editor, index);
+        NumberEditing::markEditorStart(editor);
         return;
     }
     bool ok = false;
@@ -104,10 +105,15 @@ void DecimalNumberDelegate::setEditorData(QWidget *editor, const QModelIndex &in
         value = 0.0;
     lineEdit->setAlignment(Qt::AlignRight);
     lineEdit->setText(editString(value, NumberEditing::editorLocale(lineEdit), editPrecisionFor(index), false));
+    NumberEditing::markEditorStart(lineEdit);
 }
 
 void DecimalNumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // The editor shows the stored value rounded to the edit precision (or
+    // cut to the editor's length): closed as it opened, it writes nothing.
+    if (NumberEditing::editorUnchanged(editor))
+        return;
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     if (!isNumericValue(index) || !lineEdit) {
         QStyledItemDelegate::setModelData(editor, model, index);

@@ -2,6 +2,20 @@
 
 #include <QDoubleValidator>
 #include <QLineEdit>
+#include <QMetaProperty>
+
+namespace {
+
+const char START_VALUE_PROPERTY[] = "quorinEditorStartValue";
+
+// What the editor holds, as the delegates read and write it.
+QVariant editorValue(const QWidget *editor)
+{
+    const QMetaProperty property = editor->metaObject()->userProperty();
+    return property.isValid() ? property.read(editor) : QVariant();
+}
+
+} // namespace
 
 namespace NumberEditing {
 
@@ -31,6 +45,20 @@ double parseEditorText(const QLineEdit *editor)
     bool ok = false;
     const double value = editorLocale(editor).toDouble(editor->text(), &ok);
     return ok ? value : 0.0;
+}
+
+void markEditorStart(QWidget *editor)
+{
+    if (editor)
+        editor->setProperty(START_VALUE_PROPERTY, editorValue(editor));
+}
+
+bool editorUnchanged(const QWidget *editor)
+{
+    if (!editor)
+        return false;
+    const QVariant start = editor->property(START_VALUE_PROPERTY);
+    return start.isValid() && editorValue(editor) == start;
 }
 
 } // namespace NumberEditing

@@ -70,14 +70,20 @@ void QPercentValueDelegate::setEditorData(QWidget *editor, const QModelIndex &in
     double number = 0;
     if (!lineEdit || !toNumber(index.data(Qt::DisplayRole), &number)) {
         QStyledItemDelegate::setEditorData(editor, index);
+        NumberEditing::markEditorStart(editor);
         return;
     }
     lineEdit->setAlignment(Qt::AlignRight);
     lineEdit->setText(editString(number * 100, NumberEditing::editorLocale(lineEdit)));
+    NumberEditing::markEditorStart(lineEdit);
 }
 
 void QPercentValueDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // The editor shows the stored fraction at the display precision: closed
+    // as it opened, it writes nothing rather than the rounded number.
+    if (NumberEditing::editorUnchanged(editor))
+        return;
     auto *lineEdit = qobject_cast<QLineEdit *>(editor);
     double number = 0;
     if (!lineEdit || !toNumber(index.data(Qt::DisplayRole), &number)) {

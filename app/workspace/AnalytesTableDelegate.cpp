@@ -1,5 +1,6 @@
 #include "AnalytesTableDelegate.h"
 
+#include "NumberEditing.h"
 #include "RenameAnalytesTableModel.h"
 
 #include <QLineEdit>
@@ -24,4 +25,16 @@ QWidget *AnalytesTableDelegate::createEditor(QWidget *parent, const QStyleOption
             spin->setRange(0, 6);
     }
     return editor;
+}
+
+void AnalytesTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    NumberEditing::markEditorStart(editor);
+}
+
+void AnalytesTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (!NumberEditing::editorUnchanged(editor))
+        QStyledItemDelegate::setModelData(editor, model, index);
 }

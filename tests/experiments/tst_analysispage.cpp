@@ -76,6 +76,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 using ExperimentScene::MARK_OUTLIERS;
@@ -191,6 +193,13 @@ QStringList plateMarks(const CTest &test, const QString &plateName)
     return marks;
 }
 
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 } // namespace
 
 class tst_AnalysisPage : public QObject
@@ -212,6 +221,8 @@ private slots:
     void unitsSettingReplacesDelegates();
     void modelsUnderTester();
     void numbersOnScreen();
+    void numberEditorClosedUnchanged_data();
+    void numberEditorClosedUnchanged();
     void libraryAskedOnlyForFittedCurves();
     void potencyOnScreen();
 
@@ -571,6 +582,137 @@ void tst_AnalysisPage::numbersOnScreen()
     std::sort(responses.begin(), responses.end());
     std::sort(wells.begin(), wells.end());
     QCOMPARE(responses, wells);
+}
+
+void tst_AnalysisPage::numberEditorClosedUnchanged_data()
+{
+    QTest::addColumn<QString>("well");
+    QTest::addColumn<QString>("column"); // how the column's title begins
+    QTest::addColumn<QString>("ending"); // "Return" or "focus" (a click on another cell)
+    QTest::addColumn<QString>("typed");  // empty: closed as it opened
+
+    // A7 holds the standard's seventh level, 1000 / 3^6; G1, an unknown,
+    // gets a dilution factor of more digits than the tree shows.
+    for (const char *cell : {"A7 Expected", "G1 Unk. Dilution"}) {
+        const QString well = QString::fromLatin1(cell).left(2);
+        const QString column = QString::fromLatin1(cell).mid(3);
+        for (const char *ending : {"Return", "focus"}) {
+            for (const char *typed : {"", "125"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2, %3%4").arg(well, column, QLatin1String(ending),
+                                                                          *typed ? QStringLiteral(", typed")
+                                                                                 : QString())))
+                    << well << column << QString::fromLatin1(ending) << QString::fromLatin1(typed);
+            }
+        }
+    }
+}
+
+// A cell opened by accident (a double-click) and closed without typing
+// leaves the stored number to the last bit: nothing to undo, no audit
+// record, the test not modified, no curve refitted.
+void tst_AnalysisPage::numberEditorClosedUnchanged()
+{
+    QFETCH(QString, well);
+    QFETCH(QString, column);
+    QFETCH(QString, ending);
+    QFETCH(QString, typed);
+    Area area;
+    CTest &test = *area.scene.test;
+    CPlates *plates = test.plateList();
+    const int plate = plates->idAt(0);
+    const int analyte = test.analyteList()->idAt(0);
+    const CWellLocation location(well);
+    const bool expected = column == QLatin1String("Expected");
+    if (!expected)
+        plates->setDilutionFactor(plate, location, 21.2962963, analyte);
+    const auto stored = [&] {
+        const CWellData data = plates->find(plate)->wellAt(location);
+        return expected ? data.expectedConcentration(analyte) : data.dilutionFactor(analyte);
+    };
+    const double old = stored();
+    QVERIFY(!test.hasUnsavedChanges());
+    QApplication::setActiveWindow(area.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(area.window.get()));
+    AnalyzeExperimentWidget *page = area.open(QStringLiteral("E1"));
+    auto *tree = qobject_cast<QTreeView *>(page->singleAnalyteTreeView());
+    QVERIFY(tree);
+    const QAbstractItemModel &shown = *tree->model();
+    const int locationColumn = columnTitled(shown, QStringLiteral("Location"));
+    const int analyteColumn = columnTitled(shown, QStringLiteral("Analyte"));
+    int numberColumn = -1;
+    for (int c = 0; c < shown.columnCount() && numberColumn < 0; ++c) {
+        if (shown.headerData(c, Qt::Horizontal).toString().startsWith(column))
+            numberColumn = c;
+    }
+    QVERIFY(locationColumn >= 0 && analyteColumn >= 0 && numberColumn >= 0);
+    const QString analyteName = test.analyteList()->at(0)->name();
+    const auto findCell = [&] {
+        QModelIndex found;
+        const std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
+            for (int r = 0; r < shown.rowCount(parent) && !found.isValid(); ++r) {
+                const QModelIndex row = shown.index(r, 0, parent);
+                if (shown.rowCount(row) > 0)
+                    visit(row);
+                else if (row.siblingAtColumn(locationColumn).data().toString() == well
+                         && row.siblingAtColumn(analyteColumn).data().toString() == analyteName)
+                    found = row.siblingAtColumn(numberColumn);
+            }
+        };
+        visit(QModelIndex());
+        return found;
+    };
+    const QModelIndex cell = findCell();
+    QVERIFY(cell.isValid());
+    QVERIFY(shown.flags(cell) & Qt::ItemIsEditable);
+    if (cell.parent().isValid())
+        tree->expand(cell.parent());
+    tree->scrollTo(cell);
+    const ExperimentScene::Snapshot before = ExperimentScene::snapshot(test);
+
+    const QPoint centre = tree->visualRect(cell).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    // The editor shows the number rounded: written back, it would change it.
+    QVERIFY2(QLocale::c().toDouble(editor->text()) != old, qPrintable(editor->text()));
+    if (!typed.isEmpty()) {
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+    }
+    if (ending == QLatin1String("Return")) {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else {
+        const QModelIndex other = cell.siblingAtColumn(locationColumn);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(other).center());
+    }
+    QTRY_VERIFY(!tree->viewport()->findChild<QLineEdit *>());
+    settle();
+
+    if (typed.isEmpty()) {
+        // Nor does the model make a command of the value it holds.
+        QVERIFY(findCell().isValid());
+        QVERIFY(!tree->model()->setData(findCell(), old, Qt::EditRole));
+        QCOMPARE(stored(), old);
+        QCOMPARE(bitsOf(stored()), bitsOf(old));
+        QCOMPARE(test.undoStack()->count(), before.commands);
+        QCOMPARE(TestSupport::trailText(*test.auditTrail()), before.trail);
+        QVERIFY(!test.hasUnsavedChanges());
+        QCOMPARE(TestSupport::firstDifference(TestSupport::testText(test), before.document), QString());
+        return;
+    }
+    QCOMPARE(stored(), 125.0);
+    QCOMPARE(test.undoStack()->count(), before.commands + 1);
+    QCOMPARE(test.undoStack()->text(0), expected ? QStringLiteral("Change Expected Concentration")
+                                                 : QStringLiteral("Change Dilution Factor"));
+    QCOMPARE(TestSupport::trailText(*test.auditTrail()).size(), before.trail.size() + 1);
+    QVERIFY(test.hasUnsavedChanges());
+    test.undoStack()->undo();
+    settle();
+    QCOMPARE(stored(), old);
+    QCOMPARE(bitsOf(stored()), bitsOf(old));
+    QVERIFY(!test.hasUnsavedChanges());
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(test), before.document), QString());
 }
 
 // The library is asked only about curves it holds. On a typical page with a

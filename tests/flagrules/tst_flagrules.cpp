@@ -18,6 +18,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <cstring>
 
 namespace {
 
@@ -69,6 +72,13 @@ QStringList comboItems(QComboBox *box)
     return items;
 }
 
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 } // namespace
 
 class tst_FlagRules : public QObject
@@ -94,6 +104,8 @@ private slots:
     // Delegates
     void limitFollowsParameter();
     void percentLimitEditsAsPercent();
+    void limitEditorClosedUnchanged_data();
+    void limitEditorClosedUnchanged();
     void comboStartsWithoutUnknownText();
 
     // Table view and page
@@ -388,6 +400,84 @@ void tst_FlagRules::percentLimitEditsAsPercent()
     QVERIFY(plainEditor);
     QVERIFY(qobject_cast<QDoubleSpinBox *>(plainEditor));
     QCOMPARE(plainEditor->property("value").toDouble(), 1500.0);
+}
+
+void tst_FlagRules::limitEditorClosedUnchanged_data()
+{
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<QString>("ending"); // "Return", "focus" (another widget) or "Tab" (the next cell)
+    QTest::addColumn<QString>("typed");  // empty: closed as it opened
+    QTest::addColumn<double>("written");
+
+    // Limits with more digits than their editors show: a percentage edits
+    // at six significant digits, a plain number in a two-decimal spin box.
+    for (const char *ending : {"Return", "focus", "Tab"}) {
+        QTest::newRow(qPrintable(QStringLiteral("percentage, %1").arg(QLatin1String(ending))))
+            << "Recovery" << 0.10528564453125 << ending << "" << 0.10528564453125;
+        QTest::newRow(qPrintable(QStringLiteral("plain number, %1").arg(QLatin1String(ending))))
+            << "Count" << 21.2962963 << ending << "" << 21.2962963;
+    }
+    for (const char *ending : {"Return", "focus"}) {
+        QTest::newRow(qPrintable(QStringLiteral("percentage typed, %1").arg(QLatin1String(ending))))
+            << "Recovery" << 0.10528564453125 << ending << "35" << 0.35;
+        QTest::newRow(qPrintable(QStringLiteral("plain number typed, %1").arg(QLatin1String(ending))))
+            << "Count" << 21.2962963 << ending << "12.5" << 12.5;
+    }
+}
+
+// The table opens an editor on every cell the user moves to; one closed
+// without typing leaves the limit to the last bit and reports no change.
+void tst_FlagRules::limitEditorClosedUnchanged()
+{
+    QFETCH(QString, parameter);
+    QFETCH(double, limit);
+    QFETCH(QString, ending);
+    QFETCH(QString, typed);
+    QFETCH(double, written);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new FlagRuleTableView(QStringLiteral("Luminex"), {QStringLiteral("Count"), QStringLiteral("Recovery")});
+    auto *elsewhere = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(elsewhere);
+    const FlagDataRule second(QStringLiteral("MFI"), FlagDataRule::GreaterThan, 1500, true);
+    view->setFlagDataRuleList({FlagDataRule(parameter, FlagDataRule::LessThan, limit, true), second});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *table = tableOf(view);
+    QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
+
+    const QModelIndex cell = view->model()->index(0, 3);
+    table->setFocus();
+    table->setCurrentIndex(cell);
+    QWidget *editor = table->indexWidget(cell);
+    QVERIFY(editor);
+    QVERIFY(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+    const QVariant shown = editor->property(editor->metaObject()->userProperty().name());
+    if (!typed.isEmpty()) {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        else
+            qobject_cast<QDoubleSpinBox *>(editor)->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    }
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else if (ending == QLatin1String("Tab"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    else
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+    QTRY_VERIFY(!table->indexWidget(cell));
+    QCoreApplication::processEvents();
+
+    const double stored = view->getFlagDataRuleList().at(0).targetVal();
+    QVERIFY2(bitsOf(stored) == bitsOf(written),
+             qPrintable(QStringLiteral("editor showed %1, stored %2").arg(shown.toString()).arg(stored, 0, 'g', 17)));
+    QCOMPARE(changes.count(), typed.isEmpty() ? 0 : 1);
+    QCOMPARE(view->getFlagDataRuleList().at(1), second);
 }
 
 void tst_FlagRules::comboStartsWithoutUnknownText()

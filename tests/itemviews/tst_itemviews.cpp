@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -164,6 +165,8 @@ private slots:
     void percentDelegate_data();
     void percentDelegate();
     void percentEditingInView();
+    void editorClosedUnchangedWritesNothing_data();
+    void editorClosedUnchangedWritesNothing();
     void dateTimeDelegate_data();
     void dateTimeDelegate();
     void checkBoxInView_data();
@@ -809,6 +812,94 @@ void tst_ItemViews::percentEditingInView()
     QTRY_VERIFY(!view.findChild<QLineEdit *>());
     // The editor's own commit and the view's Return handling write once.
     QCOMPARE(model.takeLog(), QStringList{QStringLiteral("2@0,0=0.2")});
+}
+
+void tst_ItemViews::editorClosedUnchangedWritesNothing_data()
+{
+    QTest::addColumn<bool>("percent");   // QPercentValueDelegate, else DecimalNumberDelegate
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("numberRule"); // a decimal format rule editing with 2 decimals
+    QTest::addColumn<QString>("ending");  // "Return" or "focus"
+    QTest::addColumn<QString>("typed");   // empty: closed as it opened
+    QTest::addColumn<QStringList>("log");
+
+    const QVariant digits(0.10528564453125);
+    const QVariant longText(QString(150, QLatin1Char('x')));
+    for (const char *ending : {"Return", "focus"}) {
+        const QString end = QString::fromLatin1(ending);
+        QTest::newRow(qPrintable("number editor, " + end)) << false << digits << true << end << "" << QStringList();
+        QTest::newRow(qPrintable("number editor typed, " + end))
+            << false << digits << true << end << "0.5" << QStringList{"2@0,0=0.5"};
+        // Typing the shown text again is no change either.
+        QTest::newRow(qPrintable("number editor, shown text typed, " + end))
+            << false << digits << true << end << "0.11" << QStringList();
+        QTest::newRow(qPrintable("double without a rule: spin box, " + end))
+            << false << digits << false << end << "" << QStringList();
+        QTest::newRow(qPrintable("double without a rule typed, " + end))
+            << false << digits << false << end << "3" << QStringList{"2@0,0=3"};
+        // The editor takes 100 characters: unchanged, it must not cut the text.
+        QTest::newRow(qPrintable("text longer than the editor takes, " + end))
+            << false << longText << false << end << "" << QStringList();
+        QTest::newRow(qPrintable("percentage, " + end)) << true << digits << false << end << "" << QStringList();
+        QTest::newRow(qPrintable("percentage typed, " + end))
+            << true << digits << false << end << "20" << QStringList{"2@0,0=0.2"};
+    }
+}
+
+// An editor starts from the stored value at the edit precision; closed as
+// it was given, it writes nothing, so the stored value is not rounded.
+void tst_ItemViews::editorClosedUnchangedWritesNothing()
+{
+    QFETCH(bool, percent);
+    QFETCH(QVariant, value);
+    QFETCH(bool, numberRule);
+    QFETCH(QString, ending);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, log);
+
+    QLocale::setDefault(QLocale::c());
+    RecordingModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem);
+    model.item(0, 0)->setData(value, Qt::DisplayRole);
+    if (numberRule) {
+        model.item(0, 0)->setData(QVariant::fromValue(ruleOfType(FormatRule::Decimal)), CUserRoles::FormatRuleRole);
+        model.item(0, 0)->setData(2, CUserRoles::EditPrecisionRole);
+    }
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QTableView;
+    auto *elsewhere = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(elsewhere);
+    view->setModel(&model);
+    if (percent)
+        view->setItemDelegate(new QPercentValueDelegate(view));
+    else
+        view->setItemDelegate(new DecimalNumberDelegate(view));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const QModelIndex cell = model.index(0, 0);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QWidget *editor = view->indexWidget(cell);
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    if (!typed.isEmpty()) {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+            spin->selectAll();
+        QTest::keyClicks(editor, typed);
+    }
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(editor, Qt::Key_Return);
+    else
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+    QTRY_VERIFY(!view->indexWidget(cell));
+    QCoreApplication::processEvents();
+    QCOMPARE(model.takeLog(), log);
 }
 
 void tst_ItemViews::dateTimeDelegate_data()

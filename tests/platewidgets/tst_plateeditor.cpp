@@ -60,6 +60,7 @@
 #include <QToolBox>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -232,6 +233,14 @@ CWellData sourceWell(CGroupData::GroupType type = CGroupData::StandardCurve, con
     return well;
 }
 
+// The bits of a double: a stored number kept must keep every one of them.
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 QVariantList repeated(const QVariant &value, int count)
 {
     QVariantList list;
@@ -313,6 +322,8 @@ private slots:
     void staleUntilTurn();
     void pastedNumbers_data();
     void pastedNumbers();
+    void numberEditorClosedUnchanged_data();
+    void numberEditorClosedUnchanged();
 
 private:
     // Plate 1 of the given size with two analytes "IL-6" and "TNF"; the
@@ -1693,6 +1704,132 @@ void tst_PlateEditor::numberEditCommitsOnce()
     QCOMPARE(test->undoStack()->text(0), QStringLiteral("Change Expected Concentration"));
     QCOMPARE(b2.expectedConcentration(tnf), 125.0);
     test->undoStack()->undo();
+    QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
+}
+
+void tst_PlateEditor::numberEditorClosedUnchanged_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("well");
+    QTest::addColumn<QString>("statistic");
+    QTest::addColumn<QString>("ending"); // "Return" or "focus" (a click on the plate map)
+    QTest::addColumn<QString>("typed");  // empty: the editor is closed as it opened
+
+    for (bool multi : {false, true}) {
+        for (const char *cell : {"B2 Expected Concentration", "C3 Dilution Factor"}) {
+            const QString well = QString::fromLatin1(cell).left(2);
+            const QString statistic = QString::fromLatin1(cell).mid(3);
+            for (const char *ending : {"Return", "focus"}) {
+                for (const char *typed : {"", "125"}) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3, %4%5")
+                                                 .arg(multi ? QStringLiteral("multi") : QStringLiteral("single"),
+                                                      well, statistic, QLatin1String(ending),
+                                                      *typed ? QStringLiteral(", typed") : QString())))
+                        << multi << well << statistic << QString::fromLatin1(ending) << QString::fromLatin1(typed);
+                }
+            }
+        }
+    }
+}
+
+// An editor shows the stored number at the column's edit precision; opened
+// and closed without typing it must leave the number to the last bit, with
+// nothing to undo and the test not modified.
+void tst_PlateEditor::numberEditorClosedUnchanged()
+{
+    QFETCH(bool, multi);
+    QFETCH(QString, well);
+    QFETCH(QString, statistic);
+    QFETCH(QString, ending);
+    QFETCH(QString, typed);
+    const bool concentration = statistic == QLatin1String("Expected Concentration");
+    auto test = makeScene();
+    const int tnf = test->analyteList()->ids().at(1);
+    const CWellLocation location(well);
+    // As an xPONENT export gives them: more digits than the tables show.
+    const double old = concentration ? 0.10528564453125 : 21.2962963;
+    if (concentration)
+        test->plateList()->setExpectedConcentration(1, location, old, tnf);
+    else
+        test->plateList()->setDilutionFactor(1, location, old, tnf);
+    const auto stored = [&] {
+        const CWellData data = wellOf(*test, 1, well);
+        return concentration ? data.expectedConcentration(tnf) : data.dilutionFactor(tnf);
+    };
+    QCOMPARE(stored(), old);
+    QVERIFY(!test->hasUnsavedChanges());
+
+    Host host(test, 1, CWellLocation::WholePlate);
+    if (multi)
+        host.page->switchToMultiAnalyteView();
+    else
+        host.page->switchToSingleAnalyteView();
+    QVERIFY(host.show());
+    QTableView *table = host.table(multi);
+    QAbstractItemModel *model = table->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount() && column < 0; ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == (multi ? QStringLiteral("TNF") : statistic))
+            column = c;
+    }
+    QVERIFY(column >= 0);
+    const auto findCell = [&] {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex candidate = model->index(r, column);
+            if (model->index(r, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>() == location
+                && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == statistic
+                          : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
+                return candidate;
+        }
+        return QModelIndex();
+    };
+    const QModelIndex cell = findCell();
+    QVERIFY(cell.isValid());
+    QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
+    const Snapshot before(*test);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(cell).center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(cell).center());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    // The editor's text is the number rounded: written back, it would change it.
+    QVERIFY2(QLocale::c().toDouble(editor->text()) != old, qPrintable(editor->text()));
+    if (!typed.isEmpty()) {
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+    }
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(editor, Qt::Key_Return);
+    else
+        host.click(0, 0);
+    QTRY_VERIFY(!table->viewport()->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    if (typed.isEmpty()) {
+        // Nor does the model make a command of the value it holds.
+        QVERIFY(findCell().isValid());
+        QVERIFY(!model->setData(findCell(), old, Qt::EditRole));
+        QCOMPARE(stored(), old);
+        QCOMPARE(bitsOf(stored()), bitsOf(old));
+        QCOMPARE(test->undoStack()->count(), before.commands);
+        QCOMPARE(TestSupport::trailText(*test->auditTrail()), before.trail);
+        QVERIFY(!test->hasUnsavedChanges());
+        QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
+        return;
+    }
+    QCOMPARE(stored(), 125.0);
+    QCOMPARE(test->undoStack()->count(), before.commands + 1);
+    QCOMPARE(test->undoStack()->text(0), concentration ? QStringLiteral("Change Expected Concentration")
+                                                       : QStringLiteral("Change Dilution Factor"));
+    QCOMPARE(TestSupport::trailText(*test->auditTrail()).size(), before.trail.size() + 1);
+    QVERIFY(test->hasUnsavedChanges());
+    test->undoStack()->undo();
+    QCOMPARE(stored(), old);
+    QCOMPARE(bitsOf(stored()), bitsOf(old));
+    QVERIFY(!test->hasUnsavedChanges());
     QCOMPARE(TestSupport::firstDifference(TestSupport::testText(*test), before.document), QString());
 }
 

@@ -158,6 +158,8 @@ private slots:
     void edits_data();
     void edits();
     void precisionEditorRange();
+    void editorClosedUnchanged_data();
+    void editorClosedUnchanged();
     void undoUpdatesCellWithoutReset();
     void unknownIdIgnored();
 
@@ -794,6 +796,61 @@ void tst_TestInfo::precisionEditorRange()
     QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x")));
     QVERIFY(!model.setData(model.index(0, 2), 99));
     QCOMPARE(test->undoStack()->count(), 1);
+}
+
+void tst_TestInfo::editorClosedUnchanged_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("ending"); // "Return" or "focus" (a click on another cell)
+
+    for (const char *ending : {"Return", "focus"}) {
+        QTest::newRow(qPrintable(QStringLiteral("precision above the editor's range, %1").arg(QLatin1String(ending))))
+            << 4 << QString::fromLatin1(ending);
+        QTest::newRow(qPrintable(QStringLiteral("units longer than the editor takes, %1").arg(QLatin1String(ending))))
+            << 3 << QString::fromLatin1(ending);
+    }
+}
+
+// A test file may hold a precision or units the editors cannot show (the
+// spin box stops at 6, the units field at 10 characters): an editor opened
+// on them and closed without typing changes nothing.
+void tst_TestInfo::editorClosedUnchanged()
+{
+    QFETCH(int, column);
+    QFETCH(QString, ending);
+    QSharedPointer<CTest> test = makeTest();
+    const int id = test->analyteList()->ids().at(1);
+    test->analyteList()->setPrecision(id, 8);
+    test->analyteList()->setUnits(id, QStringLiteral("picogram per mL"));
+    QTestInfoWidget page(test);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *view = page.findChild<QTableView *>(QStringLiteral("m_tableView"));
+    page.findChild<QStackedWidget *>()->setCurrentIndex(1);
+    QApplication::setActiveWindow(&page);
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    const int recordsBefore = test->auditTrail()->messages().size();
+
+    const QModelIndex index = view->model()->index(1, column);
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QWidget *editor = view->indexWidget(index);
+    QVERIFY(editor);
+    if (ending == QLatin1String("Return"))
+        QTest::keyClick(editor, Qt::Key_Return);
+    else
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index.siblingAtColumn(0)).center());
+    QTRY_VERIFY(!view->indexWidget(index));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(test->undoStack()->count(), 0);
+    QVERIFY(test->undoStack()->isClean());
+    QCOMPARE(test->auditTrail()->messages().size(), recordsBefore);
+    const CAnalyteData *analyte = test->analyteList()->find(id);
+    QCOMPARE(analyte->precision(), 8);
+    QCOMPARE(analyte->units(), QStringLiteral("picogram per mL"));
 }
 
 void tst_TestInfo::undoUpdatesCellWithoutReset()
