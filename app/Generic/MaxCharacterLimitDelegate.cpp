@@ -1,5 +1,7 @@
 #include "MaxCharacterLimitDelegate.h"
 
+#include "NumberEditing.h"
+
 #include <QLineEdit>
 
 namespace {
@@ -20,4 +22,17 @@ QWidget *MaxCharacterLimitDelegate::createEditor(QWidget *parent, const QStyleOp
     if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
         lineEdit->setMaxLength(MAX_TEXT_LENGTH);
     return editor;
+}
+
+void MaxCharacterLimitDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    NumberEditing::markEditorStart(editor);
+}
+
+void MaxCharacterLimitDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                             const QModelIndex &index) const
+{
+    if (!NumberEditing::editorUnchanged(editor))
+        QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -816,7 +816,7 @@ void tst_ItemViews::percentEditingInView()
 
 void tst_ItemViews::editorClosedUnchangedWritesNothing_data()
 {
-    QTest::addColumn<bool>("percent");   // QPercentValueDelegate, else DecimalNumberDelegate
+    QTest::addColumn<QString>("delegate"); // "decimal", "percent" or "text" (the 100-character limit)
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("numberRule"); // a decimal format rule editing with 2 decimals
     QTest::addColumn<QString>("ending");  // "Return" or "focus"
@@ -827,22 +827,26 @@ void tst_ItemViews::editorClosedUnchangedWritesNothing_data()
     const QVariant longText(QString(150, QLatin1Char('x')));
     for (const char *ending : {"Return", "focus"}) {
         const QString end = QString::fromLatin1(ending);
-        QTest::newRow(qPrintable("number editor, " + end)) << false << digits << true << end << "" << QStringList();
+        QTest::newRow(qPrintable("number editor, " + end)) << "decimal" << digits << true << end << "" << QStringList();
         QTest::newRow(qPrintable("number editor typed, " + end))
-            << false << digits << true << end << "0.5" << QStringList{"2@0,0=0.5"};
+            << "decimal" << digits << true << end << "0.5" << QStringList{"2@0,0=0.5"};
         // Typing the shown text again is no change either.
         QTest::newRow(qPrintable("number editor, shown text typed, " + end))
-            << false << digits << true << end << "0.11" << QStringList();
+            << "decimal" << digits << true << end << "0.11" << QStringList();
         QTest::newRow(qPrintable("double without a rule: spin box, " + end))
-            << false << digits << false << end << "" << QStringList();
+            << "decimal" << digits << false << end << "" << QStringList();
         QTest::newRow(qPrintable("double without a rule typed, " + end))
-            << false << digits << false << end << "3" << QStringList{"2@0,0=3"};
+            << "decimal" << digits << false << end << "3" << QStringList{"2@0,0=3"};
         // The editor takes 100 characters: unchanged, it must not cut the text.
         QTest::newRow(qPrintable("text longer than the editor takes, " + end))
-            << false << longText << false << end << "" << QStringList();
-        QTest::newRow(qPrintable("percentage, " + end)) << true << digits << false << end << "" << QStringList();
+            << "decimal" << longText << false << end << "" << QStringList();
+        QTest::newRow(qPrintable("percentage, " + end)) << "percent" << digits << false << end << "" << QStringList();
         QTest::newRow(qPrintable("percentage typed, " + end))
-            << true << digits << false << end << "20" << QStringList{"2@0,0=0.2"};
+            << "percent" << digits << false << end << "20" << QStringList{"2@0,0=0.2"};
+        QTest::newRow(qPrintable("limited text editor, longer text, " + end))
+            << "text" << longText << false << end << "" << QStringList();
+        QTest::newRow(qPrintable("limited text editor typed, " + end))
+            << "text" << longText << false << end << "why" << QStringList{"2@0,0=why"};
     }
 }
 
@@ -850,7 +854,7 @@ void tst_ItemViews::editorClosedUnchangedWritesNothing_data()
 // it was given, it writes nothing, so the stored value is not rounded.
 void tst_ItemViews::editorClosedUnchangedWritesNothing()
 {
-    QFETCH(bool, percent);
+    QFETCH(QString, delegate);
     QFETCH(QVariant, value);
     QFETCH(bool, numberRule);
     QFETCH(QString, ending);
@@ -872,8 +876,10 @@ void tst_ItemViews::editorClosedUnchangedWritesNothing()
     layout->addWidget(view);
     layout->addWidget(elsewhere);
     view->setModel(&model);
-    if (percent)
+    if (delegate == QLatin1String("percent"))
         view->setItemDelegate(new QPercentValueDelegate(view));
+    else if (delegate == QLatin1String("text"))
+        view->setItemDelegate(new MaxCharacterLimitDelegate(view));
     else
         view->setItemDelegate(new DecimalNumberDelegate(view));
     window.show();
