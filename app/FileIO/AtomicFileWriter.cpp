@@ -35,7 +35,9 @@ QByteArray encoded(const QString &path)
 // folder that every user may write and that has the sticky bit (/tmp) is
 // followed only when it belongs to the user or to the folder's owner: the
 // rule the system applies when it opens a file (protected symlinks), so a
-// link another user planted there never redirects the write.
+// link another user planted there never redirects the write. Both writers
+// replace the file this returns, by a rename the system's rule never sees,
+// so this is the one place that rule is kept.
 QString resolveLinks(const QString &target, QString *reason)
 {
     QStringList pending = QFileInfo(target).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -152,7 +154,7 @@ bool syncToDisk(const QString &path, QString *reason)
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString &path)
-    : m_file(path)
+    : m_path(path)
 {
 }
 
@@ -166,8 +168,16 @@ bool AtomicFileWriter::open()
     m_failed = false;
     m_committed = false;
     m_error.clear();
-    if (m_file.fileName().isEmpty())
+    if (m_path.isEmpty())
         return fail(QStringLiteral("No file name was given."));
+    // QSaveFile would follow the links itself, whoever planted them, and
+    // rename over the file they end at: it is given that file instead, as
+    // the links allow it.
+    QString reason;
+    const QString finalPath = resolveLinks(m_path, &reason);
+    if (finalPath.isEmpty())
+        return fail(reason);
+    m_file.setFileName(finalPath);
     // Unbuffered: a buffered QSaveFile accepts a write into its buffer and
     // reports a commit as successful although the final flush failed.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -238,7 +248,7 @@ void AtomicFileWriter::cancel()
 
 QString AtomicFileWriter::path() const
 {
-    return m_file.fileName();
+    return m_path;
 }
 
 QString AtomicFileWriter::errorString() const
@@ -250,7 +260,7 @@ bool AtomicFileWriter::fail(const QString &reason)
 {
     m_failed = true;
     m_error = reason;
-    qWarning().noquote() << QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), reason);
+    qWarning().noquote() << QStringLiteral("Could not write %1: %2").arg(m_path, reason);
     cancel();
     return false;
 }
@@ -274,8 +284,8 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
     };
     if (target.isEmpty())
         return failed(QStringLiteral("No file name was given."));
-    // Like the streaming writer (QSaveFile): a chain of links is followed to
-    // the file it ends at, which is replaced; every link keeps pointing at it.
+    // As the streaming writer: a chain of links is followed to the file it
+    // ends at, which is replaced; every link keeps pointing at it.
     QString reason;
     const QString finalPath = resolveLinks(target, &reason);
     if (finalPath.isEmpty())

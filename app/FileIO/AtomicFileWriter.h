@@ -13,6 +13,13 @@
 // replaces the target only when all of it reached the disk. On any failure
 // the old file keeps every byte and no temporary is left behind.
 //
+// A chain of symbolic links to the target is followed to the file it ends
+// at, which is replaced (the links stay), except that a link in a folder
+// every user may write that has the sticky bit (/tmp) is followed only when
+// it belongs to the user or to the folder's owner, as the system follows it
+// when a file is opened; another user's link there refuses the write
+// ("Permission denied") and the file it points at keeps every byte.
+//
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().
 class AtomicFileWriter
@@ -25,6 +32,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
+    // Follows the target's links (above) and opens a temporary beside the
+    // file they end at.
     bool open();
     // The open temporary file; writes through it are counted and checked at
     // commit().
@@ -36,6 +45,7 @@ public:
     bool commit();
     void cancel();
 
+    // The target as given, before its links were followed.
     QString path() const;
     // Why the last step failed: the system's reason, empty after success.
     QString errorString() const;
@@ -48,20 +58,19 @@ public:
     // target (mode 0700: no other user may enter it, so no one can swap the
     // file for a link while the writer reopens it) and fills it, putting its
     // own reason for a failure in *reason. Only when it returns true and the
-    // file holds something does the file replace target (a chain of symbolic
-    // links is followed to the file it ends at, which is replaced; the links
-    // stay; a link the system would not follow there is refused); otherwise
-    // an existing target keeps every byte. An existing target the user may not
-    // write is refused before anything is written, as the streaming writer
-    // refuses it. The private folder never stays behind. *error gets the
-    // reason on failure: the system's own when the disk is full, else the
-    // writer's.
+    // file holds something does the file replace target (its links followed
+    // as above); otherwise an existing target keeps every byte. An existing
+    // target the user may not write is refused before anything is written,
+    // as the streaming writer refuses it. The private folder never stays
+    // behind. *error gets the reason on failure: the system's own when the
+    // disk is full, else the writer's.
     using PathWriter = std::function<bool(const QString &temporaryPath, QString *reason)>;
     static bool writeBeside(const QString &target, const PathWriter &write, QString *error = nullptr);
 
 private:
     bool fail(const QString &reason);
 
+    QString m_path;
     QSaveFile m_file;
     QString m_error;
     bool m_failed = false;

@@ -1,6 +1,9 @@
 #include "XPonentChecksum.h"
 
 #include <QList>
+#include <QStringDecoder>
+
+#include <optional>
 
 #include <zlib.h>
 
@@ -41,6 +44,78 @@ bool crcValue(const QByteArray &line, quint32 *value)
     bool ok = false;
     *value = text.toUInt(&ok, 16);
     return ok;
+}
+
+// Lines end at LF, CR LF or a lone CR: a copy may have any of them, and
+// the checksum row must be found whichever it has.
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The start of the line that ends at end (walking back, a line runs from its
+// start to the start of the next).
+qsizetype lineStart(QByteArrayView bytes, qsizetype end)
+{
+    qsizetype from = end - 1;
+    if (from >= 0 && bytes.at(from) == '\n')
+        --from;
+    if (from >= 0 && bytes.at(from) == '\r')
+        --from;
+    while (from >= 0 && !isLineEnd(bytes.at(from)))
+        --from;
+    return from + 1;
+}
+
+// The start of the last line above end that holds something, or -1.
+qsizetype contentAbove(QByteArrayView bytes, qsizetype end)
+{
+    while (end > 0) {
+        const qsizetype begin = lineStart(bytes, end);
+        if (!isBlank(bytes.sliced(begin, end - begin)))
+            return begin;
+        end = begin;
+    }
+    return -1;
+}
+
+// A checksum row is short: the start of a long line tells all, and a long
+// line is not copied whole.
+QByteArray lineAt(QByteArrayView bytes, qsizetype begin)
+{
+    constexpr qsizetype LINE_LOOKED_AT = 4096;
+    qsizetype end = begin;
+    while (end < bytes.size() && end - begin < LINE_LOOKED_AT && !isLineEnd(bytes.at(end)))
+        ++end;
+    return bytes.sliced(begin, end - begin).toByteArray();
+}
+
+bool isCrcRow(const QByteArray &line)
+{
+    return cleaned(line).startsWith("CRC32");
+}
+
+// A copy saved again as UTF-16 or UTF-32 (its byte-order mark says so) that
+// still ends with its "CRC32" row: the row is there, but the value counts the
+// export's own bytes, which the copy no longer holds. Only the end of the
+// file is decoded, in whole code units after the mark.
+bool hasCrcRowInOtherEncoding(const QByteArray &bytes)
+{
+    const std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForData(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), 4)));
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return false;
+    const qsizetype unit =
+        *encoding == QStringConverter::Utf16LE || *encoding == QStringConverter::Utf16BE ? 2 : 4;
+    constexpr qsizetype TAIL_LOOKED_AT = 64 * 1024;
+    qsizetype from = qMax(unit, bytes.size() - TAIL_LOOKED_AT);
+    from += (unit - from % unit) % unit;
+    if (from >= bytes.size())
+        return false;
+    QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+    const QByteArray tail = QString(decoder.decode(QByteArrayView(bytes).sliced(from))).toUtf8();
+    const qsizetype crcLine = contentAbove(tail, tail.size());
+    return crcLine >= 0 && isCrcRow(lineAt(tail, crcLine));
 }
 
 uLong crcUpdate(uLong crc, QByteArrayView bytes)
@@ -87,45 +162,18 @@ quint32 XPonentChecksum::crc32(QByteArrayView bytes)
 
 XPonentChecksum::Result XPonentChecksum::check(const QByteArray &bytes)
 {
-    // Walks back from the end, one line at a time; a line runs from its
-    // start to the start of the next.
-    const auto lineStart = [&bytes](qsizetype end) -> qsizetype {
-        qsizetype from = end - 1;
-        if (from >= 0 && bytes.at(from) == '\n')
-            --from;
-        return from < 0 ? 0 : bytes.lastIndexOf('\n', from) + 1;
-    };
-    // The start of the last line above `end` that holds something, or -1.
-    const auto contentAbove = [&](qsizetype end) -> qsizetype {
-        while (end > 0) {
-            const qsizetype begin = lineStart(end);
-            if (!isBlank(QByteArrayView(bytes).sliced(begin, end - begin)))
-                return begin;
-            end = begin;
-        }
-        return -1;
-    };
-    // A checksum row is short: the start of a long line tells all, and a
-    // file of one long line (CR-only line ends) is not copied whole.
-    constexpr qsizetype LINE_LOOKED_AT = 4096;
-    const auto lineAt = [&](qsizetype begin) {
-        const qsizetype newline = bytes.indexOf('\n', begin);
-        const qsizetype length = (newline < 0 ? bytes.size() : newline) - begin;
-        return bytes.mid(begin, qMin(length, LINE_LOOKED_AT));
-    };
-
-    const qsizetype crcLine = contentAbove(bytes.size());
-    if (crcLine < 0 || !cleaned(lineAt(crcLine)).startsWith("CRC32"))
-        return Missing;
+    const qsizetype crcLine = contentAbove(bytes, bytes.size());
+    if (crcLine < 0 || !isCrcRow(lineAt(bytes, crcLine)))
+        return hasCrcRowInOtherEncoding(bytes) ? Differs : Missing;
     quint32 stored = 0;
-    if (!crcValue(lineAt(crcLine), &stored))
+    if (!crcValue(lineAt(bytes, crcLine), &stored))
         return Differs;
 
     // The value covers the bytes above the checksum rows; some writers count
     // the "-- CRC --" row in, so both ends are tried.
     QList<qsizetype> ends{crcLine};
-    const qsizetype marker = contentAbove(crcLine);
-    if (marker >= 0 && cleaned(lineAt(marker)).startsWith("-- CRC --"))
+    const qsizetype marker = contentAbove(bytes, crcLine);
+    if (marker >= 0 && cleaned(lineAt(bytes, marker)).startsWith("-- CRC --"))
         ends.prepend(marker);
     for (qsizetype end : std::as_const(ends)) {
         const QByteArrayView covered = QByteArrayView(bytes).first(end);

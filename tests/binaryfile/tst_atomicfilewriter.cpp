@@ -1,5 +1,6 @@
 #include "FileSizeLimit.h"
 #include "SmallFileSystem.h"
+#include "StickyFolderLink.h"
 
 #include "AtomicFileWriter.h"
 
@@ -41,8 +42,7 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
-// The user no one logs in as, who owns nothing of the test's.
-constexpr uid_t NOBODY = 65534;
+using TestSupport::NOBODY;
 
 // Runs a stretch of a test as an ordinary user: root passes every
 // permission check, so what the user may not write is refused only without
@@ -135,8 +135,8 @@ private slots:
     void writeBesideRefusesWhatSaveFileRefuses_data();
     void writeBesideRefusesWhatSaveFileRefuses();
     void writeBesideKeepsOtherUsersOut();
-    void writeBesideFollowsLinksAsOpenWould_data();
-    void writeBesideFollowsLinksAsOpenWould();
+    void followsLinksAsOpenWould_data();
+    void followsLinksAsOpenWould();
     void writeBesideNamesFullDisk();
 };
 
@@ -435,29 +435,38 @@ void tst_AtomicFileWriter::writeBesideKeepsOtherUsersOut()
 }
 
 // The chain of links to the target is followed as the system follows it
-// when it opens a file: in a folder every user may write that has the sticky
-// bit (/tmp), a link is followed only when it belongs to the user or to the
-// folder's owner, so a link another user planted there is refused (the old
-// file it points at keeps every byte and nothing is left anywhere). Links
-// elsewhere are followed whoever made them.
-void tst_AtomicFileWriter::writeBesideFollowsLinksAsOpenWould_data()
+// when it opens a file, by both writers: in a folder every user may write
+// that has the sticky bit (/tmp), a link is followed only when it belongs to
+// the user or to the folder's owner, so a link another user planted there is
+// refused (the old file it points at keeps every byte and nothing is left
+// anywhere). Links elsewhere are followed whoever made them.
+void tst_AtomicFileWriter::followsLinksAsOpenWould_data()
 {
+    QTest::addColumn<bool>("beside");
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("folderOwnedByOther");
     QTest::addColumn<bool>("linkOwnedByOther");
     QTest::addColumn<bool>("throughMiddle");
     QTest::addColumn<bool>("followed");
 
-    QTest::newRow("sticky-shared-others-link") << 01777 << false << true << false << false;
-    QTest::newRow("sticky-shared-others-link-mid-chain") << 01777 << false << true << true << false;
-    QTest::newRow("sticky-shared-own-link") << 01777 << false << false << false << true;
-    QTest::newRow("sticky-shared-folder-owners-link") << 01777 << true << true << false << true;
-    QTest::newRow("sticky-not-shared-others-link") << 01755 << false << true << false << true;
-    QTest::newRow("shared-not-sticky-others-link") << 0777 << false << true << false << true;
+    for (const bool beside : {true, false}) {
+        const char *writer = beside ? "beside" : "whole-file";
+        QTest::addRow("%s, sticky-shared-others-link", writer) << beside << 01777 << false << true << false << false;
+        QTest::addRow("%s, sticky-shared-others-link-mid-chain", writer)
+            << beside << 01777 << false << true << true << false;
+        QTest::addRow("%s, sticky-shared-own-link", writer) << beside << 01777 << false << false << false << true;
+        QTest::addRow("%s, sticky-shared-own-link-mid-chain", writer)
+            << beside << 01777 << false << false << true << true;
+        QTest::addRow("%s, sticky-shared-folder-owners-link", writer)
+            << beside << 01777 << true << true << false << true;
+        QTest::addRow("%s, sticky-not-shared-others-link", writer) << beside << 01755 << false << true << false << true;
+        QTest::addRow("%s, shared-not-sticky-others-link", writer) << beside << 0777 << false << true << false << true;
+    }
 }
 
-void tst_AtomicFileWriter::writeBesideFollowsLinksAsOpenWould()
+void tst_AtomicFileWriter::followsLinksAsOpenWould()
 {
+    QFETCH(bool, beside);
     QFETCH(int, folderMode);
     QFETCH(bool, folderOwnedByOther);
     QFETCH(bool, linkOwnedByOther);
@@ -488,14 +497,22 @@ void tst_AtomicFileWriter::writeBesideFollowsLinksAsOpenWould()
     }
 
     QString error;
-    const bool ok = AtomicFileWriter::writeBeside(target, writesNewBytes, &error);
+    const bool ok = beside ? AtomicFileWriter::writeBeside(target, writesNewBytes, &error)
+                           : AtomicFileWriter::writeFile(target, NEW_BYTES, &error);
     QCOMPARE(ok, followed);
     QCOMPARE(readAll(real), followed ? NEW_BYTES : OLD_BYTES);
     QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(linkText(link), real);
+    if (throughMiddle)
+        QCOMPARE(linkText(target), QStringLiteral("shared/report.pdf"));
     QCOMPARE(entries(realFolder), QStringList{QStringLiteral("report.pdf")});
     QCOMPARE(entries(linkFolder), QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(entries(top.path()), throughMiddle ? (QStringList{"mine.pdf", "real", "shared"})
+                                                : (QStringList{"real", "shared"}));
     if (!followed)
         QVERIFY2(error.contains(QStringLiteral("Permission denied")) && error.contains(link), qPrintable(error));
+    else
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // A disk that fills up during the write is named as the system names it,

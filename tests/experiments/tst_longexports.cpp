@@ -22,6 +22,7 @@
 #include "ReportChartPictures.h"
 #include "ScriptedPrompts.h"
 #include "SmallFileSystem.h"
+#include "StickyFolderLink.h"
 #include "SingleAnalyteExcelReportWriter.h"
 #include "SingleAnalyteRawDataExcelWriter.h"
 #include "TestDocuments.h"
@@ -624,6 +625,8 @@ private slots:
     void failureNamesReason();
     void fullDiskNamed_data();
     void fullDiskNamed();
+    void throughLinkAsOpenWould_data();
+    void throughLinkAsOpenWould();
     void markupFileNameIsText();
     void overwriteQuestionIsText_data();
     void overwriteQuestionIsText();
@@ -987,6 +990,68 @@ void tst_LongExports::fullDiskNamed()
     QCOMPARE(shown.last().text, QStringLiteral("There was a problem saving the file. Please select a new file "
                                                "name, or close the open file and try again."));
     QCOMPARE(shown.last().detailedText, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+void tst_LongExports::throughLinkAsOpenWould_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("followed");
+    for (const char *name :
+         {"pdf", "excel-single", "plate-formatted", "csv-single", "raw-txt-single", "plot-png", "plot-svg"}) {
+        QTest::addRow("%s, another user's link", name)
+            << QString::fromLatin1(name) << int(TestSupport::StickyFolderLink::OtherUser) << false;
+        QTest::addRow("%s, the user's own link", name)
+            << QString::fromLatin1(name) << int(TestSupport::StickyFolderLink::User) << true;
+    }
+}
+
+// A report or plot saved onto a name in the shared temporary folder that is
+// a link to a file of the user's elsewhere: a link another user planted there
+// is refused as the system refuses to open through it, with "Problem Saving
+// File" and the reason, and the file it points at keeps every byte; the
+// user's own link is followed, stays a link, and its file is replaced.
+void tst_LongExports::throughLinkAsOpenWould()
+{
+    QFETCH(QString, name);
+    QFETCH(int, owner);
+    QFETCH(bool, followed);
+    const Export e = exportNamed(name);
+    const QByteArray before("the user's report, kept elsewhere\n");
+    const TestSupport::StickyFolderLink link(QStringLiteral("report") + e.extension, before,
+                                             TestSupport::StickyFolderLink::Owner(owner));
+    if (!link.isValid())
+        QSKIP("only root can plant a link that another user owns");
+    const std::unique_ptr<Pages> area = pagesFor(e);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, link.link());
+    prompts.answerMessage(QMessageBox::Yes); // replace it
+    if (!followed)
+        prompts.answerMessage(QMessageBox::Ok);
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(QFileInfo(link.link()).isSymLink());
+    QCOMPARE(QFileInfo(link.link()).symLinkTarget(), link.target());
+    QCOMPARE(folderEntries(link.sharedFolder()), QStringList{QFileInfo(link.link()).fileName()});
+    QCOMPARE(folderEntries(link.targetFolder()), QStringList{QFileInfo(link.target()).fileName()});
+    QFile target(link.target());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = target.readAll();
+    const QList<TestSupport::ScriptedPrompts::Request> shown = prompts.requestsOf(Kind::Message);
+    if (followed) {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!onDisk.isEmpty() && onDisk != before);
+        return;
+    }
+    QCOMPARE(onDisk, before);
+    QVERIFY(m_desktop->urls.isEmpty());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().icon, QMessageBox::Warning);
+    QCOMPARE(shown.last().title, QStringLiteral("Problem Saving File"));
+    QVERIFY2(shown.last().detailedText.contains(QLatin1String("Permission denied"))
+                 && shown.last().detailedText.contains(link.link()),
+             qPrintable(shown.last().detailedText));
 }
 
 // A file whose name is markup is named by its characters in the progress

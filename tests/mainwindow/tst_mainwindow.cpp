@@ -6,6 +6,7 @@
 
 #include "CNoSecurityPolicy.h"
 #include "FileSizeLimit.h"
+#include "StickyFolderLink.h"
 
 #include "BioPlexMultiAnalyteReader.h"
 
@@ -199,6 +200,8 @@ private slots:
     void unsavedImportAsks_data();
     void unsavedImportAsks();
     void saveOntoFullDisk();
+    void saveAsThroughLink_data();
+    void saveAsThroughLink();
     void damagedResultsFileWarns();
     void lockTimerRestartsOnInput();
     void lockAndUnlock();
@@ -1333,6 +1336,69 @@ void tst_MainWindow::saveOntoFullDisk()
 
 // The real reader and the window together: a results file with a damaged
 // record opens, with the box naming what was left out.
+void tst_MainWindow::saveAsThroughLink_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link") << int(TestSupport::StickyFolderLink::OtherUser) << false;
+    QTest::newRow("the user's own link") << int(TestSupport::StickyFolderLink::User) << true;
+}
+
+// Save As onto a name in the shared temporary folder that is a link to a
+// file of the user's elsewhere: a link another user planted there is refused
+// as the system refuses to open through it; the file it points at keeps every
+// byte, the test its changes, and the box says why. The user's own link is
+// followed: it stays a link and its file holds the saved test.
+void tst_MainWindow::saveAsThroughLink()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, followed);
+    const QByteArray old("the user's results, saved elsewhere\n");
+    const TestSupport::StickyFolderLink link(QStringLiteral("save.quorin"), old,
+                                             TestSupport::StickyFolderLink::Owner(owner));
+    if (!link.isValid())
+        QSKIP("only root can plant a link that another user owns");
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    prompts.answerSaveFileName(link.link());
+    prompts.answerMessage(QMessageBox::Yes); // replace it
+    if (!followed)
+        prompts.answerMessage(QMessageBox::Ok);
+
+    action(*window, "actionSave_As")->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(QFileInfo(link.link()).isSymLink());
+    QCOMPARE(QFileInfo(link.link()).symLinkTarget(), link.target());
+    QCOMPARE(QDir(link.sharedFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"save.quorin"});
+    QCOMPARE(QDir(link.targetFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"save.quorin"});
+    QFile target(link.target());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = target.readAll();
+    if (followed) {
+        QCOMPARE(prompts.messageTitles(), QStringList{"Save Test Results"});
+        QVERIFY(onDisk.startsWith(QByteArray("\x53\x45\x41\x21", 4)));
+        QVERIFY(!test->hasUnsavedChanges());
+        QCOMPARE(test->fileName(), QUrl::fromLocalFile(link.link()));
+        return;
+    }
+    QCOMPARE(onDisk, old);
+    QCOMPARE(prompts.messageTitles(), (QStringList{"Save Test Results", "Problem Saving File"}));
+    const ScriptedPrompts::Request box = prompts.requests().constLast();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.detailedText.contains(link.link()) && box.detailedText.contains(QStringLiteral("Permission denied")),
+             qPrintable(box.detailedText));
+    QVERIFY(test->hasUnsavedChanges());
+    QVERIFY(window->isWindowModified());
+    QCOMPARE(test->fileName(), fileUrl(QStringLiteral("Full test.quorin")));
+}
+
 void tst_MainWindow::damagedResultsFileWarns()
 {
     ScriptedPrompts prompts;

@@ -196,6 +196,8 @@ QByteArray savedAgain(const QByteArray &bytes, const QString &copy)
         text.remove(0, 1);
     const QStringConverter::Encoding encoding = copy == QLatin1String("utf-16le") ? QStringConverter::Utf16LE
         : copy == QLatin1String("utf-16be")                                          ? QStringConverter::Utf16BE
+        : copy == QLatin1String("utf-32le")                                          ? QStringConverter::Utf32LE
+        : copy == QLatin1String("utf-32be")                                          ? QStringConverter::Utf32BE
                                                                                      : QStringConverter::Utf8;
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
@@ -1235,6 +1237,14 @@ void tst_XPonent::checksum_data()
                                                      << differs;
     QTest::newRow("public example without value") << fixture(QStringLiteral("allotropy_test_data.csv"))
                                                    << missing;
+    // Copies saved again with other line ends or in another encoding still
+    // end with the footer, whose value no longer fits their bytes.
+    const qsizetype bodyEnd = whole.lastIndexOf('\n', whole.indexOf("-- CRC --")) + 1;
+    for (const char *copy : {"cr-only", "mixed line ends", "utf-16le", "utf-16be", "utf-32le", "utf-32be"}) {
+        QTest::addRow("%s copy", copy) << savedAgain(whole, QString::fromLatin1(copy)) << differs;
+        QTest::addRow("%s copy without the footer", copy)
+            << savedAgain(whole.left(bodyEnd), QString::fromLatin1(copy)) << missing;
+    }
 }
 
 void tst_XPonent::checksum()
