@@ -257,6 +257,11 @@ QByteArray FakeSecurityPolicy::openFile(const QUrl &url)
     return m_files.value(url);
 }
 
+QString FakeSecurityPolicy::openFileError() const
+{
+    return QString();
+}
+
 bool FakeSecurityPolicy::signFile(const QString &username, const QString &password, const QString &testName,
                                   const QString &reason)
 {

@@ -108,6 +108,8 @@ public:
     bool saveFile(const QUrl &url, const QByteArray &content) override;
     bool copyFile(const QUrl &url, QFile *source) override;
     QByteArray openFile(const QUrl &url) override;
+    // Files in memory are never refused.
+    QString openFileError() const override;
     bool signFile(const QString &username, const QString &password, const QString &testName,
                   const QString &reason) override;
 
