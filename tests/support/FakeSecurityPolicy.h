@@ -47,6 +47,10 @@ public:
     FakeSecurityPolicy();
     ~FakeSecurityPolicy() override;
 
+    // While on, files are read from the disk as the no-security policy
+    // reads them (exists, openFile and its refusals), not from memory.
+    void setReadsDisk(bool readsDisk);
+
     void setFile(const QUrl &url, const QByteArray &bytes);
     QByteArray file(const QUrl &url) const;
     bool hasFile(const QUrl &url) const;
@@ -115,6 +119,7 @@ public:
 
 private:
     QHash<QUrl, QByteArray> m_files;
+    bool m_readsDisk = false;
     QUrl m_saveFileAnswer;
     QList<QUrl> m_queuedSaveAnswers;
     QUrl m_openFileAnswer;
