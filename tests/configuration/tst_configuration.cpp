@@ -463,15 +463,17 @@ void tst_Configuration::notRegularFileRefused_data()
     const QString pipe = QStringLiteral("The file is not a regular file: it is a named pipe.");
     const QString device = QStringLiteral("The file is not a regular file: it is a character device.");
     QTest::newRow("user settings, named pipe") << false << true << pipe;
-    QTest::newRow("user settings, link to /dev/zero") << false << false << device;
+    QTest::newRow("user settings, zero device") << false << false << device;
     QTest::newRow("application settings, named pipe") << true << true << pipe;
-    QTest::newRow("application settings, link to /dev/zero") << true << false << device;
+    QTest::newRow("application settings, zero device") << true << false << device;
 }
 
-// A settings file that is a named pipe nobody writes or a link to a device
-// is neither opened for reading (the object is made without waiting) nor
-// written: the settings keep their defaults, the save says it failed, and
-// the name still stands for what it stood for.
+// A settings file that is a named pipe nobody writes or a device that never
+// ends is neither opened for reading (the object is made without waiting)
+// nor written: the settings keep their defaults, the save says it failed,
+// and the name still stands for what it stood for. The device is one of the
+// test's own, never a link to the system's: a save that went through would
+// replace the system's /dev/zero.
 void tst_Configuration::notRegularFileRefused()
 {
     QFETCH(bool, systemScope);
@@ -480,9 +482,13 @@ void tst_Configuration::notRegularFileRefused()
     const QSettings::Scope scope = systemScope ? QSettings::SystemScope : QSettings::UserScope;
     const QString path = m_sandbox->filePath(scope);
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(pipe ? TestSupport::makeNamedPipe(path) : TestSupport::makeLink(path, QStringLiteral("/dev/zero")));
+    if (pipe)
+        QVERIFY(TestSupport::makeNamedPipe(path));
+    else if (!TestSupport::makeZeroDevice(path))
+        QSKIP("This process may not make a device of its own");
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refusing the settings file .*" + QRegularExpression::escape(reason)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Refusing the settings file .*" + QRegularExpression::escape(reason)));
     std::unique_ptr<CConfigurationFile> config;
     if (systemScope) {
         auto instrument = std::make_unique<CInstrumentConfigurationFile>();
@@ -506,7 +512,7 @@ void tst_Configuration::notRegularFileRefused()
 
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
-    QVERIFY(pipe ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+    QVERIFY(pipe ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
 }
 
 void tst_Configuration::fileBound_data()

@@ -12,8 +12,15 @@ namespace TestSupport {
 // A named pipe at path. Nothing opens its other end.
 bool makeNamedPipe(const QString &path);
 
-// A symbolic link at path that points at target.
+// A symbolic link at path that points at target. Never give a writer under
+// test a link to a device of the system: a save that follows it (QSaveFile
+// does) would replace the device itself for everyone on the machine.
 bool makeLink(const QString &path, const QString &target);
+
+// A device of the test's own at path that reads as /dev/zero does (the same
+// device numbers), for a writer under test: replacing it replaces nothing of
+// the system's. False where the process may not make devices.
+bool makeZeroDevice(const QString &path);
 
 // A Unix socket bound at path while the object lives.
 class BoundSocket
