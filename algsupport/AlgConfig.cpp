@@ -3,6 +3,7 @@
 #include "ConfigSignature.h"
 #include "algpasscode.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,13 +85,23 @@ void AlgConfig::CleanAlgConfigObj()
 bool AlgConfig::Init(const QString &configPath)
 {
     QString configText;
-    if (!ConfigSignature::readText(configPath, &configText) || configText.isEmpty())
+    QString error;
+    // A missing file is no news; one that is there and refused is.
+    if (!ConfigSignature::readText(configPath, &configText, &error)) {
+        if (QFileInfo::exists(configPath))
+            std::fprintf(stderr, "Failed to read config file: %s\n", error.toUtf8().constData());
+        return false;
+    }
+    if (configText.isEmpty())
         return false;
 
     const QString sigPath = ConfigSignature::signaturePath(configPath);
     QString sigText;
-    if (!ConfigSignature::readText(sigPath, &sigText))
+    if (!ConfigSignature::readText(sigPath, &sigText, &error)) {
+        if (QFileInfo::exists(sigPath))
+            std::fprintf(stderr, "Failed to read config signature file: %s\n", error.toUtf8().constData());
         return false;
+    }
 
     if (!CheckConfigSignature(configText, sigText)) {
         std::fprintf(stderr, "Failed to check signature for config file: %s and sig file %s and sig %s\n",

@@ -2,12 +2,22 @@
 
 #include "AtomicFileWriter.h"
 #include "FileChooser.h"
+#include "InputFile.h"
+#include "ResultsFactory.h"
 
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+namespace {
+
+// Importers on several pool threads may read at once through one policy:
+// each is told its own reason.
+thread_local QString t_openFileError;
+
+} // namespace
 
 CNoSecurityPolicy::CNoSecurityPolicy(QObject *parent)
     : QObject(parent)
@@ -163,21 +173,28 @@ bool CNoSecurityPolicy::copyFile(const QUrl &url, QFile *source)
 
 QByteArray CNoSecurityPolicy::openFile(const QUrl &url)
 {
+    t_openFileError.clear();
     const QString path = url.scheme() == QLatin1String("qrc")
         ? QLatin1Char(':') + url.path(QUrl::FullyDecoded)
         : url.toLocalFile();
     if (path.isEmpty())
         return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    InputFile::Result read = InputFile::read(path, ResultsFactory::MAX_INPUT_FILE_SIZE);
+    if (read.refused())
+        t_openFileError = read.reason;
+    return read.bytes;
+}
+
+QString CNoSecurityPolicy::openFileError() const
+{
+    return t_openFileError;
 }
 
 QFile *CNoSecurityPolicy::openAsLocalFile(const QUrl &url)
 {
     // Parentless: the caller runs on a pool thread, where this object cannot
-    // be a parent, and it owns the file.
+    // be a parent, and it owns the file. Unopened: the caller opens it
+    // through InputFile, which refuses what is not a regular file.
     return new QFile(url.toLocalFile());
 }
 

@@ -7,7 +7,8 @@
 // The policy the program runs with: no login, no audit requirement, every
 // permission granted, plain local files, signing refused. Its only state is
 // the reason of the last failed save, written and read by the GUI thread that
-// saves, so importers may call its readers from pool threads meanwhile.
+// saves, so importers may call its readers from pool threads meanwhile; the
+// reason of a refused read is kept per thread, for the importer that asked.
 class CNoSecurityPolicy : public QObject, public SecurityPolicy
 {
     Q_OBJECT
@@ -43,7 +44,10 @@ public:
     bool saveFile(const QUrl &url, const QByteArray &content) override;
     QString saveFileError() const override;
     bool copyFile(const QUrl &url, QFile *source) override;
+    // Reads a regular file only, and at most the import bound
+    // (ResultsFactory::MAX_INPUT_FILE_SIZE): anything else is refused.
     QByteArray openFile(const QUrl &url) override;
+    QString openFileError() const override;
     QFile *openAsLocalFile(const QUrl &url) override;
     bool signFile(const QString &username, const QString &password, const QString &testName,
                   const QString &reason) override;

@@ -46,6 +46,12 @@ public:
     virtual QString saveFileError() const { return QString(); }
     virtual bool copyFile(const QUrl &url, QFile *source) = 0;
     virtual QByteArray openFile(const QUrl &url) = 0;
+    // Why the last openFile() on the calling thread refused its file (not a
+    // regular file, more than it may read, a failed read), shown to the
+    // user; empty when it read the file, when the file is missing or cannot
+    // be opened (the readers say so themselves), or the back end does not
+    // tell.
+    virtual QString openFileError() const { return QString(); }
     // The caller owns the returned file and deletes it.
     virtual QFile *openAsLocalFile(const QUrl &url) = 0;
     virtual bool signFile(const QString &username, const QString &password, const QString &testName,

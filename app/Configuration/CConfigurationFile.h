@@ -5,6 +5,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 // Base of the INI settings objects. Typed members of the subclasses move
 // between the file and memory as a whole through the two virtual operations;
 // nothing else touches the store.
@@ -19,6 +23,10 @@ public:
     ~CConfigurationFile() override;
 
     QString getFileName() const;
+    // Why the file was not read (not a regular file, too large), empty when
+    // it was or did not exist. A refused file is left alone: the settings
+    // keep their defaults and writeSettings() fails.
+    QString refusalReason() const;
 
     // Loads the file into the members, then stores them back so that the
     // next synchronisation writes a complete set of keys.
@@ -39,5 +47,9 @@ protected:
     QSettings *settings() const { return m_settings; }
 
 private:
-    QSettings *m_settings;
+    QString m_fileName;
+    QString m_refusalReason;
+    // Holds the store of a refused file, so that nothing reaches the file.
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QSettings *m_settings = nullptr;
 };

@@ -468,13 +468,11 @@ void BinaryResultsFactory::extractResults(const QUrl &url)
     m_warnings.clear();
     if (url.isEmpty())
         return;
-    // Read whole into memory: a file far beyond any real test is refused
-    // before a byte of it is read.
-    if (refuseOversizedFile(url))
+    // Read whole into memory: the policy refuses what is not a regular file
+    // and a file far beyond any real test.
+    QByteArray bytes;
+    if (!readInput(url, &bytes))
         return;
-
-    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
-    const QByteArray bytes = policy->openFile(url);
     // An empty or unreadable file: the user gets a reason, not the
     // caller's generic text.
     if (bytes.isEmpty()) {

@@ -78,6 +78,24 @@ bool ResultsFactory::refuseOversizedFile(const QUrl &url)
     return true;
 }
 
+bool ResultsFactory::readInput(const QUrl &url, QByteArray *bytes)
+{
+    bytes->clear();
+    // A local file that says it is too large is not handed to the policy
+    // at all; the policy counts what it reads of the others.
+    if (refuseOversizedFile(url))
+        return false;
+    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
+    *bytes = policy->openFile(url);
+    const QString refusal = policy->openFileError();
+    if (refusal.isEmpty())
+        return true;
+    bytes->clear();
+    qWarning().noquote() << QStringLiteral("Refusing %1: %2").arg(url.toString(QUrl::PreferLocalFile), refusal);
+    m_lastErrorDetails = refusal;
+    return false;
+}
+
 QSharedPointer<CTest> ResultsFactory::newTest(bool isTemplate) const
 {
     return QSharedPointer<CTest>::create(m_securityPolicy, m_instrumentConfigurationFile, m_userConfigurationFile,

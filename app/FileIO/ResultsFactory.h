@@ -45,8 +45,9 @@ public:
 
     virtual void extractResults(const QUrl &url) = 0;
 
-    // Local input files above this are refused unread by the importers that
-    // hold the whole file in memory: no export comes near it.
+    // Input files above this are refused, and the no-security policy reads
+    // no more of any file (the importers hold the whole file in memory): no
+    // export comes near it.
     static constexpr qint64 MAX_INPUT_FILE_SIZE = qint64(256) * 1024 * 1024;
 
 public slots:
@@ -59,9 +60,13 @@ signals:
     void done();
 
 protected:
-    // True, with a warning logged and the reason in lastErrorDetails(), for
-    // a local file above MAX_INPUT_FILE_SIZE.
-    bool refuseOversizedFile(const QUrl &url);
+    // The input's bytes, read through the policy. False, with a warning
+    // logged and the reason in lastErrorDetails(), for a local file whose
+    // size is above MAX_INPUT_FILE_SIZE (the policy is not asked) and when
+    // the policy refused the file (not a regular file, more bytes than it
+    // reads, a failed read); a file the policy could not open gives true and
+    // no bytes, for the reader to report.
+    bool readInput(const QUrl &url, QByteArray *bytes);
     void addWarning(const QString &text);
     // A new empty test that shares the policy and settings given to the
     // importer.
@@ -81,4 +86,9 @@ protected:
     // Never cleared inside an extraction, so a cancel that arrives before
     // the work starts still counts.
     std::atomic<bool> m_cancelled{false};
+
+private:
+    // True, with a warning logged and the reason in lastErrorDetails(), for
+    // a local file above MAX_INPUT_FILE_SIZE.
+    bool refuseOversizedFile(const QUrl &url);
 };

@@ -1,7 +1,8 @@
 #include "NumberFormatter.h"
 
+#include "InputFile.h"
+
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,14 +30,17 @@ NumberFormatter::NumberFormatter() = default;
 
 bool NumberFormatter::loadRulesFromJsonFile(const QString &path, const QString &dataSource)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote().nospace() << QStringLiteral("Couldn't open number format file at ") + path;
+    const InputFile::Result file = InputFile::read(path, InputFile::MAX_SETTINGS_FILE_SIZE);
+    if (!file.isRead()) {
+        QString message = QStringLiteral("Couldn't open number format file at ") + path;
+        if (file.refused())
+            message += QStringLiteral(": ") + file.reason;
+        qWarning().noquote().nospace() << message;
         return false;
     }
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning().noquote().nospace() << QStringLiteral("Error parsing number format file, offset ")
                 + QString::number(error.offset) + QStringLiteral(" error ") + error.errorString();

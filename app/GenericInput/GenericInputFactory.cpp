@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <utility>
+
 GenericInputFactory::GenericInputFactory(QObject *parent)
     : ResultsFactory(parent)
 {
@@ -27,14 +29,14 @@ void GenericInputFactory::extractResults(const QUrl &url)
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
     if (suffix != QLatin1String("xlsx"))
         return;
-    if (refuseOversizedFile(url))
-        return;
     qInfo().noquote() << QStringLiteral("Reading file ") + url.toString();
+    QByteArray bytes;
+    if (!readInput(url, &bytes))
+        return;
 
     const QSharedPointer<CTest> test = newTest();
     m_result = test;
-    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
-    GenericExcelInputReader reader(policy->openFile(url));
+    GenericExcelInputReader reader(std::exchange(bytes, QByteArray()));
     reader.setCancelFlag(&m_cancelled);
     const bool loaded = reader.load(*test);
     m_lastError = reader.lastError();

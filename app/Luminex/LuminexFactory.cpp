@@ -31,21 +31,21 @@ void LuminexFactory::extractResults(const QUrl &url)
     if (url.isEmpty() || m_cancelled)
         return;
     const QString suffix = QFileInfo(url.fileName(QUrl::FullyDecoded)).suffix().toLower();
-    if (refuseOversizedFile(url))
+    QByteArray bytes;
+    if (!readInput(url, &bytes))
         return;
 
     const QSharedPointer<CTest> test = newTest();
     m_result = test;
     test->setDataSourceName(QStringLiteral("Luminex"));
 
-    const QSharedPointer<SecurityPolicy> policy = readingPolicy();
     const QString fileName = url.fileName(QUrl::FullyDecoded);
     m_warnings.clear();
     QStringList warnings;
     bool loaded = false;
     XPonentChecksum::Result checksum = XPonentChecksum::Matches;
     if (suffix == QLatin1String("csv")) {
-        QByteArray csvBytes = policy->openFile(url);
+        QByteArray csvBytes = std::exchange(bytes, QByteArray());
         qInfo().noquote() << QStringLiteral("Reading CSV file ") + url.toString();
         // Counted first, so that the reader holds the only copy of the bytes
         // and lets it go once it has the rows.
@@ -57,7 +57,7 @@ void LuminexFactory::extractResults(const QUrl &url)
         // The box keeps the general message; the reason goes in its details.
         m_lastErrorDetails = reader.refusalReason();
     } else if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) {
-        BioPlexMultiAnalyteReader reader(policy->openFile(url), suffix == QLatin1String("xlsx"));
+        BioPlexMultiAnalyteReader reader(std::exchange(bytes, QByteArray()), suffix == QLatin1String("xlsx"));
         reader.setCancelFlag(&m_cancelled);
         loaded = reader.load(*test);
         m_lastError = reader.lastError();

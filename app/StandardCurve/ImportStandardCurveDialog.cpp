@@ -77,6 +77,7 @@ void ImportStandardCurveDialog::on_m_openRawDataFileBtn_clicked()
     // stop, but Cancel drops what it read and leaves the dialog as it was.
     QSharedPointer<CTest> read;
     QString error;
+    QString errorDetails;
     const QSharedPointer<SecurityPolicy> policy = m_test->securityPolicy();
     const QSharedPointer<CUserConfigurationFile> settings = m_userSettings;
     const BackgroundTask::Outcome outcome = BackgroundTask::forWindow(this)->run(
@@ -89,6 +90,7 @@ void ImportStandardCurveDialog::on_m_openRawDataFileBtn_clicked()
             if (read)
                 read->moveToThread(QCoreApplication::instance()->thread());
             error = importer.lastError();
+            errorDetails = importer.lastErrorDetails();
             return QString();
         });
     if (outcome != BackgroundTask::Outcome::Finished) {
@@ -101,11 +103,15 @@ void ImportStandardCurveDialog::on_m_openRawDataFileBtn_clicked()
         // ones listed, and OK would import from the earlier file.
         qDebug() << "Was not successful";
         m_ui->m_rawDataFileEdit->setText(previousName);
-        UserPrompts::instance()->warning(
-            this, tr("Error loading file"),
-            error.isEmpty()
-                ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
-                : error);
+        const QString text = error.isEmpty()
+            ? tr("The file specified doesn't seem to be valid. Please try again with a different file.")
+            : error;
+        // Why the file was refused, where the importer says.
+        if (errorDetails.isEmpty())
+            UserPrompts::instance()->warning(this, tr("Error loading file"), text);
+        else
+            UserPrompts::instance()->detailedMessage(this, QMessageBox::Warning, tr("Error loading file"), text,
+                                                     errorDetails);
         return;
     }
 

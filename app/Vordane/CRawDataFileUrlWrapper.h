@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSharedPointer>
+#include <QString>
 #include <QUrl>
 
 class CRawDataBinaryFile;
@@ -15,8 +16,12 @@ public:
 
     // True when the file ends up open for reading.
     bool open(CRawDataBinaryFile &file);
+    // Why the last open refused the file for what it is (not a regular
+    // file), for the user; empty otherwise.
+    QString refusalReason() const;
 
 private:
     QSharedPointer<SecurityPolicy> m_policy;
     QUrl m_url;
+    QString m_refusalReason;
 };

@@ -10,7 +10,6 @@
 #include "SecurityPolicy.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 VordaneFactory::VordaneFactory(QObject *parent)
     : ResultsFactory(parent)
@@ -60,7 +59,12 @@ void VordaneFactory::extractRawData(const QUrl &url)
 {
     CRawDataFileUrlWrapper wrapper(url, m_securityPolicy);
     CRawDataBinaryFile file;
-    if (wrapper.open(file)) {
+    if (!wrapper.open(file)) {
+        m_lastErrorDetails = wrapper.refusalReason();
+        if (!m_lastErrorDetails.isEmpty())
+            qWarning().noquote() << QStringLiteral("Refusing %1: %2").arg(url.toString(QUrl::PreferLocalFile),
+                                                                          m_lastErrorDetails);
+    } else {
         const QString templateText = DxdRawDataAnalyzer::extractTemplateString(file);
         if (!templateText.isEmpty()) {
             m_result = newTest();
@@ -95,13 +99,13 @@ CTest *VordaneFactory::readResultOrTemplateFile(const QUrl &url, bool isTemplate
     if (url.isEmpty())
         return nullptr;
     qInfo().noquote() << QStringLiteral("Opening file ") + url.toString();
-    // The policy reads the whole file: a local file past the bound is not
-    // read at all.
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).size() > MAX_DOCUMENT_FILE_SIZE) {
+    // The policy reads the whole file, and refuses what is not a regular
+    // file or is past the import bound.
+    QByteArray bytes;
+    if (m_securityPolicy && !readInput(url, &bytes)) {
         qCritical().noquote() << QStringLiteral("Could not load test from file ") + url.toString();
         return nullptr;
     }
-    const QByteArray bytes = m_securityPolicy ? m_securityPolicy->openFile(url) : QByteArray();
     CTestXmlByteArrayReader reader(bytes, plain);
     auto *test = new CTest(m_securityPolicy, m_instrumentConfigurationFile, m_userConfigurationFile, isTemplate);
     addDefaultAnalyte(*test);

@@ -18,9 +18,6 @@ class VordaneFactory : public ResultsFactory
     Q_OBJECT
 
 public:
-    // Templates and results files larger than this are refused unread.
-    static constexpr qint64 MAX_DOCUMENT_FILE_SIZE = 256LL * 1024 * 1024;
-
     explicit VordaneFactory(QObject *parent = nullptr);
 
     void extractResults(const QUrl &url) override;

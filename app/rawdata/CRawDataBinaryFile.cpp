@@ -1,6 +1,7 @@
 #include "CRawDataBinaryFile.h"
 
 #include "BoundedInflate.h"
+#include "InputFile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -36,6 +37,7 @@ void CRawDataBinaryFile::prepare(QDataStream &stream) const
 bool CRawDataBinaryFile::open(const QString &path, int mode)
 {
     close();
+    m_refusalReason.clear();
     m_fileName = path;
     m_mode = mode;
     if (mode != Write && mode != Read && mode != Append) {
@@ -45,8 +47,13 @@ bool CRawDataBinaryFile::open(const QString &path, int mode)
     }
     m_file = QSharedPointer<QFile>::create(path);
     if (mode == Read) {
-        if (!m_file->exists() || !m_file->open(QIODevice::ReadOnly)) {
+        // A device or a pipe would feed the reader without end or hold the
+        // open: only a regular file is read.
+        const InputFile::Result opened = InputFile::open(*m_file);
+        if (!opened.isRead()) {
             close();
+            if (opened.refused())
+                m_refusalReason = opened.reason;
             m_lastError = NotReadable;
             return false;
         }
@@ -111,6 +118,11 @@ int CRawDataBinaryFile::getErrorForStatusCode(int status) const
 QString CRawDataBinaryFile::fileName() const
 {
     return m_fileName;
+}
+
+QString CRawDataBinaryFile::refusalReason() const
+{
+    return m_refusalReason;
 }
 
 bool CRawDataBinaryFile::readableState()

@@ -58,6 +58,9 @@ public:
     int lastError() const;
     int getErrorForStatusCode(int status) const;
     QString fileName() const;
+    // Why the last open for reading refused the file for what it is (not a
+    // regular file), for the user; empty otherwise. Its code is NotReadable.
+    QString refusalReason() const;
 
     bool readHeader(QStringList &lines);
     bool getHeader(QStringList &lines);
@@ -109,4 +112,5 @@ private:
     QStringList m_headerLines;
     qint64 m_firstResultPosition = 0;
     int m_lastError = NoError;
+    QString m_refusalReason;
 };

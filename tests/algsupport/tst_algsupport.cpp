@@ -1,7 +1,9 @@
 #include "AlgConfig.h"
 #include "AlgLogger.h"
+#include "ConfigSignature.h"
 #include "StatSummary.h"
 #include "Utils.h"
+#include "SpecialFiles.h"
 #include "testsupport.h"
 #include "BuildPaths.h"
 
@@ -201,6 +203,8 @@ private slots:
     void signaturePathRule();
     void loadFailures_data();
     void loadFailures();
+    void notRegularFileRefused_data();
+    void notRegularFileRefused();
     void secondPathIgnored();
     void failedLoadThenRetry();
     void strayObjectKeepsSingleton();
@@ -361,6 +365,65 @@ void tst_Algsupport::loadFailures()
     QVERIFY(!AlgConfig::GetAlgConfig(config));
     QVERIFY(err.finish().isEmpty());
     QVERIFY(!AlgConfig::GetAlgConfig());
+}
+
+void tst_Algsupport::notRegularFileRefused_data()
+{
+    QTest::addColumn<QString>("broken"); // "config" or "sig"
+    QTest::addColumn<QString>("kind");   // what stands in its place, or its size
+    QTest::addColumn<QByteArray>("why");  // the stderr line's reason, empty when it loads
+
+    QTest::newRow("config is a named pipe") << "config" << "pipe" << QByteArray("not a regular file");
+    QTest::newRow("config is a link to /dev/zero") << "config" << "zero" << QByteArray("not a regular file");
+    QTest::newRow("config is a folder") << "config" << "folder" << QByteArray("not a regular file");
+    QTest::newRow("signature is a named pipe") << "sig" << "pipe" << QByteArray("not a regular file");
+    QTest::newRow("signature is a link to /dev/zero") << "sig" << "zero" << QByteArray("not a regular file");
+    const qint64 bound = ConfigSignature::MAX_FILE_BYTES;
+    QTest::newRow("config at the bound") << "config" << QString::number(bound) << QByteArray();
+    QTest::newRow("config one byte over")
+        << "config" << QString::number(bound + 1) << "more than " + QByteArray::number(bound) + " bytes";
+}
+
+// The configuration and its signature are read only from regular files, up
+// to the bound: a named pipe without a writer fails the load at once, a
+// device is not read, and the reason goes to standard error.
+void tst_Algsupport::notRegularFileRefused()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, why);
+
+    QTemporaryDir dir;
+    const QString config = QDir(dir.path()).filePath("special.json");
+    const QString sig = QDir(dir.path()).filePath("special.sig");
+    QByteArray text = readBytes(fixture("minimal.json"));
+    bool sized = false;
+    const qint64 size = kind.toLongLong(&sized);
+    if (sized)
+        text += QByteArray(size - text.size(), ' ');
+    const QString special = broken == QLatin1String("config") ? config : sig;
+    if (broken != QLatin1String("config") || sized)
+        QVERIFY(writeBytes(config, text));
+    if (broken != QLatin1String("sig"))
+        QVERIFY(writeBytes(sig, saltedMd5Hex(text)));
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(TestSupport::makeNamedPipe(special));
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(TestSupport::makeLink(special, QStringLiteral("/dev/zero")));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(special));
+
+    TestSupport::StreamCapture err(stderr);
+    AlgConfig *loaded = AlgConfig::GetAlgConfig(config);
+    const QByteArray message = err.finish();
+    QCOMPARE(loaded != nullptr, why.isEmpty());
+    if (why.isEmpty()) {
+        QVERIFY(message.isEmpty());
+        QCOMPARE(loaded->CurveFittingMaxIters, 2000);
+        return;
+    }
+    const QByteArray file = broken == QLatin1String("config") ? "config file" : "config signature file";
+    QCOMPARE(message, "Failed to read " + file + ": " + QFile::encodeName(special) + ": " + why + "\n");
 }
 
 void tst_Algsupport::secondPathIgnored()

@@ -12,6 +12,7 @@
 #include "GenericMetaTypes.h"
 #include "NumberFormatter.h"
 #include "QuorinResources.h"
+#include "SpecialFiles.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 
@@ -270,6 +272,10 @@ private slots:
     void dateTimeText();
     void loadFailures_data();
     void loadFailures();
+
+private:
+    // Names that stand for no regular file.
+    QTemporaryDir m_special;
 };
 
 void tst_AnalysisData::initTestCase()
@@ -1491,6 +1497,20 @@ void tst_AnalysisData::loadFailures_data()
                                    << "^Number format file is not a JSON object: .*top_level_array\\.json$";
     QTest::newRow("a folder") << TestSupport::testDataPath(QStringLiteral("/analysisdata"))
                               << "^(Couldn't open number format file at|Error parsing number format file).*$";
+    // Neither holds the load: the pipe has no writer, the device no end.
+    const QString pipe = m_special.filePath(QStringLiteral("rules-pipe.json"));
+    if (!QFile::exists(pipe))
+        QVERIFY(TestSupport::makeNamedPipe(pipe));
+    QTest::newRow("a named pipe") << pipe
+                                  << "^Couldn't open number format file at " + QRegularExpression::escape(pipe)
+            + ": The file is not a regular file: it is a named pipe\\.$";
+    const QString device = m_special.filePath(QStringLiteral("rules-zero.json"));
+    if (!QFile::exists(device))
+        QVERIFY(TestSupport::makeLink(device, QStringLiteral("/dev/zero")));
+    QTest::newRow("a link to /dev/zero")
+        << device
+        << "^Couldn't open number format file at " + QRegularExpression::escape(device)
+            + ": The file is not a regular file: it is a character device\\.$";
 }
 
 void tst_AnalysisData::loadFailures()

@@ -3,7 +3,9 @@
 #include "CUserConfigurationFile.h"
 #include "ColumnSetting.h"
 #include "FlagDataRule.h"
+#include "InputFile.h"
 #include "SettingsSandbox.h"
+#include "SpecialFiles.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -20,6 +22,7 @@
 #include <limits>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestSupport::SettingsSandbox;
@@ -106,6 +109,11 @@ private slots:
     void failedSaveReturnsFalse_data();
     void failedSaveReturnsFalse();
     void userWriteIgnoresMachineWideFile();
+    void notRegularFileRefused_data();
+    void notRegularFileRefused();
+    void fileBound_data();
+    void fileBound();
+    void userSettingsLeaveMachineWidePipe();
 
     // Per-user settings
     void userDefaultsWithoutFile();
@@ -445,6 +453,113 @@ void tst_Configuration::failedSaveReturnsFalse()
         QCOMPARE(static_cast<CUserConfigurationFile *>(config.get())->showIconText(), false);
     if (readOnlyFolder)
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void tst_Configuration::notRegularFileRefused_data()
+{
+    QTest::addColumn<bool>("systemScope");
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    const QString pipe = QStringLiteral("The file is not a regular file: it is a named pipe.");
+    const QString device = QStringLiteral("The file is not a regular file: it is a character device.");
+    QTest::newRow("user settings, named pipe") << false << true << pipe;
+    QTest::newRow("user settings, zero device") << false << false << device;
+    QTest::newRow("application settings, named pipe") << true << true << pipe;
+    QTest::newRow("application settings, zero device") << true << false << device;
+}
+
+// A settings file that is a named pipe nobody writes or a device that never
+// ends is neither opened for reading (the object is made without waiting)
+// nor written: the settings keep their defaults, the save says it failed,
+// and the name still stands for what it stood for. The device is one of the
+// test's own, never a link to the system's: a save that went through would
+// replace the system's /dev/zero.
+void tst_Configuration::notRegularFileRefused()
+{
+    QFETCH(bool, systemScope);
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    const QSettings::Scope scope = systemScope ? QSettings::SystemScope : QSettings::UserScope;
+    const QString path = m_sandbox->filePath(scope);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (pipe)
+        QVERIFY(TestSupport::makeNamedPipe(path));
+    else if (!TestSupport::makeZeroDevice(path))
+        QSKIP("This process may not make a device of its own");
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Refusing the settings file .*" + QRegularExpression::escape(reason)));
+    std::unique_ptr<CConfigurationFile> config;
+    if (systemScope) {
+        auto instrument = std::make_unique<CInstrumentConfigurationFile>();
+        instrument->readSettings();
+        QCOMPARE(instrument->instrumentExists(), QStringLiteral("false"));
+        QString yes = QStringLiteral("true");
+        instrument->setInstrumentExists(yes);
+        config = std::move(instrument);
+    } else {
+        auto user = std::make_unique<CUserConfigurationFile>();
+        user->readSettings();
+        QCOMPARE(user->showIconText(), true);
+        user->setShowIconText(false);
+        config = std::move(user);
+    }
+    QCOMPARE(config->getFileName(), path);
+    QCOMPARE(config->refusalReason(), reason);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not synchronise the settings file"));
+    QVERIFY(!config->writeSettings(QString()));
+    config.reset();
+
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(pipe ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+}
+
+void tst_Configuration::fileBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    const qint64 bound = InputFile::MAX_SETTINGS_FILE_SIZE;
+    QTest::newRow("at the bound") << bound << true;
+    QTest::newRow("one byte over") << bound + 1 << false;
+}
+
+// A settings file is read up to the bound of settings files, both sides.
+void tst_Configuration::fileBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QByteArray ini("[General]\nShowIconText=false\n;");
+    ini += QByteArray(size - ini.size() - 1, 'x') + '\n';
+    QCOMPARE(ini.size(), size);
+    QVERIFY(writeIni(m_sandbox->filePath(QSettings::UserScope), ini));
+
+    if (!read)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Refusing the settings file "));
+    CUserConfigurationFile user;
+    user.readSettings();
+    QCOMPARE(user.showIconText(), !read);
+    QCOMPARE(user.refusalReason(),
+             read ? QString()
+                  : QStringLiteral("The file has %1 bytes; an input file may have at most %2.")
+                        .arg(size)
+                        .arg(InputFile::MAX_SETTINGS_FILE_SIZE));
+}
+
+// The user's settings read the user's file alone: a named pipe in the
+// machine-wide file's place is not opened (and does not hold the start).
+void tst_Configuration::userSettingsLeaveMachineWidePipe()
+{
+    const QString machineWide = m_sandbox->filePath(QSettings::SystemScope);
+    QVERIFY(QDir().mkpath(QFileInfo(machineWide).path()));
+    QVERIFY(TestSupport::makeNamedPipe(machineWide));
+    CUserConfigurationFile user;
+    user.readSettings();
+    QCOMPARE(user.refusalReason(), QString());
+    user.setShowIconText(false);
+    QVERIFY(user.writeSettings(QString()));
+    QSettings written(m_sandbox->filePath(QSettings::UserScope), QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("ShowIconText")).toBool(), false);
 }
 
 // A user's settings are written to the user's file alone: a machine-wide

@@ -12,6 +12,7 @@
 #include "ImportStandardCurveDialog.h"
 #include "QAuditTrail.h"
 #include "ScriptedPrompts.h"
+#include "SpecialFiles.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 
@@ -21,7 +22,9 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
@@ -184,6 +187,8 @@ private slots:
     void noCommonMarker();
     void unreadableFile_data();
     void unreadableFile();
+    void notRegularFileRefused_data();
+    void notRegularFileRefused();
     void cancelledChoice();
     void readAsLongWork_data();
     void readAsLongWork();
@@ -396,6 +401,52 @@ void tst_ImportCurveDialog::unreadableFile()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.getAddedExternalNames(), QList<QString>{QStringLiteral("Ext: S2")});
     }
+}
+
+void tst_ImportCurveDialog::notRegularFileRefused_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << true << "The file is not a regular file: it is a named pipe.";
+    QTest::newRow("link to /dev/zero") << false << "The file is not a regular file: it is a character device.";
+}
+
+// A results file chosen from disk that is a named pipe nobody writes or a
+// link to a device: the read returns at once, the box says why in its
+// details, and the dialog stays as it was.
+void tst_ImportCurveDialog::notRegularFileRefused()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+
+    ImportScene scene;
+    auto policy = scene.environment.policy();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("source.quorin"));
+    QVERIFY(pipe ? TestSupport::makeNamedPipe(path) : TestSupport::makeLink(path, QStringLiteral("/dev/zero")));
+    policy->setReadsDisk(true);
+
+    ImportStandardCurveDialog dialog(scene.test);
+    const DialogParts parts(dialog);
+    const QString fieldBefore = parts.field->text();
+    TestSupport::ScriptedPrompts prompts;
+    prompts.answerMessage(QMessageBox::Ok);
+    policy->setOpenFileAnswer(QUrl::fromLocalFile(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing .*source\\.quorin: ")));
+    parts.browse->click();
+    policy->setReadsDisk(false);
+
+    const QList<TestSupport::ScriptedPrompts::Request> boxes =
+        prompts.requestsOf(TestSupport::ScriptedPrompts::Kind::Message);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Error loading file"));
+    QCOMPARE(boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.first().text,
+             QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file."));
+    QCOMPARE(boxes.first().detailedText, reason);
+    QCOMPARE(parts.field->text(), fieldBefore);
+    QVERIFY(!parts.ok->isEnabled());
 }
 
 void tst_ImportCurveDialog::cancelledChoice()

@@ -6,6 +6,7 @@
 
 #include "CNoSecurityPolicy.h"
 #include "FileSizeLimit.h"
+#include "SpecialFiles.h"
 #include "StickyFolderLink.h"
 
 #include "BioPlexMultiAnalyteReader.h"
@@ -183,6 +184,8 @@ private slots:
     void markupFileNameIsPlainText();
     void defaultBoxesArePlainText();
     void nothingReadKeepsTheTest();
+    void notRegularFileRefused_data();
+    void notRegularFileRefused();
     void failuresByRoute_data();
     void failuresByRoute();
     void drops_data();
@@ -847,6 +850,80 @@ void tst_MainWindow::nothingReadKeepsTheTest()
     QCOMPARE(child<QTabWidget>(*window, "m_analysisWorkspace")->count(), tabs);
     QVERIFY(window->userConfiguration()->getRecentlyOpenedFiles().contains(results));
     QVERIFY(!window->userConfiguration()->getRecentlyOpenedFiles().contains(export_));
+}
+
+void tst_MainWindow::notRegularFileRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("kind");
+
+    const QString device = QStringLiteral("a character device");
+    const QString pipe = QStringLiteral("a named pipe");
+    QTest::newRow("/dev/zero as .csv") << "data.csv" << false << "open" << device;
+    QTest::newRow("/dev/zero as .csv, command line") << "data.csv" << false << "command line" << device;
+    QTest::newRow("/dev/zero as .csv, dropped") << "data.csv" << false << "drop" << device;
+    QTest::newRow("/dev/zero as .quorin") << "x.quorin" << false << "open" << device;
+    QTest::newRow("/dev/zero as .xlsx") << "x.xlsx" << false << "open" << device;
+    QTest::newRow("/dev/zero as .dxr") << "x.dxr" << false << "open" << device;
+    QTest::newRow("/dev/zero as .dxd") << "x.dxd" << false << "open" << device;
+    QTest::newRow("named pipe as .csv") << "data.csv" << true << "open" << pipe;
+    QTest::newRow("named pipe as .quorin") << "x.quorin" << true << "open" << pipe;
+    QTest::newRow("named pipe as .xlsx") << "x.xlsx" << true << "open" << pipe;
+    QTest::newRow("named pipe as .dxd") << "x.dxd" << true << "open" << pipe;
+}
+
+// A name that is no regular file, under a suffix the window opens, by any
+// route: a link to /dev/zero (which never ends, and reports no size) or a
+// named pipe that nobody writes. The window refuses it with the reason in
+// the box's details, having read next to nothing; the pipe's open returns
+// without a writer, or this test would never end.
+void tst_MainWindow::notRegularFileRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, pipe);
+    QFETCH(QString, route);
+    QFETCH(QString, kind);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(name);
+    QVERIFY(pipe ? TestSupport::makeNamedPipe(path) : TestSupport::makeLink(path, QStringLiteral("/dev/zero")));
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QSharedPointer<SecurityPolicy> files(new CNoSecurityPolicy);
+
+    ScriptedPrompts prompts;
+    if (name.endsWith(QLatin1String(".xlsx")))
+        prompts.answerExec([](QDialog *dialog) { dialog->accept(); });
+    prompts.answerMessage(QMessageBox::Ok);
+    const qint64 before = TestSupport::bytesReadByProcess();
+    std::unique_ptr<MainWorkspace> window;
+    if (route == QLatin1String("command line")) {
+        window = std::make_unique<MainWorkspace>(files, path);
+    } else {
+        window = std::make_unique<MainWorkspace>(files, QString());
+        if (route == QLatin1String("drop"))
+            QVERIFY(sendDrop(*window, {url}));
+        else
+            QVERIFY(window->openFile(url));
+    }
+    const qint64 after = TestSupport::bytesReadByProcess();
+
+    QVERIFY(!window->test());
+    const QList<ScriptedPrompts::Request> boxes = prompts.requestsOf(ScriptedPrompts::Kind::Message);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Error loading file"));
+    QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes.first().text,
+             QStringLiteral("The file specified doesn't seem to be valid. Please try again with a different file."));
+    QCOMPARE(boxes.first().detailedText, QStringLiteral("The file is not a regular file: it is %1.").arg(kind));
+    QVERIFY(!window->userConfiguration()->getRecentlyOpenedFiles().contains(url));
+    // Counted by the system, all threads together: the window's own start
+    // reads its settings and configuration (kilobytes), an endless read or
+    // the import bound's 256 MiB would show.
+    if (before >= 0)
+        QVERIFY2(after - before < 1024 * 1024, qPrintable(QString::number(after - before)));
 }
 
 void tst_MainWindow::failuresByRoute_data()

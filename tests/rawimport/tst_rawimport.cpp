@@ -14,6 +14,7 @@
 #include "CTest.h"
 #include "CTestXmlStringReader.h"
 #include "CUserConfigurationFile.h"
+#include "SpecialFiles.h"
 #include "SyntheticDxd.h"
 #include "TestEnvironment.h"
 #include "testsupport.h"
@@ -170,6 +171,7 @@ private slots:
     void factorySuffixes_data();
     void factorySuffixes();
     void factoryThroughPolicy();
+    void factoryThroughPolicyRefusesPipe();
     void factoryDocuments_data();
     void factoryDocuments();
     void factoryRefusesTemplateTrouble_data();
@@ -722,6 +724,24 @@ void tst_RawImport::factoryThroughPolicy()
     QCOMPARE(importer->result()->dataFilePath(), url.toString());
     const CPlateData *plate = importer->result()->plateList()->at(0);
     QCOMPARE(plate->wellAt(plate->wellLocationAt(3)).getRunStatus(), CWellData::RunWithResults);
+}
+
+// The policy's local copy of a raw-data file is opened as every input is:
+// a named pipe in its place does not hold the open, and the refusal says why.
+void tst_RawImport::factoryThroughPolicyRefusesPipe()
+{
+    const QString path = tempPath(QStringLiteral("vault_pipe.dxd"));
+    QVERIFY(TestSupport::makeNamedPipe(path));
+    VordaneFactory *importer = factory();
+    const auto policy = QSharedPointer<LocalCopyPolicy>::create(path);
+    importer->setSecurityPolicy(policy);
+    const QUrl url(QStringLiteral("vault://store/run.dxd"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing vault://store/run\\.dxd: ")));
+    importer->extractResults(url);
+    QCOMPARE(policy->requested, QList<QUrl>{url});
+    QVERIFY(!importer->result());
+    QCOMPARE(importer->lastError(), QString());
+    QCOMPARE(importer->lastErrorDetails(), QStringLiteral("The file is not a regular file: it is a named pipe."));
 }
 
 void tst_RawImport::factoryDocuments_data()

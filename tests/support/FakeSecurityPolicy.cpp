@@ -216,7 +216,7 @@ int FakeSecurityPolicy::lockScreenTimeoutMinutes() const
 
 bool FakeSecurityPolicy::exists(const QUrl &url)
 {
-    return m_files.contains(url);
+    return m_readsDisk ? CNoSecurityPolicy::exists(url) : m_files.contains(url);
 }
 
 QUrl FakeSecurityPolicy::getSaveFileUrl(QWidget *, const QString &caption, const QUrl &dir, const QString &filter)
@@ -254,7 +254,17 @@ bool FakeSecurityPolicy::copyFile(const QUrl &url, QFile *source)
 
 QByteArray FakeSecurityPolicy::openFile(const QUrl &url)
 {
-    return m_files.value(url);
+    return m_readsDisk ? CNoSecurityPolicy::openFile(url) : m_files.value(url);
+}
+
+QString FakeSecurityPolicy::openFileError() const
+{
+    return m_readsDisk ? CNoSecurityPolicy::openFileError() : QString();
+}
+
+void FakeSecurityPolicy::setReadsDisk(bool readsDisk)
+{
+    m_readsDisk = readsDisk;
 }
 
 bool FakeSecurityPolicy::signFile(const QString &username, const QString &password, const QString &testName,

@@ -47,6 +47,10 @@ public:
     FakeSecurityPolicy();
     ~FakeSecurityPolicy() override;
 
+    // While on, files are read from the disk as the no-security policy
+    // reads them (exists, openFile and its refusals), not from memory.
+    void setReadsDisk(bool readsDisk);
+
     void setFile(const QUrl &url, const QByteArray &bytes);
     QByteArray file(const QUrl &url) const;
     bool hasFile(const QUrl &url) const;
@@ -108,11 +112,14 @@ public:
     bool saveFile(const QUrl &url, const QByteArray &content) override;
     bool copyFile(const QUrl &url, QFile *source) override;
     QByteArray openFile(const QUrl &url) override;
+    // Files in memory are never refused.
+    QString openFileError() const override;
     bool signFile(const QString &username, const QString &password, const QString &testName,
                   const QString &reason) override;
 
 private:
     QHash<QUrl, QByteArray> m_files;
+    bool m_readsDisk = false;
     QUrl m_saveFileAnswer;
     QList<QUrl> m_queuedSaveAnswers;
     QUrl m_openFileAnswer;

@@ -177,7 +177,10 @@ QString findLogBelow(const QString &folder, const QString &excludedSuffix)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.contains(QLatin1String("/Logs/")) && (excludedSuffix.isEmpty() || !path.endsWith(excludedSuffix)))
+        // Judged below folder: the temporary folder itself may lie in a
+        // folder named "Logs".
+        const QStringList folders = QFileInfo(QDir(folder).relativeFilePath(path)).path().split(QLatin1Char('/'));
+        if (folders.contains(QLatin1String("Logs")) && (excludedSuffix.isEmpty() || !path.endsWith(excludedSuffix)))
             found = path;
     }
     return found;

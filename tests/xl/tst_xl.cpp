@@ -289,7 +289,10 @@ void tst_Xl::readsXlsAsXlrdDoes_data()
     QStringList paths;
     while (files.hasNext()) {
         const QString path = files.next();
-        if (!path.contains(QStringLiteral("/hostile/")))
+        // Judged below the data folder: the checkout itself may lie in a
+        // folder of that name.
+        const QStringList folders = QFileInfo(data.relativeFilePath(path)).path().split(QLatin1Char('/'));
+        if (!folders.contains(QStringLiteral("hostile")))
             paths.append(path);
     }
     const QDir seeds(BuildPaths::sourcePath(QStringLiteral("tests/fuzz/corpus/xls_reader")));
