@@ -4,7 +4,8 @@ and the importer fixtures of tests/data/workbooks with what each must give.
 
 Run by hand (needs python3-openpyxl and python3-xlwt), with "xl", "hostile-xls"
 (the .xls files that attack the .xls library alone), "workbooks", "limits"
-(the workbooks at and past the cells a reader keeps; zip packages only) or
+(the workbooks at and past the cells a reader keeps; zip packages only),
+"bound-seeds" and "number-seeds" (fuzz seeds; zip packages only) or
 nothing (all); the outputs are committed. Workbooks come from openpyxl and xlwt, and from packages written
 here part by part where a feature must be exact (rich and inline text, cached
 formula values, cells without references, style-only cells) or damaged on
@@ -696,6 +697,25 @@ def bound_seeds():
             f.write(data)
 
 
+def number_seeds():
+    """A seed of the .xlsx fuzzers and the workbook importers: a generic input
+    workbook whose grid holds numbers at the ends of what a double holds, and
+    past them, as a spreadsheet may write them."""
+    corpus = os.path.join(DATA, "..", "fuzz", "corpus", "xlsx_reader")
+    extremes = ["1.7976931348623157E+308", "-1.7976931348623157E+308", "1E+308", "4.9406564584124654E-324",
+                "2.2250738585072014E-308", "1E+309", "1E-330"]
+    rows = []
+    for r in range(8):
+        cells = "".join("<c><v>%s</v></c>" % (extremes[(r * 12 + c) % len(extremes)] if c < 4 else repr(r * 100 + c + 0.25))
+                        for c in range(12))
+        rows.append("<row>%s</row>" % cells)
+    sheets = [("Instructions", sheet_rows_xml([["Fill in the sheets that follow."]])),
+              ("Test Info", sheet_rows_xml([["Key", "Value"], ["Executed By", "Dana Whitlow"]])),
+              ("IL-6", "".join(rows))]
+    with open(os.path.join(corpus, "extreme_numbers.xlsx"), "wb") as f:
+        f.write(package(sheets))
+
+
 def importer_workbooks():
     os.makedirs(WORKBOOKS, exist_ok=True)
     bioplex_cases()
@@ -723,6 +743,8 @@ def main():
         limits()
     if which in ("bound-seeds", "all"):
         bound_seeds()
+    if which in ("number-seeds", "all"):
+        number_seeds()
     if which in ("workbooks", "all"):
         importer_workbooks()
 

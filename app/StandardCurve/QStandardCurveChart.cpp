@@ -17,27 +17,13 @@
 
 namespace {
 
-// A log axis needs 0 < min < max: without a positive value the axis spans
-// one decade, a single value gets a decade either side.
-void frame(double &minimum, double &maximum)
-{
-    const bool usable = std::isfinite(minimum) && std::isfinite(maximum) && minimum > 0 && maximum > 0
-                        && minimum <= maximum;
-    if (!usable) {
-        minimum = 1;
-        maximum = 10;
-    } else if (minimum == maximum) {
-        minimum /= 10;
-        maximum *= 10;
-    }
-}
-
 // Qt Charts does not draw a marker that sits exactly on the plot area's
 // edge, which would hide the highest standard: the x range gets 2 % of its
-// decades as a margin on either side.
+// decades as a margin on either side (counted in logarithms, so that no
+// quotient of the bounds overflows).
 void addMargin(double &minimum, double &maximum)
 {
-    const double factor = std::pow(maximum / minimum, 0.02);
+    const double factor = std::pow(10.0, 0.02 * (std::log10(maximum) - std::log10(minimum)));
     minimum /= factor;
     maximum *= factor;
 }
@@ -213,21 +199,23 @@ void QStandardCurveChart::removeAllSeries()
 
 QStandardCurveChart::Extremes QStandardCurveChart::calculateNonzeroMinMax(const QList<QPointF> &points)
 {
-    Extremes result;
-    result.minX = std::numeric_limits<double>::max();
-    result.minY = std::numeric_limits<double>::max();
+    // Each axis frames its own values, kept finite and short (ChartAxes).
+    QList<double> xs;
+    QList<double> ys;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
     for (const QPointF &point : points) {
-        const double x = point.x();
-        const double y = point.y();
-        if (y < QStandardCurveSeries::MAX_Y && y > result.maxY)
-            result.maxY = y;
-        if (y > 0 && y < result.minY)
-            result.minY = y;
-        if (x > result.maxX)
-            result.maxX = x;
-        if (x > 0 && x < result.minX)
-            result.minX = x;
+        xs.append(point.x());
+        if (point.y() < QStandardCurveSeries::MAX_Y)
+            ys.append(point.y());
     }
+    const ChartAxes::Span x = ChartAxes::framedSpan(xs);
+    const ChartAxes::Span y = ChartAxes::framedSpan(ys);
+    Extremes result;
+    result.minX = x.empty ? std::numeric_limits<double>::max() : x.lowest;
+    result.maxX = x.empty ? 0 : x.highest;
+    result.minY = y.empty ? std::numeric_limits<double>::max() : y.lowest;
+    result.maxY = y.empty ? 0 : y.highest;
     return result;
 }
 
@@ -263,15 +251,18 @@ void QStandardCurveChart::createDefaultAxes()
         ChartAxes::removeAll(*this);
         QChart::createDefaultAxes();
     } else {
+        // The extremes lie within the bounds, so widening them stays finite;
+        // framing brings the widened range back within the bounds.
         Extremes extremes = calculateNonzeroMinMax();
         const double factor = m_logBase / m_rangeDivisor;
         double minY = extremes.minY / factor;
         double maxY = extremes.maxY * factor;
         double minX = extremes.minX;
         double maxX = extremes.maxX;
-        frame(minX, maxX);
+        ChartAxes::frame(minX, maxX);
         addMargin(minX, maxX);
-        frame(minY, maxY);
+        ChartAxes::frame(minX, maxX);
+        ChartAxes::frame(minY, maxY);
 
         // The pair of the last rebuild when there is one. Ranged before any
         // series is attached: every attachment lays the series' markers out

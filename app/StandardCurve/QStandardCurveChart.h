@@ -26,7 +26,9 @@ class QStandardCurveChart : public QChart
 
 public:
     // The extremes the axes are framed on: largest and smallest positive x
-    // and y, y below QStandardCurveSeries::MAX_Y.
+    // and y, y below QStandardCurveSeries::MAX_Y, each within the bounds and
+    // the span of ChartAxes. Without such a value the largest is 0 and the
+    // smallest the largest double.
     struct Extremes
     {
         double maxX = 0;

@@ -1,5 +1,6 @@
 #include "QStandardCurveChartView.h"
 
+#include "ChartAxes.h"
 #include "QStandardCurveChart.h"
 
 #include <QKeyEvent>
@@ -14,9 +15,17 @@ const double QStandardCurveChartView::DY = 10.0;
 
 namespace {
 
+// Far off the plot area (a marker off the chart, a deep zoom) a position
+// may pass what an int holds: it stays within a pixel range no view reaches.
+int roundedPixel(double value)
+{
+    constexpr double FAR = 1 << 28;
+    return int(std::round(value > -FAR ? (value < FAR ? value : FAR) : -FAR));
+}
+
 QPoint rounded(const QPointF &point)
 {
-    return QPoint(int(std::round(point.x())), int(std::round(point.y())));
+    return QPoint(roundedPixel(point.x()), roundedPixel(point.y()));
 }
 
 QRectF inclusive(const QRect &rect)
@@ -60,6 +69,9 @@ QRect QStandardCurveChartView::findBoundingRectangle(const QList<QPointF> &point
     if (!shown)
         return QRect();
     const QStandardCurveChart::Extremes extremes = QStandardCurveChart::calculateNonzeroMinMax(points);
+    // No point the axes can frame: no rectangle.
+    if (extremes.maxX <= 0 || extremes.maxY <= 0)
+        return QRect();
     const QPoint first = rounded(shown->mapToPosition(QPointF(extremes.minX, extremes.maxY)));
     const QPoint second = rounded(shown->mapToPosition(QPointF(extremes.maxX, extremes.minY)));
     return QRect(QPoint(first.x() - 10, first.y() - 10), QPoint(second.x() + 10, second.y() + 10));
@@ -70,15 +82,25 @@ void QStandardCurveChartView::zoomIn(const QRect &rect)
     QStandardCurveChart *shown = chart();
     if (!shown || !shown->hasPoints())
         return;
+    // A frame reaching far past the plot area (around a selected marker that
+    // lies off the chart) would take the axes past what they can show: such
+    // a zoom keeps to the plot area.
+    const auto zoomInto = [shown](QRectF area) {
+        if (!ChartAxes::canShow(*shown, area))
+            area = area.intersected(shown->plotArea());
+        if (!area.isEmpty())
+            shown->zoomIn(area);
+    };
     if (!rect.isValid()) {
         const QList<QPointF> selected = shown->selectedPoints();
-        if (!selected.isEmpty())
-            shown->zoomIn(inclusive(findBoundingRectangle(selected)));
+        const QRect frame = selected.isEmpty() ? QRect() : findBoundingRectangle(selected);
+        if (frame.isValid())
+            zoomInto(inclusive(frame));
         else
             shown->zoomIn();
         return;
     }
-    shown->zoomIn(inclusive(rect));
+    zoomInto(inclusive(rect));
 }
 
 void QStandardCurveChartView::zoomOut()
@@ -140,20 +162,26 @@ void QStandardCurveChartView::keyPressEvent(QKeyEvent *event)
     QStandardCurveChart *shown = chart();
     if (!shown || !shown->isZoomed())
         return;
+    double dx = 0;
+    double dy = 0;
     switch (event->key()) {
     case Qt::Key_Left:
-        shown->scroll(-DX, 0);
+        dx = -DX;
         break;
     case Qt::Key_Right:
-        shown->scroll(DX, 0);
+        dx = DX;
         break;
     case Qt::Key_Up:
-        shown->scroll(0, DY);
+        dy = DY;
         break;
     case Qt::Key_Down:
-        shown->scroll(0, -DY);
+        dy = -DY;
         break;
     default:
-        break;
+        return;
     }
+    // Scrolling stops where the axes would pass what they can show; a
+    // positive dy scrolls up, to pixels above the plot area.
+    if (ChartAxes::canShow(*shown, shown->plotArea().translated(dx, -dy)))
+        shown->scroll(dx, dy);
 }

@@ -28,7 +28,8 @@ public:
     // Null when the shown chart is not a standard-curve chart.
     QStandardCurveChart *chart() const;
     // The pixel rectangle framing the points (data coordinates), 10 pixels
-    // wider on every side.
+    // wider on every side; an empty one when the axes can frame none of
+    // them (QStandardCurveChart::calculateNonzeroMinMax).
     QRect findBoundingRectangle(const QList<QPointF> &points) const;
 
 public slots:

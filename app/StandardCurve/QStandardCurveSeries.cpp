@@ -160,8 +160,10 @@ SampleGroupSeries *QStandardCurveSeries::createSampleGroupSeries(const QString &
             const ConcentrationEstimate estimate = adapter->estimateConcentration(well, curveId, m_analyteId, false);
             x = estimate.valid ? estimate.value : 0;
         }
-        // Non-positive or missing coordinates have no place on log axes.
-        if (x > 0 && y > 0)
+        // Non-positive or missing coordinates have no place on log axes; an
+        // infinite one Qt's series would drop by itself, leaving the wells
+        // after it on the wrong markers.
+        if (x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y))
             series->appendPoint(QPointF(x, y), location, well.sampleID(), well.isOutlier(m_analyteId));
     }
     return series;
@@ -221,7 +223,7 @@ void QStandardCurveSeries::drawLloqLineOnChart(QChart *chart)
 {
     m_lloqLine->clear();
     const double lloq = m_standardCurve.lloq();
-    if (!chart || !(lloq > 0))
+    if (!chart || !(lloq > 0) || !std::isfinite(lloq))
         return;
     const QList<QAbstractAxis *> vertical = chart->axes(Qt::Vertical);
     QAbstractAxis *axis = vertical.isEmpty() ? nullptr : vertical.last();

@@ -18,26 +18,6 @@
 #include <QLogValueAxis>
 #include <QPainter>
 
-#include <cmath>
-
-namespace {
-
-// A logarithmic axis needs 0 < lower < upper: bounds without a positive
-// value span one decade, a single value a decade either side.
-void frame(double &lower, double &upper)
-{
-    const bool usable = std::isfinite(lower) && std::isfinite(upper) && lower > 0 && upper > 0 && lower <= upper;
-    if (!usable) {
-        lower = 1;
-        upper = 10;
-    } else if (lower == upper) {
-        lower /= 10;
-        upper *= 10;
-    }
-}
-
-} // namespace
-
 MultiAnalyteCurveWidget::MultiAnalyteCurveWidget(int experimentId, QSharedPointer<CTest> test, QWidget *parent)
     : QWidget(parent)
     , m_test(std::move(test))
@@ -160,8 +140,8 @@ void MultiAnalyteCurveWidget::createAxes(QChart *chart, const CCurveFit::FitOpti
         ChartAxes::removeAll(*chart);
         chart->createDefaultAxes();
     } else {
-        frame(lowerX, upperX);
-        frame(lowerY, upperY);
+        ChartAxes::frame(lowerX, upperX);
+        ChartAxes::frame(lowerY, upperY);
         // The chart's pair from its last curve when there is one.
         const ChartAxes::LogPair pair = ChartAxes::logPair(*chart);
         QLogValueAxis *xAxis = pair.x;

@@ -51,11 +51,13 @@ public:
     // Replaces the chart's axes: the chart's own linear axes for a straight
     // line, else logarithmic axes on the bounds, every series stripped of
     // the points a logarithmic axis cannot show. Bounds a logarithmic axis
-    // cannot take (none positive, lower above upper) become 1 .. 10.
+    // cannot take (none positive, lower above upper) become 1 .. 10, and
+    // the bounds stay within those of ChartAxes.
     void createAxes(QChart *chart, const CCurveFit::FitOption &fit, double lowerX, double lowerY, double upperX,
                     double upperY, const QString &units);
     // Over every point of every series of the chart: the largest x, the
-    // largest y below the curves' ceiling, the smallest positive x and y.
+    // largest y below the curves' ceiling, the smallest positive x and y,
+    // as the standard-curve chart frames them.
     QStandardCurveChart::Extremes calculateNonzeroMinMax(const QChart *chart) const;
     void removeZeroAndNegativeValues(QXYSeries *series) const;
 

@@ -3,6 +3,7 @@
 
 #include "CAnalytes.h"
 #include "CExperiments.h"
+#include "CPlateData.h"
 #include "CPlates.h"
 #include "CTest.h"
 #include "ChartHarness.h"
@@ -14,6 +15,7 @@
 #include "Startup.h"
 #include "TestSuites.h"
 #include "WellSeries.h"
+#include "testsupport.h"
 
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -23,6 +25,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -41,7 +44,10 @@ private slots:
     void completeWhenCallsReturn();
     void axes_data();
     void axes();
+    void extremes_data();
+    void extremes();
     void linearCurveMakesValueAxes();
+    void infiniteResponseHasNoMarker();
     void selectionForwarding();
     void removeCurve();
     void rendered_data();
@@ -160,6 +166,91 @@ void tst_CurveChart::axes()
     QCOMPARE(x->titleText(), QStringLiteral("Concentration (pg/mL)"));
 }
 
+void tst_CurveChart::extremes_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    // The extremes (x min, x max, y min, y max), then the axes' ranges.
+    QTest::addColumn<QList<double>>("extremes");
+    QTest::addColumn<QList<double>>("range");
+    QTest::addColumn<int>("kept");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double dblMax = std::numeric_limits<double>::max();
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    // The x margin: 2 % of the range's decades either side.
+    const auto margined = [](double low, double high) {
+        const double factor = std::pow(high / low, 0.02);
+        return QList<double>{low / factor, high * factor};
+    };
+    const QList<double> plainX = margined(2, 500);
+
+    QTest::newRow("near DBL_MAX: off the chart")
+        << QList<QPointF>{{2, 50}, {500, 30000}, {dblMax, 900}, {40, dblMax}} << QList<double>{2, 500, 50, 30000}
+        << (plainX + QList<double>{15, 100000}) << 4;
+    QTest::newRow("subnormals: off the chart")
+        << QList<QPointF>{{subnormal, 300}, {2, 50}, {500, 30000}, {40, subnormal}}
+        << QList<double>{2, 500, 50, 30000} << (plainX + QList<double>{15, 100000}) << 4;
+    // Qt's series leave such points out; the list form counts none.
+    QTest::newRow("infinite and NaN coordinates do not count")
+        << QList<QPointF>{{inf, 100}, {nan, 100}, {100, inf}, {100, nan}, {2, 50}, {500, 30000}}
+        << QList<double>{2, 500, 50, 30000} << (plainX + QList<double>{15, 100000}) << 2;
+    QTest::newRow("all points equal: a decade either side")
+        << QList<QPointF>{{7, 70}, {7, 70}, {7, 70}} << QList<double>{7, 7, 70, 70}
+        << (margined(0.7, 70) + QList<double>{21, 700.0 / 3}) << 3;
+    // The widened ranges end at the bounds, 1e-300 and 1e300.
+    QTest::newRow("a single point at the upper bound")
+        << QList<QPointF>{{1e300, 1e22}} << QList<double>{1e300, 1e300, 1e22, 1e22}
+        << QList<double>{margined(1e299, 1e300).at(0), 1e300, 3e21, 1e23 / 3} << 1;
+    QTest::newRow("a single point at the lower bound")
+        << QList<QPointF>{{1e-300, 1e-300}} << QList<double>{1e-300, 1e-300, 1e-300, 1e-300}
+        << QList<double>{1e-300, margined(1e-300, 1e-299).at(1), 1e-300, 1e-299 / 3} << 1;
+    // At most thirty decades: those holding the most points.
+    QTest::newRow("wider than thirty decades: the most points")
+        << QList<QPointF>{{1e-40, 50}, {1, 50}, {10, 500}, {1000, 5000}, {1e40, 50}}
+        << QList<double>{1, 1000, 50, 5000} << (margined(1, 1000) + QList<double>{15, 50000.0 / 3}) << 5;
+    QTest::newRow("thirty decades stay whole")
+        << QList<QPointF>{{1, 10}, {1e30, 100}} << QList<double>{1, 1e30, 10, 100}
+        << (margined(1, 1e30) + QList<double>{3, 1000.0 / 3}) << 2;
+    QTest::newRow("equal counts: the lowest span")
+        << QList<QPointF>{{1e-50, 10}, {1e50, 100}} << QList<double>{1e-50, 1e-50, 10, 100}
+        << (margined(1e-51, 1e-49) + QList<double>{3, 1000.0 / 3}) << 2;
+}
+
+void tst_CurveChart::extremes()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<double>, extremes);
+    QFETCH(QList<double>, range);
+    QFETCH(int, kept);
+
+    const QStandardCurveChart::Extremes found = QStandardCurveChart::calculateNonzeroMinMax(points);
+    QCOMPARE(found.minX, extremes.at(0));
+    QCOMPARE(found.maxX, extremes.at(1));
+    QCOMPARE(found.minY, extremes.at(2));
+    QCOMPARE(found.maxY, extremes.at(3));
+
+    ChartHarness h;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
+    QSharedPointer<QStandardCurveSeries> curve(
+        new QStandardCurveSeries(QStringLiteral("Gone"), CCurveFit::FourPL, h.scene.analyte4PL, QList<QString>(),
+                                 h.scene.test),
+        &QObject::deleteLater);
+    h.chart->removeAllSeries();
+    curve->curveLine()->append(points);
+    h.chart->addStandardCurve(curve);
+
+    auto *x = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Horizontal).value(0));
+    auto *y = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Vertical).value(0));
+    QVERIFY(x && y);
+    const QList<double> shown{x->min(), x->max(), y->min(), y->max()};
+    for (int i = 0; i < 4; ++i)
+        QUORIN_COMPARE_NUM(shown.at(i), range.at(i), 1e-9, 0.0);
+    QCOMPARE(curve->curveLine()->count(), kept);
+    // The chart is drawn.
+    QVERIFY(!h.grab().isNull());
+}
+
 void tst_CurveChart::linearCurveMakesValueAxes()
 {
     ChartHarness h;
@@ -181,6 +272,30 @@ void tst_CurveChart::linearCurveMakesValueAxes()
     line->append(-5, 100);
     h.chart->createDefaultAxes();
     QCOMPARE(line->points().last(), QPointF(-5, 100));
+}
+
+void tst_CurveChart::infiniteResponseHasNoMarker()
+{
+    // A response read as infinity ("inf", "1e309" in a file) on a control:
+    // no marker, and every other marker keeps its own well, so that picking
+    // one excludes the well it shows.
+    ChartHarness h;
+    CTest &test = *h.scene.test;
+    const int analyte = h.scene.analyte5PL;
+    h.model->setAnalyteId(analyte);
+    WellSeries *normal = h.group(QStringLiteral("Ctl"))->normalSeries();
+    const CWellLocation gone = normal->locationAt(0);
+    const int before = int(normal->count());
+    test.plateList()->setResponse(h.scene.plate, gone, std::numeric_limits<double>::infinity(), analyte);
+    h.model->setAnalyteId(h.scene.analyte4PL);
+    h.model->setAnalyteId(analyte);
+    normal = h.group(QStringLiteral("Ctl"))->normalSeries();
+    QCOMPARE(int(normal->count()), before - 1);
+    QCOMPARE(normal->locations().size(), normal->count());
+    QVERIFY(!normal->locations().contains(gone));
+    const CPlateData *plate = test.plateList()->find(h.scene.plate);
+    for (int i = 0; i < normal->count(); ++i)
+        QCOMPARE(normal->at(i).y(), plate->wellAt(normal->locationAt(i)).response(analyte));
 }
 
 void tst_CurveChart::selectionForwarding()

@@ -1,6 +1,8 @@
 // The chart view: clicks, rubber bands, Alt-drags, the wheel and the arrow
 // keys on the viewport, as a user gives them.
 
+#include "CPlates.h"
+#include "CTest.h"
 #include "ChartHarness.h"
 #include "QStandardCurveChart.h"
 #include "QStandardCurveChartView.h"
@@ -17,8 +19,21 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
+
+// Whether both axes are log axes on finite ranges within what they may
+// show, 1e-300 to 1e300.
+bool finiteLogAxes(const QStandardCurveChart &chart)
+{
+    for (QAbstractAxis *axis : chart.axes()) {
+        auto *log = qobject_cast<QLogValueAxis *>(axis);
+        if (!log || !(log->min() >= 1e-300 && log->max() <= 1e300 && log->min() < log->max()))
+            return false;
+    }
+    return chart.axes().size() == 2;
+}
 
 QPoint pixel(const ChartHarness &h, const QPointF &value, QAbstractSeries *series)
 {
@@ -54,6 +69,8 @@ private slots:
     void zoomToSelection();
     void wheel();
     void keys();
+    void farMarker_data();
+    void farMarker();
 };
 
 void tst_CurveChartView::initTestCase()
@@ -240,6 +257,58 @@ void tst_CurveChartView::keys()
     const double bottom = y->min();
     QTest::keyClick(h.view, Qt::Key_Up);
     QVERIFY(y->min() > bottom);
+}
+
+void tst_CurveChartView::farMarker_data()
+{
+    QTest::addColumn<double>("concentration");
+    // Whether Zoom In frames the picked marker.
+    QTest::addColumn<bool>("framed");
+    QTest::newRow("1e299, off the chart") << 1e299 << true;
+    // Its frame would reach past 1e300: the zoom keeps to the plot area,
+    // which the frame does not meet.
+    QTest::newRow("9e299, framed past the bound") << 9e299 << false;
+    // Not one the axes frame: Zoom In takes the default step.
+    QTest::newRow("near DBL_MAX, beyond what the axes show") << std::numeric_limits<double>::max() / 2 << true;
+}
+
+void tst_CurveChartView::farMarker()
+{
+    // A standard at an absurd expected concentration lies off the chart;
+    // picked through its results row, zoomed to and scrolled along, the
+    // axes stay finite.
+    QFETCH(double, concentration);
+    QFETCH(bool, framed);
+    ChartHarness h;
+    const CWellLocation well = h.group(QStringLiteral("Std"))->normalSeries()->locationAt(0);
+    h.scene.test->plateList()->setExpectedConcentration(h.scene.plate, well, concentration, h.scene.analyte5PL);
+    h.model->setAnalyteId(h.scene.analyte5PL);
+    WellSeries *normal = h.group(QStringLiteral("Std"))->normalSeries();
+    const QPointF far = normal->pointForWell(well);
+    QCOMPARE(far.x(), concentration);
+    QVERIFY(finiteLogAxes(*h.chart));
+    QVERIFY(xRange(*h.chart).at(1) < concentration);
+
+    h.chart->resultsRowSelected(far.y(), far.x());
+    QCOMPARE(h.chart->selectedPoints(), QList<QPointF>{far});
+    h.view->zoomIn();
+    QCOMPARE(h.chart->isZoomed(), framed);
+    QVERIFY(finiteLogAxes(*h.chart));
+    for (const int key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Down}) {
+        for (int press = 0; press < 300; ++press)
+            QTest::keyClick(h.view, Qt::Key(key));
+        QVERIFY2(finiteLogAxes(*h.chart), qPrintable(QString::number(key, 16)));
+    }
+
+    // From a default step too: Right scrolls some 300 decades, up to the
+    // bound, and stops there.
+    h.view->zoomOut();
+    h.chart->clearSelection();
+    h.view->zoomIn();
+    for (int press = 0; press < 3000; ++press)
+        QTest::keyClick(h.view, Qt::Key_Right);
+    QVERIFY(finiteLogAxes(*h.chart));
+    QVERIFY2(xRange(*h.chart).at(1) > 1e299, qPrintable(QString::number(xRange(*h.chart).at(1))));
 }
 
 // Curves give their series back with deleteLater: delete them before the

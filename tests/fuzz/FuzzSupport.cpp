@@ -1,10 +1,17 @@
 #include "FuzzSupport.h"
 
+#include "CAnalytes.h"
+#include "CExperiments.h"
+#include "CPlates.h"
+#include "CReplicateData.h"
+#include "CTest.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 // Outside any namespace, as the resource macro requires.
@@ -53,6 +60,32 @@ void tearDown()
     s_environment.reset();
     delete s_application;
     s_application = nullptr;
+}
+
+QSharedPointer<CTest> extremeValuesTest()
+{
+    const double largest = std::numeric_limits<double>::max();
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    const QSharedPointer<CTest> test = environment().makeTest(false);
+    const int analyte = test->analyteList()->add(QStringLiteral("IL-6"));
+    CPlates *plates = test->plateList();
+    const int plate = plates->add();
+    const QList<CWellLocation> wells{CWellLocation(0, 0), CWellLocation(1, 0), CWellLocation(2, 0),
+                                     CWellLocation(3, 0)};
+    plates->groupWells(plate, wells, CGroupData::StandardCurve,
+                       CReplicateData(1, CReplicateData::Vertical, largest, CReplicateData::Descending, 2, false),
+                       QStringLiteral("Std"));
+    const QList<double> values{largest, 1e308, smallest, -largest};
+    for (int i = 0; i < wells.size(); ++i) {
+        plates->setResponse(plate, wells.at(i), values.at(i), analyte);
+        plates->setExpectedConcentration(plate, wells.at(i), values.at((i + 1) % 4), analyte);
+        plates->setDilutionFactor(plate, wells.at(i), values.at((i + 2) % 4), analyte);
+        plates->addRawSignalValue(plate, wells.at(i), QStringLiteral("Signal"), values.at((i + 3) % 4), analyte);
+        plates->setRunStatus(plate, wells.at(i), CWellData::RunWithResults);
+    }
+    CExperiments *experiments = test->experimentList();
+    experiments->addStandardCurve(experiments->add(), QStringLiteral("Std"), true);
+    return test;
 }
 
 int replayMain(int argc, char **argv, const QString &corpus, const FuzzReplay::Feed &feed,

@@ -7,6 +7,10 @@
 #include "FuzzReplay.h"
 #include "TestEnvironment.h"
 
+#include <QSharedPointer>
+
+class CTest;
+
 namespace Fuzz {
 
 struct Options
@@ -26,6 +30,13 @@ bool setUp(int *argc, char **argv, const Options &options = {});
 TestSupport::TestEnvironment &environment();
 // Ends what setUp made (the replay; libFuzzer ends the process itself).
 void tearDown();
+
+// A seed's test whose numbers lie at the ends of what a double holds: one
+// analyte, a standard of four wells on one plate with the largest finite
+// double, 1e308 and the smallest subnormal as responses, expected
+// concentrations, dilution factors and raw signals, and an experiment of
+// that standard.
+QSharedPointer<CTest> extremeValuesTest();
 
 // The replay main of these harnesses: set-up, FuzzReplay::run, tear-down.
 int replayMain(int argc, char **argv, const QString &corpus, const FuzzReplay::Feed &feed,

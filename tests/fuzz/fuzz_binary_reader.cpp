@@ -178,6 +178,8 @@ QMap<QString, QByteArray> seeds()
                  withRecordBeforeEnd(empty, 77, QByteArray::fromHex("00000001 00000043 00 7F FFFF FFFF 0000 0000 0000")));
     // Cut exactly at a record boundary, before the end record.
     seeds.insert(QStringLiteral("damaged_no_end_record.quorin"), results.left(results.size() - 14));
+    // Numbers at the ends of what a double holds.
+    seeds.insert(QStringLiteral("extreme_values.quorin"), written(Fuzz::extremeValuesTest().data(), true));
     return seeds;
 }
 

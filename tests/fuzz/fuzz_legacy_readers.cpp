@@ -88,6 +88,18 @@ QMap<QString, QByteArray> seeds()
     seeds.insert(QStringLiteral("standards.csv"),
                  "Run,2024\nStandards,\nPlate,Well,Expected Conc,Response,Exclude\n"
                  "P1,A1,100,2000,false\nP1,A2,100,2100,FALSE\nP1,A3,10,300,true\nP1,A4,10,,false\nP2,A1,1,1,false\n");
+    // Numbers at the ends of what a double holds, and past them.
+    seeds.insert(QStringLiteral("results_extreme.txt"),
+                 "Instrument 2.1\n"
+                 "Run ID\tExpt. Type\tSample Amount\tDEp: Detected Events\tEPp: Event Photons\tTP: Total Photons\tNote\n"
+                 "1\tStandard\t1.7976931348623157e308\t1e308\t4.9406564584124654e-324\t5\tn\n"
+                 "2\tStandard\t1e308\t1.7976931348623157e308\t1e-320\t5\tn\n"
+                 "3\tStandard\t4.9406564584124654e-324\t3\t1e309\t5\tn\n"
+                 "4\tUnknown\t-1.7976931348623157e308\t7\t70\t5\tn\n");
+    seeds.insert(QStringLiteral("standards_extreme.csv"),
+                 "Run,2024\nStandards,\nPlate,Well,Expected Conc,Response,Exclude\n"
+                 "P1,A1,1.7976931348623157e308,1e308,false\nP1,A2,1e308,1.7976931348623157e308,false\n"
+                 "P1,A3,4.9406564584124654e-324,1e-320,false\nP1,A4,1e309,-1.7976931348623157e308,false\n");
     const QByteArray scan = "<Scan><RawData><EncodedRawData>AQACAA==</EncodedRawData></RawData></Scan>";
     seeds.insert(QStringLiteral("damaged_nested_40000.xml"),
                  QByteArray("<a>").repeated(40000) + scan + QByteArray("</a>").repeated(40000));

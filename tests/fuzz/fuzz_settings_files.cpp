@@ -198,6 +198,18 @@ QMap<QString, QByteArray> seeds()
     }
     seeds.insert(QStringLiteral("not_ini.ini"), QByteArray("\x00\xff[[[=\n@Variant(\x00\x00\x00\x7f", 20));
     seeds.insert(QStringLiteral("empty.ini"), QByteArray());
+    // Numbers at the ends of what a double holds, and past them, where the
+    // defaults hold numbers; a flag rule's limit at the largest double.
+    QByteArray extreme = TestSupport::fileBytes(sandbox.filePath(QSettings::UserScope));
+    extreme.replace("DecimalPlaces=3", "DecimalPlaces=1.7976931348623157e308");
+    extreme.replace("DefaultLLoQCVLimit=20", "DefaultLLoQCVLimit=1.7976931348623157e308");
+    extreme.replace("DefaultLLoQRecoveryBias=20", "DefaultLLoQRecoveryBias=4.9406564584124654e-324");
+    extreme.replace("LoDCoeff=2.5", "LoDCoeff=1e308");
+    extreme.replace("MDDCoeff=2.5", "MDDCoeff=1e309");
+    extreme.replace("PercentDecimalPlaces=1", "PercentDecimalPlaces=-1.7976931348623157e308");
+    extreme.replace(QByteArrayLiteral("@A\\x80\\0\\0\\0\\0\\0\\x1"),
+                    QByteArrayLiteral("\\x7f\\xef\\xff\\xff\\xff\\xff\\xff\\xff\\x1"));
+    seeds.insert(QStringLiteral("extreme_numbers.ini"), extreme);
     return seeds;
 }
 

@@ -112,6 +112,11 @@ QMap<QString, QByteArray> seeds()
     QByteArray lying = qCompress(written);
     lying[0] = char(0x7F);
     seeds.insert(QStringLiteral("damaged_announced_size.dxr"), lying);
+    // Numbers at the ends of what a double holds, as the writer spells them.
+    QByteArray extreme;
+    CTestXmlByteArrayWriter extremeWriter(&extreme);
+    extremeWriter.save(*Fuzz::extremeValuesTest(), true);
+    seeds.insert(QStringLiteral("extreme_values.dxr"), qCompress(extreme));
     return seeds;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,17 @@ QMap<QString, QByteArray> seeds()
                Stream().book(false, 1).sheet("s").cell(0, 0, 3).u32(0x7FFFFFFF).end().bytes);
     all.insert(QStringLiteral("damaged_more_sheets.bin"),
                Stream().book(false, 1).sheet("a").sheet("b").end().bytes);
+    // Numbers at the ends of what a double holds, and past them.
+    Stream extreme;
+    extreme.book(false, 1).sheet("FI");
+    extreme.cell(0, 0, 2).f64(std::numeric_limits<double>::max());
+    extreme.cell(0, 1, 2).f64(-std::numeric_limits<double>::max());
+    extreme.cell(0, 2, 2).f64(std::numeric_limits<double>::denorm_min());
+    extreme.cell(0, 3, 2).f64(std::numeric_limits<double>::infinity());
+    extreme.cell(0, 4, 2).f64(std::numeric_limits<double>::quiet_NaN());
+    extreme.cell(1, 0, 1).u32(0x7FFFFFFF);
+    extreme.end();
+    all.insert(QStringLiteral("extreme_numbers.bin"), extreme.bytes);
     all.insert(QStringLiteral("damaged_cell_before_sheet.bin"),
                Stream().book(false, 1).cell(0, 0, 2).f64(1).sheet("a").end().bytes);
     return all;
