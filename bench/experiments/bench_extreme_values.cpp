@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 
 #include <cstdio>
 #include <memory>
@@ -78,18 +77,11 @@ int openedExportChild(bool extreme)
 
 Growth childGrowth(bool extreme, QString *error)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(CHILD_ARGUMENT), extreme ? QStringLiteral("extreme") : QStringLiteral("plain")});
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        *error = QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
-        return {};
-    }
-    // The last line: the library may have printed before it.
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').constLast().split(' ');
+    const QList<double> numbers = TestSupport::childMeasures(
+        {QString::fromLatin1(CHILD_ARGUMENT), extreme ? QStringLiteral("extreme") : QStringLiteral("plain")}, error);
     Growth growth;
-    growth.kept = fields.value(0).toDouble() / 1024.0;
-    growth.peak = fields.value(1).toDouble() / 1024.0;
+    growth.kept = numbers.value(0) / 1024.0;
+    growth.peak = numbers.value(1) / 1024.0;
     return growth;
 }
 

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -140,14 +139,9 @@ int pagePeakMemoryChild(bool longName)
 
 double childPeakGrowth(bool longName, QString *error)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(CHILD_ARGUMENT), longName ? QStringLiteral("long") : QStringLiteral("short")});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-        *error = QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
-        return 0;
-    }
-    return child.readAllStandardOutput().trimmed().toDouble();
+    return TestSupport::childMeasures(
+               {QString::fromLatin1(CHILD_ARGUMENT), longName ? QStringLiteral("long") : QStringLiteral("short")}, error)
+        .value(0);
 }
 
 void BM_PagePeakMemory(benchmark::State &state)

@@ -1,8 +1,11 @@
 #include "PeakMemory.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QString>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -44,6 +47,21 @@ double peakResidentMiB()
 double residentMiB()
 {
     return statusMiB("VmRSS");
+}
+
+QList<double> childMeasures(const QStringList &arguments, QString *error)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        *error = QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAllStandardError());
+        return {};
+    }
+    QList<double> numbers;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').constLast().split(' ');
+    for (const QByteArray &field : fields)
+        numbers.append(field.toDouble());
+    return numbers;
 }
 
 } // namespace TestSupport

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+
+class QString;
+
 namespace TestSupport {
 
 // The process's peak resident memory as Linux keeps it (VmHWM of
@@ -13,5 +18,11 @@ void resetPeakResident();
 double peakResidentMiB();
 // The memory resident now, in MiB.
 double residentMiB();
+
+// Runs this program again with arguments, for a measure that must start from
+// a fresh process, and returns the numbers of the last line it printed (a
+// library may print before it); empty, with *error set, when the child
+// failed.
+QList<double> childMeasures(const QStringList &arguments, QString *error);
 
 } // namespace TestSupport
