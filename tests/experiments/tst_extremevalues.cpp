@@ -188,13 +188,7 @@ void tst_ExtremeValues::opensAndReports()
                                     &bytes));
     const QString text = QString::fromUtf8(bytes);
     QCOMPARE(countOf(text, QStringLiteral("Curve: Standard Curve Group 1 (4PL)")), int(analytes.size()));
-    QVERIFY(TestSupport::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &bytes));
-    int images = 0;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 2 && fields.at(2) == "image")
-            ++images;
-    }
+    const int images = TestSupport::pdfImageCount(path);
     // The logo and one chart per analyte.
     QCOMPARE(images, int(analytes.size()) + 1);
 }

@@ -467,13 +467,7 @@ void tst_PdfReport::pdfContents()
     QVERIFY2(pages.captured(1).toInt() >= 1 + 2, qPrintable(pages.captured(1)));
 
     // One picture per chart, and the logo.
-    QVERIFY(TestSupport::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &bytes));
-    int images = 0;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 2 && fields.at(2) == "image")
-            ++images;
-    }
+    const int images = TestSupport::pdfImageCount(path);
     QCOMPARE(images, 2 * 3 + 1);
 
     // The first chapter's page holds the curve, drawn in its colour.

@@ -277,4 +277,18 @@ bool runProgram(const QString &program, const QStringList &arguments, QByteArray
     return true;
 }
 
+int pdfImageCount(const QString &path)
+{
+    QByteArray listing;
+    if (!runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}, &listing))
+        return -1;
+    int images = 0;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 2 && fields.at(2) == "image")
+            ++images;
+    }
+    return images;
+}
+
 } // namespace TestSupport

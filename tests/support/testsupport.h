@@ -92,6 +92,10 @@ qint64 childrenCpuUs();
 // output; false when it could not start, crashed or exited non-zero.
 bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output);
 
+// The pictures of a PDF file as pdfimages lists them (their masks not
+// counted); -1 when the tool failed.
+int pdfImageCount(const QString &path);
+
 // Redirects a C stream (stdout or stderr) into a temporary file until
 // finish(), which restores the stream and returns what was written.
 class StreamCapture
