@@ -32,6 +32,21 @@ namespace {
 using ChartPixels::colourNear;
 using ChartPixels::distanceToPolyline;
 
+// A curve on a group no plate holds has neither line nor markers: the points
+// given are all the chart holds.
+QSharedPointer<QStandardCurveSeries> onlyLine(ChartHarness &h, const QList<QPointF> &points)
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
+    QSharedPointer<QStandardCurveSeries> curve(
+        new QStandardCurveSeries(QStringLiteral("Gone"), CCurveFit::FourPL, h.scene.analyte4PL, QList<QString>(),
+                                 h.scene.test),
+        &QObject::deleteLater);
+    h.chart->removeAllSeries();
+    curve->curveLine()->append(points);
+    h.chart->addStandardCurve(curve);
+    return curve;
+}
+
 } // namespace
 
 class tst_CurveChart : public QObject
@@ -137,16 +152,7 @@ void tst_CurveChart::axes()
     QFETCH(int, kept);
 
     ChartHarness h;
-    // A curve on a group no plate holds has neither line nor markers: the
-    // points given are all the chart holds.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
-    QSharedPointer<QStandardCurveSeries> curve(
-        new QStandardCurveSeries(QStringLiteral("Gone"), CCurveFit::FourPL, h.scene.analyte4PL, QList<QString>(),
-                                 h.scene.test),
-        &QObject::deleteLater);
-    h.chart->removeAllSeries();
-    curve->curveLine()->append(points);
-    h.chart->addStandardCurve(curve);
+    const QSharedPointer<QStandardCurveSeries> curve = onlyLine(h, points);
 
     auto *x = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Horizontal).value(0));
     auto *y = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Vertical).value(0));
@@ -231,14 +237,7 @@ void tst_CurveChart::extremes()
     QCOMPARE(found.maxY, extremes.at(3));
 
     ChartHarness h;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Attempt to generate curve")));
-    QSharedPointer<QStandardCurveSeries> curve(
-        new QStandardCurveSeries(QStringLiteral("Gone"), CCurveFit::FourPL, h.scene.analyte4PL, QList<QString>(),
-                                 h.scene.test),
-        &QObject::deleteLater);
-    h.chart->removeAllSeries();
-    curve->curveLine()->append(points);
-    h.chart->addStandardCurve(curve);
+    const QSharedPointer<QStandardCurveSeries> curve = onlyLine(h, points);
 
     auto *x = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Horizontal).value(0));
     auto *y = qobject_cast<QLogValueAxis *>(h.chart->axes(Qt::Vertical).value(0));
