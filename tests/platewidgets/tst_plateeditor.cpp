@@ -274,6 +274,28 @@ QStringList cellsOf(const QAbstractItemModel &model)
     return cells;
 }
 
+// The cell of a well's statistic for the analyte "TNF": in the single
+// table a column per statistic, in the multi table a column per analyte
+// and a row per statistic.
+QModelIndex tnfCell(const QAbstractItemModel *model, bool multi, const CWellLocation &location,
+                    const QString &statistic)
+{
+    int column = -1;
+    for (int c = 0; c < model->columnCount() && column < 0; ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == (multi ? QStringLiteral("TNF") : statistic))
+            column = c;
+    }
+    if (column < 0)
+        return QModelIndex();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex candidate = model->index(r, column);
+        if (model->index(r, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>() == location
+            && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == statistic
+                      : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
+            return candidate;
+    }
+    return QModelIndex();
+}
 
 } // namespace
 
@@ -1646,26 +1668,10 @@ void tst_PlateEditor::numberEditCommitsOnce()
     QVERIFY(host.show());
     QTableView *table = host.table(multi);
     QAbstractItemModel *model = table->model();
-    // B2, a standard: its concentration for "TNF" (the multi table's last
-    // column holds TNF, one row per statistic).
-    int column = -1;
-    for (int c = 0; c < model->columnCount() && column < 0; ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() == (multi ? QStringLiteral("TNF")
-                                                                        : QStringLiteral("Expected Concentration")))
-            column = c;
-    }
-    QVERIFY(column >= 0);
-    int row = -1;
-    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
-        const QModelIndex candidate = model->index(r, column);
-        if (model->index(r, 0).data().toString() == QLatin1String("B")
-            && model->index(r, 1).data(Qt::EditRole).toInt() == 2
-            && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == QLatin1String("Expected Concentration")
-                      : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
-            row = r;
-    }
-    QVERIFY(row >= 0);
-    const QModelIndex cell = model->index(row, column);
+    // B2, a standard: its concentration for "TNF".
+    const QModelIndex cell =
+        tnfCell(model, multi, CWellLocation(QStringLiteral("B2")), QStringLiteral("Expected Concentration"));
+    QVERIFY(cell.isValid());
     const Snapshot before(*test);
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(cell).center());
@@ -1767,23 +1773,7 @@ void tst_PlateEditor::numberEditorClosedUnchanged()
     QVERIFY(host.show());
     QTableView *table = host.table(multi);
     QAbstractItemModel *model = table->model();
-    int column = -1;
-    for (int c = 0; c < model->columnCount() && column < 0; ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() == (multi ? QStringLiteral("TNF") : statistic))
-            column = c;
-    }
-    QVERIFY(column >= 0);
-    const auto findCell = [&] {
-        for (int r = 0; r < model->rowCount(); ++r) {
-            const QModelIndex candidate = model->index(r, column);
-            if (model->index(r, 0).data(CUserRoles::WellLocationRole).value<CWellLocation>() == location
-                && (multi ? candidate.data(CUserRoles::StatisticRole).toString() == statistic
-                          : candidate.data(CUserRoles::AnalyteNameRole).toString() == QLatin1String("TNF")))
-                return candidate;
-        }
-        return QModelIndex();
-    };
-    const QModelIndex cell = findCell();
+    const QModelIndex cell = tnfCell(model, multi, location, statistic);
     QVERIFY(cell.isValid());
     QVERIFY(model->flags(cell) & Qt::ItemIsEditable);
     const Snapshot before(*test);
@@ -1810,8 +1800,8 @@ void tst_PlateEditor::numberEditorClosedUnchanged()
 
     if (typed.isEmpty()) {
         // Nor does the model make a command of the value it holds.
-        QVERIFY(findCell().isValid());
-        QVERIFY(!model->setData(findCell(), old, Qt::EditRole));
+        QVERIFY(tnfCell(model, multi, location, statistic).isValid());
+        QVERIFY(!model->setData(tnfCell(model, multi, location, statistic), old, Qt::EditRole));
         QCOMPARE(stored(), old);
         QCOMPARE(bitsOf(stored()), bitsOf(old));
         QCOMPARE(test->undoStack()->count(), before.commands);
