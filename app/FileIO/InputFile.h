@@ -47,6 +47,13 @@ struct Result
     QString reason;
 
     bool isRead() const { return status == Read; }
+    // A file its caller already holds open, taken as it is.
+    static Result alreadyOpen()
+    {
+        Result result;
+        result.status = Read;
+        return result;
+    }
     // Refused for what the file is or holds rather than for being absent or
     // locked away: the refusals a reader passes on to the user.
     bool refused() const { return status == NotRegular || status == TooLarge || status == ReadFailed; }

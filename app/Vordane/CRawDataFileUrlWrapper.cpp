@@ -29,7 +29,7 @@ bool CRawDataFileUrlWrapper::open(CRawDataBinaryFile &file)
         if (local) {
             // Taken first: a file opened by InputFile forgets its name.
             const QString name = local->fileName();
-            const InputFile::Result opened = local->isOpen() ? InputFile::Result{InputFile::Read}
+            const InputFile::Result opened = local->isOpen() ? InputFile::Result::alreadyOpen()
                                                              : InputFile::open(*local);
             if (opened.isRead())
                 path = name;

@@ -21,7 +21,7 @@ QXmlStreamReader *CTestXmlFileReader::createReader() const
     // Opened as every input is: only a regular file, and a pipe does not
     // hold the open.
     const InputFile::Result opened =
-        m_file.isOpen() ? InputFile::Result{InputFile::Read} : InputFile::open(m_file);
+        m_file.isOpen() ? InputFile::Result::alreadyOpen() : InputFile::open(m_file);
     if (!opened.isRead()) {
         setSourceError(QStringLiteral("Cannot open \"%1\": %2").arg(name, opened.reason));
     } else {
