@@ -16,6 +16,8 @@
 
 namespace {
 
+AtomicFileWriter::AfterCheck s_afterCheck;
+
 // Links followed from a target before it counts as a loop, as QSaveFile
 // follows them.
 constexpr int MAX_LINKS = 128;
@@ -109,20 +111,6 @@ QString createPrivateFolder(const QString &folder, const QString &name, QString 
     return QFile::decodeName(pattern);
 }
 
-// The new, empty file the writer fills: O_EXCL, so nothing already there is
-// ever opened; the usual mode, so the finished file has the permissions any
-// new file of the user would have.
-bool createEmptyFile(const QString &path, QString *reason)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
 // After a failed write: when the file system has no room left for the user,
 // that is why, whatever the writer made of it (a zip library's generic error,
 // a printer that says nothing).
@@ -138,8 +126,7 @@ bool fileSystemFull(const QString &folder)
 // The temporary's bytes must be on the disk before it takes the target's name.
 bool syncToDisk(const QString &path, QString *reason)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *reason = systemReason(errno);
         return false;
@@ -153,8 +140,108 @@ bool syncToDisk(const QString &path, QString *reason)
 
 } // namespace
 
+// How every write by name replaces its target. The chain of links is
+// resolved once, by the rule above, and from then on nothing follows a link
+// at the name: the new file is made in a folder of the user's own beside the
+// file the chain ends at, and rename(2) puts it in that file's place. rename
+// replaces whatever stands at the name then, a link included, and never
+// follows one, so a link another user plants there after the check is
+// either refused by the system (the sticky bit) or replaced by the saved file
+// itself; the file it points at is never touched.
+struct AtomicFileWriter::Replacement
+{
+    // Where the target's links end: the name replaced.
+    QString finalPath;
+    // The private folder and the new file inside it.
+    QString folder;
+    QString temporary;
+    // The permission bits of the file replaced as they were at the check
+    // (a new file keeps those it was made with); -1 for none.
+    int mode = -1;
+
+    // Resolves and checks the target and makes the private folder with the
+    // new, empty file in it. Returns the file's descriptor, open for writing,
+    // or -1 with *reason set.
+    int prepare(const QString &target, QString *reason)
+    {
+        if (target.isEmpty()) {
+            *reason = QStringLiteral("No file name was given.");
+            return -1;
+        }
+        finalPath = resolveLinks(target, reason);
+        if (finalPath.isEmpty())
+            return -1;
+        if (s_afterCheck)
+            s_afterCheck(finalPath);
+        // What stands at the name is looked at itself, never through a link.
+        const QByteArray name = encoded(finalPath);
+        struct stat existing {};
+        if (::lstat(name.constData(), &existing) == 0) {
+            if (S_ISDIR(existing.st_mode)) {
+                *reason = QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(finalPath));
+                return -1;
+            }
+            // Renaming over a file needs only the folder's permission: what
+            // the user may not write is refused, as opening it would be.
+            if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+                *reason = QStringLiteral("The existing file %1 is not writable.")
+                              .arg(QDir::toNativeSeparators(finalPath));
+                return -1;
+            }
+            // The permission bits only: a set-user-ID bit is no file's to hand on.
+            if (S_ISREG(existing.st_mode))
+                mode = int(existing.st_mode & 0777);
+        }
+        const int slash = finalPath.lastIndexOf(QLatin1Char('/'));
+        const QString fileName = finalPath.mid(slash + 1);
+        folder = createPrivateFolder(slash > 0 ? finalPath.left(slash) : QStringLiteral("/"), fileName, reason);
+        if (folder.isEmpty())
+            return -1;
+        temporary = folder + QLatin1Char('/') + fileName;
+        // O_EXCL: nothing already there is ever opened. The usual mode, so a
+        // new file has the permissions any new file of the user would have.
+        const int fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            *reason = systemReason(errno);
+            discard();
+            return -1;
+        }
+        return fd;
+    }
+
+    // Gives the new file the permissions of the one it replaces and puts it
+    // in its place; the private folder goes either way.
+    bool finish(QString *reason)
+    {
+        const QByteArray encodedTemporary = encoded(temporary);
+        if (mode >= 0 && ::chmod(encodedTemporary.constData(), mode_t(mode)) != 0) {
+            *reason = systemReason(errno);
+            discard();
+            return false;
+        }
+        // rename(2) replaces the target in one step; QFile::rename would refuse.
+        if (::rename(encodedTemporary.constData(), encoded(finalPath).constData()) != 0) {
+            *reason = systemReason(errno);
+            discard();
+            return false;
+        }
+        discard();
+        return true;
+    }
+
+    // Removes the private folder and whatever is left in it.
+    void discard()
+    {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        folder.clear();
+        temporary.clear();
+    }
+};
+
 AtomicFileWriter::AtomicFileWriter(const QString &path)
     : m_path(path)
+    , m_replacement(new Replacement)
 {
 }
 
@@ -165,23 +252,21 @@ AtomicFileWriter::~AtomicFileWriter()
 
 bool AtomicFileWriter::open()
 {
+    cancel();
     m_failed = false;
     m_committed = false;
     m_error.clear();
-    if (m_path.isEmpty())
-        return fail(QStringLiteral("No file name was given."));
-    // QSaveFile would follow the links itself, whoever planted them, and
-    // rename over the file they end at: it is given that file instead, as
-    // the links allow it.
+    *m_replacement = Replacement();
     QString reason;
-    const QString finalPath = resolveLinks(m_path, &reason);
-    if (finalPath.isEmpty())
+    const int fd = m_replacement->prepare(m_path, &reason);
+    if (fd < 0)
         return fail(reason);
-    m_file.setFileName(finalPath);
-    // Unbuffered: a buffered QSaveFile accepts a write into its buffer and
-    // reports a commit as successful although the final flush failed.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // Unbuffered: every failed write (full disk, size limit, quota) is seen
+    // where it happens, never in a final flush.
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return fail(m_file.errorString());
+    }
     return true;
 }
 
@@ -231,8 +316,14 @@ bool AtomicFileWriter::commit()
     const qint64 onDisk = m_file.size();
     if (onDisk != expected)
         return fail(QStringLiteral("The file holds %1 of %2 bytes written.").arg(onDisk).arg(expected));
-    if (!m_file.commit())
+    if (::fsync(m_file.handle()) != 0)
+        return fail(systemReason(errno));
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
+    QString reason;
+    if (!m_replacement->finish(&reason))
+        return fail(reason);
     m_committed = true;
     return true;
 }
@@ -240,10 +331,9 @@ bool AtomicFileWriter::commit()
 void AtomicFileWriter::cancel()
 {
     if (m_file.isOpen())
-        m_file.cancelWriting();
-    // commit() after cancelWriting() removes the temporary and writes nothing.
-    if (m_file.isOpen())
-        m_file.commit();
+        m_file.close();
+    if (!m_committed)
+        m_replacement->discard();
 }
 
 QString AtomicFileWriter::path() const
@@ -282,44 +372,27 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
             *error = reason;
         return false;
     };
-    if (target.isEmpty())
-        return failed(QStringLiteral("No file name was given."));
-    // As the streaming writer: a chain of links is followed to the file it
-    // ends at, which is replaced; every link keeps pointing at it.
+    Replacement replacement;
     QString reason;
-    const QString finalPath = resolveLinks(target, &reason);
-    if (finalPath.isEmpty())
+    const int fd = replacement.prepare(target, &reason);
+    if (fd < 0)
         return failed(reason);
-    const QFileInfo targetInfo(finalPath);
-    if (targetInfo.isDir())
-        return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(finalPath)));
-    // Renaming over a file needs only the folder's permission: refuse what
-    // the user may not write, as QSaveFile refuses it.
-    if (targetInfo.exists() && !targetInfo.isWritable()) {
-        return failed(QStringLiteral("The existing file %1 is not writable.")
-                          .arg(QDir::toNativeSeparators(finalPath)));
-    }
-
-    const QString folder = createPrivateFolder(targetInfo.absolutePath(), targetInfo.fileName(), &reason);
-    if (folder.isEmpty())
-        return failed(reason);
-    const QString temporary = folder + QLatin1Char('/') + targetInfo.fileName();
-    const QByteArray encodedTemporary = encoded(temporary);
+    // The writer opens the file again by its name, inside the private folder.
+    ::close(fd);
     // Whatever the writer left in the folder goes with it.
     const auto discard = [&](const QString &why) {
-        QDir(folder).removeRecursively();
+        replacement.discard();
         return failed(why);
     };
-    if (!createEmptyFile(temporary, &reason))
-        return discard(reason);
 
     QString writerReason;
-    const bool wrote = write(temporary, &writerReason);
+    const bool wrote = write(replacement.temporary, &writerReason);
+    const QByteArray encodedTemporary = encoded(replacement.temporary);
     struct stat written {};
     const bool present = ::lstat(encodedTemporary.constData(), &written) == 0;
     const int presentError = errno;
     const bool filled = wrote && present && S_ISREG(written.st_mode) && written.st_size > 0;
-    if (!filled && fileSystemFull(folder))
+    if (!filled && fileSystemFull(replacement.folder))
         return discard(systemReason(ENOSPC));
     if (!wrote)
         return discard(!writerReason.isEmpty() ? writerReason : QStringLiteral("The file could not be written."));
@@ -329,18 +402,16 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
         return discard(QStringLiteral("The written file is not a regular file."));
     if (written.st_size <= 0)
         return discard(QStringLiteral("Nothing was written."));
-    if (!syncToDisk(temporary, &reason))
+    if (!syncToDisk(replacement.temporary, &reason))
         return discard(reason);
-    // An existing file keeps its permissions, as the streaming writer keeps them.
-    struct stat old {};
-    const QByteArray encodedFinal = encoded(finalPath);
-    if (::lstat(encodedFinal.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(encodedTemporary.constData(), old.st_mode & 07777);
-    // rename(2) replaces the target in one step; QFile::rename would refuse.
-    if (::rename(encodedTemporary.constData(), encodedFinal.constData()) != 0)
-        return discard(systemReason(errno));
-    QDir(folder).removeRecursively();
+    if (!replacement.finish(&reason))
+        return failed(reason);
     if (error)
         error->clear();
     return true;
+}
+
+void AtomicFileWriter::setAfterCheck(const AfterCheck &afterCheck)
+{
+    s_afterCheck = afterCheck;
 }

@@ -1,24 +1,29 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The one way the program writes a file of its own (results files,
-// templates, reports, settings files it writes itself): the bytes go to a
-// temporary file beside the target, unbuffered so that every failed write
-// (full disk, size limit, quota) is seen where it happens, and the temporary
-// replaces the target only when all of it reached the disk. On any failure
-// the old file keeps every byte and no temporary is left behind.
+// templates, reports, plots, settings files it writes itself): the bytes go
+// to a new file in a folder beside the target that only the user may enter,
+// unbuffered so that every failed write (full disk, size limit, quota) is
+// seen where it happens, and the new file replaces the target by rename(2)
+// only when all of it reached the disk. On any failure or cancel the old file
+// keeps every byte and nothing is left behind. An existing file keeps its
+// permission bits.
 //
 // A chain of symbolic links to the target is followed to the file it ends
 // at, which is replaced (the links stay), except that a link in a folder
 // every user may write that has the sticky bit (/tmp) is followed only when
 // it belongs to the user or to the folder's owner, as the system follows it
 // when a file is opened; another user's link there refuses the write
-// ("Permission denied") and the file it points at keeps every byte.
+// ("Permission denied") and the file it points at keeps every byte. The chain
+// is resolved once: a link that appears at the name afterwards is replaced by
+// the new file itself (or the system refuses the rename), never followed.
 //
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().
@@ -32,15 +37,15 @@ public:
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
-    // Follows the target's links (above) and opens a temporary beside the
-    // file they end at.
+    // Follows the target's links (above) and opens a new file in a private
+    // folder beside the file they end at.
     bool open();
-    // The open temporary file; writes through it are counted and checked at
+    // The open new file; writes through it are counted and checked at
     // commit().
     QIODevice *device();
     // Writes all of bytes or fails (and remembers why).
     bool write(const QByteArray &bytes);
-    // Replaces the target when every write succeeded and the temporary holds
+    // Replaces the target when every write succeeded and the new file holds
     // exactly what was written; otherwise discards it.
     bool commit();
     void cancel();
@@ -67,11 +72,20 @@ public:
     using PathWriter = std::function<bool(const QString &temporaryPath, QString *reason)>;
     static bool writeBeside(const QString &target, const PathWriter &write, QString *error = nullptr);
 
+    // For tests: called with the file the target's links end at, right after
+    // they were checked and before anything is made, so that a test can
+    // change what stands at that name in between, as another user might.
+    using AfterCheck = std::function<void(const QString &finalPath)>;
+    static void setAfterCheck(const AfterCheck &afterCheck);
+
 private:
+    struct Replacement;
+
     bool fail(const QString &reason);
 
     QString m_path;
-    QSaveFile m_file;
+    std::unique_ptr<Replacement> m_replacement;
+    QFile m_file;
     QString m_error;
     bool m_failed = false;
     bool m_committed = false;

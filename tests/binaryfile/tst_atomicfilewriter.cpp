@@ -11,9 +11,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +122,97 @@ PrivateFolder privateFolderOf(const QString &temporary)
     return seen;
 }
 
+// The three ways a file is written by name.
+enum class WritePath { WholeFile, Streaming, Beside };
+
+const char *writePathName(WritePath path)
+{
+    switch (path) {
+    case WritePath::WholeFile:
+        return "whole-file";
+    case WritePath::Streaming:
+        return "streaming";
+    case WritePath::Beside:
+        return "beside";
+    }
+    return "";
+}
+
+bool writeThrough(WritePath path, const QString &target, const QByteArray &bytes, QString *error)
+{
+    switch (path) {
+    case WritePath::WholeFile:
+        return AtomicFileWriter::writeFile(target, bytes, error);
+    case WritePath::Streaming: {
+        // Part through the device, part through write(), as streaming
+        // writers mix them.
+        AtomicFileWriter writer(target);
+        const QByteArray head = bytes.left(4);
+        const bool ok = writer.open() && writer.device()->write(head) == head.size()
+                        && writer.write(bytes.mid(head.size())) && writer.commit();
+        *error = writer.errorString();
+        return ok;
+    }
+    case WritePath::Beside:
+        return AtomicFileWriter::writeBeside(
+            target, [&](const QString &temporary, QString *) { return writeBytes(temporary, bytes); }, error);
+    }
+    return false;
+}
+
+// Clears the writer's test hook however the test ends.
+struct AfterCheckHook
+{
+    explicit AfterCheckHook(const AtomicFileWriter::AfterCheck &hook) { AtomicFileWriter::setAfterCheck(hook); }
+    ~AfterCheckHook() { AtomicFileWriter::setAfterCheck({}); }
+    AfterCheckHook(const AfterCheckHook &) = delete;
+    AfterCheckHook &operator=(const AfterCheckHook &) = delete;
+};
+
+// Another user's process that plants a link at one name, to a file of ours,
+// and takes it away again, as fast as it can, until it is stopped: the race
+// an attacker on a shared machine runs against a save.
+class LinkPlanter
+{
+public:
+    LinkPlanter(const QString &name, const QString &pointsAt)
+    {
+        // Only system calls run in the child: the test process has threads.
+        const QByteArray link = QFile::encodeName(name);
+        const QByteArray target = QFile::encodeName(pointsAt);
+        m_child = ::fork();
+        if (m_child == 0) {
+            if (::setresgid(TestSupport::NOBODY, TestSupport::NOBODY, TestSupport::NOBODY) != 0
+                || ::setresuid(TestSupport::NOBODY, TestSupport::NOBODY, TestSupport::NOBODY) != 0)
+                ::_exit(1);
+            for (;;) {
+                ::symlink(target.constData(), link.constData());
+                ::unlink(link.constData());
+            }
+        }
+    }
+    ~LinkPlanter() { stop(); }
+    LinkPlanter(const LinkPlanter &) = delete;
+    LinkPlanter &operator=(const LinkPlanter &) = delete;
+
+    bool isValid() const { return m_child > 0; }
+    // True when the planter was still at work: it never gave up on its own.
+    bool stop()
+    {
+        if (m_child <= 0)
+            return false;
+        int status = 0;
+        const bool running = ::waitpid(m_child, &status, WNOHANG) == 0;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+        return running;
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
 } // namespace
 
 // The write path for writers that write by file name: the file replaces the
@@ -138,6 +231,10 @@ private slots:
     void followsLinksAsOpenWould_data();
     void followsLinksAsOpenWould();
     void writeBesideNamesFullDisk();
+    void linkPlantedAfterCheck_data();
+    void linkPlantedAfterCheck();
+    void racedLinkNeverFollowed_data();
+    void racedLinkNeverFollowed();
 };
 
 void tst_AtomicFileWriter::writeBeside_data()
@@ -541,6 +638,145 @@ void tst_AtomicFileWriter::writeBesideNamesFullDisk()
     QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QCOMPARE(readAll(path), OLD_BYTES);
     QCOMPARE(entries(disk.path()), before);
+}
+
+// A link that appears at the name right after the writer checked the chain
+// (another user's, planted in the instant between) is never followed: the
+// saved file replaces the link itself, and the file the link points at keeps
+// every byte. The save reports success only with the name holding the bytes.
+void tst_AtomicFileWriter::linkPlantedAfterCheck_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("otherUser");
+
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        for (const bool existing : {false, true}) {
+            for (const bool otherUser : {false, true}) {
+                QTest::addRow("%s, %s, %s", writePathName(path), existing ? "over-existing-file" : "new-name",
+                              otherUser ? "another-users-link-in-sticky-folder" : "link-in-own-folder")
+                    << int(path) << existing << otherUser;
+            }
+        }
+    }
+}
+
+void tst_AtomicFileWriter::linkPlantedAfterCheck()
+{
+    QFETCH(int, path);
+    QFETCH(bool, existing);
+    QFETCH(bool, otherUser);
+    if (otherUser && ::geteuid() != 0)
+        QSKIP("only root can plant a link that another user owns");
+
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    if (otherUser)
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = top.filePath(QStringLiteral("mine/victim.txt"));
+    QVERIFY(writeBytes(victim, OLD_BYTES));
+    const QString name = shared + QStringLiteral("/report.pdf");
+    if (existing)
+        QVERIFY(writeBytes(name, OLD_BYTES));
+
+    int planted = 0;
+    const AfterCheckHook hook([&](const QString &finalPath) {
+        const QByteArray encodedName = QFile::encodeName(finalPath);
+        ::unlink(encodedName.constData());
+        if (::symlink(QFile::encodeName(victim).constData(), encodedName.constData()) != 0)
+            return;
+        if (otherUser && ::lchown(encodedName.constData(), NOBODY, NOBODY) != 0)
+            return;
+        ++planted;
+    });
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+
+    QCOMPARE(planted, 1);
+    QCOMPARE(readAll(victim), OLD_BYTES);
+    QCOMPARE(entries(top.filePath(QStringLiteral("mine"))), QStringList{QStringLiteral("victim.txt")});
+    QCOMPARE(entries(shared), QStringList{QStringLiteral("report.pdf")});
+    // The link is replaced by the saved file itself.
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QCOMPARE(readAll(name), NEW_BYTES);
+}
+
+// Another user races links to a file of ours against saves to a new name in
+// a folder every user may write that has the sticky bit: planting one and
+// taking it away again as fast as it can, while the same name is saved again
+// and again. Whenever the link stands at the check the save is refused;
+// whenever it appears later it is replaced. No attempt ever writes the file
+// the link points at, and every save that reports success leaves its own
+// bytes at the name.
+void tst_AtomicFileWriter::racedLinkNeverFollowed_data()
+{
+    QTest::addColumn<int>("path");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
+        QTest::addRow("%s", writePathName(path)) << int(path);
+}
+
+void tst_AtomicFileWriter::racedLinkNeverFollowed()
+{
+    QFETCH(int, path);
+    if (::geteuid() != 0)
+        QSKIP("a second user plants the links, and only root can start a process as another user");
+    // Enough for a writer that followed a link at the name to be caught in
+    // practice (such a writer went through it about once in 50 saves), and
+    // a few seconds' work.
+    constexpr int ATTEMPTS = 2000;
+
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    // The other user must reach the shared folder through the top one.
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = top.filePath(QStringLiteral("mine/victim.txt"));
+    QVERIFY(writeBytes(victim, OLD_BYTES));
+    const QString name = shared + QStringLiteral("/report.pdf");
+    const QByteArray encodedName = QFile::encodeName(name);
+
+    int saved = 0;
+    int refused = 0;
+    QString wrong;
+    {
+        LinkPlanter planter(name, victim);
+        QVERIFY(planter.isValid());
+        for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
+            const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
+            QString error;
+            if (writeThrough(WritePath(path), name, bytes, &error)) {
+                ++saved;
+                // The other user cannot take our file away in a sticky folder.
+                struct stat info {};
+                if (::lstat(encodedName.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                    wrong = QStringLiteral("attempt %1 reported success, but the name is no file").arg(attempt);
+                else if (readAll(name) != bytes)
+                    wrong = QStringLiteral("attempt %1 reported success, but the name holds other bytes").arg(attempt);
+                // The name is free again for the next round of the race.
+                ::unlink(encodedName.constData());
+            } else {
+                ++refused;
+                if (error.isEmpty())
+                    wrong = QStringLiteral("attempt %1 failed without a reason").arg(attempt);
+            }
+            if (readAll(victim) != OLD_BYTES)
+                wrong = QStringLiteral("attempt %1 wrote through the link").arg(attempt);
+        }
+        QVERIFY2(planter.stop(), "the other user's process stopped planting links");
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(saved + refused, ATTEMPTS);
+    QCOMPARE(readAll(victim), OLD_BYTES);
+    // Nothing of the writer's is left: at most the other user's last link.
+    const QStringList left = entries(shared);
+    QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("report.pdf")}, qPrintable(left.join(' ')));
+    qInfo("%d saved, %d refused", saved, refused);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)
