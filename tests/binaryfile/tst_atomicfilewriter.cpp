@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "PlantedLink.h"
 #include "SmallFileSystem.h"
 #include "StickyFolderLink.h"
 
@@ -160,15 +161,6 @@ bool writeThrough(WritePath path, const QString &target, const QByteArray &bytes
     return false;
 }
 
-// Clears the writer's test hook however the test ends.
-struct AfterCheckHook
-{
-    explicit AfterCheckHook(const AtomicFileWriter::AfterCheck &hook) { AtomicFileWriter::setAfterCheck(hook); }
-    ~AfterCheckHook() { AtomicFileWriter::setAfterCheck({}); }
-    AfterCheckHook(const AfterCheckHook &) = delete;
-    AfterCheckHook &operator=(const AfterCheckHook &) = delete;
-};
-
 // Another user's process that plants a link at one name, to a file of ours,
 // and takes it away again, as fast as it can, until it is stopped: the race
 // an attacker on a shared machine runs against a save.
@@ -224,7 +216,8 @@ class tst_AtomicFileWriter : public QObject
 private slots:
     void writeBeside_data();
     void writeBeside();
-    void writeBesideKeepsPermissions();
+    void keepsPermissions_data();
+    void keepsPermissions();
     void writeBesideRefusesWhatSaveFileRefuses_data();
     void writeBesideRefusesWhatSaveFileRefuses();
     void writeBesideKeepsOtherUsersOut();
@@ -397,22 +390,39 @@ void tst_AtomicFileWriter::writeBeside()
     }
 }
 
-// A replaced file keeps the permissions its owner gave it.
-void tst_AtomicFileWriter::writeBesideKeepsPermissions()
+// A replaced file keeps the permission bits its owner gave it, by every
+// write path. A set-user-ID or set-group-ID bit is not handed on to the new
+// bytes (Qt's save file never carried them either).
+void tst_AtomicFileWriter::keepsPermissions_data()
 {
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("kept");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        QTest::addRow("%s, 0640", writePathName(path)) << int(path) << 0640 << 0640;
+        QTest::addRow("%s, 0604", writePathName(path)) << int(path) << 0604 << 0604;
+        QTest::addRow("%s, set-id-bits-dropped", writePathName(path)) << int(path) << 06755 << 0755;
+    }
+}
+
+void tst_AtomicFileWriter::keepsPermissions()
+{
+    QFETCH(int, path);
+    QFETCH(int, mode);
+    QFETCH(int, kept);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("shared.pdf"));
-    QVERIFY(writeBytes(path, OLD_BYTES));
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    const QString name = folder.filePath(QStringLiteral("shared.pdf"));
+    QVERIFY(writeBytes(name, OLD_BYTES));
+    QVERIFY(::chmod(QFile::encodeName(name).constData(), mode_t(mode)) == 0);
 
-    QVERIFY(AtomicFileWriter::writeBeside(path, [](const QString &temporary, QString *) {
-        return writeBytes(temporary, NEW_BYTES);
-    }));
+    QString error;
+    QVERIFY2(writeThrough(WritePath(path), name, NEW_BYTES, &error), qPrintable(error));
     struct stat info {};
-    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
-    QCOMPARE(int(info.st_mode & 07777), 0640);
-    QCOMPARE(readAll(path), NEW_BYTES);
+    QVERIFY(::stat(QFile::encodeName(name).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), kept);
+    QCOMPARE(readAll(name), NEW_BYTES);
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("shared.pdf")});
 }
 
 // An existing file the user may not write is refused by the writer that
@@ -681,20 +691,12 @@ void tst_AtomicFileWriter::linkPlantedAfterCheck()
     if (existing)
         QVERIFY(writeBytes(name, OLD_BYTES));
 
-    int planted = 0;
-    const AfterCheckHook hook([&](const QString &finalPath) {
-        const QByteArray encodedName = QFile::encodeName(finalPath);
-        ::unlink(encodedName.constData());
-        if (::symlink(QFile::encodeName(victim).constData(), encodedName.constData()) != 0)
-            return;
-        if (otherUser && ::lchown(encodedName.constData(), NOBODY, NOBODY) != 0)
-            return;
-        ++planted;
-    });
+    const TestSupport::PlantedLink planted(victim, otherUser ? TestSupport::PlantedLink::OtherUser
+                                                             : TestSupport::PlantedLink::User);
     QString error;
     const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
 
-    QCOMPARE(planted, 1);
+    QCOMPARE(planted.planted(), 1);
     QCOMPARE(readAll(victim), OLD_BYTES);
     QCOMPARE(entries(top.filePath(QStringLiteral("mine"))), QStringList{QStringLiteral("victim.txt")});
     QCOMPARE(entries(shared), QStringList{QStringLiteral("report.pdf")});

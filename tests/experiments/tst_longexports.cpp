@@ -14,6 +14,7 @@
 #include "MultiAnalyteRawDataExcelReportWriter.h"
 #include "OpenedUrls.h"
 #include "PlateExperimentStackedWidget.h"
+#include "PlantedLink.h"
 #include "PlateFormatExcelReportWriter.h"
 #include "PythonCsv.h"
 #include "RawDataScene.h"
@@ -627,6 +628,8 @@ private slots:
     void fullDiskNamed();
     void throughLinkAsOpenWould_data();
     void throughLinkAsOpenWould();
+    void linkPlantedAfterCheck_data();
+    void linkPlantedAfterCheck();
     void markupFileNameIsText();
     void overwriteQuestionIsText_data();
     void overwriteQuestionIsText();
@@ -1052,6 +1055,64 @@ void tst_LongExports::throughLinkAsOpenWould()
     QVERIFY2(shown.last().detailedText.contains(QLatin1String("Permission denied"))
                  && shown.last().detailedText.contains(link.link()),
              qPrintable(shown.last().detailedText));
+}
+
+void tst_LongExports::linkPlantedAfterCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("owner");
+    for (const char *name :
+         {"pdf", "excel-single", "plate-formatted", "csv-single", "raw-txt-single", "plot-png", "plot-svg"}) {
+        QTest::addRow("%s, another user's link in the shared folder", name)
+            << QString::fromLatin1(name) << int(TestSupport::PlantedLink::OtherUser);
+        QTest::addRow("%s, a link in the user's own folder", name)
+            << QString::fromLatin1(name) << int(TestSupport::PlantedLink::User);
+    }
+}
+
+// A report or plot saved to a new name while a link to a file of the user's
+// elsewhere appears at that name in the instant after the save checked it
+// (another user racing the save): the link is replaced by the report itself,
+// never written through, and the file it points at keeps every byte.
+void tst_LongExports::linkPlantedAfterCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(int, owner);
+    if (owner == TestSupport::PlantedLink::OtherUser && ::geteuid() != 0)
+        QSKIP("only root can plant a link that another user owns");
+    const Export e = exportNamed(name);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    if (owner == TestSupport::PlantedLink::OtherUser)
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = top.filePath(QStringLiteral("mine/kept") + e.extension);
+    const QByteArray before("the user's report, kept elsewhere\n");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+    }
+    const QString target = shared + QStringLiteral("/report") + e.extension;
+    const std::unique_ptr<Pages> area = pagesFor(e);
+    TestSupport::ScriptedPrompts prompts;
+    QAction *action = prepare(*area, e, prompts, target);
+    const TestSupport::PlantedLink planted(victim, TestSupport::PlantedLink::Owner(owner));
+
+    action->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(planted.planted(), 1);
+    QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTitles().join(QStringLiteral(", "))));
+    QFile kept(victim);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(folderEntries(top.filePath(QStringLiteral("mine"))), QStringList{QFileInfo(victim).fileName()});
+    QCOMPARE(folderEntries(shared), QStringList{QFileInfo(target).fileName()});
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = saved.readAll();
+    QVERIFY(!onDisk.isEmpty() && onDisk != before);
 }
 
 // A file whose name is markup is named by its characters in the progress

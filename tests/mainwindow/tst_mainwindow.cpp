@@ -6,6 +6,7 @@
 
 #include "CNoSecurityPolicy.h"
 #include "FileSizeLimit.h"
+#include "PlantedLink.h"
 #include "SpecialFiles.h"
 #include "StickyFolderLink.h"
 
@@ -205,6 +206,8 @@ private slots:
     void saveOntoFullDisk();
     void saveAsThroughLink_data();
     void saveAsThroughLink();
+    void saveAsLinkPlantedAfterCheck_data();
+    void saveAsLinkPlantedAfterCheck();
     void damagedResultsFileWarns();
     void lockTimerRestartsOnInput();
     void lockAndUnlock();
@@ -1474,6 +1477,74 @@ void tst_MainWindow::saveAsThroughLink()
     QVERIFY(test->hasUnsavedChanges());
     QVERIFY(window->isWindowModified());
     QCOMPARE(test->fileName(), fileUrl(QStringLiteral("Full test.quorin")));
+}
+
+void tst_MainWindow::saveAsLinkPlantedAfterCheck_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("sharedFolder");
+    QTest::newRow("another user's link in the shared folder")
+        << int(TestSupport::PlantedLink::OtherUser) << true;
+    QTest::newRow("a link in the user's own folder") << int(TestSupport::PlantedLink::User) << false;
+}
+
+// Save As to a new name, while a link to a file of the user's elsewhere
+// appears at that name in the instant after the save checked it (another
+// user racing the save): the results file replaces the link itself, the file
+// the link points at keeps every byte, and the test counts as saved to the
+// name, which holds it.
+void tst_MainWindow::saveAsLinkPlantedAfterCheck()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, sharedFolder);
+    if (owner == TestSupport::PlantedLink::OtherUser && ::geteuid() != 0)
+        QSKIP("only root can plant a link that another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    if (sharedFolder)
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = top.filePath(QStringLiteral("mine/results.quorin"));
+    const QByteArray old("the user's results, saved elsewhere\n");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    const QString name = shared + QStringLiteral("/save.quorin");
+
+    ScriptedPrompts prompts;
+    auto window = openFullTest(prompts);
+    QVERIFY(window);
+    const QSharedPointer<CTest> test = window->test();
+    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
+    prompts.answerSaveFileName(name);
+    const TestSupport::PlantedLink planted(victim, TestSupport::PlantedLink::Owner(owner));
+
+    action(*window, "actionSave_As")->trigger();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(planted.planted(), 1);
+    QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTitles().join(QStringLiteral(", "))));
+    QFile kept(victim);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"save.quorin"});
+    QFile saved(name);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = saved.readAll();
+    QVERIFY(onDisk.startsWith(QByteArray("\x53\x45\x41\x21", 4)));
+    QVERIFY(!test->hasUnsavedChanges());
+    QCOMPARE(test->fileName(), QUrl::fromLocalFile(name));
+    // What the name holds is the changed test.
+    m_fixture->policy()->setFile(QUrl::fromLocalFile(name), onDisk);
+    auto reopened = m_fixture->makeWindow();
+    QVERIFY(reopened->openFile(QUrl::fromLocalFile(name)));
+    QVERIFY(reopened->test());
+    QCOMPARE(reopened->test()->analyteList()->currentNames().first(), QStringLiteral("changed"));
 }
 
 void tst_MainWindow::damagedResultsFileWarns()
