@@ -2,10 +2,11 @@
 
 #include "algpasscode.h"
 
+#include "AtomicFileWriter.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -102,9 +103,8 @@ bool signFile(const QString &configPath, QString *error)
     if (configText.isEmpty())
         return fail(QStringLiteral("%1 is empty").arg(configPath));
     const QString sigPath = signaturePath(configPath);
-    QSaveFile sig(sigPath);
-    if (!sig.open(QIODevice::WriteOnly) || sig.write(digestHex(configText).toLatin1()) != 32 || !sig.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(sigPath, sig.errorString()));
+    if (!AtomicFileWriter::writeFile(sigPath, digestHex(configText).toLatin1(), &reason))
+        return fail(QStringLiteral("cannot write %1: %2").arg(sigPath, reason));
     return true;
 }
 

@@ -3,10 +3,11 @@
 // templates, so the built-in ones are kept readable in the sources and
 // compressed at build time.
 
+#include "AtomicFileWriter.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,10 +29,10 @@ int main(int argc, char *argv[])
     }
     const QByteArray packed = qCompress(input.readAll(), 9);
 
-    QSaveFile output(args.at(2));
-    if (!output.open(QIODevice::WriteOnly) || output.write(packed) != packed.size() || !output.commit()) {
+    QString reason;
+    if (!AtomicFileWriter::writeFile(args.at(2), packed, &reason)) {
         std::fprintf(stderr, "qcompress: cannot write %s: %s\n", args.at(2).toLocal8Bit().constData(),
-                     output.errorString().toLocal8Bit().constData());
+                     reason.toLocal8Bit().constData());
         return 1;
     }
     return 0;

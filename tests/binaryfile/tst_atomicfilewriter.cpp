@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -218,8 +219,8 @@ private slots:
     void writeBeside();
     void keepsPermissions_data();
     void keepsPermissions();
-    void writeBesideRefusesWhatSaveFileRefuses_data();
-    void writeBesideRefusesWhatSaveFileRefuses();
+    void refusesWhatTheUserMayNotWrite_data();
+    void refusesWhatTheUserMayNotWrite();
     void writeBesideKeepsOtherUsersOut();
     void followsLinksAsOpenWould_data();
     void followsLinksAsOpenWould();
@@ -425,12 +426,12 @@ void tst_AtomicFileWriter::keepsPermissions()
     QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("shared.pdf")});
 }
 
-// An existing file the user may not write is refused by the writer that
-// writes beside it exactly as by the streaming writer (QSaveFile), the
-// reference: renaming over it needs only the folder's permission, which the
-// user has. The old file keeps every byte, nothing is left in the folder,
-// and the reason names the file.
-void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses_data()
+// An existing file the user may not write is refused by both writers, as
+// the system refuses to open it for writing (the reference), although
+// renaming over it needs only the folder's permission, which the user has.
+// The old file keeps every byte, nothing is left in the folder, and the
+// reason names the file.
+void tst_AtomicFileWriter::refusesWhatTheUserMayNotWrite_data()
 {
     QTest::addColumn<QString>("owner");
     QTest::addColumn<int>("mode");
@@ -442,7 +443,7 @@ void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses_data()
     QTest::newRow("another-users-0666") << "other" << 0666 << true;
 }
 
-void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses()
+void tst_AtomicFileWriter::refusesWhatTheUserMayNotWrite()
 {
     QFETCH(QString, owner);
     QFETCH(int, mode);
@@ -471,6 +472,12 @@ void tst_AtomicFileWriter::writeBesideRefusesWhatSaveFileRefuses()
         QVERIFY(::chmod(encoded.constData(), mode_t(mode)) == 0);
     }
     const QStringList before = entries(folder.path());
+    // The system's own answer: whether the file opens for writing.
+    const int opened = ::open(encoded.constData(), O_WRONLY | O_CLOEXEC);
+    const bool systemWrites = opened >= 0;
+    if (opened >= 0)
+        ::close(opened);
+    QCOMPARE(systemWrites, writable);
 
     QString besideError;
     const bool beside = AtomicFileWriter::writeBeside(path, writesNewBytes, &besideError);

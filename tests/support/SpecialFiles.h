@@ -13,8 +13,8 @@ namespace TestSupport {
 bool makeNamedPipe(const QString &path);
 
 // A symbolic link at path that points at target. Never give a writer under
-// test a link to a device of the system: a save that follows it (QSaveFile
-// does) would replace the device itself for everyone on the machine.
+// test a link to a device of the system: a save that follows it would
+// replace the device itself for everyone on the machine.
 bool makeLink(const QString &path, const QString &target);
 
 // A device of the test's own at path that reads as /dev/zero does (the same

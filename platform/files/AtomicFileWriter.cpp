@@ -18,8 +18,7 @@ namespace {
 
 AtomicFileWriter::AfterCheck s_afterCheck;
 
-// Links followed from a target before it counts as a loop, as QSaveFile
-// follows them.
+// Links followed from a target before it counts as a loop.
 constexpr int MAX_LINKS = 128;
 
 QString systemReason(int error)
