@@ -3,22 +3,16 @@
 #include "algpasscode.h"
 
 #include "AtomicFileWriter.h"
+#include "RegularFile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ConfigSignature {
 
-// The libraries cannot use the program's reader of outside files, so they
-// keep this small one of their own, with the same rules: only a regular
-// file, opened without waiting, and no more than the bound, counted.
 bool readText(const QString &path, QString *text, QString *error)
 {
     const auto fail = [error, &path](const QString &reason) {
@@ -26,44 +20,23 @@ bool readText(const QString &path, QString *text, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, reason);
         return false;
     };
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    // A name that is something else is not even opened.
-    if (!path.isEmpty() && ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+    // Only a regular file, opened without waiting, no more than the bound:
+    // the rules the program reads its outside files by.
+    RegularFile::Outcome outcome = RegularFile::read(QFile::encodeName(path), MAX_FILE_BYTES);
+    switch (outcome.status) {
+    case RegularFile::Status::Read:
+        break;
+    case RegularFile::Status::NotRegular:
         return fail(QStringLiteral("not a regular file"));
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("not a regular file"));
-    }
-    QByteArray bytes(qMin<qint64>(MAX_FILE_BYTES + 1, qint64(info.st_size) + 1), Qt::Uninitialized);
-    qint64 total = 0;
-    while (total <= MAX_FILE_BYTES) {
-        if (total == bytes.size())
-            bytes.resize(qMin<qint64>(MAX_FILE_BYTES + 1, total + 64 * 1024));
-        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int reason = errno;
-            ::close(fd);
-            return fail(QString::fromLocal8Bit(std::strerror(reason)));
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    ::close(fd);
-    if (total > MAX_FILE_BYTES)
+    case RegularFile::Status::TooLarge:
         return fail(QStringLiteral("more than %1 bytes").arg(MAX_FILE_BYTES));
-    bytes.truncate(total);
+    case RegularFile::Status::Missing:
+    case RegularFile::Status::NotOpened:
+    case RegularFile::Status::ReadFailed:
+        return fail(QString::fromLocal8Bit(std::strerror(outcome.error)));
+    }
     // Text mode as a file would read it: Qt's own line-end translation.
-    QBuffer buffer(&bytes);
+    QBuffer buffer(&outcome.bytes);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     *text = QString::fromUtf8(buffer.readAll());
     return true;

@@ -1,21 +1,16 @@
 #include "InputFile.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace InputFile {
 
 namespace {
-
-// Reads grow the buffer by this much at a time beyond what the file reports,
-// so a file that reports nothing never makes us set aside the whole bound.
-constexpr qint64 CHUNK = 64 * 1024;
 
 QString systemReason(int error)
 {
@@ -91,48 +86,38 @@ Result readResource(const QString &path, qint64 limit)
     return result;
 }
 
-// Opens path for reading when it is a regular file. A name that is already
-// something else is refused without opening it (opening a device may act on
-// it); the descriptor's own kind decides, in case the name was replaced in
-// between. O_NONBLOCK keeps the open of a pipe without a writer from waiting.
-int openRegular(const QString &path, Result *failure, struct stat *info)
+// The outcome worded for the user.
+Result worded(const RegularFile::Outcome &outcome, qint64 limit)
 {
-    if (path.isEmpty()) {
-        *failure = refusal(Missing, QStringLiteral("No file is named."));
-        return -1;
+    Result result;
+    switch (outcome.status) {
+    case RegularFile::Status::Read:
+        result.status = Read;
+        result.bytes = outcome.bytes;
+        break;
+    case RegularFile::Status::Missing:
+        result = refusal(Missing, QStringLiteral("The file does not exist."));
+        break;
+    case RegularFile::Status::NotOpened:
+        result = refusal(NotOpened, QStringLiteral("The file cannot be opened: %1").arg(systemReason(outcome.error)));
+        break;
+    case RegularFile::Status::NotRegular:
+        result = notRegular(outcome.mode);
+        break;
+    case RegularFile::Status::TooLarge:
+        result = outcome.reportedSize >= 0 ? tooLargeBySize(outcome.reportedSize, limit) : tooLargeByCount(limit);
+        break;
+    case RegularFile::Status::ReadFailed:
+        result = refusal(ReadFailed, QStringLiteral("The file could not be read: %1").arg(systemReason(outcome.error)));
+        break;
     }
-    const QByteArray name = QFile::encodeName(path);
-    struct stat named {};
-    if (::stat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        *failure = notRegular(named.st_mode);
-        return -1;
-    }
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int error = errno;
-        *failure = error == ENOENT
-            ? refusal(Missing, QStringLiteral("The file does not exist."))
-            : refusal(NotOpened, QStringLiteral("The file cannot be opened: %1").arg(systemReason(error)));
-        return -1;
-    }
-    if (::fstat(fd, info) != 0) {
-        *failure = refusal(NotOpened, QStringLiteral("The file cannot be opened: %1").arg(systemReason(errno)));
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info->st_mode)) {
-        *failure = notRegular(info->st_mode);
-        ::close(fd);
-        return -1;
-    }
-    // Reads then wait as they would on any file.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    result.bytesRead = outcome.bytesRead;
+    return result;
+}
+
+Result noName()
+{
+    return refusal(Missing, QStringLiteral("No file is named."));
 }
 
 } // namespace
@@ -142,50 +127,9 @@ Result read(const QString &path, qint64 limit)
     limit = qMax<qint64>(0, limit);
     if (isResource(path))
         return readResource(path, limit);
-
-    Result result;
-    struct stat info {};
-    const int fd = openRegular(path, &result, &info);
-    if (fd < 0)
-        return result;
-    if (info.st_size > limit) {
-        ::close(fd);
-        return tooLargeBySize(info.st_size, limit);
-    }
-
-    // One byte past the bound is enough to refuse.
-    const qint64 wanted = limit + 1;
-    QByteArray bytes(qMin<qint64>(wanted, qint64(info.st_size) + 1), Qt::Uninitialized);
-    qint64 total = 0;
-    while (total < wanted) {
-        if (total == bytes.size())
-            bytes.resize(qMin<qint64>(wanted, total + CHUNK));
-        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            Result failed = refusal(ReadFailed, QStringLiteral("The file could not be read: %1").arg(systemReason(error)));
-            failed.bytesRead = total;
-            return failed;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    ::close(fd);
-    if (total > limit) {
-        Result refused = tooLargeByCount(limit);
-        refused.bytesRead = total;
-        return refused;
-    }
-    bytes.truncate(total);
-    result = Result();
-    result.status = Read;
-    result.bytes = bytes;
-    result.bytesRead = total;
-    return result;
+    if (path.isEmpty())
+        return noName();
+    return worded(RegularFile::read(QFile::encodeName(path), limit), limit);
 }
 
 Result open(QFile &file)
@@ -197,11 +141,13 @@ Result open(QFile &file)
         if (!file.open(QIODevice::ReadOnly))
             return refusal(NotOpened, QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));
     } else {
-        Result failure;
+        if (path.isEmpty())
+            return noName();
+        RegularFile::Outcome failure;
         struct stat info {};
-        const int fd = openRegular(path, &failure, &info);
+        const int fd = RegularFile::open(QFile::encodeName(path), &info, &failure);
         if (fd < 0)
-            return failure;
+            return worded(failure, 0);
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             return refusal(NotOpened, QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));

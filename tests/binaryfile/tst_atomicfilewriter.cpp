@@ -683,30 +683,22 @@ void tst_AtomicFileWriter::linkPlantedAfterCheck()
     QFETCH(int, path);
     QFETCH(bool, existing);
     QFETCH(bool, otherUser);
-    if (otherUser && ::geteuid() != 0)
+    const TestSupport::PlantedLink link(QStringLiteral("victim.txt"), OLD_BYTES,
+                                        otherUser ? TestSupport::PlantedLink::OtherUser
+                                                  : TestSupport::PlantedLink::User);
+    if (!link.isValid())
         QSKIP("only root can plant a link that another user owns");
-
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
-    const QString shared = top.filePath(QStringLiteral("shared"));
-    if (otherUser)
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
-    const QString victim = top.filePath(QStringLiteral("mine/victim.txt"));
-    QVERIFY(writeBytes(victim, OLD_BYTES));
-    const QString name = shared + QStringLiteral("/report.pdf");
+    const QString name = link.saveFolder() + QStringLiteral("/report.pdf");
     if (existing)
         QVERIFY(writeBytes(name, OLD_BYTES));
 
-    const TestSupport::PlantedLink planted(victim, otherUser ? TestSupport::PlantedLink::OtherUser
-                                                             : TestSupport::PlantedLink::User);
     QString error;
     const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
 
-    QCOMPARE(planted.planted(), 1);
-    QCOMPARE(readAll(victim), OLD_BYTES);
-    QCOMPARE(entries(top.filePath(QStringLiteral("mine"))), QStringList{QStringLiteral("victim.txt")});
-    QCOMPARE(entries(shared), QStringList{QStringLiteral("report.pdf")});
+    QCOMPARE(link.planted(), 1);
+    QCOMPARE(link.targetBytes(), OLD_BYTES);
+    QCOMPARE(entries(link.targetFolder()), QStringList{QStringLiteral("victim.txt")});
+    QCOMPARE(entries(link.saveFolder()), QStringList{QStringLiteral("report.pdf")});
     // The link is replaced by the saved file itself.
     QVERIFY2(ok, qPrintable(error));
     QVERIFY(error.isEmpty());

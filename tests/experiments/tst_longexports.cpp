@@ -1078,36 +1078,24 @@ void tst_LongExports::linkPlantedAfterCheck()
 {
     QFETCH(QString, name);
     QFETCH(int, owner);
-    if (owner == TestSupport::PlantedLink::OtherUser && ::geteuid() != 0)
-        QSKIP("only root can plant a link that another user owns");
     const Export e = exportNamed(name);
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
-    const QString shared = top.filePath(QStringLiteral("shared"));
-    if (owner == TestSupport::PlantedLink::OtherUser)
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
-    const QString victim = top.filePath(QStringLiteral("mine/kept") + e.extension);
     const QByteArray before("the user's report, kept elsewhere\n");
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
-    }
-    const QString target = shared + QStringLiteral("/report") + e.extension;
+    const TestSupport::PlantedLink link(QStringLiteral("kept") + e.extension, before,
+                                        TestSupport::PlantedLink::Owner(owner));
+    if (!link.isValid())
+        QSKIP("only root can plant a link that another user owns");
+    const QString target = link.saveFolder() + QStringLiteral("/report") + e.extension;
     const std::unique_ptr<Pages> area = pagesFor(e);
     TestSupport::ScriptedPrompts prompts;
     QAction *action = prepare(*area, e, prompts, target);
-    const TestSupport::PlantedLink planted(victim, TestSupport::PlantedLink::Owner(owner));
 
     action->trigger();
     QCOMPARE(prompts.pendingAnswers(), 0);
-    QCOMPARE(planted.planted(), 1);
+    QCOMPARE(link.planted(), 1);
     QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTitles().join(QStringLiteral(", "))));
-    QFile kept(victim);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), before);
-    QCOMPARE(folderEntries(top.filePath(QStringLiteral("mine"))), QStringList{QFileInfo(victim).fileName()});
-    QCOMPARE(folderEntries(shared), QStringList{QFileInfo(target).fileName()});
+    QCOMPARE(link.targetBytes(), before);
+    QCOMPARE(folderEntries(link.targetFolder()), QStringList{QFileInfo(link.target()).fileName()});
+    QCOMPARE(folderEntries(link.saveFolder()), QStringList{QFileInfo(target).fileName()});
     QVERIFY(!QFileInfo(target).isSymLink());
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -254,6 +254,9 @@ private:
     QByteArray templateBytes();
     // A window with the full test opened through openFile.
     std::unique_ptr<MainWorkspace> openFullTest(ScriptedPrompts &prompts);
+    // The same with one change made, saved through the program's own policy
+    // onto the disk.
+    std::unique_ptr<MainWorkspace> openChangedFullTest(ScriptedPrompts &prompts);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
     QByteArray m_fullTest;
@@ -308,6 +311,18 @@ std::unique_ptr<MainWorkspace> tst_MainWindow::openFullTest(ScriptedPrompts &)
     auto window = m_fixture->makeWindow();
     if (!window->openFile(url) || !window->test())
         return nullptr;
+    return window;
+}
+
+std::unique_ptr<MainWorkspace> tst_MainWindow::openChangedFullTest(ScriptedPrompts &prompts)
+{
+    auto window = openFullTest(prompts);
+    if (!window)
+        return nullptr;
+    const QSharedPointer<CTest> test = window->test();
+    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
+    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
+                                             test->analyteList()->idAt(0), test->analyteList()));
     return window;
 }
 
@@ -1439,12 +1454,9 @@ void tst_MainWindow::saveAsThroughLink()
     if (!link.isValid())
         QSKIP("only root can plant a link that another user owns");
     ScriptedPrompts prompts;
-    auto window = openFullTest(prompts);
+    auto window = openChangedFullTest(prompts);
     QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
-    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
-    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
-                                             test->analyteList()->idAt(0), test->analyteList()));
     prompts.answerSaveFileName(link.link());
     prompts.answerMessage(QMessageBox::Yes); // replace it
     if (!followed)
@@ -1482,10 +1494,8 @@ void tst_MainWindow::saveAsThroughLink()
 void tst_MainWindow::saveAsLinkPlantedAfterCheck_data()
 {
     QTest::addColumn<int>("owner");
-    QTest::addColumn<bool>("sharedFolder");
-    QTest::newRow("another user's link in the shared folder")
-        << int(TestSupport::PlantedLink::OtherUser) << true;
-    QTest::newRow("a link in the user's own folder") << int(TestSupport::PlantedLink::User) << false;
+    QTest::newRow("another user's link in the shared folder") << int(TestSupport::PlantedLink::OtherUser);
+    QTest::newRow("a link in the user's own folder") << int(TestSupport::PlantedLink::User);
 }
 
 // Save As to a new name, while a link to a file of the user's elsewhere
@@ -1496,42 +1506,24 @@ void tst_MainWindow::saveAsLinkPlantedAfterCheck_data()
 void tst_MainWindow::saveAsLinkPlantedAfterCheck()
 {
     QFETCH(int, owner);
-    QFETCH(bool, sharedFolder);
-    if (owner == TestSupport::PlantedLink::OtherUser && ::geteuid() != 0)
-        QSKIP("only root can plant a link that another user owns");
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("shared")) && QDir(top.path()).mkdir(QStringLiteral("mine")));
-    const QString shared = top.filePath(QStringLiteral("shared"));
-    if (sharedFolder)
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
-    const QString victim = top.filePath(QStringLiteral("mine/results.quorin"));
     const QByteArray old("the user's results, saved elsewhere\n");
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
-    }
-    const QString name = shared + QStringLiteral("/save.quorin");
-
+    const TestSupport::PlantedLink link(QStringLiteral("results.quorin"), old, TestSupport::PlantedLink::Owner(owner));
+    if (!link.isValid())
+        QSKIP("only root can plant a link that another user owns");
+    const QString name = link.saveFolder() + QStringLiteral("/save.quorin");
     ScriptedPrompts prompts;
-    auto window = openFullTest(prompts);
+    auto window = openChangedFullTest(prompts);
     QVERIFY(window);
     const QSharedPointer<CTest> test = window->test();
-    test->setSecurityPolicy(QSharedPointer<SecurityPolicy>(new CNoSecurityPolicy));
-    test->doCommand(new RenameAnalyteCommand(test->analyteList()->currentNames().first(), QStringLiteral("changed"),
-                                             test->analyteList()->idAt(0), test->analyteList()));
     prompts.answerSaveFileName(name);
-    const TestSupport::PlantedLink planted(victim, TestSupport::PlantedLink::Owner(owner));
 
     action(*window, "actionSave_As")->trigger();
     QCOMPARE(prompts.pendingAnswers(), 0);
-    QCOMPARE(planted.planted(), 1);
+    QCOMPARE(link.planted(), 1);
     QVERIFY2(prompts.messageTitles().isEmpty(), qPrintable(prompts.messageTitles().join(QStringLiteral(", "))));
-    QFile kept(victim);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(link.targetBytes(), old);
     QVERIFY(!QFileInfo(name).isSymLink());
-    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(link.saveFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"save.quorin"});
     QFile saved(name);
     QVERIFY(saved.open(QIODevice::ReadOnly));
