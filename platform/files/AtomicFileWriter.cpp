@@ -238,9 +238,35 @@ struct AtomicFileWriter::Replacement
     }
 };
 
+// What device() hands out: a write either goes whole into the new file or
+// fails the writer. The file's own device would take part of a write when
+// the disk fills and report only the shorter count, which a streaming
+// writer need not check.
+class AtomicFileWriter::Device : public QIODevice
+{
+public:
+    explicit Device(AtomicFileWriter *writer)
+        : m_writer(writer)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        return m_writer->write(QByteArray::fromRawData(data, int(length))) ? length : -1;
+    }
+
+private:
+    AtomicFileWriter *m_writer;
+};
+
 AtomicFileWriter::AtomicFileWriter(const QString &path)
     : m_path(path)
     , m_replacement(new Replacement)
+    , m_device(new Device(this))
 {
 }
 
@@ -266,12 +292,13 @@ bool AtomicFileWriter::open()
         ::close(fd);
         return fail(m_file.errorString());
     }
+    m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
 
 QIODevice *AtomicFileWriter::device()
 {
-    return &m_file;
+    return m_device.get();
 }
 
 bool AtomicFileWriter::write(const QByteArray &bytes)
@@ -307,8 +334,7 @@ bool AtomicFileWriter::commit()
         return false;
     if (!m_file.isOpen())
         return fail(QStringLiteral("The file is not open for writing."));
-    // Writes that went through device() are checked here: the error flag
-    // catches a failed one, the size on disk a short one.
+    // The size on disk must be every byte written: what the system took.
     if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
     const qint64 expected = m_file.pos();
@@ -323,11 +349,18 @@ bool AtomicFileWriter::commit()
     QString reason;
     if (!m_replacement->finish(&reason))
         return fail(reason);
+    m_device->close();
     m_committed = true;
     return true;
 }
 
 void AtomicFileWriter::cancel()
+{
+    m_device->close();
+    discard();
+}
+
+void AtomicFileWriter::discard()
 {
     if (m_file.isOpen())
         m_file.close();
@@ -350,7 +383,9 @@ bool AtomicFileWriter::fail(const QString &reason)
     m_failed = true;
     m_error = reason;
     qWarning().noquote() << QStringLiteral("Could not write %1: %2").arg(m_path, reason);
-    cancel();
+    // The device stays open: this may run inside one of its writes. Its
+    // further writes fail as this writer has.
+    discard();
     return false;
 }
 

@@ -40,8 +40,9 @@ public:
     // Follows the target's links (above) and opens a new file in a private
     // folder beside the file they end at.
     bool open();
-    // The open new file; writes through it are counted and checked at
-    // commit().
+    // The open new file, for writers that stream into a QIODevice. Each
+    // write through it is all of its bytes or a failure that commit()
+    // reports, as write(); a short write never passes as a whole one.
     QIODevice *device();
     // Writes all of bytes or fails (and remembers why).
     bool write(const QByteArray &bytes);
@@ -80,12 +81,16 @@ public:
 
 private:
     struct Replacement;
+    class Device;
 
     bool fail(const QString &reason);
+    // Closes and removes the new file unless it was committed.
+    void discard();
 
     QString m_path;
     std::unique_ptr<Replacement> m_replacement;
     QFile m_file;
+    std::unique_ptr<Device> m_device;
     QString m_error;
     bool m_failed = false;
     bool m_committed = false;

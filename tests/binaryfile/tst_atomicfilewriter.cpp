@@ -225,6 +225,8 @@ private slots:
     void followsLinksAsOpenWould_data();
     void followsLinksAsOpenWould();
     void writeBesideNamesFullDisk();
+    void streamingLeavesTheOldFile_data();
+    void streamingLeavesTheOldFile();
     void linkPlantedAfterCheck_data();
     void linkPlantedAfterCheck();
     void racedLinkNeverFollowed_data();
@@ -655,6 +657,64 @@ void tst_AtomicFileWriter::writeBesideNamesFullDisk()
     QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     QCOMPARE(readAll(path), OLD_BYTES);
     QCOMPARE(entries(disk.path()), before);
+}
+
+// The streaming writer replaces nothing unless commit() succeeds: a cancel,
+// a writer dropped before its commit, a write cut short by the file size
+// limit (as a full disk cuts it) and a second commit after a failure all
+// leave the old file byte for byte and nothing beside it, and the reason is
+// the system's.
+void tst_AtomicFileWriter::streamingLeavesTheOldFile_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("existing");
+    for (const bool existing : {true, false}) {
+        for (const char *end : {"cancel", "dropped", "size-limit", "size-limit-through-device"})
+            QTest::addRow("%s, %s", end, existing ? "existing" : "new") << QString::fromLatin1(end) << existing;
+    }
+}
+
+void tst_AtomicFileWriter::streamingLeavesTheOldFile()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, existing);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("results.quorin"));
+    if (existing)
+        QVERIFY(writeBytes(name, OLD_BYTES));
+    const QStringList before = entries(folder.path());
+    const QByteArray big(64 * 1024, 'x');
+
+    QString error;
+    {
+        AtomicFileWriter writer(name);
+        QVERIFY(writer.open());
+        // The new file lies in a folder of its own beside the target.
+        QCOMPARE(entries(folder.path()).size(), before.size() + 1);
+        QVERIFY(writer.write(NEW_BYTES));
+        if (end == QLatin1String("cancel")) {
+            writer.cancel();
+            QVERIFY(!writer.commit());
+        } else if (end.startsWith(QLatin1String("size-limit"))) {
+            bool wrote = true;
+            {
+                TestSupport::FileSizeLimit limit(NEW_BYTES.size() + 100);
+                QVERIFY(limit.isValid());
+                wrote = end.endsWith(QLatin1String("device")) ? writer.device()->write(big) == big.size()
+                                                              : writer.write(big);
+            }
+            QVERIFY(!wrote || !writer.commit());
+            QVERIFY(!writer.commit());
+            error = writer.errorString();
+        }
+    }
+    QCOMPARE(entries(folder.path()), before);
+    if (existing)
+        QCOMPARE(readAll(name), OLD_BYTES);
+    if (end.startsWith(QLatin1String("size-limit")))
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) || error.contains(QLatin1String("bytes")),
+                 qPrintable(error));
 }
 
 // A link that appears at the name right after the writer checked the chain
