@@ -7,14 +7,14 @@
 #include <functional>
 #include <memory>
 
-// The one way the program writes a file of its own (results files,
-// templates, reports, plots, settings files it writes itself): the bytes go
-// to a new file in a folder beside the target that only the user may enter,
-// unbuffered so that every failed write (full disk, size limit, quota) is
-// seen where it happens, and the new file replaces the target by rename(2)
-// only when all of it reached the disk. On any failure or cancel the old file
-// keeps every byte and nothing is left behind. An existing file keeps its
-// permission bits.
+// The one way a file is written by name (the program's results files,
+// templates, reports and plots; the libraries' configuration signatures; the
+// build's compressed templates): the bytes go to a new file in a folder
+// beside the target that only the user may enter, unbuffered so that every
+// failed write (full disk, size limit, quota) is seen where it happens, and
+// the new file replaces the target by rename(2) only when all of it reached
+// the disk. On any failure or cancel the old file keeps every byte and
+// nothing is left behind. An existing file keeps its permission bits.
 //
 // A chain of symbolic links to the target is followed to the file it ends
 // at, which is replaced (the links stay), except that a link in a folder
