@@ -256,7 +256,7 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        return m_writer->write(QByteArray::fromRawData(data, int(length))) ? length : -1;
+        return m_writer->write(QByteArray::fromRawData(data, qsizetype(length))) ? length : -1;
     }
 
 private:
