@@ -3,12 +3,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-#include <climits>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,209 +17,460 @@
 namespace {
 
 AtomicFileWriter::AfterCheck s_afterCheck;
+AtomicFileWriter::AfterCheck s_afterPrivateFolder;
 
 // Links followed from a target before it counts as a loop.
 constexpr int MAX_LINKS = 128;
+// How deep the clean-up goes into folders a path writer made.
+constexpr int MAX_CLEANUP_DEPTH = 32;
+// The target's name in the private folder's name tells which save left it
+// behind (after a crash); longer names are cut.
+constexpr int FOLDER_NAME_CHARS = 64;
 
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QByteArray encoded(const QString &path)
+// A path as the user reads it; bytes that are no text show as U+FFFD.
+QString shown(const QByteArray &path)
 {
-    return QFile::encodeName(path.isEmpty() ? QStringLiteral("/") : path);
+    return QDir::toNativeSeparators(QFile::decodeName(path.isEmpty() ? QByteArray("/") : path));
 }
 
-// Follows the links on path the way opening it does, one name at a time, and
-// returns the path of what it ends at (which need not exist yet). A link in a
-// folder that every user may write and that has the sticky bit (/tmp) is
-// followed only when it belongs to the user or to the folder's owner: the
-// rule the system applies when it opens a file (protected symlinks), so a
-// link another user planted there never redirects the write. Both writers
-// replace the file this returns, by a rename the system's rule never sees,
-// so this is the one place that rule is kept.
-QString resolveLinks(const QString &target, QString *reason)
+QString namedReason(const QByteArray &path, int error)
 {
-    QStringList pending = QFileInfo(target).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString resolved; // empty: the root folder
+    return QStringLiteral("%1: %2").arg(shown(path), systemReason(error));
+}
+
+// A descriptor that closes itself.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool sameNode(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where the target's links end: the folder holding the name, held open from
+// the moment it was found, and the name in it; the folder's path is for
+// messages only.
+struct Resolved
+{
+    Descriptor folder;
+    QByteArray folderPath;
+    QByteArray name;
+};
+
+QList<QByteArray> namesOf(const QByteArray &path)
+{
+    QList<QByteArray> names = path.split('/');
+    names.removeAll(QByteArray());
+    return names;
+}
+
+// Follows the links on target the way opening it does, one name at a time
+// and on the bytes the system holds (a link's text is never turned into
+// text and back), walking from folder to folder by descriptor, so the folder
+// it ends in is the one every later step works in, whatever another user
+// renames meanwhile. The last name need not exist yet. A link in a folder
+// that every user may write and that has the sticky bit (/tmp) is followed
+// only when it belongs to the user or to the folder's owner: the rule the
+// system applies when it opens a file (protected symlinks), so a link
+// another user planted there never redirects the write. The writers
+// replace the name this returns by a rename the system's rule never sees,
+// so this is the one place that rule is kept.
+bool resolveLinks(const QString &target, Resolved *out, QString *reason)
+{
+    const QByteArray given = QFile::encodeName(target);
+    QByteArray folderPath; // empty: the root folder
+    Descriptor folder;
+    if (given.startsWith('/')) {
+        folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        folder.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folderPath = QFile::encodeName(QDir::currentPath());
+        if (folderPath == "/")
+            folderPath.clear();
+    }
+    if (!folder.isValid()) {
+        *reason = namedReason(folderPath, errno);
+        return false;
+    }
+    QList<QByteArray> pending = namesOf(given);
+    QByteArray finalName;
     int links = 0;
     while (!pending.isEmpty()) {
-        const QString name = pending.takeFirst();
-        if (name == QLatin1String("."))
+        const QByteArray name = pending.takeFirst();
+        if (name == ".")
             continue;
-        if (name == QLatin1String("..")) {
-            resolved.truncate(qMax(0, resolved.lastIndexOf(QLatin1Char('/'))));
-            continue;
-        }
-        const QString candidate = resolved + QLatin1Char('/') + name;
-        struct stat link {};
-        if (::lstat(encoded(candidate).constData(), &link) != 0) {
-            // Only the last name may be missing: the file to be made.
-            if (!pending.isEmpty()) {
-                *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), systemReason(errno));
-                return QString();
+        if (name == "..") {
+            Descriptor up(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!up.isValid()) {
+                *reason = namedReason(folderPath, errno);
+                return false;
             }
-            resolved = candidate;
+            folder = std::move(up);
+            folderPath.truncate(qMax(0, folderPath.lastIndexOf('/')));
             continue;
         }
-        if (!S_ISLNK(link.st_mode)) {
-            resolved = candidate;
+        const QByteArray candidate = folderPath + '/' + name;
+        const bool last = pending.isEmpty();
+        struct stat link {};
+        if (::fstatat(folder.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Only the last name may be missing: the file to be made.
+            if (!last || errno != ENOENT) {
+                *reason = namedReason(candidate, errno);
+                return false;
+            }
+            finalName = name;
+            break;
+        }
+        if (S_ISLNK(link.st_mode)) {
+            if (++links > MAX_LINKS) {
+                *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), systemReason(ELOOP));
+                return false;
+            }
+            struct stat holder {};
+            if (::fstat(folder.get(), &holder) != 0) {
+                *reason = namedReason(folderPath, errno);
+                return false;
+            }
+            const bool sharedSticky = (holder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+            if (sharedSticky && link.st_uid != ::geteuid() && link.st_uid != holder.st_uid) {
+                *reason = namedReason(candidate, EACCES);
+                return false;
+            }
+            QByteArray text(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length = ::readlinkat(folder.get(), name.constData(), text.data(), size_t(text.size()));
+            if (length <= 0 || length >= text.size()) {
+                *reason = namedReason(candidate, length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
+                return false;
+            }
+            text.truncate(qsizetype(length));
+            if (text.startsWith('/')) {
+                Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!root.isValid()) {
+                    *reason = namedReason(QByteArray(), errno);
+                    return false;
+                }
+                folder = std::move(root);
+                folderPath.clear();
+            }
+            pending = namesOf(text) + pending;
             continue;
         }
-        if (++links > MAX_LINKS) {
-            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), systemReason(ELOOP));
-            return QString();
+        if (last) {
+            finalName = name;
+            break;
         }
-        struct stat folder {};
-        if (::stat(encoded(resolved).constData(), &folder) != 0) {
-            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(resolved), systemReason(errno));
-            return QString();
+        if (!S_ISDIR(link.st_mode)) {
+            *reason = namedReason(candidate, ENOTDIR);
+            return false;
         }
-        const bool sharedSticky = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-        if (sharedSticky && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
-            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), systemReason(EACCES));
-            return QString();
+        // A folder swapped for a link since it was looked at is refused.
+        Descriptor inner(::openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner.isValid()) {
+            *reason = namedReason(candidate, errno);
+            return false;
         }
-        QByteArray text(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(encoded(candidate).constData(), text.data(), size_t(text.size()));
-        if (length < 0 || length >= text.size()) {
-            *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate),
-                                                   systemReason(length < 0 ? errno : ENAMETOOLONG));
-            return QString();
-        }
-        text.truncate(int(length));
-        if (text.startsWith('/'))
-            resolved.clear();
-        pending = QFile::decodeName(text).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+        folder = std::move(inner);
+        folderPath = candidate;
     }
-    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+    if (finalName.isEmpty()) {
+        // The path ends in a folder ("/", "x/..").
+        *reason = QStringLiteral("%1 is a folder.").arg(shown(folderPath));
+        return false;
+    }
+    out->folder = std::move(folder);
+    out->folderPath = folderPath;
+    out->name = finalName;
+    return true;
 }
 
-// A folder beside the file replaced, on its file system, that only the user
-// may enter (mkdtemp makes it 0700 under a name no one else holds).
-QString createPrivateFolder(const QString &folder, const QString &name, QString *reason)
+bool carriedByText(const QByteArray &bytes)
 {
-    // A long file name leaves room for the folder's unique ending.
-    QByteArray pattern = encoded(QStringLiteral("%1/.%2.").arg(folder, name.left(64)));
-    pattern += "XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        *reason = systemReason(errno);
-        return QString();
-    }
-    return QFile::decodeName(pattern);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+// The new file's name in the private folder: one that a QString carries, so
+// a writer that takes a path opens exactly this file whatever bytes the
+// target's name holds. The target's own name where it is text, else "new"
+// with the target's suffix (printers and image writers go by it).
+QByteArray temporaryName(const QByteArray &target)
+{
+    if (carriedByText(target))
+        return target;
+    const qsizetype dot = target.lastIndexOf('.');
+    const QByteArray suffix = dot > 0 ? target.mid(dot) : QByteArray();
+    return carriedByText(suffix) ? QByteArray("new") + suffix : QByteArray("new");
+}
+
+// ".NAME.XXXXXX": the target's name, cut at a whole character, and a unique
+// ending.
+QByteArray privateFolderName(const QByteArray &target)
+{
+    QString name = QFile::decodeName(temporaryName(target)).left(FOLDER_NAME_CHARS);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray folder = '.' + QFile::encodeName(name) + '.';
+    for (int i = 0; i < 6; ++i)
+        folder += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return folder;
 }
 
 // After a failed write: when the file system has no room left for the user,
 // that is why, whatever the writer made of it (a zip library's generic error,
 // a printer that says nothing).
-bool fileSystemFull(const QString &folder)
+bool fileSystemFull(int folder)
 {
     struct statvfs info {};
-    if (::statvfs(encoded(folder).constData(), &info) != 0)
+    if (::fstatvfs(folder, &info) != 0)
         return false;
     // Root may write into the blocks kept back from other users.
     return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
 }
 
-// The temporary's bytes must be on the disk before it takes the target's name.
-bool syncToDisk(const QString &path, QString *reason)
+// Removes everything in a folder, found through its descriptor: links are
+// removed, never followed, and subfolders are entered only as folders.
+void removeContents(int folder, int depth)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = systemReason(errno);
-        return false;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *list = ::fdopendir(listed);
+    if (!list) {
+        ::close(listed);
+        return;
     }
-    const bool synced = ::fsync(fd) == 0;
-    if (!synced)
-        *reason = systemReason(errno);
-    ::close(fd);
-    return synced;
+    // Every name first: removing while reading may skip some.
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(list)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(list);
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat info {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(info.st_mode)) {
+            ::unlinkat(folder, name.constData(), 0);
+            continue;
+        }
+        if (depth >= MAX_CLEANUP_DEPTH)
+            continue;
+        Descriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner.isValid())
+            continue;
+        removeContents(inner.get(), depth + 1);
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+    }
 }
 
 } // namespace
 
 // How every write by name replaces its target. The chain of links is
-// resolved once, by the rule above, and from then on nothing follows a link
-// at the name: the new file is made in a folder of the user's own beside the
-// file the chain ends at, and rename(2) puts it in that file's place. rename
-// replaces whatever stands at the name then, a link included, and never
-// follows one, so a link another user plants there after the check is
-// either refused by the system (the sticky bit) or replaced by the saved file
-// itself; the file it points at is never touched.
+// resolved once, by the rule above, ending in a folder held by descriptor;
+// a folder only the user may enter is made in it and held the same way, and
+// from then on nothing is found by a name that another user could swap: the
+// new file is made, written, synced and given its mode through descriptors,
+// and renameat(2) puts it in the target's place. rename replaces whatever
+// stands at the name then, a link included, and never follows one, so a
+// link another user plants there after the check is either refused by the
+// system (the sticky bit) or replaced by the saved file itself; the file it
+// points at is never touched. The clean-up removes only what was made.
 struct AtomicFileWriter::Replacement
 {
-    // Where the target's links end: the name replaced.
-    QString finalPath;
-    // The private folder and the new file inside it.
-    QString folder;
-    QString temporary;
+    // The folder the target's links end in and the name replaced in it.
+    Descriptor folder;
+    QByteArray folderPath;
+    QByteArray name;
+    // The private folder inside it, its name there, and the new file in it.
+    Descriptor privateFolder;
+    QByteArray privateName;
+    QByteArray fileName;
+    Descriptor file;
     // The permission bits of the file replaced as they were at the check
     // (a new file keeps those it was made with); -1 for none.
     int mode = -1;
 
+    Replacement() = default;
+    Replacement(const Replacement &) = delete;
+    Replacement &operator=(const Replacement &) = delete;
+    ~Replacement() { discard(); }
+
+    QString finalPath() const { return shown(folderPath + '/' + name); }
+
     // Resolves and checks the target and makes the private folder with the
-    // new, empty file in it. Returns the file's descriptor, open for writing,
-    // or -1 with *reason set.
-    int prepare(const QString &target, QString *reason)
+    // new, empty file in it (file, open for writing). False with *reason
+    // set when any step fails.
+    bool prepare(const QString &target, QString *reason)
     {
         if (target.isEmpty()) {
             *reason = QStringLiteral("No file name was given.");
-            return -1;
+            return false;
         }
-        finalPath = resolveLinks(target, reason);
-        if (finalPath.isEmpty())
-            return -1;
+        Resolved resolved;
+        if (!resolveLinks(target, &resolved, reason))
+            return false;
+        folder = std::move(resolved.folder);
+        folderPath = resolved.folderPath;
+        name = resolved.name;
         if (s_afterCheck)
-            s_afterCheck(finalPath);
+            s_afterCheck(QFile::decodeName(folderPath + '/' + name));
         // What stands at the name is looked at itself, never through a link.
-        const QByteArray name = encoded(finalPath);
         struct stat existing {};
-        if (::lstat(name.constData(), &existing) == 0) {
+        if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(existing.st_mode)) {
-                *reason = QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(finalPath));
-                return -1;
+                *reason = QStringLiteral("%1 is a folder.").arg(finalPath());
+                return false;
             }
             // Renaming over a file needs only the folder's permission: what
             // the user may not write is refused, as opening it would be.
-            if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
-                *reason = QStringLiteral("The existing file %1 is not writable.")
-                              .arg(QDir::toNativeSeparators(finalPath));
-                return -1;
+            if (::faccessat(folder.get(), name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+                *reason = QStringLiteral("The existing file %1 is not writable.").arg(finalPath());
+                return false;
             }
             // The permission bits only: a set-user-ID bit is no file's to hand on.
             if (S_ISREG(existing.st_mode))
                 mode = int(existing.st_mode & 0777);
         }
-        const int slash = finalPath.lastIndexOf(QLatin1Char('/'));
-        const QString fileName = finalPath.mid(slash + 1);
-        folder = createPrivateFolder(slash > 0 ? finalPath.left(slash) : QStringLiteral("/"), fileName, reason);
-        if (folder.isEmpty())
-            return -1;
-        temporary = folder + QLatin1Char('/') + fileName;
+        if (!makePrivateFolder(reason))
+            return false;
+        fileName = temporaryName(name);
         // O_EXCL: nothing already there is ever opened. The usual mode, so a
         // new file has the permissions any new file of the user would have.
-        const int fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            *reason = systemReason(errno);
-            discard();
-            return -1;
-        }
-        return fd;
-    }
-
-    // Gives the new file the permissions of the one it replaces and puts it
-    // in its place; the private folder goes either way.
-    bool finish(QString *reason)
-    {
-        const QByteArray encodedTemporary = encoded(temporary);
-        if (mode >= 0 && ::chmod(encodedTemporary.constData(), mode_t(mode)) != 0) {
+        file.reset(::openat(privateFolder.get(), fileName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!file.isValid()) {
             *reason = systemReason(errno);
             discard();
             return false;
         }
-        // rename(2) replaces the target in one step; QFile::rename would refuse.
-        if (::rename(encodedTemporary.constData(), encoded(finalPath).constData()) != 0) {
+        return true;
+    }
+
+    // A folder beside the file replaced, on its file system, that only the
+    // user may enter (made 0700), held open. What is opened under the name
+    // just made is taken only when it can be that folder as made: a folder
+    // of the user's, empty, that no other user may write in. Anything else
+    // (another user swapped it in the instant between) refuses the save and
+    // is never touched. Write permission is what is asked, not the exact
+    // mode: a file system that keeps no modes (a FAT stick, a CIFS share)
+    // shows every folder with the mount's own, 0755 say.
+    bool makePrivateFolder(QString *reason)
+    {
+        QByteArray made;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            const QByteArray candidate = privateFolderName(name);
+            error = ::mkdirat(folder.get(), candidate.constData(), 0700) == 0 ? 0 : errno;
+            if (error == 0)
+                made = candidate;
+        }
+        if (made.isEmpty()) {
+            *reason = systemReason(error);
+            return false;
+        }
+        if (s_afterPrivateFolder)
+            s_afterPrivateFolder(QFile::decodeName(folderPath + '/' + made));
+        Descriptor opened(::openat(folder.get(), made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        bool asMade = opened.isValid() && ::fstat(opened.get(), &info) == 0 && S_ISDIR(info.st_mode)
+                      && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        if (asMade) {
+            const int listed = ::openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            DIR *list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+            if (!list && listed >= 0)
+                ::close(listed);
+            int entries = 0;
+            while (const dirent *entry = list ? ::readdir(list) : nullptr) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ++entries;
+            }
+            asMade = list && entries == 0;
+            if (list)
+                ::closedir(list);
+        }
+        if (!asMade) {
+            *reason = QStringLiteral("The folder made for the new file, %1, was replaced by another while saving; "
+                                     "nothing was written.")
+                          .arg(shown(folderPath + '/' + made));
+            return false;
+        }
+        privateFolder = std::move(opened);
+        privateName = made;
+        return true;
+    }
+
+    // The new file by a path that reaches the held private folder whatever
+    // happens to its name, for writers that open a file by path; empty with
+    // *reason set where the system offers no such path.
+    QString temporaryPath(QString *reason) const
+    {
+        const QByteArray folderLink = "/proc/self/fd/" + QByteArray::number(privateFolder.get());
+        struct stat held {};
+        struct stat reached {};
+        if (::fstat(privateFolder.get(), &held) != 0 || ::stat(folderLink.constData(), &reached) != 0
+            || !sameNode(held, reached)) {
+            *reason = QStringLiteral("The new file cannot be reached by a path (/proc is not mounted).");
+            return QString();
+        }
+        return QFile::decodeName(folderLink + '/' + fileName);
+    }
+
+    // Gives the new file (open as fd) the permissions of the one it
+    // replaces, puts its bytes on the disk and then the file in the
+    // target's place; the private folder goes either way.
+    bool finish(int fd, QString *reason)
+    {
+        if ((mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) || ::fsync(fd) != 0) {
+            *reason = systemReason(errno);
+            discard();
+            return false;
+        }
+        // renameat(2) replaces the target in one step; QFile::rename would refuse.
+        if (::renameat(privateFolder.get(), fileName.constData(), folder.get(), name.constData()) != 0) {
             *reason = systemReason(errno);
             discard();
             return false;
@@ -228,13 +479,26 @@ struct AtomicFileWriter::Replacement
         return true;
     }
 
-    // Removes the private folder and whatever is left in it.
+    // Removes what the save made, through the private folder's descriptor,
+    // then the folder itself while its name still is that folder. A folder
+    // another user moved is left where they put it, emptied.
     void discard()
     {
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
-        folder.clear();
-        temporary.clear();
+        file.reset();
+        if (privateFolder.isValid()) {
+            removeContents(privateFolder.get(), 0);
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(privateFolder.get(), &held) == 0
+                && ::fstatat(folder.get(), privateName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                && sameNode(held, named)) {
+                // AT_REMOVEDIR refuses a link and a folder that is not empty.
+                ::unlinkat(folder.get(), privateName.constData(), AT_REMOVEDIR);
+            }
+        }
+        privateFolder.reset();
+        privateName.clear();
+        folder.reset();
     }
 };
 
@@ -281,17 +545,16 @@ bool AtomicFileWriter::open()
     m_failed = false;
     m_committed = false;
     m_error.clear();
-    *m_replacement = Replacement();
+    m_replacement = std::make_unique<Replacement>();
     QString reason;
-    const int fd = m_replacement->prepare(m_path, &reason);
-    if (fd < 0)
+    if (!m_replacement->prepare(m_path, &reason))
         return fail(reason);
     // Unbuffered: every failed write (full disk, size limit, quota) is seen
-    // where it happens, never in a final flush.
-    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    // where it happens, never in a final flush. The descriptor stays the
+    // replacement's, which syncs and renames the file through it.
+    if (!m_file.open(m_replacement->file.get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle))
         return fail(m_file.errorString());
-    }
     m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
@@ -341,13 +604,11 @@ bool AtomicFileWriter::commit()
     const qint64 onDisk = m_file.size();
     if (onDisk != expected)
         return fail(QStringLiteral("The file holds %1 of %2 bytes written.").arg(onDisk).arg(expected));
-    if (::fsync(m_file.handle()) != 0)
-        return fail(systemReason(errno));
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
     QString reason;
-    if (!m_replacement->finish(&reason))
+    if (!m_replacement->finish(m_replacement->file.get(), &reason))
         return fail(reason);
     m_device->close();
     m_committed = true;
@@ -408,25 +669,30 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
     };
     Replacement replacement;
     QString reason;
-    const int fd = replacement.prepare(target, &reason);
-    if (fd < 0)
+    if (!replacement.prepare(target, &reason))
         return failed(reason);
-    // The writer opens the file again by its name, inside the private folder.
-    ::close(fd);
+    // The writer opens the file again by a path into the held folder.
+    replacement.file.reset();
+    const QString temporaryPath = replacement.temporaryPath(&reason);
     // Whatever the writer left in the folder goes with it.
     const auto discard = [&](const QString &why) {
         replacement.discard();
         return failed(why);
     };
+    if (temporaryPath.isEmpty())
+        return discard(reason);
 
     QString writerReason;
-    const bool wrote = write(replacement.temporary, &writerReason);
-    const QByteArray encodedTemporary = encoded(replacement.temporary);
+    const bool wrote = write(temporaryPath, &writerReason);
+    // Only the user may enter the private folder: what stands at the name
+    // there is what the writer left.
+    const int inside = replacement.privateFolder.get();
+    const QByteArray &fileName = replacement.fileName;
     struct stat written {};
-    const bool present = ::lstat(encodedTemporary.constData(), &written) == 0;
+    const bool present = ::fstatat(inside, fileName.constData(), &written, AT_SYMLINK_NOFOLLOW) == 0;
     const int presentError = errno;
     const bool filled = wrote && present && S_ISREG(written.st_mode) && written.st_size > 0;
-    if (!filled && fileSystemFull(replacement.folder))
+    if (!filled && fileSystemFull(inside))
         return discard(systemReason(ENOSPC));
     if (!wrote)
         return discard(!writerReason.isEmpty() ? writerReason : QStringLiteral("The file could not be written."));
@@ -436,9 +702,10 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
         return discard(QStringLiteral("The written file is not a regular file."));
     if (written.st_size <= 0)
         return discard(QStringLiteral("Nothing was written."));
-    if (!syncToDisk(replacement.temporary, &reason))
-        return discard(reason);
-    if (!replacement.finish(&reason))
+    replacement.file.reset(::openat(inside, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!replacement.file.isValid())
+        return discard(systemReason(errno));
+    if (!replacement.finish(replacement.file.get(), &reason))
         return failed(reason);
     if (error)
         error->clear();
@@ -448,4 +715,9 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
 void AtomicFileWriter::setAfterCheck(const AfterCheck &afterCheck)
 {
     s_afterCheck = afterCheck;
+}
+
+void AtomicFileWriter::setAfterPrivateFolder(const AfterCheck &afterPrivateFolder)
+{
+    s_afterPrivateFolder = afterPrivateFolder;
 }

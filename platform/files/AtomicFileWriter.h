@@ -16,14 +16,19 @@
 // the disk. On any failure or cancel the old file keeps every byte and
 // nothing is left behind. An existing file keeps its permission bits.
 //
-// A chain of symbolic links to the target is followed to the file it ends
-// at, which is replaced (the links stay), except that a link in a folder
-// every user may write that has the sticky bit (/tmp) is followed only when
-// it belongs to the user or to the folder's owner, as the system follows it
-// when a file is opened; another user's link there refuses the write
-// ("Permission denied") and the file it points at keeps every byte. The chain
-// is resolved once: a link that appears at the name afterwards is replaced by
-// the new file itself (or the system refuses the rename), never followed.
+// A chain of symbolic links to the target is followed, on the bytes the
+// system holds, to the file it ends at, which is replaced (the links stay),
+// except that a link in a folder every user may write that has the sticky
+// bit (/tmp) is followed only when it belongs to the user or to the
+// folder's owner, as the system follows it when a file is opened; another
+// user's link there refuses the write ("Permission denied") and the file it
+// points at keeps every byte. The chain is resolved once, and the folder it
+// ends in and the private folder are held open from then on: every later
+// step goes through them, never by a name another user could swap. A link
+// that appears at the name afterwards is replaced by the new file itself
+// (or the system refuses the rename), never followed; a private folder
+// swapped for another refuses the write; the clean-up removes only what the
+// write made, and never anything by name outside the private folder.
 //
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().
@@ -60,9 +65,12 @@ public:
     static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 
     // For writers that write by path (the PDF printer, the workbook library):
-    // write gets the name of a new, empty file inside a private folder beside
+    // write gets a path to a new, empty file inside a private folder beside
     // target (mode 0700: no other user may enter it, so no one can swap the
-    // file for a link while the writer reopens it) and fills it, putting its
+    // file for a link while the writer reopens it). The path reaches the
+    // held folder whatever happens to its name (/proc/self/fd/N/NAME), and
+    // NAME is text whatever bytes the target's name holds (its suffix is
+    // kept). The writer fills the file, putting its
     // own reason for a failure in *reason. Only when it returns true and the
     // file holds something does the file replace target (its links followed
     // as above); otherwise an existing target keeps every byte. An existing
@@ -78,6 +86,9 @@ public:
     // change what stands at that name in between, as another user might.
     using AfterCheck = std::function<void(const QString &finalPath)>;
     static void setAfterCheck(const AfterCheck &afterCheck);
+    // For tests: called with the private folder's path right after it was
+    // made and before it is opened, so that a test can swap it for another.
+    static void setAfterPrivateFolder(const AfterCheck &afterPrivateFolder);
 
 private:
     struct Replacement;

@@ -8,13 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,7 +120,9 @@ struct PrivateFolder
 PrivateFolder privateFolderOf(const QString &temporary)
 {
     PrivateFolder seen;
-    seen.path = QFileInfo(temporary).absolutePath();
+    // The writer's path may reach the folder through a link to it
+    // (/proc/self/fd/N): where the folder really lies counts.
+    seen.path = QFileInfo(QFileInfo(temporary).absolutePath()).canonicalFilePath();
     struct stat info {};
     if (::lstat(QFile::encodeName(seen.path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
         seen.mode = info.st_mode & 07777;
@@ -122,6 +130,78 @@ PrivateFolder privateFolderOf(const QString &temporary)
     }
     seen.besideFolder = folderOf(seen.path);
     return seen;
+}
+
+// A file's bytes by a name that need not be text.
+QByteArray readRaw(const QByteArray &path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, qsizetype(got));
+    ::close(fd);
+    return bytes;
+}
+
+bool writeRaw(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && whole;
+}
+
+// A folder's names as the system holds them (not all of them are text).
+QList<QByteArray> rawEntries(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *list = ::opendir(folder.constData());
+    if (!list)
+        return names;
+    while (const dirent *entry = ::readdir(list)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(list);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Everything under a folder, by name relative to it: a file's bytes, a
+// link's text, a folder's mark. Two equal trees hold the same names and bytes.
+QMap<QByteArray, QByteArray> treeOf(const QByteArray &folder, const QByteArray &prefix = QByteArray())
+{
+    QMap<QByteArray, QByteArray> tree;
+    for (const QByteArray &name : rawEntries(folder)) {
+        const QByteArray path = folder + '/' + name;
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            tree.insert(prefix + name, "<folder>");
+            tree.insert(treeOf(path, prefix + name + '/'));
+        } else if (S_ISLNK(info.st_mode)) {
+            char text[4096];
+            const ssize_t length = ::readlink(path.constData(), text, sizeof text);
+            tree.insert(prefix + name, "-> " + QByteArray(text, int(qMax<ssize_t>(0, length))));
+        } else {
+            tree.insert(prefix + name, readRaw(path));
+        }
+    }
+    return tree;
+}
+
+// A folder of the user's with a file and a subfolder holding another: what
+// a clean-up that followed a link would empty.
+bool makeUsersFolder(const QString &folder)
+{
+    return QDir().mkpath(folder + QStringLiteral("/sub")) && writeBytes(folder + QStringLiteral("/keep.txt"), OLD_BYTES)
+           && writeBytes(folder + QStringLiteral("/sub/deep.txt"), OLD_BYTES);
 }
 
 // The three ways a file is written by name.
@@ -206,6 +286,97 @@ private:
     pid_t m_child = -1;
 };
 
+// Another user's process watching a folder it may write (a group's shared
+// folder without the sticky bit): each folder whose name starts with prefix
+// is moved aside (".aside.N" in the same folder) the moment it appears, and
+// a link to a folder of ours is left at its name, until it is stopped. The
+// race an attacker runs against the writer's private folders.
+class FolderSwapper
+{
+public:
+    FolderSwapper(const QString &watched, const QByteArray &prefix, const QString &pointsAt)
+    {
+        // Every name is made before the fork: only system calls run in the
+        // child, as the test process has threads.
+        const QByteArray folder = QFile::encodeName(watched) + '/';
+        const QByteArray aside = folder + ".aside.";
+        const QByteArray target = QFile::encodeName(pointsAt);
+        if (folder.size() + 300 > PATH_MAX)
+            return;
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::setresgid(NOBODY, NOBODY, NOBODY) != 0 || ::setresuid(NOBODY, NOBODY, NOBODY) != 0)
+                ::_exit(1);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0)
+                ::_exit(1);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(1);
+            alignas(inotify_event) char events[8192];
+            char from[PATH_MAX];
+            char to[PATH_MAX];
+            unsigned swapped = 0;
+            for (;;) {
+                const ssize_t got = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                    if (!(event->mask & IN_ISDIR) || event->len == 0
+                        || std::strncmp(event->name, prefix.constData(), size_t(prefix.size())) != 0)
+                        continue;
+                    const size_t nameLength = ::strnlen(event->name, event->len);
+                    if (nameLength > 255)
+                        continue;
+                    std::memcpy(from, folder.constData(), size_t(folder.size()));
+                    std::memcpy(from + folder.size(), event->name, nameLength + 1);
+                    // ".aside." and the count, written out by hand.
+                    std::memcpy(to, aside.constData(), size_t(aside.size()));
+                    char digits[16];
+                    int count = 0;
+                    for (unsigned n = ++swapped; n > 0 || count == 0; n /= 10)
+                        digits[count++] = char('0' + n % 10);
+                    char *end = to + aside.size();
+                    while (count > 0)
+                        *end++ = digits[--count];
+                    *end = '\0';
+                    if (::rename(from, to) == 0)
+                        ::symlink(target.constData(), from);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        // The watch stands before the first save.
+        m_ready = m_child > 0 && ::read(ready[0], &answer, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~FolderSwapper() { stop(); }
+    FolderSwapper(const FolderSwapper &) = delete;
+    FolderSwapper &operator=(const FolderSwapper &) = delete;
+
+    bool isValid() const { return m_ready; }
+    // True when the swapper was still at work: it never gave up on its own.
+    bool stop()
+    {
+        if (m_child <= 0)
+            return false;
+        int status = 0;
+        const bool running = ::waitpid(m_child, &status, WNOHANG) == 0;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+        return running;
+    }
+
+private:
+    pid_t m_child = -1;
+    bool m_ready = false;
+};
+
 } // namespace
 
 // The write path for writers that write by file name: the file replaces the
@@ -231,6 +402,14 @@ private slots:
     void linkPlantedAfterCheck();
     void racedLinkNeverFollowed_data();
     void racedLinkNeverFollowed();
+    void privateFolderSwapped_data();
+    void privateFolderSwapped();
+    void racedPrivateFolderSwap_data();
+    void racedPrivateFolderSwap();
+    void folderAboveSwapped_data();
+    void folderAboveSwapped();
+    void linkToNonTextName_data();
+    void linkToNonTextName();
 };
 
 void tst_AtomicFileWriter::writeBeside_data()
@@ -838,6 +1017,259 @@ void tst_AtomicFileWriter::racedLinkNeverFollowed()
     const QStringList left = entries(shared);
     QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("report.pdf")}, qPrintable(left.join(' ')));
     qInfo("%d saved, %d refused", saved, refused);
+}
+
+// Another user who may write the target's folder swaps the writer's private
+// folder, the instant it is made, for what the writer must not take as its
+// own: a link to a folder of the user's (with a file and a subfolder), a
+// private folder of the user's that is not empty, an empty folder of the
+// user's that others may write, or an empty private folder of the other
+// user's own. Nothing in that folder is created, written or removed, the
+// folder moved aside is left where it was put, empty, and the save is
+// either refused with a reason or done with its bytes.
+enum class SwappedIn { Link, UsersPrivateFolder, UsersOpenFolder, OtherUsersFolder };
+
+void tst_AtomicFileWriter::privateFolderSwapped_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("swappedIn");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        QTest::addRow("%s, link-to-a-folder-of-the-users", writePathName(path)) << int(path) << int(SwappedIn::Link);
+        QTest::addRow("%s, private-folder-of-the-users-with-files", writePathName(path))
+            << int(path) << int(SwappedIn::UsersPrivateFolder);
+        QTest::addRow("%s, empty-folder-of-the-users-others-may-write", writePathName(path))
+            << int(path) << int(SwappedIn::UsersOpenFolder);
+        QTest::addRow("%s, empty-private-folder-of-another-user", writePathName(path))
+            << int(path) << int(SwappedIn::OtherUsersFolder);
+    }
+}
+
+void tst_AtomicFileWriter::privateFolderSwapped()
+{
+    QFETCH(int, path);
+    QFETCH(int, swappedIn);
+    const SwappedIn kind = SwappedIn(swappedIn);
+    if (kind == SwappedIn::OtherUsersFolder && ::geteuid() != 0)
+        QSKIP("only root can make a folder that another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString save = top.filePath(QStringLiteral("save"));
+    const QString mine = top.filePath(QStringLiteral("mine"));
+    const QString aside = top.filePath(QStringLiteral("aside"));
+    QVERIFY(QDir().mkdir(save));
+    const QByteArray encodedMine = QFile::encodeName(mine);
+    switch (kind) {
+    case SwappedIn::Link:
+        QVERIFY(makeUsersFolder(mine));
+        break;
+    case SwappedIn::UsersPrivateFolder:
+        QVERIFY(makeUsersFolder(mine));
+        QVERIFY(::chmod(encodedMine.constData(), 0700) == 0);
+        break;
+    case SwappedIn::UsersOpenFolder:
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(::chmod(encodedMine.constData(), 0777) == 0);
+        break;
+    case SwappedIn::OtherUsersFolder:
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(::chown(encodedMine.constData(), NOBODY, NOBODY) == 0);
+        QVERIFY(::chmod(encodedMine.constData(), 0700) == 0);
+        break;
+    }
+    const auto before = treeOf(encodedMine);
+
+    int swaps = 0;
+    bool swapped = false;
+    QString made;
+    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
+    AtomicFileWriter::setAfterPrivateFolder([&](const QString &folder) {
+        if (swaps++ > 0)
+            return;
+        made = folder;
+        const QByteArray name = QFile::encodeName(folder);
+        swapped = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0
+                  && (kind == SwappedIn::Link ? ::symlink(encodedMine.constData(), name.constData())
+                                              : ::rename(encodedMine.constData(), name.constData()))
+                         == 0;
+    });
+    const QString name = save + QStringLiteral("/report.pdf");
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+
+    QCOMPARE(swaps, 1);
+    QVERIFY(swapped);
+    QCOMPARE(folderOf(made), QDir(save).canonicalPath());
+    // The swapped-in folder, wherever it stands now, keeps every name and byte.
+    QCOMPARE(treeOf(QFile::encodeName(kind == SwappedIn::Link ? mine : made)), before);
+    if (ok)
+        QCOMPARE(readAll(name), NEW_BYTES);
+    else
+        QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(aside).isDir());
+    QCOMPARE(entries(aside), QStringList());
+    // Beside the target: what the other user left, and the saved file.
+    QStringList expected{QFileInfo(made).fileName()};
+    if (ok)
+        expected << QStringLiteral("report.pdf");
+    expected.sort();
+    QCOMPARE(entries(save), expected);
+}
+
+// The same swap raced for real: another user's process watches a shared
+// folder without the sticky bit and swaps each private folder as it appears
+// for a link to a folder of ours, over a few hundred saves. No save ever
+// changes that folder, every save reported done leaves its bytes at the
+// name, and every folder moved aside is left empty.
+void tst_AtomicFileWriter::racedPrivateFolderSwap_data()
+{
+    QTest::addColumn<int>("path");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
+        QTest::addRow("%s", writePathName(path)) << int(path);
+}
+
+void tst_AtomicFileWriter::racedPrivateFolderSwap()
+{
+    QFETCH(int, path);
+    if (::geteuid() != 0)
+        QSKIP("a second user swaps the folders, and only root can start a process as another user");
+    constexpr int ATTEMPTS = 300;
+
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    // The other user must reach the shared folder through the top one.
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    const QString shared = top.filePath(QStringLiteral("shared"));
+    const QString mine = top.filePath(QStringLiteral("mine"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+    QVERIFY(makeUsersFolder(mine));
+    const QByteArray encodedMine = QFile::encodeName(mine);
+    const auto before = treeOf(encodedMine);
+    const QString name = shared + QStringLiteral("/report.pdf");
+    const QByteArray encodedName = QFile::encodeName(name);
+
+    int saved = 0;
+    int refused = 0;
+    QString wrong;
+    {
+        FolderSwapper swapper(shared, ".report.pdf.", mine);
+        QVERIFY(swapper.isValid());
+        for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
+            const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
+            QString error;
+            if (writeThrough(WritePath(path), name, bytes, &error)) {
+                ++saved;
+                struct stat info {};
+                if (::lstat(encodedName.constData(), &info) != 0 || !S_ISREG(info.st_mode) || readAll(name) != bytes)
+                    wrong = QStringLiteral("attempt %1 reported success without its bytes at the name").arg(attempt);
+            } else {
+                ++refused;
+                if (error.isEmpty())
+                    wrong = QStringLiteral("attempt %1 failed without a reason").arg(attempt);
+            }
+            if (treeOf(encodedMine) != before)
+                wrong = QStringLiteral("attempt %1 changed the user's folder").arg(attempt);
+        }
+        QVERIFY2(swapper.stop(), "the other user's process stopped swapping folders");
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(treeOf(encodedMine), before);
+    // Moved aside: left there, empty. At a private folder's name: only the
+    // other user's link.
+    int movedAside = 0;
+    for (const QByteArray &entry : rawEntries(QFile::encodeName(shared))) {
+        const QByteArray entryPath = QFile::encodeName(shared) + '/' + entry;
+        struct stat info {};
+        QVERIFY(::lstat(entryPath.constData(), &info) == 0);
+        if (entry == "report.pdf")
+            continue;
+        if (entry.startsWith(".aside.")) {
+            ++movedAside;
+            QVERIFY2(S_ISDIR(info.st_mode) && rawEntries(entryPath).isEmpty(), entry.constData());
+            continue;
+        }
+        QVERIFY2(entry.startsWith(".report.pdf.") && S_ISLNK(info.st_mode), entry.constData());
+    }
+    qInfo("%d saved, %d refused, %d private folders moved aside", saved, refused, movedAside);
+}
+
+// A folder above the target, renamed and swapped for a link to another
+// folder of the user's between the check and the rename: the save lands in
+// the folder the check found, under its new name, or is refused; nothing is
+// left behind, and the other folder keeps every name and byte.
+void tst_AtomicFileWriter::folderAboveSwapped_data()
+{
+    QTest::addColumn<int>("path");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
+        QTest::addRow("%s", writePathName(path)) << int(path);
+}
+
+void tst_AtomicFileWriter::folderAboveSwapped()
+{
+    QFETCH(int, path);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString save = top.filePath(QStringLiteral("save"));
+    const QString held = top.filePath(QStringLiteral("held"));
+    const QString other = top.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkdir(save));
+    QVERIFY(makeUsersFolder(other));
+    const auto before = treeOf(QFile::encodeName(other));
+
+    int swaps = 0;
+    bool swapped = false;
+    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterCheck({}); });
+    AtomicFileWriter::setAfterCheck([&](const QString &) {
+        if (swaps++ > 0)
+            return;
+        swapped = ::rename(QFile::encodeName(save).constData(), QFile::encodeName(held).constData()) == 0
+                  && ::symlink(QFile::encodeName(other).constData(), QFile::encodeName(save).constData()) == 0;
+    });
+    QString error;
+    const bool ok = writeThrough(WritePath(path), save + QStringLiteral("/report.pdf"), NEW_BYTES, &error);
+
+    QCOMPARE(swaps, 1);
+    QVERIFY(swapped);
+    QCOMPARE(treeOf(QFile::encodeName(other)), before);
+    if (ok) {
+        QCOMPARE(entries(held), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(readAll(held + QStringLiteral("/report.pdf")), NEW_BYTES);
+    } else {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(entries(held), QStringList());
+    }
+}
+
+// A link of the user's to a file whose name is not text (Latin-1, from an
+// old archive) is followed to exactly that file, as the system follows it:
+// the file is replaced and no other file appears.
+void tst_AtomicFileWriter::linkToNonTextName_data()
+{
+    QTest::addColumn<int>("path");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
+        QTest::addRow("%s", writePathName(path)) << int(path);
+}
+
+void tst_AtomicFileWriter::linkToNonTextName()
+{
+    QFETCH(int, path);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray base = QFile::encodeName(folder.path());
+    const QByteArray latin1Name("caf\xe9.csv");
+    QVERIFY(writeRaw(base + '/' + latin1Name, OLD_BYTES));
+    QVERIFY(::symlink(latin1Name.constData(), (base + "/cafe.csv").constData()) == 0);
+
+    QString error;
+    const bool ok = writeThrough(WritePath(path), folder.filePath(QStringLiteral("cafe.csv")), NEW_BYTES, &error);
+    QVERIFY2(ok, qPrintable(error));
+    QList<QByteArray> expected{latin1Name, QByteArray("cafe.csv")};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(rawEntries(base), expected);
+    QCOMPARE(readRaw(base + '/' + latin1Name), NEW_BYTES);
+    char text[64];
+    const ssize_t length = ::readlink((base + "/cafe.csv").constData(), text, sizeof text);
+    QCOMPARE(QByteArray(text, int(qMax<ssize_t>(0, length))), latin1Name);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)
