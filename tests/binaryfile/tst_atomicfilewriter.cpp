@@ -242,34 +242,31 @@ bool writeThrough(WritePath path, const QString &target, const QByteArray &bytes
     return false;
 }
 
-// Another user's process that plants a link at one name, to a file of ours,
-// and takes it away again, as fast as it can, until it is stopped: the race
-// an attacker on a shared machine runs against a save.
-class LinkPlanter
+// Another user's process (nobody): forked, it does its work until it is
+// stopped. Only system calls run in the child: the test process has threads.
+class OtherUsersProcess
 {
 public:
-    LinkPlanter(const QString &name, const QString &pointsAt)
-    {
-        // Only system calls run in the child: the test process has threads.
-        const QByteArray link = QFile::encodeName(name);
-        const QByteArray target = QFile::encodeName(pointsAt);
-        m_child = ::fork();
-        if (m_child == 0) {
-            if (::setresgid(TestSupport::NOBODY, TestSupport::NOBODY, TestSupport::NOBODY) != 0
-                || ::setresuid(TestSupport::NOBODY, TestSupport::NOBODY, TestSupport::NOBODY) != 0)
-                ::_exit(1);
-            for (;;) {
-                ::symlink(target.constData(), link.constData());
-                ::unlink(link.constData());
-            }
-        }
-    }
-    ~LinkPlanter() { stop(); }
-    LinkPlanter(const LinkPlanter &) = delete;
-    LinkPlanter &operator=(const LinkPlanter &) = delete;
+    OtherUsersProcess() = default;
+    ~OtherUsersProcess() { stop(); }
+    OtherUsersProcess(const OtherUsersProcess &) = delete;
+    OtherUsersProcess &operator=(const OtherUsersProcess &) = delete;
 
+    // work runs in the child and never returns.
+    template <typename Work>
+    void start(const Work &work)
+    {
+        m_child = ::fork();
+        if (m_child != 0)
+            return;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::setresgid(NOBODY, NOBODY, NOBODY) != 0 || ::setresuid(NOBODY, NOBODY, NOBODY) != 0)
+            ::_exit(1);
+        work();
+        ::_exit(1);
+    }
     bool isValid() const { return m_child > 0; }
-    // True when the planter was still at work: it never gave up on its own.
+    // True when the process was still at work: it never gave up on its own.
     bool stop()
     {
         if (m_child <= 0)
@@ -286,96 +283,88 @@ private:
     pid_t m_child = -1;
 };
 
-// Another user's process watching a folder it may write (a group's shared
-// folder without the sticky bit): each folder whose name starts with prefix
-// is moved aside (".aside.N" in the same folder) the moment it appears, and
-// a link to a folder of ours is left at its name, until it is stopped. The
-// race an attacker runs against the writer's private folders.
-class FolderSwapper
+// Another user plants a link at one name, to a file of ours, and takes it
+// away again, as fast as it can: the race an attacker on a shared machine
+// runs against a save.
+void plantLinks(OtherUsersProcess &process, const QString &name, const QString &pointsAt)
 {
-public:
-    FolderSwapper(const QString &watched, const QByteArray &prefix, const QString &pointsAt)
-    {
-        // Every name is made before the fork: only system calls run in the
-        // child, as the test process has threads.
-        const QByteArray folder = QFile::encodeName(watched) + '/';
-        const QByteArray aside = folder + ".aside.";
-        const QByteArray target = QFile::encodeName(pointsAt);
-        if (folder.size() + 300 > PATH_MAX)
+    const QByteArray link = QFile::encodeName(name);
+    const QByteArray target = QFile::encodeName(pointsAt);
+    process.start([&] {
+        for (;;) {
+            ::symlink(target.constData(), link.constData());
+            ::unlink(link.constData());
+        }
+    });
+}
+
+// Another user watches a folder it may write (a group's shared folder
+// without the sticky bit): each folder whose name starts with prefix is
+// moved aside (".aside.N" in the same folder) the moment it appears, and a
+// link to a folder of ours is left at its name: the race an attacker runs
+// against the writer's private folders. True once the watch stands.
+bool swapFolders(OtherUsersProcess &process, const QString &watched, const QByteArray &prefix,
+                 const QString &pointsAt)
+{
+    // Every name is made before the fork.
+    const QByteArray folder = QFile::encodeName(watched) + '/';
+    const QByteArray aside = folder + ".aside.";
+    const QByteArray target = QFile::encodeName(pointsAt);
+    if (folder.size() + 300 > PATH_MAX)
+        return false;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return false;
+    process.start([&] {
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0
+            || ::write(ready[1], "r", 1) != 1)
             return;
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::setresgid(NOBODY, NOBODY, NOBODY) != 0 || ::setresuid(NOBODY, NOBODY, NOBODY) != 0)
-                ::_exit(1);
-            const int watch = ::inotify_init1(IN_CLOEXEC);
-            if (watch < 0 || ::inotify_add_watch(watch, folder.constData(), IN_CREATE) < 0)
-                ::_exit(1);
-            if (::write(ready[1], "r", 1) != 1)
-                ::_exit(1);
-            alignas(inotify_event) char events[8192];
-            char from[PATH_MAX];
-            char to[PATH_MAX];
-            unsigned swapped = 0;
-            for (;;) {
-                const ssize_t got = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < got;) {
-                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-                    at += ssize_t(sizeof(inotify_event) + event->len);
-                    if (!(event->mask & IN_ISDIR) || event->len == 0
-                        || std::strncmp(event->name, prefix.constData(), size_t(prefix.size())) != 0)
-                        continue;
-                    const size_t nameLength = ::strnlen(event->name, event->len);
-                    if (nameLength > 255)
-                        continue;
-                    std::memcpy(from, folder.constData(), size_t(folder.size()));
-                    std::memcpy(from + folder.size(), event->name, nameLength + 1);
-                    // ".aside." and the count, written out by hand.
-                    std::memcpy(to, aside.constData(), size_t(aside.size()));
-                    char digits[16];
-                    int count = 0;
-                    for (unsigned n = ++swapped; n > 0 || count == 0; n /= 10)
-                        digits[count++] = char('0' + n % 10);
-                    char *end = to + aside.size();
-                    while (count > 0)
-                        *end++ = digits[--count];
-                    *end = '\0';
-                    if (::rename(from, to) == 0)
-                        ::symlink(target.constData(), from);
-                }
+        alignas(inotify_event) char events[8192];
+        char from[PATH_MAX];
+        char to[PATH_MAX];
+        unsigned swapped = 0;
+        for (;;) {
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                const size_t nameLength = ::strnlen(event->name, event->len);
+                if (!(event->mask & IN_ISDIR) || nameLength == 0 || nameLength > 255
+                    || std::strncmp(event->name, prefix.constData(), size_t(prefix.size())) != 0)
+                    continue;
+                std::memcpy(from, folder.constData(), size_t(folder.size()));
+                std::memcpy(from + folder.size(), event->name, nameLength);
+                from[folder.size() + qsizetype(nameLength)] = '\0';
+                // ".aside." and the count, written out by hand.
+                std::memcpy(to, aside.constData(), size_t(aside.size()));
+                char digits[16];
+                int count = 0;
+                for (unsigned n = ++swapped; n > 0 || count == 0; n /= 10)
+                    digits[count++] = char('0' + n % 10);
+                char *end = to + aside.size();
+                while (count > 0)
+                    *end++ = digits[--count];
+                *end = '\0';
+                if (::rename(from, to) == 0)
+                    ::symlink(target.constData(), from);
             }
         }
-        ::close(ready[1]);
-        char answer = 0;
-        // The watch stands before the first save.
-        m_ready = m_child > 0 && ::read(ready[0], &answer, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~FolderSwapper() { stop(); }
-    FolderSwapper(const FolderSwapper &) = delete;
-    FolderSwapper &operator=(const FolderSwapper &) = delete;
+    });
+    ::close(ready[1]);
+    char answer = 0;
+    const bool watching = process.isValid() && ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    return watching;
+}
 
-    bool isValid() const { return m_ready; }
-    // True when the swapper was still at work: it never gave up on its own.
-    bool stop()
-    {
-        if (m_child <= 0)
-            return false;
-        int status = 0;
-        const bool running = ::waitpid(m_child, &status, WNOHANG) == 0;
-        ::kill(m_child, SIGKILL);
-        ::waitpid(m_child, &status, 0);
-        m_child = -1;
-        return running;
-    }
-
-private:
-    pid_t m_child = -1;
-    bool m_ready = false;
-};
+// Rows for each of the three ways a file is written by name.
+void addWritePathRows()
+{
+    QTest::addColumn<int>("path");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
+        QTest::addRow("%s", writePathName(path)) << int(path);
+}
 
 } // namespace
 
@@ -954,9 +943,7 @@ void tst_AtomicFileWriter::linkPlantedAfterCheck()
 // bytes at the name.
 void tst_AtomicFileWriter::racedLinkNeverFollowed_data()
 {
-    QTest::addColumn<int>("path");
-    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
-        QTest::addRow("%s", writePathName(path)) << int(path);
+    addWritePathRows();
 }
 
 void tst_AtomicFileWriter::racedLinkNeverFollowed()
@@ -985,7 +972,8 @@ void tst_AtomicFileWriter::racedLinkNeverFollowed()
     int refused = 0;
     QString wrong;
     {
-        LinkPlanter planter(name, victim);
+        OtherUsersProcess planter;
+        plantLinks(planter, name, victim);
         QVERIFY(planter.isValid());
         for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
             const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
@@ -1122,9 +1110,7 @@ void tst_AtomicFileWriter::privateFolderSwapped()
 // name, and every folder moved aside is left empty.
 void tst_AtomicFileWriter::racedPrivateFolderSwap_data()
 {
-    QTest::addColumn<int>("path");
-    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
-        QTest::addRow("%s", writePathName(path)) << int(path);
+    addWritePathRows();
 }
 
 void tst_AtomicFileWriter::racedPrivateFolderSwap()
@@ -1152,8 +1138,8 @@ void tst_AtomicFileWriter::racedPrivateFolderSwap()
     int refused = 0;
     QString wrong;
     {
-        FolderSwapper swapper(shared, ".report.pdf.", mine);
-        QVERIFY(swapper.isValid());
+        OtherUsersProcess swapper;
+        QVERIFY(swapFolders(swapper, shared, ".report.pdf.", mine));
         for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
             const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
             QString error;
@@ -1199,9 +1185,7 @@ void tst_AtomicFileWriter::racedPrivateFolderSwap()
 // left behind, and the other folder keeps every name and byte.
 void tst_AtomicFileWriter::folderAboveSwapped_data()
 {
-    QTest::addColumn<int>("path");
-    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
-        QTest::addRow("%s", writePathName(path)) << int(path);
+    addWritePathRows();
 }
 
 void tst_AtomicFileWriter::folderAboveSwapped()
@@ -1245,9 +1229,7 @@ void tst_AtomicFileWriter::folderAboveSwapped()
 // the file is replaced and no other file appears.
 void tst_AtomicFileWriter::linkToNonTextName_data()
 {
-    QTest::addColumn<int>("path");
-    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
-        QTest::addRow("%s", writePathName(path)) << int(path);
+    addWritePathRows();
 }
 
 void tst_AtomicFileWriter::linkToNonTextName()
