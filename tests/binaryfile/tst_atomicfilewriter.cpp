@@ -20,6 +20,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -240,6 +241,48 @@ bool writeThrough(WritePath path, const QString &target, const QByteArray &bytes
             target, [&](const QString &temporary, QString *) { return writeBytes(temporary, bytes); }, error);
     }
     return false;
+}
+
+// What became of saves raced by another user.
+struct RacedSaves
+{
+    int saved = 0;
+    int refused = 0;
+    // The first thing that went wrong; empty when nothing did.
+    QString wrong;
+};
+
+// Saves to name again and again, different bytes each time, while another
+// user races the saves: each success must leave exactly its bytes at the
+// name, each refusal must give a reason, and harmed (asked after every
+// attempt) names any harm done elsewhere. Stops at the first wrong.
+RacedSaves saveWhileRaced(WritePath path, const QString &name, int attempts, bool freeTheName,
+                          const std::function<QString(int attempt)> &harmed)
+{
+    RacedSaves saves;
+    const QByteArray encodedName = QFile::encodeName(name);
+    for (int attempt = 0; attempt < attempts && saves.wrong.isEmpty(); ++attempt) {
+        const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
+        QString error;
+        if (writeThrough(path, name, bytes, &error)) {
+            ++saves.saved;
+            struct stat info {};
+            if (::lstat(encodedName.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                saves.wrong = QStringLiteral("attempt %1 reported success, but the name is no file").arg(attempt);
+            else if (readAll(name) != bytes)
+                saves.wrong = QStringLiteral("attempt %1 reported success, but the name holds other bytes").arg(attempt);
+            if (freeTheName)
+                ::unlink(encodedName.constData());
+        } else {
+            ++saves.refused;
+            if (error.isEmpty())
+                saves.wrong = QStringLiteral("attempt %1 failed without a reason").arg(attempt);
+        }
+        const QString harm = harmed(attempt);
+        if (!harm.isEmpty())
+            saves.wrong = harm;
+    }
+    return saves;
 }
 
 // Another user's process (nobody): forked, it does its work until it is
@@ -966,45 +1009,26 @@ void tst_AtomicFileWriter::racedLinkNeverFollowed()
     const QString victim = top.filePath(QStringLiteral("mine/victim.txt"));
     QVERIFY(writeBytes(victim, OLD_BYTES));
     const QString name = shared + QStringLiteral("/report.pdf");
-    const QByteArray encodedName = QFile::encodeName(name);
 
-    int saved = 0;
-    int refused = 0;
-    QString wrong;
+    RacedSaves saves;
     {
         OtherUsersProcess planter;
         plantLinks(planter, name, victim);
         QVERIFY(planter.isValid());
-        for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
-            const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
-            QString error;
-            if (writeThrough(WritePath(path), name, bytes, &error)) {
-                ++saved;
-                // The other user cannot take our file away in a sticky folder.
-                struct stat info {};
-                if (::lstat(encodedName.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-                    wrong = QStringLiteral("attempt %1 reported success, but the name is no file").arg(attempt);
-                else if (readAll(name) != bytes)
-                    wrong = QStringLiteral("attempt %1 reported success, but the name holds other bytes").arg(attempt);
-                // The name is free again for the next round of the race.
-                ::unlink(encodedName.constData());
-            } else {
-                ++refused;
-                if (error.isEmpty())
-                    wrong = QStringLiteral("attempt %1 failed without a reason").arg(attempt);
-            }
-            if (readAll(victim) != OLD_BYTES)
-                wrong = QStringLiteral("attempt %1 wrote through the link").arg(attempt);
-        }
+        // The name is freed after each save for the next round of the race.
+        saves = saveWhileRaced(WritePath(path), name, ATTEMPTS, true, [&](int attempt) {
+            return readAll(victim) != OLD_BYTES ? QStringLiteral("attempt %1 wrote through the link").arg(attempt)
+                                                : QString();
+        });
         QVERIFY2(planter.stop(), "the other user's process stopped planting links");
     }
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    QCOMPARE(saved + refused, ATTEMPTS);
+    QVERIFY2(saves.wrong.isEmpty(), qPrintable(saves.wrong));
+    QCOMPARE(saves.saved + saves.refused, ATTEMPTS);
     QCOMPARE(readAll(victim), OLD_BYTES);
     // Nothing of the writer's is left: at most the other user's last link.
     const QStringList left = entries(shared);
     QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("report.pdf")}, qPrintable(left.join(' ')));
-    qInfo("%d saved, %d refused", saved, refused);
+    qInfo("%d saved, %d refused", saves.saved, saves.refused);
 }
 
 // Another user who may write the target's folder swaps the writer's private
@@ -1132,33 +1156,18 @@ void tst_AtomicFileWriter::racedPrivateFolderSwap()
     const QByteArray encodedMine = QFile::encodeName(mine);
     const auto before = treeOf(encodedMine);
     const QString name = shared + QStringLiteral("/report.pdf");
-    const QByteArray encodedName = QFile::encodeName(name);
 
-    int saved = 0;
-    int refused = 0;
-    QString wrong;
+    RacedSaves saves;
     {
         OtherUsersProcess swapper;
         QVERIFY(swapFolders(swapper, shared, ".report.pdf.", mine));
-        for (int attempt = 0; attempt < ATTEMPTS && wrong.isEmpty(); ++attempt) {
-            const QByteArray bytes = "attempt " + QByteArray::number(attempt) + '\n';
-            QString error;
-            if (writeThrough(WritePath(path), name, bytes, &error)) {
-                ++saved;
-                struct stat info {};
-                if (::lstat(encodedName.constData(), &info) != 0 || !S_ISREG(info.st_mode) || readAll(name) != bytes)
-                    wrong = QStringLiteral("attempt %1 reported success without its bytes at the name").arg(attempt);
-            } else {
-                ++refused;
-                if (error.isEmpty())
-                    wrong = QStringLiteral("attempt %1 failed without a reason").arg(attempt);
-            }
-            if (treeOf(encodedMine) != before)
-                wrong = QStringLiteral("attempt %1 changed the user's folder").arg(attempt);
-        }
+        saves = saveWhileRaced(WritePath(path), name, ATTEMPTS, false, [&](int attempt) {
+            return treeOf(encodedMine) != before ? QStringLiteral("attempt %1 changed the user's folder").arg(attempt)
+                                                 : QString();
+        });
         QVERIFY2(swapper.stop(), "the other user's process stopped swapping folders");
     }
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(saves.wrong.isEmpty(), qPrintable(saves.wrong));
     QCOMPARE(treeOf(encodedMine), before);
     // Moved aside: left there, empty. At a private folder's name: only the
     // other user's link.
@@ -1176,7 +1185,7 @@ void tst_AtomicFileWriter::racedPrivateFolderSwap()
         }
         QVERIFY2(entry.startsWith(".report.pdf.") && S_ISLNK(info.st_mode), entry.constData());
     }
-    qInfo("%d saved, %d refused, %d private folders moved aside", saved, refused, movedAside);
+    qInfo("%d saved, %d refused, %d private folders moved aside", saves.saved, saves.refused, movedAside);
 }
 
 // A folder above the target, renamed and swapped for a link to another
