@@ -270,25 +270,34 @@ bool fileSystemFull(int folder)
     return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
 }
 
+// The names in a folder, read through its descriptor; false when it could
+// not be read.
+bool namesIn(int folder, QList<QByteArray> *names)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return false;
+    DIR *list = ::fdopendir(listed);
+    if (!list) {
+        ::close(listed);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(list)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->append(QByteArray(entry->d_name));
+    }
+    ::closedir(list);
+    return true;
+}
+
 // Removes everything in a folder, found through its descriptor: links are
 // removed, never followed, and subfolders are entered only as folders.
 void removeContents(int folder, int depth)
 {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR *list = ::fdopendir(listed);
-    if (!list) {
-        ::close(listed);
-        return;
-    }
     // Every name first: removing while reading may skip some.
     QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(list)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-    }
-    ::closedir(list);
+    if (!namesIn(folder, &names))
+        return;
     for (const QByteArray &name : std::as_const(names)) {
         struct stat info {};
         if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -416,22 +425,10 @@ struct AtomicFileWriter::Replacement
             s_afterPrivateFolder(QFile::decodeName(folderPath + '/' + made));
         Descriptor opened(::openat(folder.get(), made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        bool asMade = opened.isValid() && ::fstat(opened.get(), &info) == 0 && S_ISDIR(info.st_mode)
-                      && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-        if (asMade) {
-            const int listed = ::openat(opened.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            DIR *list = listed >= 0 ? ::fdopendir(listed) : nullptr;
-            if (!list && listed >= 0)
-                ::close(listed);
-            int entries = 0;
-            while (const dirent *entry = list ? ::readdir(list) : nullptr) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    ++entries;
-            }
-            asMade = list && entries == 0;
-            if (list)
-                ::closedir(list);
-        }
+        QList<QByteArray> names;
+        const bool asMade = opened.isValid() && ::fstat(opened.get(), &info) == 0 && S_ISDIR(info.st_mode)
+                            && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0
+                            && namesIn(opened.get(), &names) && names.isEmpty();
         if (!asMade) {
             *reason = QStringLiteral("The folder made for the new file, %1, was replaced by another while saving; "
                                      "nothing was written.")

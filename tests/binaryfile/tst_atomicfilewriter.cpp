@@ -35,16 +35,47 @@ enum class Writer { Writes, ReturnsFalse, WritesNothing, RemovesFile, FillsDisk 
 const QByteArray OLD_BYTES("the report as it was\n");
 const QByteArray NEW_BYTES("%PDF-1.4 a new report\n%%EOF\n");
 
+// A file's bytes by a name that need not be text; empty when it cannot be read.
+QByteArray readRaw(const QByteArray &path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, qsizetype(got));
+    ::close(fd);
+    return bytes;
+}
+
+// Writes bytes as the whole file at path, made with the usual mode.
+bool writeRaw(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && whole;
+}
+
+// What a symbolic link holds, byte for byte; empty for anything else.
+QByteArray rawLinkText(const QByteArray &path)
+{
+    char text[4096];
+    const ssize_t length = ::readlink(path.constData(), text, sizeof text);
+    return length < 0 ? QByteArray() : QByteArray(text, qsizetype(length));
+}
+
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readRaw(QFile::encodeName(path));
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    return writeRaw(QFile::encodeName(path), bytes);
 }
 
 QStringList entries(const QString &folder)
@@ -93,9 +124,7 @@ private:
 // What a symbolic link holds; empty for anything else.
 QString linkText(const QString &path)
 {
-    char text[4096];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
-    return length < 0 ? QString() : QFile::decodeName(QByteArray(text, length));
+    return QFile::decodeName(rawLinkText(QFile::encodeName(path)));
 }
 
 QString folderOf(const QString &path)
@@ -133,30 +162,6 @@ PrivateFolder privateFolderOf(const QString &temporary)
     return seen;
 }
 
-// A file's bytes by a name that need not be text.
-QByteArray readRaw(const QByteArray &path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, qsizetype(got));
-    ::close(fd);
-    return bytes;
-}
-
-bool writeRaw(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-    return ::close(fd) == 0 && whole;
-}
-
 // A folder's names as the system holds them (not all of them are text).
 QList<QByteArray> rawEntries(const QByteArray &folder)
 {
@@ -187,9 +192,7 @@ QMap<QByteArray, QByteArray> treeOf(const QByteArray &folder, const QByteArray &
             tree.insert(prefix + name, "<folder>");
             tree.insert(treeOf(path, prefix + name + '/'));
         } else if (S_ISLNK(info.st_mode)) {
-            char text[4096];
-            const ssize_t length = ::readlink(path.constData(), text, sizeof text);
-            tree.insert(prefix + name, "-> " + QByteArray(text, int(qMax<ssize_t>(0, length))));
+            tree.insert(prefix + name, "-> " + rawLinkText(path));
         } else {
             tree.insert(prefix + name, readRaw(path));
         }
@@ -1258,9 +1261,7 @@ void tst_AtomicFileWriter::linkToNonTextName()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(rawEntries(base), expected);
     QCOMPARE(readRaw(base + '/' + latin1Name), NEW_BYTES);
-    char text[64];
-    const ssize_t length = ::readlink((base + "/cafe.csv").constData(), text, sizeof text);
-    QCOMPARE(QByteArray(text, int(qMax<ssize_t>(0, length))), latin1Name);
+    QCOMPARE(rawLinkText(base + "/cafe.csv"), latin1Name);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)
