@@ -3,7 +3,7 @@
 #include "ConfigSignature.h"
 #include "StatSummary.h"
 #include "Utils.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "testsupport.h"
 #include "BuildPaths.h"
 

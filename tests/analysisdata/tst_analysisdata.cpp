@@ -12,7 +12,7 @@
 #include "GenericMetaTypes.h"
 #include "NumberFormatter.h"
 #include "QuorinResources.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "QuorinResources.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestEnvironment.h"
 
 #include "CNoSecurityPolicy.h"

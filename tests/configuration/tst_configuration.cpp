@@ -5,7 +5,7 @@
 #include "FlagDataRule.h"
 #include "InputFile.h"
 #include "SettingsSandbox.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -12,7 +12,7 @@
 #include "ImportStandardCurveDialog.h"
 #include "QAuditTrail.h"
 #include "ScriptedPrompts.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestEnvironment.h"
 #include "TestSuites.h"
 

@@ -7,7 +7,7 @@
 #include "CNoSecurityPolicy.h"
 #include "FileSizeLimit.h"
 #include "PlantedLink.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "StickyFolderLink.h"
 
 #include "BioPlexMultiAnalyteReader.h"

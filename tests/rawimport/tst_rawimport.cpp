@@ -14,7 +14,7 @@
 #include "CTest.h"
 #include "CTestXmlStringReader.h"
 #include "CUserConfigurationFile.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "SyntheticDxd.h"
 #include "TestEnvironment.h"
 #include "testsupport.h"
