@@ -26,6 +26,7 @@ packages=(
     libsleef-dev
     poppler-utils
     fonts-dejavu-core
+    bindfs
 )
 
 # One question to dpkg for all of them, and no further process per package:

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -270,24 +271,71 @@ bool fileSystemFull(int folder)
     return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
 }
 
-// The names in a folder, read through its descriptor; false when it could
-// not be read.
+// File systems that keep no owner or mode per file and show every file
+// with the mount's own (a FAT or exFAT stick, an NTFS disk, a network
+// share, sshfs and other FUSE file systems), so that the owner and mode of
+// a folder made there say nothing of who made it.
+bool keepsNoOwners(int folder)
+{
+    struct statfs info {};
+    if (::fstatfs(folder, &info) != 0)
+        return false;
+    // The kernel's own numbers (linux/magic.h and the drivers).
+    constexpr unsigned long MSDOS = 0x4d44; // msdos, vfat
+    constexpr unsigned long EXFAT = 0x2011bab0;
+    constexpr unsigned long NTFS3 = 0x7366746e;
+    constexpr unsigned long NTFS = 0x5346544e; // the older read-mostly driver
+    constexpr unsigned long FUSE = 0x65735546; // fuse and fuseblk (ntfs-3g, sshfs)
+    constexpr unsigned long CIFS = 0xff534d42;
+    constexpr unsigned long SMB2 = 0xfe534d42;
+    constexpr unsigned long SMB = 0x517b;
+    switch (static_cast<unsigned long>(info.f_type) & 0xffffffffUL) {
+    case MSDOS:
+    case EXFAT:
+    case NTFS3:
+    case NTFS:
+    case FUSE:
+    case CIFS:
+    case SMB2:
+    case SMB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The names in a folder, read through its descriptor (open for reading);
+// false, with errno set, when they could not be read. Reading a folder's
+// names needs no search permission on it, so a folder made under a umask
+// such as 0177 is read before it is given the owner's full access.
 bool namesIn(int folder, QList<QByteArray> *names)
 {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (listed < 0)
         return false;
     DIR *list = ::fdopendir(listed);
     if (!list) {
+        const int error = errno;
         ::close(listed);
+        errno = error;
         return false;
     }
-    while (const dirent *entry = ::readdir(list)) {
+    // The copy shares the descriptor's position: read from the start.
+    ::rewinddir(list);
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(list);
+        if (!entry) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names->append(QByteArray(entry->d_name));
     }
     ::closedir(list);
-    return true;
+    errno = error;
+    return error == 0;
 }
 
 // Removes everything in a folder, found through its descriptor: links are
@@ -342,6 +390,10 @@ struct AtomicFileWriter::Replacement
     // The permission bits of the file replaced as they were at the check
     // (a new file keeps those it was made with); -1 for none.
     int mode = -1;
+    // The held folder's device, and whether its file system keeps owners
+    // and modes (keepsNoOwners).
+    dev_t device = 0;
+    bool noOwners = false;
 
     Replacement() = default;
     Replacement(const Replacement &) = delete;
@@ -365,6 +417,13 @@ struct AtomicFileWriter::Replacement
         folder = std::move(resolved.folder);
         folderPath = resolved.folderPath;
         name = resolved.name;
+        struct stat held {};
+        if (::fstat(folder.get(), &held) != 0) {
+            *reason = namedReason(folderPath, errno);
+            return false;
+        }
+        device = held.st_dev;
+        noOwners = keepsNoOwners(folder.get());
         if (s_afterCheck)
             s_afterCheck(QFile::decodeName(folderPath + '/' + name));
         // What stands at the name is looked at itself, never through a link.
@@ -401,12 +460,12 @@ struct AtomicFileWriter::Replacement
 
     // A folder beside the file replaced, on its file system, that only the
     // user may enter (made 0700), held open. What is opened under the name
-    // just made is taken only when it can be that folder as made: a folder
-    // of the user's, empty, that no other user may write in. Anything else
-    // (another user swapped it in the instant between) refuses the save and
-    // is never touched. Write permission is what is asked, not the exact
-    // mode: a file system that keeps no modes (a FAT stick, a CIFS share)
-    // shows every folder with the mount's own, 0755 say.
+    // just made is taken only when it can be that folder as made (asMade):
+    // an empty folder. Anything else (another user swapped it in the instant
+    // between) refuses the save and is never touched. A refusal says so only
+    // when something else stands at the name: where the writer's own limits
+    // keep it from opening or reading its folder (no descriptor left), the
+    // system's reason is given and the folder is removed.
     bool makePrivateFolder(QString *reason)
     {
         QByteArray made;
@@ -423,21 +482,81 @@ struct AtomicFileWriter::Replacement
         }
         if (s_afterPrivateFolder)
             s_afterPrivateFolder(QFile::decodeName(folderPath + '/' + made));
+        const QString swapped = QStringLiteral("The folder made for the new file, %1, was replaced by another while "
+                                               "saving; nothing was written.")
+                                    .arg(shown(folderPath + '/' + made));
         Descriptor opened(::openat(folder.get(), made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!opened.isValid()) {
+            error = errno;
+            struct stat named {};
+            if (::fstatat(folder.get(), made.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !asMade(named)) {
+                *reason = swapped;
+                return false;
+            }
+            // AT_REMOVEDIR takes only an empty folder, never what is in one.
+            ::unlinkat(folder.get(), made.constData(), AT_REMOVEDIR);
+            *reason = systemReason(error);
+            return false;
+        }
         struct stat info {};
+        if (::fstat(opened.get(), &info) != 0) {
+            *reason = systemReason(errno);
+            return false;
+        }
+        if (!asMade(info)) {
+            *reason = swapped;
+            return false;
+        }
         QList<QByteArray> names;
-        const bool asMade = opened.isValid() && ::fstat(opened.get(), &info) == 0 && S_ISDIR(info.st_mode)
-                            && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0
-                            && namesIn(opened.get(), &names) && names.isEmpty();
-        if (!asMade) {
-            *reason = QStringLiteral("The folder made for the new file, %1, was replaced by another while saving; "
-                                     "nothing was written.")
-                          .arg(shown(folderPath + '/' + made));
+        if (!namesIn(opened.get(), &names)) {
+            error = errno;
+            removeEmpty(opened.get(), made);
+            *reason = systemReason(error);
+            return false;
+        }
+        if (!names.isEmpty()) {
+            *reason = swapped;
+            return false;
+        }
+        // A umask that takes the owner's search or write bit (0177) would
+        // keep the user out of the folder just made.
+        if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(opened.get(), S_IRWXU) != 0 && !noOwners) {
+            error = errno;
+            removeEmpty(opened.get(), made);
+            *reason = systemReason(error);
             return false;
         }
         privateFolder = std::move(opened);
         privateName = made;
         return true;
+    }
+
+    // Whether a folder can be the private folder as made: a folder on the
+    // held folder's device (so no file system mounted at its name), and
+    // where the file system keeps owners and modes, the user's, that no
+    // other user may write in. Write permission is what is asked, not the
+    // exact mode, and nothing is compared with the held folder, which
+    // another user may own: a folder of theirs made to look like it is not
+    // the user's. Where owners and modes are not kept (keepsNoOwners),
+    // every folder shows the mount's own, whoever made it.
+    bool asMade(const struct stat &info) const
+    {
+        if (!S_ISDIR(info.st_mode) || info.st_dev != device)
+            return false;
+        return noOwners || (info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+    }
+
+    // Removes the folder at made while that name still is the folder held
+    // (the same device and inode); AT_REMOVEDIR takes neither a link nor a
+    // folder with anything in it.
+    void removeEmpty(int held, const QByteArray &made) const
+    {
+        struct stat heldInfo {};
+        struct stat named {};
+        if (::fstat(held, &heldInfo) == 0
+            && ::fstatat(folder.get(), made.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && sameNode(heldInfo, named))
+            ::unlinkat(folder.get(), made.constData(), AT_REMOVEDIR);
     }
 
     // The new file by a path that reaches the held private folder whatever
@@ -458,10 +577,12 @@ struct AtomicFileWriter::Replacement
 
     // Gives the new file (open as fd) the permissions of the one it
     // replaces, puts its bytes on the disk and then the file in the
-    // target's place; the private folder goes either way.
+    // target's place; the private folder goes either way. Where the file
+    // system keeps no modes, a mode it refuses to change (no chmod there)
+    // leaves the new file with the mode it shows every file.
     bool finish(int fd, QString *reason)
     {
-        if ((mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) || ::fsync(fd) != 0) {
+        if ((mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 && !noOwners) || ::fsync(fd) != 0) {
             *reason = systemReason(errno);
             discard();
             return false;
@@ -484,14 +605,7 @@ struct AtomicFileWriter::Replacement
         file.reset();
         if (privateFolder.isValid()) {
             removeContents(privateFolder.get(), 0);
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(privateFolder.get(), &held) == 0
-                && ::fstatat(folder.get(), privateName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-                && sameNode(held, named)) {
-                // AT_REMOVEDIR refuses a link and a folder that is not empty.
-                ::unlinkat(folder.get(), privateName.constData(), AT_REMOVEDIR);
-            }
+            removeEmpty(privateFolder.get(), privateName);
         }
         privateFolder.reset();
         privateName.clear();

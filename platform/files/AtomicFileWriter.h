@@ -14,7 +14,10 @@
 // failed write (full disk, size limit, quota) is seen where it happens, and
 // the new file replaces the target by rename(2) only when all of it reached
 // the disk. On any failure or cancel the old file keeps every byte and
-// nothing is left behind. An existing file keeps its permission bits.
+// nothing is left behind. An existing file keeps its permission bits, except
+// on a file system that keeps no owners or modes (a FAT, exFAT or NTFS disk,
+// a network share, FUSE) and refuses to change them, where the new file
+// shows the mode that file system gives every file.
 //
 // A chain of symbolic links to the target is followed, on the bytes the
 // system holds, to the file it ends at, which is replaced (the links stay),
@@ -27,8 +30,12 @@
 // step goes through them, never by a name another user could swap. A link
 // that appears at the name afterwards is replaced by the new file itself
 // (or the system refuses the rename), never followed; a private folder
-// swapped for another refuses the write; the clean-up removes only what the
-// write made, and never anything by name outside the private folder.
+// swapped for another (a link, a folder that is not empty, another user's,
+// one others may write, a file system mounted at its name) refuses the
+// write; the clean-up removes only what the write made, and never anything
+// by name outside the private folder. Where the file system keeps no owners
+// or modes, every folder shows the mount's own, so there the private folder
+// is taken when it is an empty folder on the target's device.
 //
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().

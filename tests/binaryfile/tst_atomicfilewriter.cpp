@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "FuseMount.h"
 #include "PlantedLink.h"
 #include "SmallFileSystem.h"
 #include "StickyFolderLink.h"
@@ -21,8 +22,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,7 +245,15 @@ bool writeThrough(WritePath path, const QString &target, const QByteArray &bytes
     }
     case WritePath::Beside:
         return AtomicFileWriter::writeBeside(
-            target, [&](const QString &temporary, QString *) { return writeBytes(temporary, bytes); }, error);
+            target,
+            [&](const QString &temporary, QString *reason) {
+                if (writeBytes(temporary, bytes))
+                    return true;
+                // The writer's reason, as a printer gives the system's.
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            },
+            error);
     }
     return false;
 }
@@ -412,6 +424,72 @@ void addWritePathRows()
         QTest::addRow("%s", writePathName(path)) << int(path);
 }
 
+// Every descriptor the process may open is taken for the scope but spare
+// ones: how a save meets a process that has run out of them. The limit is
+// lowered first, so that taking them all is quick.
+class DescriptorsUsedUp
+{
+public:
+    explicit DescriptorsUsedUp(int spare)
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return;
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 1024);
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            return;
+        m_lowered = true;
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                m_full = errno == EMFILE;
+                break;
+            }
+            m_taken.append(fd);
+        }
+        for (int i = 0; i < spare && !m_taken.isEmpty(); ++i)
+            ::close(m_taken.takeLast());
+    }
+    ~DescriptorsUsedUp()
+    {
+        for (const int fd : std::as_const(m_taken))
+            ::close(fd);
+        if (m_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp &) = delete;
+    DescriptorsUsedUp &operator=(const DescriptorsUsedUp &) = delete;
+
+    // True when every descriptor but the spare ones was taken.
+    bool isValid() const { return m_full; }
+
+private:
+    rlimit m_saved {};
+    QList<int> m_taken;
+    bool m_lowered = false;
+    bool m_full = false;
+};
+
+// The one private folder a writer has made beside name so far.
+QString privateFolderBeside(const QString &name)
+{
+    const QFileInfo target(name);
+    const QStringList made = QDir(target.absolutePath())
+                                 .entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".*")},
+                                            QDir::AllEntries | QDir::Hidden | QDir::System);
+    return made.size() == 1 ? target.absolutePath() + QLatin1Char('/') + made.first() : QString();
+}
+
+// When a folder last had a name made or removed in it (renaming the folder
+// itself changes only its change time).
+qint64 modifiedAt(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 // The write path for writers that write by file name: the file replaces the
@@ -445,6 +523,16 @@ private slots:
     void folderAboveSwapped();
     void linkToNonTextName_data();
     void linkToNonTextName();
+    void fileSystemsWithoutOwners_data();
+    void fileSystemsWithoutOwners();
+    void othersFolderAtPrivateName_data();
+    void othersFolderAtPrivateName();
+    void umaskWithoutOwnersSearch_data();
+    void umaskWithoutOwnersSearch();
+    void descriptorsRunOut_data();
+    void descriptorsRunOut();
+    void privateFolderMovedAfterTaken_data();
+    void privateFolderMovedAfterTaken();
 };
 
 void tst_AtomicFileWriter::writeBeside_data()
@@ -1262,6 +1350,335 @@ void tst_AtomicFileWriter::linkToNonTextName()
     QCOMPARE(rawEntries(base), expected);
     QCOMPARE(readRaw(base + '/' + latin1Name), NEW_BYTES);
     QCOMPARE(rawLinkText(base + "/cafe.csv"), latin1Name);
+}
+
+// A disk that keeps no owners or modes shows every folder with the mount's
+// own (0777 on a USB disk formatted on Windows), every file as the user the
+// share was mounted for, or refuses to change a mode at all. Every writer
+// saves there as a new file and over a file: the bytes are at the name (on
+// the disk itself too), and nothing else is in the folder.
+void tst_AtomicFileWriter::fileSystemsWithoutOwners_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    const QList<QPair<const char *, QStringList>> mounts{
+        {"folders-shown-0777", {"-p", "a+rwX", "--chmod-ignore"}},
+        {"files-shown-as-another-users", {"-u", "nobody"}},
+        {"chmod-fails", {"-p", "a+rwX", "--chmod-deny"}},
+    };
+    for (const auto &mount : mounts) {
+        for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+            for (const bool existing : {false, true}) {
+                QTest::addRow("%s, %s, %s", mount.first, writePathName(path), existing ? "over-a-file" : "new-file")
+                    << mount.second << int(path) << existing;
+            }
+        }
+    }
+}
+
+void tst_AtomicFileWriter::fileSystemsWithoutOwners()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, path);
+    QFETCH(bool, existing);
+    if (options.contains(QStringLiteral("-u")) && ::geteuid() != 0)
+        QSKIP("a folder shown as another user's is written only by root");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString disk = top.filePath(QStringLiteral("disk"));
+    const QString mounted = top.filePath(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkdir(disk) && QDir().mkdir(mounted));
+    if (existing) {
+        QVERIFY(writeBytes(disk + QStringLiteral("/report.pdf"), OLD_BYTES));
+        QVERIFY(::chmod(QFile::encodeName(disk + QStringLiteral("/report.pdf")).constData(), 0640) == 0);
+    }
+    TestSupport::FuseMount mount(disk, mounted, options);
+    if (!mount.isValid())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QString name = mounted + QStringLiteral("/report.pdf");
+
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(readAll(name), NEW_BYTES);
+    QCOMPARE(entries(mounted), QStringList{QStringLiteral("report.pdf")});
+    QVERIFY(mount.unmount());
+    QCOMPARE(readAll(disk + QStringLiteral("/report.pdf")), NEW_BYTES);
+    QCOMPARE(entries(disk), QStringList{QStringLiteral("report.pdf")});
+}
+
+// On an ordinary disk, what another user puts at the private folder's name
+// the instant it is made is never taken for it, however much it looks like
+// a folder the user could have made: a folder of theirs with exactly the
+// owner and mode of the save's folder (which is theirs too, and others may
+// write), or a file system mounted there that shows an empty folder of the
+// user's. The save is refused as a swap and nothing of the user's changes:
+// no file is made in the mounted folder, none at the target's name.
+enum class AtPrivateName { LikeTheSaveFolder, FuseMount };
+
+void tst_AtomicFileWriter::othersFolderAtPrivateName_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("atName");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        QTest::addRow("%s, another-users-folder-like-the-save-folder", writePathName(path))
+            << int(path) << int(AtPrivateName::LikeTheSaveFolder);
+        QTest::addRow("%s, file-system-mounted-at-the-name", writePathName(path))
+            << int(path) << int(AtPrivateName::FuseMount);
+    }
+}
+
+void tst_AtomicFileWriter::othersFolderAtPrivateName()
+{
+    QFETCH(int, path);
+    QFETCH(int, atName);
+    const AtPrivateName kind = AtPrivateName(atName);
+    if (::geteuid() != 0)
+        QSKIP("only root can make a folder that another user owns, or mount at any folder");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    const QString save = top.filePath(QStringLiteral("save"));
+    const QString aside = top.filePath(QStringLiteral("aside"));
+    const QString theirs = top.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir().mkdir(save) && QDir().mkdir(theirs));
+    const QByteArray encodedTheirs = QFile::encodeName(theirs);
+    struct stat saveFolder {};
+    if (kind == AtPrivateName::LikeTheSaveFolder) {
+        for (const QByteArray &folder : {QFile::encodeName(save), encodedTheirs}) {
+            QVERIFY(::chown(folder.constData(), NOBODY, NOBODY) == 0);
+            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+        }
+        struct stat looksAlike {};
+        QVERIFY(::stat(QFile::encodeName(save).constData(), &saveFolder) == 0);
+        QVERIFY(::stat(encodedTheirs.constData(), &looksAlike) == 0);
+        QCOMPARE(looksAlike.st_uid, saveFolder.st_uid);
+        QCOMPARE(looksAlike.st_gid, saveFolder.st_gid);
+        QCOMPARE(looksAlike.st_mode, saveFolder.st_mode);
+    } else {
+        // An empty folder of the user's, as the writer makes its own; its
+        // modification time says whether anything was ever made in it.
+        QVERIFY(::chmod(encodedTheirs.constData(), 0700) == 0);
+        const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, encodedTheirs.constData(), longAgo, 0) == 0);
+    }
+    const qint64 modified = modifiedAt(theirs);
+
+    int swaps = 0;
+    bool swapped = false;
+    QString made;
+    std::unique_ptr<TestSupport::FuseMount> mount;
+    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
+    AtomicFileWriter::setAfterPrivateFolder([&](const QString &folder) {
+        if (swaps++ > 0)
+            return;
+        made = folder;
+        if (kind == AtPrivateName::FuseMount) {
+            mount = std::make_unique<TestSupport::FuseMount>(theirs, folder, QStringList());
+            swapped = mount->isValid();
+            return;
+        }
+        const QByteArray name = QFile::encodeName(folder);
+        swapped = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0
+                  && ::rename(encodedTheirs.constData(), name.constData()) == 0;
+    });
+    const QString name = save + QStringLiteral("/report.pdf");
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+
+    QCOMPARE(swaps, 1);
+    if (kind == AtPrivateName::FuseMount && !swapped)
+        QSKIP(qPrintable(mount->whyNot()));
+    QVERIFY(swapped);
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(QStringLiteral("was replaced by another")) && error.contains(made), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(name));
+    if (kind == AtPrivateName::FuseMount) {
+        QVERIFY(mount->unmount());
+        QCOMPARE(entries(theirs), QStringList());
+        QCOMPARE(modifiedAt(theirs), modified);
+    } else {
+        // Their folder, at the private folder's name, is as they made it.
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(made).constData(), &after) == 0);
+        QCOMPARE(after.st_uid, saveFolder.st_uid);
+        QCOMPARE(after.st_mode, saveFolder.st_mode);
+        QCOMPARE(entries(made), QStringList());
+        QCOMPARE(modifiedAt(made), modified);
+        QVERIFY(QFileInfo(aside).isDir());
+        QCOMPARE(entries(aside), QStringList());
+    }
+    QCOMPARE(entries(save), QStringList{QFileInfo(made).fileName()});
+}
+
+// A user whose umask takes the owner's search bit (0177: new files u=rw)
+// saves with every writer, as a new file and over a file, and nothing is
+// left: the folder the writer makes is given the owner's full access. Run
+// as an ordinary user, for root enters any folder.
+void tst_AtomicFileWriter::umaskWithoutOwnersSearch_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        for (const bool existing : {false, true}) {
+            QTest::addRow("%s, %s", writePathName(path), existing ? "over-a-file" : "new-file")
+                << int(path) << existing;
+        }
+    }
+}
+
+void tst_AtomicFileWriter::umaskWithoutOwnersSearch()
+{
+    QFETCH(int, path);
+    QFETCH(bool, existing);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    const QString name = folder.filePath(QStringLiteral("report.pdf"));
+
+    OrdinaryUser user;
+    if (user.failed())
+        QSKIP("root cannot give up its privileges here, and permissions stop nothing for root");
+    if (existing) {
+        QVERIFY(writeBytes(name, OLD_BYTES));
+        QVERIFY(::chmod(QFile::encodeName(name).constData(), 0640) == 0);
+    }
+    const mode_t saved = ::umask(0177);
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    ::umask(saved);
+
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(readAll(name), NEW_BYTES);
+    QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("report.pdf")});
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(name).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), existing ? 0640 : 0600);
+}
+
+// A process that runs out of descriptors right after the private folder is
+// made (none, one, two or three left) gets the system's reason, never a
+// swap claimed, and nothing is left beside the target; a save that still
+// has enough is done with its bytes.
+void tst_AtomicFileWriter::descriptorsRunOut_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("spare");
+    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
+        for (const int spare : {0, 1, 2, 3})
+            QTest::addRow("%s, %d-spare", writePathName(path), spare) << int(path) << spare;
+    }
+}
+
+void tst_AtomicFileWriter::descriptorsRunOut()
+{
+    QFETCH(int, path);
+    QFETCH(int, spare);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("report.pdf"));
+
+    std::optional<DescriptorsUsedUp> used;
+    bool usedUp = false;
+    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
+    AtomicFileWriter::setAfterPrivateFolder([&](const QString &) {
+        if (!used) {
+            used.emplace(spare);
+            usedUp = used->isValid();
+        }
+    });
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    used.reset();
+
+    QVERIFY(usedUp);
+    const QString outOfDescriptors = QString::fromLocal8Bit(std::strerror(EMFILE));
+    if (ok) {
+        QVERIFY(spare > 0);
+        QCOMPARE(readAll(name), NEW_BYTES);
+        QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("report.pdf")});
+    } else {
+        QVERIFY2(error.contains(outOfDescriptors) && !error.contains(QStringLiteral("replaced")), qPrintable(error));
+        QCOMPARE(entries(folder.path()), QStringList());
+    }
+}
+
+// The private folder moved aside after the writer took it (between open()
+// and commit(), or while the path writer writes), and an empty folder or a
+// link to a folder of the user's put at its name: the save still goes
+// through the folder held, so it is done with its bytes at the name, the
+// user's folder keeps every name and byte, the empty folder stays (the
+// clean-up removes a folder only while its name still is the one made),
+// and the folder moved aside is left there, empty.
+void tst_AtomicFileWriter::privateFolderMovedAfterTaken_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("link");
+    for (const WritePath path : {WritePath::Streaming, WritePath::Beside}) {
+        QTest::addRow("%s, empty-folder-at-the-name", writePathName(path)) << int(path) << false;
+        QTest::addRow("%s, link-to-a-folder-of-the-users-at-the-name", writePathName(path)) << int(path) << true;
+    }
+}
+
+void tst_AtomicFileWriter::privateFolderMovedAfterTaken()
+{
+    QFETCH(int, path);
+    QFETCH(bool, link);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString save = top.filePath(QStringLiteral("save"));
+    const QString mine = top.filePath(QStringLiteral("mine"));
+    const QString aside = top.filePath(QStringLiteral("aside"));
+    QVERIFY(QDir().mkdir(save));
+    QVERIFY(makeUsersFolder(mine));
+    const auto before = treeOf(QFile::encodeName(mine));
+    const QString name = save + QStringLiteral("/report.pdf");
+
+    QString moved;
+    bool swapped = false;
+    const auto moveAside = [&] {
+        moved = privateFolderBeside(name);
+        const QByteArray encoded = QFile::encodeName(moved);
+        swapped = !moved.isEmpty() && ::rename(encoded.constData(), QFile::encodeName(aside).constData()) == 0
+                  && (link ? ::symlink(QFile::encodeName(mine).constData(), encoded.constData())
+                           : ::mkdir(encoded.constData(), 0700))
+                         == 0;
+    };
+    QString error;
+    bool ok = false;
+    if (WritePath(path) == WritePath::Streaming) {
+        AtomicFileWriter writer(name);
+        QVERIFY(writer.open());
+        moveAside();
+        ok = writer.write(NEW_BYTES) && writer.commit();
+        error = writer.errorString();
+    } else {
+        ok = AtomicFileWriter::writeBeside(
+            name,
+            [&](const QString &temporary, QString *) {
+                moveAside();
+                return writeBytes(temporary, NEW_BYTES);
+            },
+            &error);
+    }
+
+    QVERIFY(swapped);
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(readAll(name), NEW_BYTES);
+    QCOMPARE(treeOf(QFile::encodeName(mine)), before);
+    if (link) {
+        QCOMPARE(linkText(moved), mine);
+    } else {
+        QVERIFY(QFileInfo(moved).isDir() && !QFileInfo(moved).isSymLink());
+        QCOMPARE(entries(moved), QStringList());
+    }
+    QVERIFY(QFileInfo(aside).isDir());
+    QCOMPARE(entries(aside), QStringList());
+    QStringList expected{QFileInfo(moved).fileName(), QStringLiteral("report.pdf")};
+    expected.sort();
+    QCOMPARE(entries(save), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFileWriter)
