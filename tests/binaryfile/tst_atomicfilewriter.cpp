@@ -424,6 +424,45 @@ void addWritePathRows()
         QTest::addRow("%s", writePathName(path)) << int(path);
 }
 
+// One save of NEW_BYTES to name by path, during which swap runs once, with
+// the private folder's path, the instant the writer made it: what another
+// user may do there. swap says whether it did what it meant to.
+struct SwappedSave
+{
+    bool ok = false;
+    QString error;
+    QString made;
+    // How many private folders were made, and whether the swap was done.
+    int swaps = 0;
+    bool swapped = false;
+};
+
+SwappedSave saveWithPrivateFolderSwapped(WritePath path, const QString &name,
+                                         const std::function<bool(const QString &made)> &swap)
+{
+    SwappedSave save;
+    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
+    AtomicFileWriter::setAfterPrivateFolder([&](const QString &folder) {
+        if (save.swaps++ > 0)
+            return;
+        save.made = folder;
+        save.swapped = swap(folder);
+    });
+    save.ok = writeThrough(path, name, NEW_BYTES, &save.error);
+    return save;
+}
+
+// Moves the folder at made aside and puts replacement in its place, or a
+// link to it.
+bool moveAsideFor(const QString &made, const QString &aside, const QString &replacement, bool asLink)
+{
+    const QByteArray name = QFile::encodeName(made);
+    const QByteArray other = QFile::encodeName(replacement);
+    return ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0
+           && (asLink ? ::symlink(other.constData(), name.constData()) : ::rename(other.constData(), name.constData()))
+                  == 0;
+}
+
 // Every descriptor the process may open is taken for the scope but spare
 // ones: how a save meets a process that has run out of them. The limit is
 // lowered first, so that taking them all is quick.
@@ -1181,26 +1220,16 @@ void tst_AtomicFileWriter::privateFolderSwapped()
     }
     const auto before = treeOf(encodedMine);
 
-    int swaps = 0;
-    bool swapped = false;
-    QString made;
-    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
-    AtomicFileWriter::setAfterPrivateFolder([&](const QString &folder) {
-        if (swaps++ > 0)
-            return;
-        made = folder;
-        const QByteArray name = QFile::encodeName(folder);
-        swapped = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0
-                  && (kind == SwappedIn::Link ? ::symlink(encodedMine.constData(), name.constData())
-                                              : ::rename(encodedMine.constData(), name.constData()))
-                         == 0;
-    });
     const QString name = save + QStringLiteral("/report.pdf");
-    QString error;
-    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    const SwappedSave saved = saveWithPrivateFolderSwapped(WritePath(path), name, [&](const QString &folder) {
+        return moveAsideFor(folder, aside, mine, kind == SwappedIn::Link);
+    });
+    const bool ok = saved.ok;
+    const QString &error = saved.error;
+    const QString &made = saved.made;
 
-    QCOMPARE(swaps, 1);
-    QVERIFY(swapped);
+    QCOMPARE(saved.swaps, 1);
+    QVERIFY(saved.swapped);
     QCOMPARE(folderOf(made), QDir(save).canonicalPath());
     // The swapped-in folder, wherever it stands now, keeps every name and byte.
     QCOMPARE(treeOf(QFile::encodeName(kind == SwappedIn::Link ? mine : made)), before);
@@ -1466,34 +1495,23 @@ void tst_AtomicFileWriter::othersFolderAtPrivateName()
     }
     const qint64 modified = modifiedAt(theirs);
 
-    int swaps = 0;
-    bool swapped = false;
-    QString made;
     std::unique_ptr<TestSupport::FuseMount> mount;
-    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
-    AtomicFileWriter::setAfterPrivateFolder([&](const QString &folder) {
-        if (swaps++ > 0)
-            return;
-        made = folder;
-        if (kind == AtPrivateName::FuseMount) {
-            mount = std::make_unique<TestSupport::FuseMount>(theirs, folder, QStringList());
-            swapped = mount->isValid();
-            return;
-        }
-        const QByteArray name = QFile::encodeName(folder);
-        swapped = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0
-                  && ::rename(encodedTheirs.constData(), name.constData()) == 0;
-    });
     const QString name = save + QStringLiteral("/report.pdf");
-    QString error;
-    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    const SwappedSave saved = saveWithPrivateFolderSwapped(WritePath(path), name, [&](const QString &folder) {
+        if (kind == AtPrivateName::LikeTheSaveFolder)
+            return moveAsideFor(folder, aside, theirs, false);
+        mount = std::make_unique<TestSupport::FuseMount>(theirs, folder, QStringList());
+        return mount->isValid();
+    });
+    const QString &made = saved.made;
 
-    QCOMPARE(swaps, 1);
-    if (kind == AtPrivateName::FuseMount && !swapped)
+    QCOMPARE(saved.swaps, 1);
+    if (kind == AtPrivateName::FuseMount && !saved.swapped)
         QSKIP(qPrintable(mount->whyNot()));
-    QVERIFY(swapped);
-    QVERIFY(!ok);
-    QVERIFY2(error.contains(QStringLiteral("was replaced by another")) && error.contains(made), qPrintable(error));
+    QVERIFY(saved.swapped);
+    QVERIFY(!saved.ok);
+    QVERIFY2(saved.error.contains(QStringLiteral("was replaced by another")) && saved.error.contains(made),
+             qPrintable(saved.error));
     QVERIFY(!QFileInfo::exists(name));
     if (kind == AtPrivateName::FuseMount) {
         QVERIFY(mount->unmount());
@@ -1581,19 +1599,16 @@ void tst_AtomicFileWriter::descriptorsRunOut()
     const QString name = folder.filePath(QStringLiteral("report.pdf"));
 
     std::optional<DescriptorsUsedUp> used;
-    bool usedUp = false;
-    const auto reset = qScopeGuard([] { AtomicFileWriter::setAfterPrivateFolder({}); });
-    AtomicFileWriter::setAfterPrivateFolder([&](const QString &) {
-        if (!used) {
-            used.emplace(spare);
-            usedUp = used->isValid();
-        }
+    const SwappedSave saved = saveWithPrivateFolderSwapped(WritePath(path), name, [&](const QString &) {
+        used.emplace(spare);
+        return used->isValid();
     });
-    QString error;
-    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
     used.reset();
+    const bool ok = saved.ok;
+    const QString &error = saved.error;
 
-    QVERIFY(usedUp);
+    QCOMPARE(saved.swaps, 1);
+    QVERIFY(saved.swapped);
     const QString outOfDescriptors = QString::fromLocal8Bit(std::strerror(EMFILE));
     if (ok) {
         QVERIFY(spare > 0);
