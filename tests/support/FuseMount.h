@@ -9,6 +9,7 @@
 
 #include <sys/mount.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -31,11 +32,13 @@ public:
         }
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        // bindfs returns once the mount stands, its daemon serving it.
-        process.start(bindfs, options + QStringList{source, mountPoint});
+        // bindfs returns once the mount stands, its daemon serving it. Only
+        // root may let other users in without a line in /etc/fuse.conf.
+        const QStringList own = ::geteuid() == 0 ? QStringList() : QStringList{QStringLiteral("--no-allow-other")};
+        process.start(bindfs, own + options + QStringList{source, mountPoint});
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0) {
-            m_whyNot = QStringLiteral("bindfs could not mount (no FUSE here?): %1")
+            m_whyNot = QStringLiteral("bindfs could not mount: %1")
                            .arg(QString::fromLocal8Bit(process.readAll()).trimmed());
             return;
         }
