@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -271,39 +270,6 @@ bool fileSystemFull(int folder)
     return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
 }
 
-// File systems that keep no owner or mode per file and show every file
-// with the mount's own (a FAT or exFAT stick, an NTFS disk, a network
-// share, sshfs and other FUSE file systems), so that the owner and mode of
-// a folder made there say nothing of who made it.
-bool keepsNoOwners(int folder)
-{
-    struct statfs info {};
-    if (::fstatfs(folder, &info) != 0)
-        return false;
-    // The kernel's own numbers (linux/magic.h and the drivers).
-    constexpr unsigned long MSDOS = 0x4d44; // msdos, vfat
-    constexpr unsigned long EXFAT = 0x2011bab0;
-    constexpr unsigned long NTFS3 = 0x7366746e;
-    constexpr unsigned long NTFS = 0x5346544e; // the older read-mostly driver
-    constexpr unsigned long FUSE = 0x65735546; // fuse and fuseblk (ntfs-3g, sshfs)
-    constexpr unsigned long CIFS = 0xff534d42;
-    constexpr unsigned long SMB2 = 0xfe534d42;
-    constexpr unsigned long SMB = 0x517b;
-    switch (static_cast<unsigned long>(info.f_type) & 0xffffffffUL) {
-    case MSDOS:
-    case EXFAT:
-    case NTFS3:
-    case NTFS:
-    case FUSE:
-    case CIFS:
-    case SMB2:
-    case SMB:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The names in a folder, read through its descriptor (open for reading);
 // false, with errno set, when they could not be read. Reading a folder's
 // names needs no search permission on it, so a folder made under a umask
@@ -390,10 +356,17 @@ struct AtomicFileWriter::Replacement
     // The permission bits of the file replaced as they were at the check
     // (a new file keeps those it was made with); -1 for none.
     int mode = -1;
-    // The held folder's device, and whether its file system keeps owners
-    // and modes (keepsNoOwners).
+    // The held folder's device; the owner the disk shows on a file the
+    // writer makes there, and whether it shows the mode that file was made
+    // with (probeDisk).
     dev_t device = 0;
-    bool noOwners = false;
+    uid_t shownOwner = 0;
+    bool keepsModes = true;
+    // Whether other users may reach the private folder: the disk cannot
+    // show it as the user's alone (one owner or one mode for every file).
+    // Then nothing may depend on what is in it: see finish() and
+    // temporaryPath().
+    bool reachable = false;
 
     Replacement() = default;
     Replacement(const Replacement &) = delete;
@@ -423,7 +396,6 @@ struct AtomicFileWriter::Replacement
             return false;
         }
         device = held.st_dev;
-        noOwners = keepsNoOwners(folder.get());
         if (s_afterCheck)
             s_afterCheck(QFile::decodeName(folderPath + '/' + name));
         // What stands at the name is looked at itself, never through a link.
@@ -443,18 +415,59 @@ struct AtomicFileWriter::Replacement
             if (S_ISREG(existing.st_mode))
                 mode = int(existing.st_mode & 0777);
         }
-        if (!makePrivateFolder(reason))
+        if (!probeDisk(reason) || !makePrivateFolder(reason))
             return false;
         fileName = temporaryName(name);
-        // O_EXCL: nothing already there is ever opened. The usual mode, so a
-        // new file has the permissions any new file of the user would have.
+        // O_EXCL: nothing already there is ever opened. A new file gets the
+        // permissions any new file of the user would have; a replacement at
+        // most the old file's and the owner's read and write, so that a disk
+        // that refuses the mode copy in finish() still shows none it lacked.
+        const mode_t made = mode >= 0 ? mode_t(mode) | S_IRUSR | S_IWUSR : 0666;
         file.reset(::openat(privateFolder.get(), fileName.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made));
         if (!file.isValid()) {
             *reason = systemReason(errno);
             discard();
             return false;
         }
+        return true;
+    }
+
+    // What the disk shows for a file the writer makes: a file of its own
+    // (O_EXCL, 0600) in the held folder, removed at once while its name is
+    // still that file. Its owner is the one the private folder must show,
+    // and where it shows no bit beyond those it was made with, the disk keeps
+    // modes. This is judged from what the disk shows, whatever its type: an
+    // ordinary disk, NFS with mapped ids or a FUSE disk that keeps owners
+    // shows the user and the mode; a FAT stick, a share, WSL's or
+    // VirtualBox's folders or NFS that squashes ids show one owner or one
+    // mode for all. It is made outside the folder judged, which may be
+    // another user's and must be left as they made it.
+    bool probeDisk(QString *reason)
+    {
+        QByteArray probe;
+        Descriptor made;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            probe = privateFolderName(name);
+            made.reset(::openat(folder.get(), probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR));
+            error = made.isValid() ? 0 : errno;
+        }
+        if (error != 0) {
+            *reason = systemReason(error);
+            return false;
+        }
+        struct stat shown {};
+        if (::fstat(made.get(), &shown) != 0) {
+            *reason = systemReason(errno);
+            return false;
+        }
+        struct stat named {};
+        if (::fstatat(folder.get(), probe.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(shown, named))
+            ::unlinkat(folder.get(), probe.constData(), 0);
+        shownOwner = shown.st_uid;
+        keepsModes = (shown.st_mode & 07777 & ~mode_t(S_IRUSR | S_IWUSR)) == 0;
         return true;
     }
 
@@ -520,7 +533,7 @@ struct AtomicFileWriter::Replacement
         }
         // A umask that takes the owner's search or write bit (0177) would
         // keep the user out of the folder just made.
-        if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(opened.get(), S_IRWXU) != 0 && !noOwners) {
+        if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(opened.get(), S_IRWXU) != 0 && keepsModes) {
             error = errno;
             removeEmpty(opened.get(), made);
             *reason = systemReason(error);
@@ -528,22 +541,24 @@ struct AtomicFileWriter::Replacement
         }
         privateFolder = std::move(opened);
         privateName = made;
+        reachable = !keepsModes || shownOwner != ::geteuid();
         return true;
     }
 
     // Whether a folder can be the private folder as made: a folder on the
-    // held folder's device (so no file system mounted at its name), and
-    // where the file system keeps owners and modes, the user's, that no
-    // other user may write in. Write permission is what is asked, not the
-    // exact mode, and nothing is compared with the held folder, which
-    // another user may own: a folder of theirs made to look like it is not
-    // the user's. Where owners and modes are not kept (keepsNoOwners),
-    // every folder shows the mount's own, whoever made it.
+    // held folder's device (so no file system mounted at its name), shown
+    // with the owner the disk shows on the writer's own files, and where the
+    // disk keeps modes, one that no other user may write in. Write
+    // permission is what is asked, not the exact mode, and nothing is
+    // compared with the held folder, which another user may own: a folder of
+    // theirs made to look like it is not the user's. Where the disk shows one
+    // owner or one mode for all, any empty folder passes, so there the folder
+    // is taken as reachable by others.
     bool asMade(const struct stat &info) const
     {
-        if (!S_ISDIR(info.st_mode) || info.st_dev != device)
+        if (!S_ISDIR(info.st_mode) || info.st_dev != device || info.st_uid != shownOwner)
             return false;
-        return noOwners || (info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+        return !keepsModes || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     }
 
     // Removes the folder at made while that name still is the folder held
@@ -559,31 +574,53 @@ struct AtomicFileWriter::Replacement
             ::unlinkat(folder.get(), made.constData(), AT_REMOVEDIR);
     }
 
-    // The new file by a path that reaches the held private folder whatever
-    // happens to its name, for writers that open a file by path; empty with
-    // *reason set where the system offers no such path.
+    // The new file by a path that reaches it whatever happens to its name,
+    // for writers that open a file by path: the held private folder's, or,
+    // where others may reach that folder and put a link at the name, the
+    // held file's own (which keeps no suffix). Empty with *reason set where
+    // the system offers no such path.
     QString temporaryPath(QString *reason) const
     {
-        const QByteArray folderLink = "/proc/self/fd/" + QByteArray::number(privateFolder.get());
-        struct stat held {};
+        const int held = reachable ? file.get() : privateFolder.get();
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(held);
+        struct stat heldInfo {};
         struct stat reached {};
-        if (::fstat(privateFolder.get(), &held) != 0 || ::stat(folderLink.constData(), &reached) != 0
-            || !sameNode(held, reached)) {
+        if (::fstat(held, &heldInfo) != 0 || ::stat(link.constData(), &reached) != 0 || !sameNode(heldInfo, reached)) {
             *reason = QStringLiteral("The new file cannot be reached by a path (/proc is not mounted).");
             return QString();
         }
-        return QFile::decodeName(folderLink + '/' + fileName);
+        return QFile::decodeName(reachable ? link : link + '/' + fileName);
     }
 
     // Gives the new file (open as fd) the permissions of the one it
     // replaces, puts its bytes on the disk and then the file in the
-    // target's place; the private folder goes either way. Where the file
-    // system keeps no modes, a mode it refuses to change (no chmod there)
-    // leaves the new file with the mode it shows every file.
+    // target's place; the private folder goes either way. A disk that
+    // refuses to change modes (an SFTP server without SETSTAT, a FAT stick)
+    // keeps the mode the file shows only when it shows no bit the old file
+    // lacked. What is renamed must be the file written, and what stands at
+    // the target's name afterwards too: where others may reach the private
+    // folder, they may have swapped it for a link.
     bool finish(int fd, QString *reason)
     {
-        if ((mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 && !noOwners) || ::fsync(fd) != 0) {
+        if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
+            const int error = errno;
+            struct stat shown {};
+            if (::fstat(fd, &shown) != 0 || (shown.st_mode & 07777 & ~mode_t(mode)) != 0) {
+                *reason = systemReason(error);
+                discard();
+                return false;
+            }
+        }
+        struct stat written {};
+        if (::fsync(fd) != 0 || ::fstat(fd, &written) != 0) {
             *reason = systemReason(errno);
+            discard();
+            return false;
+        }
+        if (!holds(privateFolder.get(), fileName, written)) {
+            *reason = QStringLiteral("The new file for %1 was replaced by another while saving; the file was "
+                                     "left as it was.")
+                          .arg(finalPath());
             discard();
             return false;
         }
@@ -593,8 +630,22 @@ struct AtomicFileWriter::Replacement
             discard();
             return false;
         }
+        if (!holds(folder.get(), name, written)) {
+            *reason = QStringLiteral("%1 was replaced by another while saving; it does not hold what was saved.")
+                          .arg(finalPath());
+            discard();
+            return false;
+        }
         discard();
         return true;
+    }
+
+    // Whether name in the folder held as at is the file written, itself
+    // (never a link to it).
+    static bool holds(int at, const QByteArray &name, const struct stat &written)
+    {
+        struct stat named {};
+        return ::fstatat(at, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(named, written);
     }
 
     // Removes what the save made, through the private folder's descriptor,
@@ -782,8 +833,12 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
     QString reason;
     if (!replacement.prepare(target, &reason))
         return failed(reason);
-    // The writer opens the file again by a path into the held folder.
-    replacement.file.reset();
+    // The writer opens the file again by a path into the held folder; where
+    // others may reach that folder, by a path to the file held, which stays
+    // open.
+    const bool reachable = replacement.reachable;
+    if (!reachable)
+        replacement.file.reset();
     const QString temporaryPath = replacement.temporaryPath(&reason);
     // Whatever the writer left in the folder goes with it.
     const auto discard = [&](const QString &why) {
@@ -795,12 +850,13 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
 
     QString writerReason;
     const bool wrote = write(temporaryPath, &writerReason);
-    // Only the user may enter the private folder: what stands at the name
-    // there is what the writer left.
+    // Where only the user may enter the private folder, what stands at the
+    // name there is what the writer left; elsewhere only the file held is.
     const int inside = replacement.privateFolder.get();
     const QByteArray &fileName = replacement.fileName;
     struct stat written {};
-    const bool present = ::fstatat(inside, fileName.constData(), &written, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool present = reachable ? ::fstat(replacement.file.get(), &written) == 0
+                                   : ::fstatat(inside, fileName.constData(), &written, AT_SYMLINK_NOFOLLOW) == 0;
     const int presentError = errno;
     const bool filled = wrote && present && S_ISREG(written.st_mode) && written.st_size > 0;
     if (!filled && fileSystemFull(inside))
@@ -813,9 +869,12 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
         return discard(QStringLiteral("The written file is not a regular file."));
     if (written.st_size <= 0)
         return discard(QStringLiteral("Nothing was written."));
-    replacement.file.reset(::openat(inside, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!replacement.file.isValid())
-        return discard(systemReason(errno));
+    if (!reachable) {
+        replacement.file.reset(
+            ::openat(inside, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!replacement.file.isValid())
+            return discard(systemReason(errno));
+    }
     if (!replacement.finish(replacement.file.get(), &reason))
         return failed(reason);
     if (error)

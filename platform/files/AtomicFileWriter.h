@@ -14,10 +14,9 @@
 // failed write (full disk, size limit, quota) is seen where it happens, and
 // the new file replaces the target by rename(2) only when all of it reached
 // the disk. On any failure or cancel the old file keeps every byte and
-// nothing is left behind. An existing file keeps its permission bits, except
-// on a file system that keeps no owners or modes (a FAT, exFAT or NTFS disk,
-// a network share, FUSE) and refuses to change them, where the new file
-// shows the mode that file system gives every file.
+// nothing is left behind. An existing file keeps its permission bits; where
+// the disk refuses to change them, the new file is taken only when it shows
+// no bit the old one lacked.
 //
 // A chain of symbolic links to the target is followed, on the bytes the
 // system holds, to the file it ends at, which is replaced (the links stay),
@@ -33,9 +32,14 @@
 // swapped for another (a link, a folder that is not empty, another user's,
 // one others may write, a file system mounted at its name) refuses the
 // write; the clean-up removes only what the write made, and never anything
-// by name outside the private folder. Where the file system keeps no owners
-// or modes, every folder shows the mount's own, so there the private folder
-// is taken when it is an empty folder on the target's device.
+// by name outside the private folder. What a folder's owner and mode prove
+// is judged by what the disk shows for a file the writer makes, whatever
+// its type: the private folder must show that file's owner, and where the
+// disk keeps modes, no write bit for others. Where the disk shows one owner
+// or one mode for every file (a FAT stick, a share, WSL's or VirtualBox's
+// folders, NFS that squashes ids), other users may reach the private folder,
+// so nothing depends on what is in it: the file renamed must be the file
+// written, and the target's name must hold it afterwards, or the save fails.
 //
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().
@@ -77,7 +81,10 @@ public:
     // file for a link while the writer reopens it). The path reaches the
     // held folder whatever happens to its name (/proc/self/fd/N/NAME), and
     // NAME is text whatever bytes the target's name holds (its suffix is
-    // kept). The writer fills the file, putting its
+    // kept). Where the disk cannot keep that folder private (above), the
+    // path is the held file's own (/proc/self/fd/N, no suffix: the writer
+    // must not go by it), so a link put in the folder is never written
+    // through. The writer fills the file, putting its
     // own reason for a failure in *reason. Only when it returns true and the
     // file holds something does the file replace target (its links followed
     // as above); otherwise an existing target keeps every byte. An existing

@@ -564,8 +564,10 @@ private slots:
     void linkToNonTextName();
     void fileSystemsWithoutOwners_data();
     void fileSystemsWithoutOwners();
-    void othersFolderAtPrivateName_data();
-    void othersFolderAtPrivateName();
+    void refusedModeCopyNeverWidens_data();
+    void refusedModeCopyNeverWidens();
+    void newFileSwappedOnOpenDisk_data();
+    void newFileSwappedOnOpenDisk();
     void umaskWithoutOwnersSearch_data();
     void umaskWithoutOwnersSearch();
     void descriptorsRunOut_data();
@@ -1165,80 +1167,189 @@ void tst_AtomicFileWriter::racedLinkNeverFollowed()
 // folder, the instant it is made, for what the writer must not take as its
 // own: a link to a folder of the user's (with a file and a subfolder), a
 // private folder of the user's that is not empty, an empty folder of the
-// user's that others may write, or an empty private folder of the other
-// user's own. Nothing in that folder is created, written or removed, the
-// folder moved aside is left where it was put, empty, and the save is
-// either refused with a reason or done with its bytes.
-enum class SwappedIn { Link, UsersPrivateFolder, UsersOpenFolder, OtherUsersFolder };
+// user's that others may write, an empty private folder of the other
+// user's own, a folder of theirs with exactly the owner and mode of the
+// save's folder (which is theirs too, and others may write), or a file
+// system mounted there that shows an empty folder of the user's. So on an
+// ordinary disk, and on a FUSE disk that shows owners and modes as they are
+// (plain bindfs), where the writer judges by what the disk shows, not by
+// its type. Nothing in that folder is created, written or removed (a
+// mounted folder's modification time stays), the folder moved aside is left
+// where it was put, empty, and the save is either refused with a reason or
+// done with its bytes; a look-alike, a mount, and every swap on the FUSE
+// disk is refused as a swap, with nothing at the target's name.
+enum class SwappedIn { Link, UsersPrivateFolder, UsersOpenFolder, OtherUsersFolder, LikeTheSaveFolder, FuseMount };
 
 void tst_AtomicFileWriter::privateFolderSwapped_data()
 {
     QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("throughFuse");
     QTest::addColumn<int>("swappedIn");
+    QTest::addColumn<bool>("refused");
+    struct Kind
+    {
+        SwappedIn kind;
+        const char *name;
+        bool refused;
+        bool onFuse;
+    };
+    const Kind kinds[] = {
+        {SwappedIn::Link, "link-to-a-folder-of-the-users", false, false},
+        {SwappedIn::UsersPrivateFolder, "private-folder-of-the-users-with-files", false, false},
+        {SwappedIn::UsersOpenFolder, "empty-folder-of-the-users-others-may-write", false, true},
+        {SwappedIn::OtherUsersFolder, "empty-private-folder-of-another-user", false, true},
+        {SwappedIn::LikeTheSaveFolder, "another-users-folder-like-the-save-folder", true, true},
+        {SwappedIn::FuseMount, "file-system-mounted-at-the-name", true, false},
+    };
     for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
-        QTest::addRow("%s, link-to-a-folder-of-the-users", writePathName(path)) << int(path) << int(SwappedIn::Link);
-        QTest::addRow("%s, private-folder-of-the-users-with-files", writePathName(path))
-            << int(path) << int(SwappedIn::UsersPrivateFolder);
-        QTest::addRow("%s, empty-folder-of-the-users-others-may-write", writePathName(path))
-            << int(path) << int(SwappedIn::UsersOpenFolder);
-        QTest::addRow("%s, empty-private-folder-of-another-user", writePathName(path))
-            << int(path) << int(SwappedIn::OtherUsersFolder);
+        for (const Kind &kind : kinds) {
+            QTest::addRow("%s, %s", writePathName(path), kind.name)
+                << int(path) << false << int(kind.kind) << kind.refused;
+        }
+        for (const Kind &kind : kinds) {
+            if (kind.onFuse)
+                QTest::addRow("%s, owners-shown-through-fuse, %s", writePathName(path), kind.name)
+                    << int(path) << true << int(kind.kind) << true;
+        }
     }
 }
 
 void tst_AtomicFileWriter::privateFolderSwapped()
 {
     QFETCH(int, path);
+    QFETCH(bool, throughFuse);
     QFETCH(int, swappedIn);
+    QFETCH(bool, refused);
     const SwappedIn kind = SwappedIn(swappedIn);
-    if (kind == SwappedIn::OtherUsersFolder && ::geteuid() != 0)
-        QSKIP("only root can make a folder that another user owns");
+    const bool othersFolder = kind == SwappedIn::OtherUsersFolder || kind == SwappedIn::LikeTheSaveFolder;
+    if ((othersFolder || kind == SwappedIn::FuseMount) && ::geteuid() != 0)
+        QSKIP("only root can make a folder that another user owns, or mount at any folder");
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    const QString save = top.filePath(QStringLiteral("save"));
-    const QString mine = top.filePath(QStringLiteral("mine"));
-    const QString aside = top.filePath(QStringLiteral("aside"));
-    QVERIFY(QDir().mkdir(save));
-    const QByteArray encodedMine = QFile::encodeName(mine);
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    // Through FUSE, everything lies on the disk shown, so that the swap's
+    // renames stay on one file system; it is made on the disk beneath.
+    const QString disk = throughFuse ? top.filePath(QStringLiteral("disk")) : top.path();
+    QVERIFY(QDir().mkpath(disk + QStringLiteral("/save")));
+    const QByteArray encodedSave = QFile::encodeName(disk + QStringLiteral("/save"));
+    const QString replacementOnDisk = disk + QStringLiteral("/replacement");
+    const QByteArray encodedReplacement = QFile::encodeName(replacementOnDisk);
     switch (kind) {
     case SwappedIn::Link:
-        QVERIFY(makeUsersFolder(mine));
+        QVERIFY(makeUsersFolder(replacementOnDisk));
         break;
     case SwappedIn::UsersPrivateFolder:
-        QVERIFY(makeUsersFolder(mine));
-        QVERIFY(::chmod(encodedMine.constData(), 0700) == 0);
+        QVERIFY(makeUsersFolder(replacementOnDisk));
+        QVERIFY(::chmod(encodedReplacement.constData(), 0700) == 0);
         break;
     case SwappedIn::UsersOpenFolder:
-        QVERIFY(QDir().mkdir(mine));
-        QVERIFY(::chmod(encodedMine.constData(), 0777) == 0);
+        QVERIFY(QDir().mkdir(replacementOnDisk));
+        QVERIFY(::chmod(encodedReplacement.constData(), 0777) == 0);
         break;
     case SwappedIn::OtherUsersFolder:
-        QVERIFY(QDir().mkdir(mine));
-        QVERIFY(::chown(encodedMine.constData(), NOBODY, NOBODY) == 0);
-        QVERIFY(::chmod(encodedMine.constData(), 0700) == 0);
+        QVERIFY(QDir().mkdir(replacementOnDisk));
+        QVERIFY(::chown(encodedReplacement.constData(), NOBODY, NOBODY) == 0);
+        QVERIFY(::chmod(encodedReplacement.constData(), 0700) == 0);
+        break;
+    case SwappedIn::LikeTheSaveFolder:
+        QVERIFY(QDir().mkdir(replacementOnDisk));
+        for (const QByteArray &folder : {encodedSave, encodedReplacement}) {
+            QVERIFY(::chown(folder.constData(), NOBODY, NOBODY) == 0);
+            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+        }
+        break;
+    case SwappedIn::FuseMount: {
+        // An empty folder of the user's, as the writer makes its own; its
+        // modification time says whether anything was ever made in it.
+        QVERIFY(QDir().mkdir(replacementOnDisk));
+        QVERIFY(::chmod(encodedReplacement.constData(), 0700) == 0);
+        const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, encodedReplacement.constData(), longAgo, 0) == 0);
         break;
     }
-    const auto before = treeOf(encodedMine);
+    }
+    // Through FUSE the save's folder is one another user may write.
+    if (throughFuse && kind != SwappedIn::LikeTheSaveFolder)
+        QVERIFY(::chmod(encodedSave.constData(), 0777) == 0);
 
+    std::unique_ptr<TestSupport::FuseMount> view;
+    QString base = disk;
+    if (throughFuse) {
+        base = top.filePath(QStringLiteral("mounted"));
+        QVERIFY(QDir().mkdir(base));
+        view = std::make_unique<TestSupport::FuseMount>(disk, base, QStringList());
+        if (!view->isValid())
+            QSKIP(qPrintable(view->whyNot()));
+    }
+    const QString save = base + QStringLiteral("/save");
+    const QString replacement = base + QStringLiteral("/replacement");
+    const QString aside = base + QStringLiteral("/aside");
+    struct stat saveFolder {};
+    QVERIFY(::stat(QFile::encodeName(save).constData(), &saveFolder) == 0);
+    if (kind == SwappedIn::LikeTheSaveFolder) {
+        struct stat looksAlike {};
+        QVERIFY(::stat(QFile::encodeName(replacement).constData(), &looksAlike) == 0);
+        QCOMPARE(looksAlike.st_uid, saveFolder.st_uid);
+        QCOMPARE(looksAlike.st_gid, saveFolder.st_gid);
+        QCOMPARE(looksAlike.st_mode, saveFolder.st_mode);
+    }
+    const auto before = treeOf(QFile::encodeName(replacement));
+    const qint64 modified = modifiedAt(replacement);
+
+    std::unique_ptr<TestSupport::FuseMount> mountAtName;
     const QString name = save + QStringLiteral("/report.pdf");
     const SwappedSave saved = saveWithPrivateFolderSwapped(WritePath(path), name, [&](const QString &folder) {
-        return moveAsideFor(folder, aside, mine, kind == SwappedIn::Link);
+        if (kind != SwappedIn::FuseMount)
+            return moveAsideFor(folder, aside, replacement, kind == SwappedIn::Link);
+        mountAtName = std::make_unique<TestSupport::FuseMount>(replacement, folder, QStringList());
+        return mountAtName->isValid();
     });
     const bool ok = saved.ok;
     const QString &error = saved.error;
     const QString &made = saved.made;
 
     QCOMPARE(saved.swaps, 1);
+    if (kind == SwappedIn::FuseMount && !saved.swapped)
+        QSKIP(qPrintable(mountAtName->whyNot()));
     QVERIFY(saved.swapped);
     QCOMPARE(folderOf(made), QDir(save).canonicalPath());
     // The swapped-in folder, wherever it stands now, keeps every name and byte.
-    QCOMPARE(treeOf(QFile::encodeName(kind == SwappedIn::Link ? mine : made)), before);
+    switch (kind) {
+    case SwappedIn::FuseMount:
+        QVERIFY(mountAtName->unmount());
+        QCOMPARE(entries(replacement), QStringList());
+        QCOMPARE(modifiedAt(replacement), modified);
+        break;
+    case SwappedIn::LikeTheSaveFolder: {
+        // Their folder, at the private folder's name, is as they made it.
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(made).constData(), &after) == 0);
+        QCOMPARE(after.st_uid, saveFolder.st_uid);
+        QCOMPARE(after.st_mode, saveFolder.st_mode);
+        QCOMPARE(entries(made), QStringList());
+        QCOMPARE(modifiedAt(made), modified);
+        break;
+    }
+    default:
+        QCOMPARE(treeOf(QFile::encodeName(kind == SwappedIn::Link ? replacement : made)), before);
+        if (othersFolder)
+            QCOMPARE(modifiedAt(made), modified);
+        break;
+    }
     if (ok)
         QCOMPARE(readAll(name), NEW_BYTES);
     else
         QVERIFY(!error.isEmpty());
-    QVERIFY(QFileInfo(aside).isDir());
-    QCOMPARE(entries(aside), QStringList());
+    if (refused) {
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("was replaced by another")) && error.contains(made),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo::exists(name));
+    }
+    if (kind != SwappedIn::FuseMount) {
+        QVERIFY(QFileInfo(aside).isDir());
+        QCOMPARE(entries(aside), QStringList());
+    }
     // Beside the target: what the other user left, and the saved file.
     QStringList expected{QFileInfo(made).fileName()};
     if (ok)
@@ -1385,7 +1496,9 @@ void tst_AtomicFileWriter::linkToNonTextName()
 // own (0777 on a USB disk formatted on Windows), every file as the user the
 // share was mounted for, or refuses to change a mode at all. Every writer
 // saves there as a new file and over a file: the bytes are at the name (on
-// the disk itself too), and nothing else is in the folder.
+// the disk itself too), and nothing else is in the folder. What the disk
+// shows decides, not its type, so a disk of any type (WSL's 9p, VirtualBox's
+// shared folders, NFS that squashes ids) saves as these do.
 void tst_AtomicFileWriter::fileSystemsWithoutOwners_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1438,97 +1551,137 @@ void tst_AtomicFileWriter::fileSystemsWithoutOwners()
     QCOMPARE(entries(disk), QStringList{QStringLiteral("report.pdf")});
 }
 
-// On an ordinary disk, what another user puts at the private folder's name
-// the instant it is made is never taken for it, however much it looks like
-// a folder the user could have made: a folder of theirs with exactly the
-// owner and mode of the save's folder (which is theirs too, and others may
-// write), or a file system mounted there that shows an empty folder of the
-// user's. The save is refused as a swap and nothing of the user's changes:
-// no file is made in the mounted folder, none at the target's name.
-enum class AtPrivateName { LikeTheSaveFolder, FuseMount };
-
-void tst_AtomicFileWriter::othersFolderAtPrivateName_data()
+// On a disk that keeps modes but refuses to change them (sshfs to an SFTP
+// server without SETSTAT; bindfs --chmod-deny), a file saved over never
+// ends with a permission bit the old one lacked, by any writer: the new
+// file is made with at most the old bits and the owner's read and write,
+// and is taken only when it shows no more. Over a read-only file, which
+// root may save over, the new file would show the owner's write bit: that
+// save is refused and the old file keeps every byte and its mode, on the
+// disk beneath too.
+void tst_AtomicFileWriter::refusedModeCopyNeverWidens_data()
 {
     QTest::addColumn<int>("path");
-    QTest::addColumn<int>("atName");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("saved");
     for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
-        QTest::addRow("%s, another-users-folder-like-the-save-folder", writePathName(path))
-            << int(path) << int(AtPrivateName::LikeTheSaveFolder);
-        QTest::addRow("%s, file-system-mounted-at-the-name", writePathName(path))
-            << int(path) << int(AtPrivateName::FuseMount);
+        QTest::addRow("%s, 0600", writePathName(path)) << int(path) << 0600 << true;
+        QTest::addRow("%s, 0640", writePathName(path)) << int(path) << 0640 << true;
+        QTest::addRow("%s, read-only-0444", writePathName(path)) << int(path) << 0444 << false;
     }
 }
 
-void tst_AtomicFileWriter::othersFolderAtPrivateName()
+void tst_AtomicFileWriter::refusedModeCopyNeverWidens()
 {
     QFETCH(int, path);
-    QFETCH(int, atName);
-    const AtPrivateName kind = AtPrivateName(atName);
-    if (::geteuid() != 0)
-        QSKIP("only root can make a folder that another user owns, or mount at any folder");
+    QFETCH(int, mode);
+    QFETCH(bool, saved);
     QTemporaryDir top;
     QVERIFY(top.isValid());
-    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-    const QString save = top.filePath(QStringLiteral("save"));
-    const QString aside = top.filePath(QStringLiteral("aside"));
-    const QString theirs = top.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir().mkdir(save) && QDir().mkdir(theirs));
-    const QByteArray encodedTheirs = QFile::encodeName(theirs);
-    struct stat saveFolder {};
-    if (kind == AtPrivateName::LikeTheSaveFolder) {
-        for (const QByteArray &folder : {QFile::encodeName(save), encodedTheirs}) {
-            QVERIFY(::chown(folder.constData(), NOBODY, NOBODY) == 0);
-            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+    const QString disk = top.filePath(QStringLiteral("disk"));
+    const QString mounted = top.filePath(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkdir(disk) && QDir().mkdir(mounted));
+    const QByteArray onDisk = QFile::encodeName(disk + QStringLiteral("/report.pdf"));
+    QVERIFY(writeRaw(onDisk, OLD_BYTES));
+    QVERIFY(::chmod(onDisk.constData(), mode_t(mode)) == 0);
+    TestSupport::FuseMount mount(disk, mounted, {QStringLiteral("--chmod-deny")});
+    if (!mount.isValid())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QString name = mounted + QStringLiteral("/report.pdf");
+
+    QString error;
+    const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
+    QCOMPARE(ok, saved);
+    QCOMPARE(error.isEmpty(), saved);
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(name).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(readAll(name), saved ? NEW_BYTES : OLD_BYTES);
+    QCOMPARE(entries(mounted), QStringList{QStringLiteral("report.pdf")});
+    QVERIFY(mount.unmount());
+    QVERIFY(::stat(onDisk.constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(readRaw(onDisk), saved ? NEW_BYTES : OLD_BYTES);
+}
+
+// On a disk that shows every folder 0777 (a FAT stick mounted umask=000, a
+// share with dir_mode=0777), every user may reach the writer's private
+// folder, and another swaps the new file in it for a link to a file of the
+// user's: between open() and commit(), or in the path writer's callback
+// before it opens its path. The link is never written through and never
+// put at the name: the save is refused as a swap, an old file keeps every
+// byte, and nothing is left.
+void tst_AtomicFileWriter::newFileSwappedOnOpenDisk_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    for (const WritePath path : {WritePath::Streaming, WritePath::Beside}) {
+        for (const bool existing : {false, true}) {
+            QTest::addRow("%s, %s", writePathName(path), existing ? "over-a-file" : "new-file")
+                << int(path) << existing;
         }
-        struct stat looksAlike {};
-        QVERIFY(::stat(QFile::encodeName(save).constData(), &saveFolder) == 0);
-        QVERIFY(::stat(encodedTheirs.constData(), &looksAlike) == 0);
-        QCOMPARE(looksAlike.st_uid, saveFolder.st_uid);
-        QCOMPARE(looksAlike.st_gid, saveFolder.st_gid);
-        QCOMPARE(looksAlike.st_mode, saveFolder.st_mode);
-    } else {
-        // An empty folder of the user's, as the writer makes its own; its
-        // modification time says whether anything was ever made in it.
-        QVERIFY(::chmod(encodedTheirs.constData(), 0700) == 0);
-        const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
-        QVERIFY(::utimensat(AT_FDCWD, encodedTheirs.constData(), longAgo, 0) == 0);
     }
-    const qint64 modified = modifiedAt(theirs);
+}
 
-    std::unique_ptr<TestSupport::FuseMount> mount;
-    const QString name = save + QStringLiteral("/report.pdf");
-    const SwappedSave saved = saveWithPrivateFolderSwapped(WritePath(path), name, [&](const QString &folder) {
-        if (kind == AtPrivateName::LikeTheSaveFolder)
-            return moveAsideFor(folder, aside, theirs, false);
-        mount = std::make_unique<TestSupport::FuseMount>(theirs, folder, QStringList());
-        return mount->isValid();
-    });
-    const QString &made = saved.made;
+void tst_AtomicFileWriter::newFileSwappedOnOpenDisk()
+{
+    QFETCH(int, path);
+    QFETCH(bool, existing);
+    const QByteArray usersBytes("a file of the user's\n");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString disk = top.filePath(QStringLiteral("disk"));
+    const QString mounted = top.filePath(QStringLiteral("mounted"));
+    const QString victim = top.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(QDir().mkdir(disk) && QDir().mkdir(mounted));
+    QVERIFY(::chmod(QFile::encodeName(disk).constData(), 0777) == 0);
+    QVERIFY(writeBytes(victim, usersBytes));
+    if (existing)
+        QVERIFY(writeBytes(disk + QStringLiteral("/report.pdf"), OLD_BYTES));
+    TestSupport::FuseMount mount(disk, mounted, {"-p", "a+rwX", "--chmod-ignore"});
+    if (!mount.isValid())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QString name = mounted + QStringLiteral("/report.pdf");
 
-    QCOMPARE(saved.swaps, 1);
-    if (kind == AtPrivateName::FuseMount && !saved.swapped)
-        QSKIP(qPrintable(mount->whyNot()));
-    QVERIFY(saved.swapped);
-    QVERIFY(!saved.ok);
-    QVERIFY2(saved.error.contains(QStringLiteral("was replaced by another")) && saved.error.contains(made),
-             qPrintable(saved.error));
-    QVERIFY(!QFileInfo::exists(name));
-    if (kind == AtPrivateName::FuseMount) {
-        QVERIFY(mount->unmount());
-        QCOMPARE(entries(theirs), QStringList());
-        QCOMPARE(modifiedAt(theirs), modified);
+    bool swapped = false;
+    const auto swap = [&] {
+        const QString folder = privateFolderBeside(name);
+        const QByteArray file = QFile::encodeName(folder + QStringLiteral("/report.pdf"));
+        swapped = !folder.isEmpty() && ::unlink(file.constData()) == 0
+                  && ::symlink(QFile::encodeName(victim).constData(), file.constData()) == 0;
+    };
+    QString error;
+    bool ok = false;
+    if (WritePath(path) == WritePath::Streaming) {
+        AtomicFileWriter writer(name);
+        QVERIFY2(writer.open(), qPrintable(writer.errorString()));
+        swap();
+        ok = writer.write(NEW_BYTES) && writer.commit();
+        error = writer.errorString();
     } else {
-        // Their folder, at the private folder's name, is as they made it.
-        struct stat after {};
-        QVERIFY(::stat(QFile::encodeName(made).constData(), &after) == 0);
-        QCOMPARE(after.st_uid, saveFolder.st_uid);
-        QCOMPARE(after.st_mode, saveFolder.st_mode);
-        QCOMPARE(entries(made), QStringList());
-        QCOMPARE(modifiedAt(made), modified);
-        QVERIFY(QFileInfo(aside).isDir());
-        QCOMPARE(entries(aside), QStringList());
+        ok = AtomicFileWriter::writeBeside(
+            name,
+            [&](const QString &temporary, QString *reason) {
+                swap();
+                if (writeBytes(temporary, NEW_BYTES))
+                    return true;
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            },
+            &error);
     }
-    QCOMPARE(entries(save), QStringList{QFileInfo(made).fileName()});
+
+    QVERIFY(swapped);
+    QCOMPARE(readAll(victim), usersBytes);
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(QStringLiteral("replaced by another")), qPrintable(error));
+    if (existing) {
+        QVERIFY(!QFileInfo(name).isSymLink());
+        QCOMPARE(readAll(name), OLD_BYTES);
+        QCOMPARE(entries(mounted), QStringList{QStringLiteral("report.pdf")});
+    } else {
+        QCOMPARE(entries(mounted), QStringList());
+    }
 }
 
 // A user whose umask takes the owner's search bit (0177: new files u=rw)
