@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sys/inotify.h>
@@ -422,6 +423,19 @@ void addWritePathRows()
     QTest::addColumn<int>("path");
     for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside})
         QTest::addRow("%s", writePathName(path)) << int(path);
+}
+
+// Rows for each of the given ways of writing, as a new file and over one.
+void addNewAndExistingRows(std::initializer_list<WritePath> paths)
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    for (const WritePath path : paths) {
+        for (const bool existing : {false, true}) {
+            QTest::addRow("%s, %s", writePathName(path), existing ? "over-a-file" : "new-file")
+                << int(path) << existing;
+        }
+    }
 }
 
 // One save of NEW_BYTES to name by path, during which swap runs once, with
@@ -1613,14 +1627,7 @@ void tst_AtomicFileWriter::refusedModeCopyNeverWidens()
 // byte, and nothing is left.
 void tst_AtomicFileWriter::newFileSwappedOnOpenDisk_data()
 {
-    QTest::addColumn<int>("path");
-    QTest::addColumn<bool>("existing");
-    for (const WritePath path : {WritePath::Streaming, WritePath::Beside}) {
-        for (const bool existing : {false, true}) {
-            QTest::addRow("%s, %s", writePathName(path), existing ? "over-a-file" : "new-file")
-                << int(path) << existing;
-        }
-    }
+    addNewAndExistingRows({WritePath::Streaming, WritePath::Beside});
 }
 
 void tst_AtomicFileWriter::newFileSwappedOnOpenDisk()
@@ -1690,14 +1697,7 @@ void tst_AtomicFileWriter::newFileSwappedOnOpenDisk()
 // as an ordinary user, for root enters any folder.
 void tst_AtomicFileWriter::umaskWithoutOwnersSearch_data()
 {
-    QTest::addColumn<int>("path");
-    QTest::addColumn<bool>("existing");
-    for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
-        for (const bool existing : {false, true}) {
-            QTest::addRow("%s, %s", writePathName(path), existing ? "over-a-file" : "new-file")
-                << int(path) << existing;
-        }
-    }
+    addNewAndExistingRows({WritePath::WholeFile, WritePath::Streaming, WritePath::Beside});
 }
 
 void tst_AtomicFileWriter::umaskWithoutOwnersSearch()
