@@ -468,6 +468,7 @@ struct AtomicFileWriter::Replacement
             ::unlinkat(folder.get(), probe.constData(), 0);
         shownOwner = shown.st_uid;
         keepsModes = (shown.st_mode & 07777 & ~mode_t(S_IRUSR | S_IWUSR)) == 0;
+        reachable = !keepsModes || shownOwner != ::geteuid();
         return true;
     }
 
@@ -541,7 +542,6 @@ struct AtomicFileWriter::Replacement
         }
         privateFolder = std::move(opened);
         privateName = made;
-        reachable = !keepsModes || shownOwner != ::geteuid();
         return true;
     }
 
@@ -602,18 +602,15 @@ struct AtomicFileWriter::Replacement
     // folder, they may have swapped it for a link.
     bool finish(int fd, QString *reason)
     {
-        if (mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
-            const int error = errno;
-            struct stat shown {};
-            if (::fstat(fd, &shown) != 0 || (shown.st_mode & 07777 & ~mode_t(mode)) != 0) {
-                *reason = systemReason(error);
-                discard();
-                return false;
-            }
-        }
+        const int modeRefused = mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 ? errno : 0;
         struct stat written {};
         if (::fsync(fd) != 0 || ::fstat(fd, &written) != 0) {
             *reason = systemReason(errno);
+            discard();
+            return false;
+        }
+        if (modeRefused != 0 && (written.st_mode & 07777 & ~mode_t(mode)) != 0) {
+            *reason = systemReason(modeRefused);
             discard();
             return false;
         }
