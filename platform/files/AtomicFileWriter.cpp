@@ -90,6 +90,11 @@ bool sameNode(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool othersMayWrite(const struct stat &info)
+{
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 // Where the target's links end: the folder holding the name, held open from
 // the moment it was found, and the name in it; the folder's path is for
 // messages only.
@@ -231,10 +236,10 @@ bool carriedByText(const QByteArray &bytes)
     return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
-// The new file's name in the private folder: one that a QString carries, so
-// a writer that takes a path opens exactly this file whatever bytes the
-// target's name holds. The target's own name where it is text, else "new"
-// with the target's suffix (printers and image writers go by it).
+// The new file's name in the private folder, from which that folder's name
+// is made too: one that a QString carries, so that messages and the names a
+// crash leaves behind read as what they are. The target's own name where it
+// is text, else "new" with the target's suffix.
 QByteArray temporaryName(const QByteArray &target)
 {
     if (carriedByText(target))
@@ -264,7 +269,9 @@ QByteArray privateFolderName(const QByteArray &target)
 bool fileSystemFull(int folder)
 {
     struct statvfs info {};
-    if (::fstatvfs(folder, &info) != 0)
+    // A disk that reports no size at all (fusefat, tmpfs without a size)
+    // says nothing about its room.
+    if (::fstatvfs(folder, &info) != 0 || info.f_blocks == 0)
         return false;
     // Root may write into the blocks kept back from other users.
     return (::geteuid() == 0 ? info.f_bfree : info.f_bavail) == 0;
@@ -362,11 +369,6 @@ struct AtomicFileWriter::Replacement
     dev_t device = 0;
     uid_t shownOwner = 0;
     bool keepsModes = true;
-    // Whether other users may reach the private folder: the disk cannot
-    // show it as the user's alone (one owner or one mode for every file).
-    // Then nothing may depend on what is in it: see finish() and
-    // temporaryPath().
-    bool reachable = false;
 
     Replacement() = default;
     Replacement(const Replacement &) = delete;
@@ -434,8 +436,8 @@ struct AtomicFileWriter::Replacement
     }
 
     // What the disk shows for a file the writer makes: a file of its own
-    // (O_EXCL, 0600) in the held folder, removed at once while its name is
-    // still that file. Its owner is the one the private folder must show,
+    // (O_EXCL, 0600) in the held folder, closed and removed at once while
+    // its name is still that file. Its owner is the one the private folder must show,
     // and where it shows no bit beyond those it was made with, the disk keeps
     // modes. This is judged from what the disk shows, whatever its type: an
     // ordinary disk, NFS with mapped ids or a FUSE disk that keeps owners
@@ -459,23 +461,64 @@ struct AtomicFileWriter::Replacement
             return false;
         }
         struct stat shown {};
-        if (::fstat(made.get(), &shown) != 0) {
-            *reason = systemReason(errno);
+        const bool seen = ::fstat(made.get(), &shown) == 0;
+        error = errno;
+        // Closed before it is removed: a FUSE disk keeps a file removed
+        // while open under another name until it is closed, and a share may
+        // refuse to remove an open file at all.
+        made.reset();
+        if (seen) {
+            removeIfStill(probe, shown, 0);
+        } else {
+            // Not known by its inode: removed while it looks as made, an
+            // empty file.
+            struct stat named {};
+            if (::fstatat(folder.get(), probe.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(named.st_mode) && named.st_size == 0)
+                ::unlinkat(folder.get(), probe.constData(), 0);
+            *reason = systemReason(error);
             return false;
         }
-        struct stat named {};
-        if (::fstatat(folder.get(), probe.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(shown, named))
-            ::unlinkat(folder.get(), probe.constData(), 0);
         shownOwner = shown.st_uid;
         keepsModes = (shown.st_mode & 07777 & ~mode_t(S_IRUSR | S_IWUSR)) == 0;
-        reachable = !keepsModes || shownOwner != ::geteuid();
         return true;
+    }
+
+    // Whether the disk keeps the modes of folders: what it shows for a
+    // folder of the writer's own, made 0700 beside the private folder and
+    // removed at once. A disk may keep the modes of files and still show
+    // every folder open to all (exFAT or NTFS mounted fmask=0177,dmask=0);
+    // there a folder's mode proves nothing. Asked only of a private folder
+    // that shows write permission for others, so an ordinary save pays
+    // nothing for it. *error is the system's reason when the folder could
+    // not be made or looked at (the answer is false then).
+    bool keepsFolderModes(int *error) const
+    {
+        QByteArray probe;
+        int made = EEXIST;
+        for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
+            probe = privateFolderName(name);
+            made = ::mkdirat(folder.get(), probe.constData(), 0700) == 0 ? 0 : errno;
+        }
+        *error = made;
+        if (made != 0)
+            return false;
+        struct stat shown {};
+        const bool seen = ::fstatat(folder.get(), probe.constData(), &shown, AT_SYMLINK_NOFOLLOW) == 0;
+        *error = seen ? 0 : errno;
+        if (seen)
+            removeIfStill(probe, shown, AT_REMOVEDIR);
+        else
+            // AT_REMOVEDIR takes only an empty folder, never what is in one.
+            ::unlinkat(folder.get(), probe.constData(), AT_REMOVEDIR);
+        return seen && S_ISDIR(shown.st_mode) && !othersMayWrite(shown);
     }
 
     // A folder beside the file replaced, on its file system, that only the
     // user may enter (made 0700), held open. What is opened under the name
-    // just made is taken only when it can be that folder as made (asMade):
-    // an empty folder. Anything else (another user swapped it in the instant
+    // just made is taken only when it can be that folder as made: an empty
+    // folder shown as the user's (ownedAsMade) that others may write only
+    // where the disk shows every folder so. Anything else (another user swapped it in the instant
     // between) refuses the save and is never touched. A refusal says so only
     // when something else stands at the name: where the writer's own limits
     // keep it from opening or reading its folder (no descriptor left), the
@@ -503,7 +546,9 @@ struct AtomicFileWriter::Replacement
         if (!opened.isValid()) {
             error = errno;
             struct stat named {};
-            if (::fstatat(folder.get(), made.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !asMade(named)) {
+            int unknown = 0;
+            if (::fstatat(folder.get(), made.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !ownedAsMade(named)
+                || (othersMayWrite(named) && keepsModes && keepsFolderModes(&unknown))) {
                 *reason = swapped;
                 return false;
             }
@@ -517,7 +562,7 @@ struct AtomicFileWriter::Replacement
             *reason = systemReason(errno);
             return false;
         }
-        if (!asMade(info)) {
+        if (!ownedAsMade(info)) {
             *reason = swapped;
             return false;
         }
@@ -532,6 +577,20 @@ struct AtomicFileWriter::Replacement
             *reason = swapped;
             return false;
         }
+        // A folder others may write is not one this writer made, unless the
+        // disk shows every folder so.
+        if (othersMayWrite(info) && keepsModes) {
+            int unknown = 0;
+            if (keepsFolderModes(&unknown)) {
+                *reason = swapped;
+                return false;
+            }
+            if (unknown != 0) {
+                removeEmpty(opened.get(), made);
+                *reason = systemReason(unknown);
+                return false;
+            }
+        }
         // A umask that takes the owner's search or write bit (0177) would
         // keep the user out of the folder just made.
         if ((info.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(opened.get(), S_IRWXU) != 0 && keepsModes) {
@@ -545,51 +604,56 @@ struct AtomicFileWriter::Replacement
         return true;
     }
 
-    // Whether a folder can be the private folder as made: a folder on the
-    // held folder's device (so no file system mounted at its name), shown
-    // with the owner the disk shows on the writer's own files, and where the
-    // disk keeps modes, one that no other user may write in. Write
-    // permission is what is asked, not the exact mode, and nothing is
-    // compared with the held folder, which another user may own: a folder of
-    // theirs made to look like it is not the user's. Where the disk shows one
-    // owner or one mode for all, any empty folder passes, so there the folder
-    // is taken as reachable by others.
-    bool asMade(const struct stat &info) const
+    // Whether a folder can be the private folder as made, mode aside: a
+    // folder on the held folder's device (so no file system mounted at its
+    // name), shown with the owner the disk shows on the writer's own files.
+    // Nothing is compared with the held folder, which another user may own:
+    // a folder of theirs made to look like it is not the user's. Where the
+    // disk keeps modes, one that others may write is refused as well
+    // (makePrivateFolder); where it does not, or shows one owner for all,
+    // any empty folder passes, and other users may reach it, so nothing
+    // depends on what is in it (finish(), temporaryPath()).
+    bool ownedAsMade(const struct stat &info) const
     {
-        if (!S_ISDIR(info.st_mode) || info.st_dev != device || info.st_uid != shownOwner)
-            return false;
-        return !keepsModes || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        return S_ISDIR(info.st_mode) && info.st_dev == device && info.st_uid == shownOwner;
     }
 
-    // Removes the folder at made while that name still is the folder held
-    // (the same device and inode); AT_REMOVEDIR takes neither a link nor a
-    // folder with anything in it.
+    // Removes at from the held folder while that name still is the node
+    // made (the same device and inode), never what another user put there.
+    void removeIfStill(const QByteArray &at, const struct stat &made, int flags) const
+    {
+        struct stat named {};
+        if (::fstatat(folder.get(), at.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(named, made))
+            ::unlinkat(folder.get(), at.constData(), flags);
+    }
+
+    // Removes the folder at made while that name still is the folder held;
+    // AT_REMOVEDIR takes neither a link nor a folder with anything in it.
     void removeEmpty(int held, const QByteArray &made) const
     {
         struct stat heldInfo {};
-        struct stat named {};
-        if (::fstat(held, &heldInfo) == 0
-            && ::fstatat(folder.get(), made.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && sameNode(heldInfo, named))
-            ::unlinkat(folder.get(), made.constData(), AT_REMOVEDIR);
+        if (::fstat(held, &heldInfo) == 0)
+            removeIfStill(made, heldInfo, AT_REMOVEDIR);
     }
 
-    // The new file by a path that reaches it whatever happens to its name,
-    // for writers that open a file by path: the held private folder's, or,
-    // where others may reach that folder and put a link at the name, the
-    // held file's own (which keeps no suffix). Empty with *reason set where
-    // the system offers no such path.
+    // The new file itself by a path, for writers that open a file by path:
+    // /proc/self/fd/N of the file held, never a name in the private folder.
+    // On some disks other users may act in that folder however it shows
+    // (a mirrored FUSE view, sshfs shared with allow_other), and could put a
+    // link at the name before the writer opens it. The path keeps no
+    // suffix: the writer sets its format itself. Empty with *reason set
+    // where the system offers no such path.
     QString temporaryPath(QString *reason) const
     {
-        const int held = reachable ? file.get() : privateFolder.get();
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(held);
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(file.get());
         struct stat heldInfo {};
         struct stat reached {};
-        if (::fstat(held, &heldInfo) != 0 || ::stat(link.constData(), &reached) != 0 || !sameNode(heldInfo, reached)) {
+        if (::fstat(file.get(), &heldInfo) != 0 || ::stat(link.constData(), &reached) != 0
+            || !sameNode(heldInfo, reached)) {
             *reason = QStringLiteral("The new file cannot be reached by a path (/proc is not mounted).");
             return QString();
         }
-        return QFile::decodeName(reachable ? link : link + '/' + fileName);
+        return QFile::decodeName(link);
     }
 
     // Gives the new file (open as fd) the permissions of the one it
@@ -599,7 +663,7 @@ struct AtomicFileWriter::Replacement
     // keeps the mode the file shows only when it shows no bit the old file
     // lacked. What is renamed must be the file written, and what stands at
     // the target's name afterwards too: where others may reach the private
-    // folder, they may have swapped it for a link.
+    // folder, they may have swapped it for a link or taken it away.
     bool finish(int fd, QString *reason)
     {
         const int modeRefused = mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0 ? errno : 0;
@@ -614,10 +678,11 @@ struct AtomicFileWriter::Replacement
             discard();
             return false;
         }
-        if (!holds(privateFolder.get(), fileName, written)) {
-            *reason = QStringLiteral("The new file for %1 was replaced by another while saving; the file was "
-                                     "left as it was.")
-                          .arg(finalPath());
+        bool gone = false;
+        if (!holds(privateFolder.get(), fileName, written, &gone)) {
+            const QString what = gone ? QStringLiteral("removed") : QStringLiteral("replaced by another");
+            *reason = QStringLiteral("The new file for %1 was %2 while saving; the file was left as it was.")
+                          .arg(finalPath(), what);
             discard();
             return false;
         }
@@ -638,11 +703,16 @@ struct AtomicFileWriter::Replacement
     }
 
     // Whether name in the folder held as at is the file written, itself
-    // (never a link to it).
-    static bool holds(int at, const QByteArray &name, const struct stat &written)
+    // (never a link to it); *gone tells that nothing stands there.
+    static bool holds(int at, const QByteArray &name, const struct stat &written, bool *gone = nullptr)
     {
         struct stat named {};
-        return ::fstatat(at, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(named, written);
+        if (::fstatat(at, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (gone)
+                *gone = errno == ENOENT;
+            return false;
+        }
+        return sameNode(named, written);
     }
 
     // Removes what the save made, through the private folder's descriptor,
@@ -830,12 +900,7 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
     QString reason;
     if (!replacement.prepare(target, &reason))
         return failed(reason);
-    // The writer opens the file again by a path into the held folder; where
-    // others may reach that folder, by a path to the file held, which stays
-    // open.
-    const bool reachable = replacement.reachable;
-    if (!reachable)
-        replacement.file.reset();
+    // The writer opens the file held, which stays open, by a path to it.
     const QString temporaryPath = replacement.temporaryPath(&reason);
     // Whatever the writer left in the folder goes with it.
     const auto discard = [&](const QString &why) {
@@ -847,31 +912,20 @@ bool AtomicFileWriter::writeBeside(const QString &target, const PathWriter &writ
 
     QString writerReason;
     const bool wrote = write(temporaryPath, &writerReason);
-    // Where only the user may enter the private folder, what stands at the
-    // name there is what the writer left; elsewhere only the file held is.
-    const int inside = replacement.privateFolder.get();
-    const QByteArray &fileName = replacement.fileName;
+    // What was written is looked at through the file held: no name is
+    // opened again.
     struct stat written {};
-    const bool present = reachable ? ::fstat(replacement.file.get(), &written) == 0
-                                   : ::fstatat(inside, fileName.constData(), &written, AT_SYMLINK_NOFOLLOW) == 0;
-    const int presentError = errno;
-    const bool filled = wrote && present && S_ISREG(written.st_mode) && written.st_size > 0;
-    if (!filled && fileSystemFull(inside))
+    const bool seen = ::fstat(replacement.file.get(), &written) == 0;
+    const int seenError = errno;
+    const bool filled = wrote && seen && written.st_size > 0;
+    if (!filled && fileSystemFull(replacement.privateFolder.get()))
         return discard(systemReason(ENOSPC));
     if (!wrote)
         return discard(!writerReason.isEmpty() ? writerReason : QStringLiteral("The file could not be written."));
-    if (!present)
-        return discard(QStringLiteral("The written file is gone: %1").arg(systemReason(presentError)));
-    if (!S_ISREG(written.st_mode))
-        return discard(QStringLiteral("The written file is not a regular file."));
+    if (!seen)
+        return discard(systemReason(seenError));
     if (written.st_size <= 0)
         return discard(QStringLiteral("Nothing was written."));
-    if (!reachable) {
-        replacement.file.reset(
-            ::openat(inside, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!replacement.file.isValid())
-            return discard(systemReason(errno));
-    }
     if (!replacement.finish(replacement.file.get(), &reason))
         return failed(reason);
     if (error)

@@ -35,11 +35,14 @@
 // by name outside the private folder. What a folder's owner and mode prove
 // is judged by what the disk shows for a file the writer makes, whatever
 // its type: the private folder must show that file's owner, and where the
-// disk keeps modes, no write bit for others. Where the disk shows one owner
-// or one mode for every file (a FAT stick, a share, WSL's or VirtualBox's
-// folders, NFS that squashes ids), other users may reach the private folder,
-// so nothing depends on what is in it: the file renamed must be the file
-// written, and the target's name must hold it afterwards, or the save fails.
+// disk keeps the modes of files and of folders (a folder the writer makes
+// shows no write bit for others), no write bit for others. Nothing depends
+// on what is in the private folder, on any disk: some show one owner or one
+// mode for every file or folder (a FAT stick, a share, WSL's or VirtualBox's
+// folders, NFS that squashes ids), and some let other users act there
+// whatever they show (a mirrored FUSE view, sshfs shared with allow_other).
+// So the file renamed must be the file written, and the target's name must
+// hold it afterwards, or the save fails.
 //
 // Streaming writers write through device() and finish with commit(); a
 // writer that already holds the whole file calls writeFile().
@@ -75,23 +78,20 @@ public:
     // The whole file in one call; *error gets the reason on failure.
     static bool writeFile(const QString &path, const QByteArray &content, QString *error = nullptr);
 
-    // For writers that write by path (the PDF printer, the workbook library):
-    // write gets a path to a new, empty file inside a private folder beside
-    // target (mode 0700: no other user may enter it, so no one can swap the
-    // file for a link while the writer reopens it). The path reaches the
-    // held folder whatever happens to its name (/proc/self/fd/N/NAME), and
-    // NAME is text whatever bytes the target's name holds (its suffix is
-    // kept). Where the disk cannot keep that folder private (above), the
-    // path is the held file's own (/proc/self/fd/N, no suffix: the writer
-    // must not go by it), so a link put in the folder is never written
-    // through. The writer fills the file, putting its
-    // own reason for a failure in *reason. Only when it returns true and the
-    // file holds something does the file replace target (its links followed
-    // as above); otherwise an existing target keeps every byte. An existing
-    // target the user may not write is refused before anything is written,
-    // as the streaming writer refuses it. The private folder never stays
-    // behind. *error gets the reason on failure: the system's own when the
-    // disk is full, else the writer's.
+    // For writers that write by path (the PDF printer, the workbook library,
+    // the page exports): write gets a path to a new, empty file inside a
+    // private folder beside target (mode 0700). The path is the held file's
+    // own (/proc/self/fd/N), never a name in that folder, so whatever another
+    // user puts there (a link, another file) is never written through. It
+    // has no suffix: the writer sets its format itself and must not go by
+    // the name. The writer fills the file, putting its own reason for a
+    // failure in *reason. Only when it returns true and the file holds
+    // something does the file replace target (its links followed as above);
+    // otherwise an existing target keeps every byte. An existing target the
+    // user may not write is refused before anything is written, as the
+    // streaming writer refuses it. The private folder never stays behind.
+    // *error gets the reason on failure: the system's own when the disk is
+    // full, else the writer's.
     using PathWriter = std::function<bool(const QString &temporaryPath, QString *reason)>;
     static bool writeBeside(const QString &target, const PathWriter &write, QString *error = nullptr);
 

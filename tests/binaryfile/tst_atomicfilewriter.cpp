@@ -29,6 +29,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,10 +143,11 @@ bool writesNewBytes(const QString &temporary, QString *)
     return writeBytes(temporary, NEW_BYTES);
 }
 
-// The folder the writer's file lies in: private to its owner, beside the
-// file replaced, gone once the write is over.
+// Where the writer's file lies: in a folder private to its owner, beside
+// the file replaced, gone once the write is over.
 struct PrivateFolder
 {
+    QString file;
     QString path;
     uint mode = 0;
     uid_t owner = 0;
@@ -155,9 +157,10 @@ struct PrivateFolder
 PrivateFolder privateFolderOf(const QString &temporary)
 {
     PrivateFolder seen;
-    // The writer's path may reach the folder through a link to it
-    // (/proc/self/fd/N): where the folder really lies counts.
-    seen.path = QFileInfo(QFileInfo(temporary).absolutePath()).canonicalFilePath();
+    // The writer's path reaches the file through a link to it
+    // (/proc/self/fd/N): where the file really lies counts.
+    seen.file = QFileInfo(temporary).canonicalFilePath();
+    seen.path = QFileInfo(seen.file).absolutePath();
     struct stat info {};
     if (::lstat(QFile::encodeName(seen.path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
         seen.mode = info.st_mode & 07777;
@@ -523,6 +526,49 @@ private:
     bool m_full = false;
 };
 
+// Every name made in a folder, or moved into it, while it is watched: what
+// the disk beneath a FUSE view holds, if only for an instant.
+class NamesMade
+{
+public:
+    explicit NamesMade(const QString &folder)
+        : m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_valid = m_watch >= 0
+                  && ::inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) >= 0;
+    }
+    ~NamesMade()
+    {
+        if (m_watch >= 0)
+            ::close(m_watch);
+    }
+    NamesMade(const NamesMade &) = delete;
+    NamesMade &operator=(const NamesMade &) = delete;
+
+    bool isValid() const { return m_valid; }
+    // The names seen so far, in the order they came.
+    QStringList names()
+    {
+        alignas(inotify_event) char events[8192];
+        ssize_t got = 0;
+        while ((got = ::read(m_watch, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                const size_t length = ::strnlen(event->name, event->len);
+                if (length > 0)
+                    m_names << QFile::decodeName(QByteArray(event->name, qsizetype(length)));
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_watch = -1;
+    bool m_valid = false;
+    QStringList m_names;
+};
+
 // The one private folder a writer has made beside name so far.
 QString privateFolderBeside(const QString &name)
 {
@@ -561,6 +607,7 @@ private slots:
     void writeBesideKeepsOtherUsersOut();
     void followsLinksAsOpenWould_data();
     void followsLinksAsOpenWould();
+    void writeBesideNamesFullDisk_data();
     void writeBesideNamesFullDisk();
     void streamingLeavesTheOldFile_data();
     void streamingLeavesTheOldFile();
@@ -580,8 +627,8 @@ private slots:
     void fileSystemsWithoutOwners();
     void refusedModeCopyNeverWidens_data();
     void refusedModeCopyNeverWidens();
-    void newFileSwappedOnOpenDisk_data();
-    void newFileSwappedOnOpenDisk();
+    void newFileSwappedByAnotherUser_data();
+    void newFileSwappedByAnotherUser();
     void umaskWithoutOwnersSearch_data();
     void umaskWithoutOwnersSearch();
     void descriptorsRunOut_data();
@@ -656,14 +703,12 @@ void tst_AtomicFileWriter::writeBeside()
     const QStringList folderBefore = entries(folder.path());
 
     int calls = 0;
-    QString given;
     PrivateFolder inside;
     QString error;
     const bool ok = AtomicFileWriter::writeBeside(
         path,
         [&](const QString &temporary, QString *) {
             ++calls;
-            given = temporary;
             inside = privateFolderOf(temporary);
             // The writer gets an existing, empty file in a folder only the
             // user may enter, beside the file replaced.
@@ -681,7 +726,9 @@ void tst_AtomicFileWriter::writeBeside()
             case Writer::WritesNothing:
                 return true;
             case Writer::RemovesFile:
-                return QFile::remove(temporary);
+                // By its name in the private folder: the path given reaches
+                // the file itself, which no writer can remove through it.
+                return writeBytes(temporary, NEW_BYTES) && QFile::remove(inside.file);
             case Writer::FillsDisk: {
                 TestSupport::FileSizeLimit limit(NEW_BYTES.size() / 2);
                 if (!limit.isValid())
@@ -700,7 +747,8 @@ void tst_AtomicFileWriter::writeBeside()
         QCOMPARE(calls, 0);
     } else {
         QCOMPARE(calls, 1);
-        QVERIFY(!QFileInfo::exists(given));
+        QVERIFY(!inside.file.isEmpty());
+        QVERIFY(!QFileInfo::exists(inside.file));
         QCOMPARE(inside.mode, 0700u);
         QCOMPARE(inside.owner, ::geteuid());
         QVERIFY(!QFileInfo::exists(inside.path));
@@ -863,8 +911,9 @@ void tst_AtomicFileWriter::refusesWhatTheUserMayNotWrite()
 // In a folder other users may write (a lab's shared folder: group or world
 // writable, no sticky bit), another user who swaps the writer's file for a
 // link while the writer works can redirect nothing: the file lies in a
-// folder only its owner may enter. The other user's attempt runs as nobody,
-// inside the write, as the writer reopens the file by name afterwards.
+// folder only its owner may enter, so its name there can neither be removed
+// nor replaced. The other user's attempt runs as nobody, inside the write,
+// before the writer opens its path.
 void tst_AtomicFileWriter::writeBesideKeepsOtherUsersOut()
 {
     if (::geteuid() != 0)
@@ -884,10 +933,12 @@ void tst_AtomicFileWriter::writeBesideKeepsOtherUsersOut()
         path,
         [&](const QString &temporary, QString *) {
             {
+                // Its name in the private folder: /proc/self/fd is closed to
+                // another user.
+                const QByteArray name = QFile::encodeName(privateFolderOf(temporary).file);
                 OrdinaryUser other;
-                if (other.failed())
+                if (other.failed() || name.isEmpty())
                     return false;
-                const QByteArray name = QFile::encodeName(temporary);
                 // Both steps must fail; the link is tried even when the
                 // removal was refused, as an attacker would.
                 const bool removed = ::unlink(name.constData()) == 0;
@@ -990,15 +1041,31 @@ void tst_AtomicFileWriter::followsLinksAsOpenWould()
 
 // A disk that fills up during the write is named as the system names it,
 // whatever the writer made of it (a zip library's generic error, a printer
-// that says nothing), and the old file keeps every byte.
+// that says nothing), and the old file keeps every byte. A disk that reports
+// no size at all (fusefat; tmpfs of no set size) is never called full: the
+// writer's own reason stands.
+void tst_AtomicFileWriter::writeBesideNamesFullDisk_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("full-disk") << true;
+    QTest::newRow("disk-without-a-size") << false;
+}
+
 void tst_AtomicFileWriter::writeBesideNamesFullDisk()
 {
-    TestSupport::SmallFileSystem disk;
+    QFETCH(bool, full);
+    TestSupport::SmallFileSystem disk(full ? 256 * 1024 : 0);
     if (!disk.isValid())
         QSKIP("a small file system cannot be mounted here (only root with the right may mount)");
     const QString path = disk.filePath(QStringLiteral("report.pdf"));
     QVERIFY(writeBytes(path, OLD_BYTES));
-    QVERIFY(disk.fill());
+    if (full) {
+        QVERIFY(disk.fill());
+    } else {
+        struct statvfs info {};
+        QVERIFY(::statvfs(QFile::encodeName(disk.path()).constData(), &info) == 0);
+        QCOMPARE(info.f_blocks, fsblkcnt_t(0));
+    }
     const QStringList before = entries(disk.path());
 
     QString error;
@@ -1011,7 +1078,9 @@ void tst_AtomicFileWriter::writeBesideNamesFullDisk()
         },
         &error);
     QVERIFY(!ok);
-    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QString expected = full ? QString::fromLocal8Bit(std::strerror(ENOSPC))
+                                  : QStringLiteral("The printer wrote nothing.");
+    QCOMPARE(error, expected);
     QCOMPARE(readAll(path), OLD_BYTES);
     QCOMPARE(entries(disk.path()), before);
 }
@@ -1210,7 +1279,7 @@ void tst_AtomicFileWriter::privateFolderSwapped_data()
     const Kind kinds[] = {
         {SwappedIn::Link, "link-to-a-folder-of-the-users", false, false},
         {SwappedIn::UsersPrivateFolder, "private-folder-of-the-users-with-files", false, false},
-        {SwappedIn::UsersOpenFolder, "empty-folder-of-the-users-others-may-write", false, true},
+        {SwappedIn::UsersOpenFolder, "empty-folder-of-the-users-others-may-write", true, true},
         {SwappedIn::OtherUsersFolder, "empty-private-folder-of-another-user", false, true},
         {SwappedIn::LikeTheSaveFolder, "another-users-folder-like-the-save-folder", true, true},
         {SwappedIn::FuseMount, "file-system-mounted-at-the-name", true, false},
@@ -1508,11 +1577,14 @@ void tst_AtomicFileWriter::linkToNonTextName()
 
 // A disk that keeps no owners or modes shows every folder with the mount's
 // own (0777 on a USB disk formatted on Windows), every file as the user the
-// share was mounted for, or refuses to change a mode at all. Every writer
+// share was mounted for, files 0600 but every folder 0777 (exFAT mounted
+// fmask=0177,dmask=0), or refuses to change a mode at all. Every writer
 // saves there as a new file and over a file: the bytes are at the name (on
 // the disk itself too), and nothing else is in the folder. What the disk
 // shows decides, not its type, so a disk of any type (WSL's 9p, VirtualBox's
-// shared folders, NFS that squashes ids) saves as these do.
+// shared folders, NFS that squashes ids) saves as these do. The disk beneath
+// never holds a name but the save's own, not even for an instant: no file
+// is removed while it is open, which FUSE would keep as ".fuse_hiddenN".
 void tst_AtomicFileWriter::fileSystemsWithoutOwners_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1522,6 +1594,7 @@ void tst_AtomicFileWriter::fileSystemsWithoutOwners_data()
         {"folders-shown-0777", {"-p", "a+rwX", "--chmod-ignore"}},
         {"files-shown-as-another-users", {"-u", "nobody"}},
         {"chmod-fails", {"-p", "a+rwX", "--chmod-deny"}},
+        {"files-shown-0600-folders-0777", {"-p", "0600,da+rwx"}},
     };
     for (const auto &mount : mounts) {
         for (const WritePath path : {WritePath::WholeFile, WritePath::Streaming, WritePath::Beside}) {
@@ -1553,6 +1626,8 @@ void tst_AtomicFileWriter::fileSystemsWithoutOwners()
     if (!mount.isValid())
         QSKIP(qPrintable(mount.whyNot()));
     const QString name = mounted + QStringLiteral("/report.pdf");
+    NamesMade beneath(disk);
+    QVERIFY(beneath.isValid());
 
     QString error;
     const bool ok = writeThrough(WritePath(path), name, NEW_BYTES, &error);
@@ -1560,6 +1635,10 @@ void tst_AtomicFileWriter::fileSystemsWithoutOwners()
     QVERIFY(error.isEmpty());
     QCOMPARE(readAll(name), NEW_BYTES);
     QCOMPARE(entries(mounted), QStringList{QStringLiteral("report.pdf")});
+    for (const QString &made : beneath.names()) {
+        QVERIFY2(made == QLatin1String("report.pdf") || made.startsWith(QLatin1String(".report.pdf.")),
+                 qPrintable(made));
+    }
     QVERIFY(mount.unmount());
     QCOMPARE(readAll(disk + QStringLiteral("/report.pdf")), NEW_BYTES);
     QCOMPARE(entries(disk), QStringList{QStringLiteral("report.pdf")});
@@ -1618,44 +1697,81 @@ void tst_AtomicFileWriter::refusedModeCopyNeverWidens()
     QCOMPARE(readRaw(onDisk), saved ? NEW_BYTES : OLD_BYTES);
 }
 
-// On a disk that shows every folder 0777 (a FAT stick mounted umask=000, a
-// share with dir_mode=0777), every user may reach the writer's private
-// folder, and another swaps the new file in it for a link to a file of the
-// user's: between open() and commit(), or in the path writer's callback
-// before it opens its path. The link is never written through and never
-// put at the name: the save is refused as a swap, an old file keeps every
-// byte, and nothing is left.
-void tst_AtomicFileWriter::newFileSwappedOnOpenDisk_data()
+// Disks where other users may act in the writer's private folder: one that
+// shows every folder 0777 (a FAT stick mounted umask=000, a share with
+// dir_mode=0777), and one that shows the folder as the user's alone but lets
+// another user act there as its owner (bindfs --mirror; sshfs mounted
+// allow_other without default_permissions), which nothing the writer can see
+// tells from an ordinary disk. There another user (nobody) swaps the new file
+// in that folder, between open() and commit(), or in the path writer's
+// callback before it opens its path: for a link to a file of the user's
+// outside the disk, or for a hard link to another file on the disk. Neither
+// file is ever written and the link is never put at the name: the save is
+// refused as a swap, an old file keeps every byte, and nothing is left.
+void tst_AtomicFileWriter::newFileSwappedByAnotherUser_data()
 {
-    addNewAndExistingRows({WritePath::Streaming, WritePath::Beside});
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("existing");
+    const QList<QPair<const char *, QStringList>> mounts{
+        {"folders-shown-0777", {"-p", "a+rwX", "--chmod-ignore"}},
+        {"mirrored-for-another-user", {"-M", "nobody"}},
+    };
+    for (const auto &mount : mounts) {
+        for (const bool hardLink : {false, true}) {
+            for (const WritePath path : {WritePath::Streaming, WritePath::Beside}) {
+                for (const bool existing : {false, true}) {
+                    QTest::addRow("%s, %s, %s, %s", mount.first,
+                                  hardLink ? "hard-link-to-a-file-on-the-disk" : "link-to-a-users-file-elsewhere",
+                                  writePathName(path), existing ? "over-a-file" : "new-file")
+                        << mount.second << hardLink << int(path) << existing;
+                }
+            }
+        }
+    }
 }
 
-void tst_AtomicFileWriter::newFileSwappedOnOpenDisk()
+void tst_AtomicFileWriter::newFileSwappedByAnotherUser()
 {
+    QFETCH(QStringList, options);
+    QFETCH(bool, hardLink);
     QFETCH(int, path);
     QFETCH(bool, existing);
+    const bool mirrored = options.contains(QStringLiteral("-M"));
+    if (mirrored && ::geteuid() != 0)
+        QSKIP("another user acts on the disk, and only root can switch to another user");
     const QByteArray usersBytes("a file of the user's\n");
+    const QByteArray diskBytes("another file on the disk\n");
     QTemporaryDir top;
     QVERIFY(top.isValid());
+    // The other user must reach the disk through the top folder.
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
     const QString disk = top.filePath(QStringLiteral("disk"));
     const QString mounted = top.filePath(QStringLiteral("mounted"));
     const QString victim = top.filePath(QStringLiteral("victim.txt"));
     QVERIFY(QDir().mkdir(disk) && QDir().mkdir(mounted));
-    QVERIFY(::chmod(QFile::encodeName(disk).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(disk).constData(), mirrored ? 0700 : 0777) == 0);
     QVERIFY(writeBytes(victim, usersBytes));
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    QVERIFY(writeBytes(disk + QStringLiteral("/other.txt"), diskBytes));
     if (existing)
         QVERIFY(writeBytes(disk + QStringLiteral("/report.pdf"), OLD_BYTES));
-    TestSupport::FuseMount mount(disk, mounted, {"-p", "a+rwX", "--chmod-ignore"});
+    TestSupport::FuseMount mount(disk, mounted, options);
     if (!mount.isValid())
         QSKIP(qPrintable(mount.whyNot()));
     const QString name = mounted + QStringLiteral("/report.pdf");
+    const QByteArray linkedTo = QFile::encodeName(hardLink ? mounted + QStringLiteral("/other.txt") : victim);
 
     bool swapped = false;
     const auto swap = [&] {
         const QString folder = privateFolderBeside(name);
         const QByteArray file = QFile::encodeName(folder + QStringLiteral("/report.pdf"));
-        swapped = !folder.isEmpty() && ::unlink(file.constData()) == 0
-                  && ::symlink(QFile::encodeName(victim).constData(), file.constData()) == 0;
+        OrdinaryUser other;
+        swapped = !other.failed() && !folder.isEmpty() && ::unlink(file.constData()) == 0
+                  && (hardLink ? ::link(linkedTo.constData(), file.constData())
+                               : ::symlink(linkedTo.constData(), file.constData()))
+                         == 0;
     };
     QString error;
     bool ok = false;
@@ -1680,15 +1796,16 @@ void tst_AtomicFileWriter::newFileSwappedOnOpenDisk()
 
     QVERIFY(swapped);
     QCOMPARE(readAll(victim), usersBytes);
+    QCOMPARE(readAll(disk + QStringLiteral("/other.txt")), diskBytes);
     QVERIFY(!ok);
     QVERIFY2(error.contains(QStringLiteral("replaced by another")), qPrintable(error));
+    QStringList left{QStringLiteral("other.txt")};
     if (existing) {
         QVERIFY(!QFileInfo(name).isSymLink());
         QCOMPARE(readAll(name), OLD_BYTES);
-        QCOMPARE(entries(mounted), QStringList{QStringLiteral("report.pdf")});
-    } else {
-        QCOMPARE(entries(mounted), QStringList());
+        left << QStringLiteral("report.pdf");
     }
+    QCOMPARE(entries(mounted), left);
 }
 
 // A user whose umask takes the owner's search bit (0177: new files u=rw)

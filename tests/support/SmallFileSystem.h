@@ -15,9 +15,10 @@ namespace TestSupport {
 
 // A file system of its own, small (tmpfs), mounted on a temporary folder for
 // the scope: where a write must meet a full disk for real, with the system's
-// own "No space left on device". Only a process that may mount (root with
-// the right, as CI runs) gets one; elsewhere isValid() is false and the test
-// skips.
+// own "No space left on device". A size of 0 sets none: such a tmpfs reports
+// no blocks at all, as some FUSE disks do. Only a process that may mount
+// (root with the right, as CI runs) gets one; elsewhere isValid() is false
+// and the test skips.
 class SmallFileSystem
 {
 public:
