@@ -435,11 +435,37 @@ struct AtomicFileWriter::Replacement
         return true;
     }
 
+    // Makes something at a new hidden name in the held folder
+    // (".NAME.XXXXXX"): make gets the name and says whether it made
+    // something there; other endings are tried while a name is taken. The
+    // name made, or empty with *error set.
+    template <typename Make>
+    QByteArray makeAtNewName(const Make &make, int *error) const
+    {
+        *error = EEXIST;
+        for (int attempt = 0; attempt < 100 && *error == EEXIST; ++attempt) {
+            const QByteArray candidate = privateFolderName(name);
+            if (make(candidate)) {
+                *error = 0;
+                return candidate;
+            }
+            *error = errno;
+        }
+        return QByteArray();
+    }
+
+    // A new folder of the writer's in the held folder, made 0700.
+    QByteArray makeFolder(int *error) const
+    {
+        return makeAtNewName(
+            [this](const QByteArray &at) { return ::mkdirat(folder.get(), at.constData(), 0700) == 0; }, error);
+    }
+
     // What the disk shows for a file the writer makes: a file of its own
     // (O_EXCL, 0600) in the held folder, closed and removed at once while
-    // its name is still that file. Its owner is the one the private folder must show,
-    // and where it shows no bit beyond those it was made with, the disk keeps
-    // modes. This is judged from what the disk shows, whatever its type: an
+    // its name is still that file. Its owner is the one the private folder
+    // must show, and where it shows no bit beyond those it was made with,
+    // the disk keeps modes. This is judged from what the disk shows, whatever its type: an
     // ordinary disk, NFS with mapped ids or a FUSE disk that keeps owners
     // shows the user and the mode; a FAT stick, a share, WSL's or
     // VirtualBox's folders or NFS that squashes ids show one owner or one
@@ -447,16 +473,16 @@ struct AtomicFileWriter::Replacement
     // another user's and must be left as they made it.
     bool probeDisk(QString *reason)
     {
-        QByteArray probe;
         Descriptor made;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            probe = privateFolderName(name);
-            made.reset(::openat(folder.get(), probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                S_IRUSR | S_IWUSR));
-            error = made.isValid() ? 0 : errno;
-        }
-        if (error != 0) {
+        int error = 0;
+        const QByteArray probe = makeAtNewName(
+            [&](const QByteArray &at) {
+                made.reset(::openat(folder.get(), at.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    S_IRUSR | S_IWUSR));
+                return made.isValid();
+            },
+            &error);
+        if (probe.isEmpty()) {
             *reason = systemReason(error);
             return false;
         }
@@ -494,14 +520,8 @@ struct AtomicFileWriter::Replacement
     // not be made or looked at (the answer is false then).
     bool keepsFolderModes(int *error) const
     {
-        QByteArray probe;
-        int made = EEXIST;
-        for (int attempt = 0; attempt < 100 && made == EEXIST; ++attempt) {
-            probe = privateFolderName(name);
-            made = ::mkdirat(folder.get(), probe.constData(), 0700) == 0 ? 0 : errno;
-        }
-        *error = made;
-        if (made != 0)
+        const QByteArray probe = makeFolder(error);
+        if (probe.isEmpty())
             return false;
         struct stat shown {};
         const bool seen = ::fstatat(folder.get(), probe.constData(), &shown, AT_SYMLINK_NOFOLLOW) == 0;
@@ -517,22 +537,17 @@ struct AtomicFileWriter::Replacement
     // A folder beside the file replaced, on its file system, that only the
     // user may enter (made 0700), held open. What is opened under the name
     // just made is taken only when it can be that folder as made: an empty
-    // folder shown as the user's (ownedAsMade) that others may write only
-    // where the disk shows every folder so. Anything else (another user swapped it in the instant
-    // between) refuses the save and is never touched. A refusal says so only
-    // when something else stands at the name: where the writer's own limits
-    // keep it from opening or reading its folder (no descriptor left), the
-    // system's reason is given and the folder is removed.
+    // folder shown as the user's (ownedAsMade), one others may write only
+    // where the disk shows every folder so. Anything else (another user
+    // swapped it in the instant between) refuses the save and is never
+    // touched. A refusal says so only when something else stands at the
+    // name: where the writer's own limits keep it from opening or reading
+    // its folder (no descriptor left), the system's reason is given and the
+    // folder is removed.
     bool makePrivateFolder(QString *reason)
     {
-        QByteArray made;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            const QByteArray candidate = privateFolderName(name);
-            error = ::mkdirat(folder.get(), candidate.constData(), 0700) == 0 ? 0 : errno;
-            if (error == 0)
-                made = candidate;
-        }
+        int error = 0;
+        const QByteArray made = makeFolder(&error);
         if (made.isEmpty()) {
             *reason = systemReason(error);
             return false;
